@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace lumora {
+
+// What the lower layers ask of the application shell. The application delegate implements it;
+// tests install a fake. Calls may come from worker threads where a caller says so.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+
+    // Section name -> map of key -> text, plus a few top-level values ("DISPLAY_SIZE",
+    // "DISPLAY_DPI").
+    virtual QVariantMap systemSettingKRODic() const = 0;
+    // The integer of a system-settings entry, 0 when missing.
+    virtual qint64 defaultConfigurationIntData(const QString& section, const QString& key) const = 0;
+    // The news entry of that name from the service ({"link", "img", "checksum"}), or empty.
+    virtual QVariantMap getNewsInfo(const QString& name) = 0;
+    // The number of the page the main window shows, -1 when none.
+    virtual int shownPageNumber() const = 0;
+    // The developer test mode switched on at start-up.
+    virtual bool isTestMode() const = 0;
+
+    // The installed services; null until the application (or a test) installs one.
+    static AppServices* instance();
+    static void setInstance(AppServices* services);
+};
+
+} // namespace lumora

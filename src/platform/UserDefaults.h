@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <mutex>
+
+namespace lumora {
+
+// The user's settings: a dictionary of values kept in a property list file, with registered
+// defaults answering for missing keys. Thread-safe; `synchronize` writes at once.
+class UserDefaults {
+public:
+    // The application's defaults: "<preferences folder>/com.zudidodi.LumoraEditor.plist".
+    static UserDefaults& standard();
+
+    explicit UserDefaults(QString path);
+
+    QString path() const { return path_; }
+
+    QVariant object(const QString& key) const;
+    QString string(const QString& key) const;
+    QVariantMap dictionary(const QString& key) const;
+    QVariantList array(const QString& key) const;
+    qint64 integer(const QString& key) const;
+    double doubleValue(const QString& key) const;
+    bool boolValue(const QString& key) const;
+
+    void setObject(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Defaults answer only for keys the user's file does not hold; they are never written.
+    void registerDefaults(const QVariantMap& defaults);
+
+    // Writes the stored values now (atomically). False when the file cannot be written.
+    bool synchronize();
+    // Drops unsaved changes and reads the file again.
+    void reload();
+    // Forgets every stored value and registered default (a fresh start; tests use it).
+    void removeAll();
+
+private:
+    void loadLocked() const;
+
+    QString path_;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    mutable QVariantMap values_;
+    QVariantMap registered_;
+};
+
+} // namespace lumora

@@ -1,0 +1,40 @@
+// Test entry point: every test run gets its own HOME and XDG folders, an offscreen Qt
+// application and the fake application shell.
+#include "support/FakeAppServices.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace lumora::testing {
+FakeAppServices& FakeAppServices::shared()
+{
+    static FakeAppServices services;
+    return services;
+}
+} // namespace lumora::testing
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QByteArray h = home.path().toUtf8();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
+    setenv("LC_ALL", "C.UTF-8", 0);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!getenv("LUMORA_SHARED_DATA"))
+        setenv("LUMORA_SHARED_DATA", LUMORA_SOURCE_DATA_DIR, 1);
+
+    QApplication app(argc, argv);
+    lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
