@@ -1,0 +1,8 @@
+#pragma once
+
+namespace lumora {
+
+struct KROUtilsColor {
+};
+
+} // namespace lumora

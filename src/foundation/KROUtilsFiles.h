@@ -1,0 +1,8 @@
+#pragma once
+
+namespace lumora {
+
+struct KROUtilsFiles {
+};
+
+} // namespace lumora

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace lumora {
+
+struct KROUtilsIni {
+};
+
+} // namespace lumora

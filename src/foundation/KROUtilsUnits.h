@@ -1,0 +1,8 @@
+#pragma once
+
+namespace lumora {
+
+struct KROUtilsUnits {
+};
+
+} // namespace lumora
