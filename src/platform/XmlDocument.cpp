@@ -18,8 +18,8 @@ struct ErrorSink {
 
 void collectError(void* data, xmlErrorPtr error)
 {
-    if (!error || error->level < XML_ERR_ERROR)
-        return;
+    if (!error || error->level < XML_ERR_FATAL)
+        return; // only what breaks well-formedness fails a document
     // The context's user data is the context itself; our sink hangs on its _private field.
     auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
     auto* sink = ctxt ? static_cast<ErrorSink*>(ctxt->_private) : nullptr;

@@ -101,8 +101,8 @@ struct XmlParser::Callbacks {
 
     static void structuredError(void* ctx, xmlErrorPtr error)
     {
-        if (!error || error->level < XML_ERR_ERROR)
-            return; // warnings do not end the parse
+        if (!error || error->level < XML_ERR_FATAL)
+            return; // only what breaks well-formedness ends the parse
         XmlParser& p = self(ctx);
         p.recordError(error->code, error->line, error->int2, text(reinterpret_cast<const xmlChar*>(error->message)).trimmed());
     }

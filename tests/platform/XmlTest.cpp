@@ -54,20 +54,35 @@ public:
     }
 };
 
-// A document that declares an external entity pointing at a file and one that nests internal
-// entities (billion laughs); neither may be loaded or expanded.
-QByteArray externalEntityDocument(const QString& secretPath)
-{
-    return QString("<?xml version=\"1.0\"?>\n"
-                   "<!DOCTYPE root [\n"
-                   "  <!ENTITY xxe SYSTEM \"%1\">\n"
-                   "  <!ENTITY % pe SYSTEM \"%1\">\n"
-                   "  %pe;\n"
-                   "]>\n"
-                   "<root><a>&xxe;</a></root>\n")
-        .arg(QUrl::fromLocalFile(secretPath).toString())
-        .toUtf8();
-}
+// Documents that would show "TOP-SECRET" if a DTD or external entity were loaded: one declares
+// an external entity in its internal subset, one names an external DTD that defines the entity.
+struct HostileFiles {
+    TempDir dir;
+    QString secret = dir.write("secret.txt", "TOP-SECRET");
+    QString dtd = dir.write("evil.dtd", "<!ENTITY xxe \"TOP-SECRET\">");
+
+    QByteArray internalSubset() const
+    {
+        return QString("<?xml version=\"1.0\"?>\n"
+                       "<!DOCTYPE root [\n"
+                       "  <!ENTITY xxe SYSTEM \"%1\">\n"
+                       "]>\n"
+                       "<root><a>&xxe;</a></root>\n")
+            .arg(QUrl::fromLocalFile(secret).toString())
+            .toUtf8();
+    }
+    QByteArray externalDtd() const
+    {
+        return QString("<?xml version=\"1.0\"?>\n"
+                       "<!DOCTYPE root SYSTEM \"%1\" [\n"
+                       "  <!ENTITY % pe SYSTEM \"%2\">\n"
+                       "  %pe;\n"
+                       "]>\n"
+                       "<root><a>x&xxe;</a></root>\n")
+            .arg(QUrl::fromLocalFile(dtd).toString(), QUrl::fromLocalFile(secret).toString())
+            .toUtf8();
+    }
+};
 
 QByteArray billionLaughs()
 {
@@ -169,12 +184,17 @@ TEST(XmlParser, MalformedInputGivesAnErrorWithItsLine)
 
 TEST(XmlParser, EntitiesAndDtdsAreNeverLoadedOrExpanded)
 {
-    TempDir dir;
-    const QString secret = dir.write("secret.txt", "TOP-SECRET");
+    const HostileFiles files;
     Recorder recorder;
     XmlParser parser(&recorder);
-    EXPECT_FALSE(parser.parse(externalEntityDocument(secret))); // &xxe; is not a known entity
+    EXPECT_FALSE(parser.parse(files.internalSubset())); // the entity is unknown: not well-formed
     EXPECT_FALSE(recorder.events.join('|').contains("TOP-SECRET"));
+
+    Recorder external;
+    parser.setDelegate(&external);
+    EXPECT_TRUE(parser.parse(files.externalDtd())) << parser.parserError().description().toStdString();
+    EXPECT_TRUE(external.events.contains("text x")); // the reference is dropped
+    EXPECT_FALSE(external.events.join('|').contains("TOP-SECRET"));
 
     Recorder laughs;
     parser.setDelegate(&laughs);
@@ -254,25 +274,29 @@ TEST(XmlDocument, MalformedInputFailsWithError)
 
 TEST(XmlDocument, EntitiesAndDtdsAreNeverLoadedOrExpanded)
 {
-    TempDir dir;
-    const QString secret = dir.write("secret.txt", "TOP-SECRET");
-    for (const auto& tidy : {false, true}) {
-        const auto doc = XmlDocument::fromData(externalEntityDocument(secret), XmlDocument::Options{tidy});
-        if (doc) {
-            EXPECT_FALSE(doc->rootElement().stringValue().contains("TOP-SECRET"));
-            EXPECT_FALSE(doc->stringForXPath("string(/root/a)").contains("TOP-SECRET"));
+    const HostileFiles files;
+    for (const bool tidy : {false, true}) {
+        const XmlDocument::Options options{tidy};
+        const auto internal = XmlDocument::fromData(files.internalSubset(), options);
+        EXPECT_EQ(internal == nullptr, !tidy);
+        if (internal) {
+            EXPECT_FALSE(internal->rootElement().stringValue().contains("TOP-SECRET"));
         }
-        const auto laughs = XmlDocument::fromData(billionLaughs(), XmlDocument::Options{tidy});
+        const auto external = XmlDocument::fromData(files.externalDtd(), options);
+        ASSERT_NE(external, nullptr);
+        EXPECT_EQ(external->stringForXPath("string(/root/a)"), QString("x"));
+
+        const auto laughs = XmlDocument::fromData(billionLaughs(), options);
         if (laughs) {
             EXPECT_FALSE(laughs->rootElement().stringValue().contains("lollol"));
         }
     }
-    // Also when read from a file (relative system identifiers resolve against it).
-    const QString path = dir.write("doc.xml", externalEntityDocument("secret.txt"));
+    // Read from a file, relative system identifiers would resolve beside it.
+    const QString path = files.dir.write("doc.xml",
+        "<!DOCTYPE root SYSTEM \"evil.dtd\" [<!ENTITY s SYSTEM \"secret.txt\">]><root>x&xxe;&s;</root>");
     const auto doc = XmlDocument::fromFile(path, XmlDocument::Options{true});
-    if (doc) {
-        EXPECT_FALSE(doc->rootElement().stringValue().contains("TOP-SECRET"));
-    }
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->rootElement().stringValue(), QString("x"));
 }
 
 TEST(XmlDocument, ParsesOnSeveralThreadsAtOnce)
