@@ -25,7 +25,7 @@ public:
                                        const Attributes& /*attributes*/) {}
     virtual void parserDidEndElement(XmlParser& /*parser*/, const QString& /*elementName*/,
                                      const QString& /*namespaceURI*/, const QString& /*qualifiedName*/) {}
-    // Text and CDATA content; one run of text may arrive in several pieces.
+    // Text and CDATA content; one run of text may arrive in several calls.
     virtual void parserFoundCharacters(XmlParser& /*parser*/, const QString& /*string*/) {}
     // The first error that ends the parse (not called for abortParsing()).
     virtual void parserParseErrorOccurred(XmlParser& /*parser*/, const XmlParseError& /*error*/) {}

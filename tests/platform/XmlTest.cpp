@@ -41,7 +41,7 @@ public:
     }
     void parserFoundCharacters(XmlParser&, const QString& s) override
     {
-        // Adjacent pieces of one run are joined so the test does not depend on buffering.
+        // Adjacent calls for one run are joined so the test does not depend on buffering.
         if (!events.isEmpty() && events.last().startsWith("text "))
             events.last() += s;
         else
