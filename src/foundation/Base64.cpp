@@ -220,7 +220,11 @@ bool DecodeBase64(const std::string& text, const std::string& outputPath)
         return false;
     std::vector<char> buffer(kDecodeBufferSize);
     size_t held = 0;
-    const size_t wholeGroups = text.size() / 4; // an incomplete last group is dropped
+    const size_t wholeGroups = text.size() / 4; // an incomplete last group is dropped...
+    for (size_t i = wholeGroups * 4; i < text.size(); ++i) {
+        if (FindIndexInB64(text[i]) < 0)
+            return false; // ...but must not hide characters outside the alphabet
+    }
     for (size_t g = 0; g < wholeGroups; ++g) {
         const char* c = text.data() + g * 4;
         int values[4];
