@@ -1,11 +1,14 @@
 #include "foundation/ArrayExtensions.h"
 #include "foundation/FileManagerExtensions.h"
 #include "foundation/ImageExtensions.h"
+#include "foundation/OutlinedText.h"
 #include "foundation/StringExtensions.h"
 #include "foundation/WidgetExtensions.h"
 #include "support/TempDir.h"
 
 #include <QImage>
+
+#include <cairo.h>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -213,4 +216,28 @@ TEST(ImageExtensions, ComposedAndSplitImages)
     EXPECT_EQ(stacked.pixelColor(15, 6), QColor(Qt::white));  // then the books
     EXPECT_EQ(stacked.pixelColor(15, 0), QColor(Qt::red));    // the upper picture on top
     EXPECT_TRUE(ImageExtensions::imageCreatedWithSizeUpperPathBottomPath(tmp.file("none.png"), tmp.file("b.png")).isNull());
+}
+
+TEST(OutlinedText, StrokesBorderAroundFilledGlyphs)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 60);
+    cairo_t* cr = cairo_create(surface);
+    OutlinedText::drawAtPoint(cr, "I I", QPointF(10, 55), {"DejaVu Sans Bold 36", QColor(Qt::white)}, Qt::red);
+    cairo_surface_flush(surface);
+    const QImage image(cairo_image_surface_get_data(surface), 120, 60, cairo_image_surface_get_stride(surface),
+                       QImage::Format_ARGB32_Premultiplied);
+    int red = 0, white = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const QRgb p = image.pixel(x, y);
+            red += (qRed(p) > 200 && qGreen(p) < 60) ? 1 : 0;
+            white += (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) ? 1 : 0;
+        }
+    EXPECT_GT(red, 50);   // the border
+    EXPECT_GT(white, 50); // the fill inside it
+    // Nothing below the bottom edge given.
+    for (int x = 0; x < 120; ++x)
+        EXPECT_EQ(qAlpha(image.pixel(x, 59)), 0) << x;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
