@@ -114,18 +114,18 @@ std::optional<QString> StringExtensions::stringWithFormat(const QString& format,
         bool placeholder;
     };
     QList<Element> work;
-    const QStringList pieces = format.split(QLatin1Char('%'));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        QString piece = pieces.at(i);
-        if (i == 0 && piece.isEmpty())
+    const QStringList segments = format.split(QLatin1Char('%'));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        QString segment = segments.at(i);
+        if (i == 0 && segment.isEmpty())
             continue;
-        if (piece.isEmpty()) {
+        if (segment.isEmpty()) {
             work.append({QStringLiteral("%"), false});
             continue;
         }
-        if (piece.at(0) == QLatin1Char('s') || piece.at(0) == QLatin1Char('S'))
-            piece[0] = QLatin1Char('@');
-        work.append({QLatin1Char('%') + piece, true});
+        if (segment.at(0) == QLatin1Char('s') || segment.at(0) == QLatin1Char('S'))
+            segment[0] = QLatin1Char('@');
+        work.append({QLatin1Char('%') + segment, true});
     }
     qsizetype placeholders = 0;
     for (const Element& e : work)
@@ -140,10 +140,10 @@ std::optional<QString> StringExtensions::stringWithFormat(const QString& format,
         pending += e.text;
         if (!e.placeholder)
             continue;
-        const auto piece = formatPending(pending, params.at(next), !types.at(next).isEmpty());
-        if (!piece)
+        const auto segment = formatPending(pending, params.at(next), !types.at(next).isEmpty());
+        if (!segment)
             return std::nullopt;
-        result += *piece;
+        result += *segment;
         ++next;
         pending.clear();
     }
