@@ -38,14 +38,14 @@ QString formatWith(const QString& format, double value, const char* fallback)
         }
         if (conversions == 1) {
             if (QByteArrayView("di").contains(kind))
-                return QString::asprintf(f.constData(), int(value));
+                return SpinEditFormatter::formatC(f.constData(), int(value));
             if (QByteArrayView("feEgG").contains(kind))
-                return QString::asprintf(f.constData(), value);
+                return SpinEditFormatter::formatC(f.constData(), value);
         }
     }
     if (fallback[1] == 'd')
-        return QString::asprintf(fallback, int(value));
-    return QString::asprintf(fallback, value);
+        return SpinEditFormatter::formatC(fallback, int(value));
+    return SpinEditFormatter::formatC(fallback, value);
 }
 
 } // namespace
@@ -128,13 +128,13 @@ qint32 NumberSpinBox::intValue() const
 QString NumberSpinBox::stringValue() const
 {
     if (isMinus1mode_)
-        return QString::asprintf("%d", SpinEditFormatter::intValueOf(textField_->text()) + 1);
+        return SpinEditFormatter::formatC("%d", SpinEditFormatter::intValueOf(textField_->text()) + 1);
     return textField_->text();
 }
 
 void NumberSpinBox::setFloatValue(float value)
 {
-    textField_->setText(QString::asprintf("%0.1f", double(value)));
+    textField_->setText(SpinEditFormatter::formatC("%0.1f", double(value)));
     stepper_->setFloatValue(value);
 }
 

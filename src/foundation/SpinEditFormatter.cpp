@@ -4,8 +4,14 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <clocale>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
+
+#include <locale.h>
 
 namespace lumora {
 
@@ -58,6 +64,21 @@ int skipSpaces(const QString& s)
 
 SpinEditFormatter::SpinEditFormatter(QObject* parent) : QValidator(parent) {}
 
+QString SpinEditFormatter::formatC(const char* format, ...)
+{
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(cLocale);
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    uselocale(previous);
+    if (n < 0)
+        return {};
+    return QString::fromLatin1(buffer, std::min<int>(n, int(sizeof buffer) - 1));
+}
+
 float SpinEditFormatter::floatValueOf(const QString& text)
 {
     const int start = skipSpaces(text);
@@ -102,9 +123,9 @@ QString SpinEditFormatter::getObjectValue(const QString& string) const
     if (numberSpinBox_ && numberSpinBox_->floatMode()) {
         const float v = floatValueOf(string);
         if (v < float(minValue))
-            return QString::asprintf("%.2f", double(minValue));
+            return formatC("%.2f", double(minValue));
         if (v > float(maxValue))
-            return QString::asprintf("%.2f", double(maxValue));
+            return formatC("%.2f", double(maxValue));
         // Rounded to hundredths as int(|v| x 100 + 0.51) / 100, the sign put back afterwards so
         // that negative values round like positive ones (plain truncation toward zero would turn
         // -1.234 into -1.22).
@@ -112,7 +133,7 @@ QString SpinEditFormatter::getObjectValue(const QString& string) const
         double rounded = double(static_cast<long long>(magnitude * 100.0 + 0.51)) / 100.0;
         if (v < 0)
             rounded = -rounded;
-        return QString::asprintf("%.2f", rounded);
+        return formatC("%.2f", rounded);
     }
     if (string == QStringLiteral("-"))
         return string;
@@ -121,7 +142,7 @@ QString SpinEditFormatter::getObjectValue(const QString& string) const
         v = minValue;
     else if (v > maxValue)
         v = maxValue;
-    return QString::asprintf("%d", v);
+    return formatC("%d", v);
 }
 
 bool SpinEditFormatter::isPartialStringValid(const QString& partial)

@@ -30,6 +30,9 @@ public:
     // skipped, then the longest numeric prefix; 0 when there is none. Independent of the locale.
     static float floatValueOf(const QString& text);
     static int intValueOf(const QString& text);
+    // printf formatting in the C locale (a point as decimal separator, ties rounded as printf
+    // rounds them), as the field's texts are written.
+    static QString formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
     NumberSpinBox* numberSpinBox_ = nullptr;
