@@ -135,8 +135,8 @@ bool MouseOverButton::setSplitButtonImage(const QString& path, const QSize& btnS
 
 void MouseOverButton::setSplitButtonImage(const QImage& strip, const QSize& btnSize)
 {
-    auto piece = [&](int index) {
-        // Pieces that reach past the picture come out transparent where it ends.
+    auto tile = [&](int index) {
+        // Tiles that reach past the picture come out transparent where it ends.
         QImage out(btnSize, QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::transparent);
         QPainter painter(&out);
@@ -144,12 +144,12 @@ void MouseOverButton::setSplitButtonImage(const QImage& strip, const QSize& btnS
         painter.end();
         return QPixmap::fromImage(out);
     };
-    const QPixmap normal = piece(0);
+    const QPixmap normal = tile(0);
     setImage(normal);
     setNormalImage(normal);
-    setAlternateImage(piece(1));
-    setMouseOverImage(piece(2));
-    setDisabledImage(piece(3));
+    setAlternateImage(tile(1));
+    setMouseOverImage(tile(2));
+    setDisabledImage(tile(3));
 }
 
 QSize MouseOverButton::sizeHint() const

@@ -42,7 +42,7 @@ public:
     QMenu* contextMenu() const { return contextMenu_.get(); }
 
     void displayNormalImage();
-    // Cuts the picture at `path` into four `btnSize` pieces from the top down: normal, pressed,
+    // Cuts the picture at `path` into four `btnSize` tiles from the top down: normal, pressed,
     // mouse-over, disabled. False, with nothing changed, when the picture cannot be read.
     bool setSplitButtonImage(const QString& path, const QSize& btnSize);
     // The same for a picture already loaded.
