@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 // Readable failure messages for texts.
@@ -220,17 +223,58 @@ TEST(IniWrite, FailuresKeepTheOldFile)
     }
 }
 
+// Makes a folder unwritable for the test's length: read-only permissions, or for the superuser
+// (whom permissions do not bind) the file system's immutable flag where it has one.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path) : path_(path)
+    {
+        if (geteuid() != 0) {
+            locked_ = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = locked_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+    }
+    ~LockedFolder()
+    {
+        if (!immutable_) {
+            QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    QString path_;
+    bool locked_ = false;
+    bool immutable_ = false;
+};
+
 TEST(IniWrite, UnwritableFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
     const QString path = dir.write("locked/settings.ini", "[Old]\nk = v\n");
-    QFile::setPermissions(dir.file("locked"), QFile::ReadOwner | QFile::ExeOwner);
-    QFile::setPermissions(path, QFile::ReadOwner);
+    LockedFolder lock(dir.file("locked"));
+    if (!lock.locked())
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
     IniError error;
     EXPECT_FALSE(KROUtils::writeWindowsIniFile(path, {{"New", QVariantMap()}}, &error));
     EXPECT_EQ(error.code, 514);
     EXPECT_EQ(TempDir::read(path), QByteArray("[Old]\nk = v\n"));
-    QFile::setPermissions(dir.file("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
