@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -202,6 +205,41 @@ TEST(HttpClientAddressRules, OnlyHttpsOrLoopbackHttp)
     for (const Case& c : cases)
         EXPECT_EQ(HttpClient::isAllowedUrl(QString::fromLatin1(c.url)), c.allowed) << c.url;
     EXPECT_EQ(HttpClient().get(QStringLiteral("http://example.com/")).error, HttpError::InvalidUrl);
+}
+
+// A self-signed certificate for 127.0.0.1 is refused: certificate checks are always on.
+TEST(HttpClientTls, SelfSignedCertificateIsRefused)
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+    httplib::SSLServer server(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    const HttpResponse r = HttpClient().get(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+    EXPECT_EQ(r.error, HttpError::Tls) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("certificate"))) << r.message.toStdString();
+    EXPECT_TRUE(r.body.isEmpty());
+
+    server.stop();
+    thread.join();
 }
 
 } // namespace
