@@ -184,8 +184,9 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
             CURLcode rc = CURLE_OK;
             if (!part.filePath.isEmpty()) {
                 rc = curl_mime_filedata(p, QFile::encodeName(part.filePath).constData());
-                // curl names the part after the local file unless told otherwise.
-                curl_mime_filename(p, part.fileName.isEmpty() ? nullptr : part.fileName.toUtf8().constData());
+                // Without a file name of its own the part carries the local file's name.
+                if (!part.fileName.isEmpty())
+                    curl_mime_filename(p, part.fileName.toUtf8().constData());
                 curl_mime_type(p, part.contentType.isEmpty() ? "application/octet-stream"
                                                              : part.contentType.toUtf8().constData());
             } else {

@@ -51,7 +51,7 @@ struct MultipartPart {
     QString name;
     QByteArray data;
     QString filePath;
-    QString fileName;      // sent as the part's file name when not empty
+    QString fileName;      // the part's file name; for files, the local name when empty
     QString contentType;   // "application/octet-stream" when empty for files
 };
 
