@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -38,18 +40,48 @@ toff_t sizeProc(thandle_t h) { return static_cast<MemFile*>(h)->bytes.size; }
 int mapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
 void unmapProc(thandle_t, tdata_t, toff_t) {}
 
+thread_local bool tiffErrorSeen = false;
+
+void onTiffError(const char*, const char*, va_list) { tiffErrorSeen = true; }
+
+// Tags whose data lies past the end are "ignored" by libtiff with a warning: for us the file is cut short.
+void onTiffWarning(const char*, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (std::strstr(text, "IO error") || std::strstr(text, "past end") || std::strstr(text, "truncat"))
+        tiffErrorSeen = true;
+}
+
+// Every strip or tile must lie inside the file; libtiff would read short ones as blank.
+bool dataInsideFile(TIFF* tif, size_t fileSize)
+{
+    const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    const uint32_t offTag = TIFFIsTiled(tif) ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+    const uint32_t cntTag = TIFFIsTiled(tif) ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+    if (!TIFFGetField(tif, offTag, &offsets) || !TIFFGetField(tif, cntTag, &counts) || !offsets || !counts)
+        return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (offsets[i] > fileSize || counts[i] > fileSize - offsets[i])
+            return false;
+    return true;
+}
+
 struct Tiff {
     MemFile file;
     TIFF* tif = nullptr;
     explicit Tiff(ByteView b)
     {
         static const bool quiet = [] {
-            TIFFSetErrorHandler(nullptr);
-            TIFFSetWarningHandler(nullptr);
+            TIFFSetErrorHandler(onTiffError);
+            TIFFSetWarningHandler(onTiffWarning);
             return true;
         }();
         (void)quiet;
         file.bytes = b;
+        tiffErrorSeen = false;
         tif = TIFFClientOpen("memory", "rm", &file, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
                              unmapProc);
     }
@@ -123,10 +155,10 @@ std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr&
     if (!t.tif)
         return nullptr;
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(t.tif, message))
+    if (tiffErrorSeen || !dataInsideFile(t.tif, bytes.size) || !TIFFRGBAImageOK(t.tif, message))
         return nullptr;
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, t.tif, 0, message))
+    if (!TIFFRGBAImageBegin(&img, t.tif, 1, message))
         return nullptr;
     // Rows as stored: no flipping towards a requested orientation.
     img.req_orientation = img.orientation;
@@ -141,7 +173,7 @@ std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr&
     }
     const uint16_t photometric = img.photometric;
     TIFFRGBAImageEnd(&img);
-    if (!ok)
+    if (!ok || tiffErrorSeen)
         return nullptr;
     const gfx::ColorSpacePtr from = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR
                                         ? profileOrSRGB(iccOf(t.tif), gfx::ColorSpace::Model::RGB)
