@@ -1,0 +1,223 @@
+#include "platform/XmlParser.h"
+
+#include "platform/XmlLibrary.h"
+#include "platform/XmlParserDelegate.h"
+
+#include <QFile>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+
+namespace lumora {
+
+namespace {
+
+QString text(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+QString text(const xmlChar* s, qsizetype length)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(s), length);
+}
+
+// Without entity substitution libxml2 hands over attribute values with every '&' written as
+// "&#38;" (its own escaping); all other characters arrive decoded.
+QString attributeValue(const xmlChar* begin, const xmlChar* end)
+{
+    QString value = text(begin, qsizetype(end - begin));
+    value.replace(QLatin1String("&#38;"), QLatin1String("&"));
+    return value;
+}
+
+QString qualified(const xmlChar* prefix, const xmlChar* localName)
+{
+    return prefix ? text(prefix) + QLatin1Char(':') + text(localName) : text(localName);
+}
+
+} // namespace
+
+// libxml2 calls these with our XmlParser as user data.
+struct XmlParser::Callbacks {
+    static XmlParser& self(void* ctx) { return *static_cast<XmlParser*>(ctx); }
+    static bool live(XmlParser& p) { return p.delegate_ && !p.aborted_; }
+
+    static void startDocument(void* ctx)
+    {
+        XmlParser& p = self(ctx);
+        if (live(p))
+            p.delegate_->parserDidStartDocument(p);
+    }
+
+    static void endDocument(void* ctx)
+    {
+        XmlParser& p = self(ctx);
+        // Only a document read to its end counts as ended.
+        if (live(p) && p.context_ && p.context_->wellFormed)
+            p.delegate_->parserDidEndDocument(p);
+    }
+
+    static void startElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int /*defaulted*/,
+                             const xmlChar** attributes)
+    {
+        XmlParser& p = self(ctx);
+        if (!live(p))
+            return;
+        XmlParserDelegate::Attributes attrs;
+        for (int i = 0; i < namespaceCount; ++i) {
+            const xmlChar* nsPrefix = namespaces[2 * i];
+            const QString name = nsPrefix ? QStringLiteral("xmlns:") + text(nsPrefix) : QStringLiteral("xmlns");
+            attrs.insert(name, text(namespaces[2 * i + 1]));
+        }
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** a = attributes + 5 * i; // local name, prefix, URI, value, value end
+            attrs.insert(qualified(a[1], a[0]), attributeValue(a[3], a[4]));
+        }
+        const QString name = qualified(prefix, localName);
+        p.delegate_->parserDidStartElement(p, name, text(uri), name, attrs);
+    }
+
+    static void endElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
+    {
+        XmlParser& p = self(ctx);
+        if (!live(p))
+            return;
+        const QString name = qualified(prefix, localName);
+        p.delegate_->parserDidEndElement(p, name, text(uri), name);
+    }
+
+    static void characters(void* ctx, const xmlChar* ch, int length)
+    {
+        XmlParser& p = self(ctx);
+        if (live(p) && length > 0)
+            p.delegate_->parserFoundCharacters(p, text(ch, length));
+    }
+
+    static void structuredError(void* ctx, xmlErrorPtr error)
+    {
+        if (!error || error->level < XML_ERR_FATAL)
+            return; // only what breaks well-formedness ends the parse
+        XmlParser& p = self(ctx);
+        p.recordError(error->code, error->line, error->int2, text(reinterpret_cast<const xmlChar*>(error->message)).trimmed());
+    }
+};
+
+void XmlParser::recordError(int code, int line, int column, const QString& message)
+{
+    if (error_.isError() || aborted_)
+        return;
+    error_.code = code;
+    error_.line = line;
+    error_.column = column;
+    error_.message = message.isEmpty() ? QStringLiteral("malformed XML") : message;
+    if (delegate_)
+        delegate_->parserParseErrorOccurred(*this, error_);
+}
+
+bool XmlParser::parse(const QByteArray& data)
+{
+    XmlLibrary::ensureInitialised();
+    error_ = XmlParseError();
+    aborted_ = false;
+    if (data.size() > XmlLibrary::kMaxInputSize) {
+        recordError(XmlParseError::kTooLarge, 0, 0, QStringLiteral("XML input too large"));
+        return false;
+    }
+
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startDocument = &Callbacks::startDocument;
+    sax.endDocument = &Callbacks::endDocument;
+    sax.startElementNs = &Callbacks::startElement;
+    sax.endElementNs = &Callbacks::endElement;
+    sax.characters = &Callbacks::characters;
+    sax.cdataBlock = &Callbacks::characters;
+    sax.serror = &Callbacks::structuredError;
+    // No entityDecl, getEntity, externalSubset or resolveEntity: declared entities are never
+    // recorded, so none can be expanded, and nothing external is read.
+
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data.isEmpty() ? "" : data.constData(), int(data.size()));
+    if (!ctxt) {
+        recordError(XML_ERR_NO_MEMORY, 0, 0, QStringLiteral("cannot create XML parser"));
+        return false;
+    }
+    xmlSAXHandlerPtr ownSax = ctxt->sax;
+    ctxt->sax = &sax;
+    ctxt->userData = this;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING);
+    // Whatever the process-wide libxml2 defaults say: no external subset, no substitution.
+    ctxt->loadsubset = 0;
+    ctxt->replaceEntities = 0;
+    ctxt->validate = 0;
+    context_ = ctxt;
+    xmlParseDocument(ctxt);
+    const bool wellFormed = ctxt->wellFormed != 0;
+    if (!wellFormed && !aborted_ && !error_.isError()) {
+        const xmlError* last = xmlCtxtGetLastError(ctxt);
+        if (last && last->code != 0)
+            recordError(last->code, last->line, last->int2, text(reinterpret_cast<const xmlChar*>(last->message)).trimmed());
+        else
+            recordError(XML_ERR_DOCUMENT_END, ctxt->input ? ctxt->input->line : 0, 0, QStringLiteral("malformed XML"));
+    }
+    if (aborted_ && !error_.isError()) {
+        error_.code = XmlParseError::kAborted;
+        error_.line = ctxt->input ? ctxt->input->line : 0;
+        error_.column = 0;
+        error_.message = QStringLiteral("parsing aborted");
+    }
+    context_ = nullptr;
+    ctxt->sax = ownSax;
+    xmlFreeDoc(ctxt->myDoc); // none is built without the default handlers; freed if one was
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    return wellFormed && !aborted_ && !error_.isError();
+}
+
+bool XmlParser::parseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error_ = XmlParseError();
+        aborted_ = false;
+        recordError(XmlParseError::kUnreadable, 0, 0, QStringLiteral("cannot read %1").arg(path));
+        return false;
+    }
+    if (file.size() > XmlLibrary::kMaxInputSize) {
+        error_ = XmlParseError();
+        aborted_ = false;
+        recordError(XmlParseError::kTooLarge, 0, 0, QStringLiteral("XML input too large"));
+        return false;
+    }
+    return parse(file.readAll());
+}
+
+void XmlParser::abortParsing()
+{
+    if (!context_ || aborted_)
+        return;
+    aborted_ = true;
+    xmlStopParser(context_);
+}
+
+int XmlParser::lineNumber() const
+{
+    if (context_ && context_->input)
+        return context_->input->line;
+    return error_.line;
+}
+
+int XmlParser::columnNumber() const
+{
+    if (context_ && context_->input)
+        return context_->input->col;
+    return error_.column;
+}
+
+} // namespace lumora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/XmlParseError.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct _xmlParserCtxt;
+
+namespace lumora {
+
+class XmlParserDelegate;
+
+// Event-driven XML reader over libxml2 (SAX2). Never touches the network, never loads a DTD or
+// external entity and never expands entities other than the five predefined ones and character
+// references; a reference to any other entity is an error. Input is limited to
+// XmlLibrary::kMaxInputSize, element depth and text sizes to libxml2's default limits.
+// One parser serves one thread at a time; separate parsers may run on separate threads.
+class XmlParser {
+public:
+    XmlParser() = default;
+    explicit XmlParser(XmlParserDelegate* delegate) : delegate_(delegate) {}
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    void setDelegate(XmlParserDelegate* delegate) { delegate_ = delegate; }
+    XmlParserDelegate* delegate() const { return delegate_; }
+
+    // True when the whole document was read without error and without abort.
+    bool parse(const QByteArray& data);
+    bool parseFile(const QString& path);
+
+    // From a delegate callback: no further events; parse() returns false with kAborted.
+    void abortParsing();
+
+    // The error of the last parse (code 0 after a successful one).
+    const XmlParseError& parserError() const { return error_; }
+    // During a callback the line being read; afterwards the line of the error, if any.
+    int lineNumber() const;
+    int columnNumber() const;
+
+private:
+    struct Callbacks;
+    void recordError(int code, int line, int column, const QString& message);
+
+    XmlParserDelegate* delegate_ = nullptr;
+    _xmlParserCtxt* context_ = nullptr;
+    bool aborted_ = false;
+    XmlParseError error_;
+};
+
+} // namespace lumora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace lumora {
+
+class XmlParser;
+struct XmlParseError;
+
+// Receives the events of an XmlParser, in document order, on the parsing thread. Any callback
+// may call parser.abortParsing() to stop the parse.
+class XmlParserDelegate {
+public:
+    using Attributes = QMap<QString, QString>;
+
+    virtual ~XmlParserDelegate() = default;
+
+    virtual void parserDidStartDocument(XmlParser& /*parser*/) {}
+    virtual void parserDidEndDocument(XmlParser& /*parser*/) {}
+    // elementName and qualifiedName are the prefixed name as written; attributes are keyed by
+    // their names as written and include namespace declarations ("xmlns", "xmlns:p").
+    virtual void parserDidStartElement(XmlParser& /*parser*/, const QString& /*elementName*/,
+                                       const QString& /*namespaceURI*/, const QString& /*qualifiedName*/,
+                                       const Attributes& /*attributes*/) {}
+    virtual void parserDidEndElement(XmlParser& /*parser*/, const QString& /*elementName*/,
+                                     const QString& /*namespaceURI*/, const QString& /*qualifiedName*/) {}
+    // Text and CDATA content; one run of text may arrive in several calls.
+    virtual void parserFoundCharacters(XmlParser& /*parser*/, const QString& /*string*/) {}
+    // The first error that ends the parse (not called for abortParsing()).
+    virtual void parserParseErrorOccurred(XmlParser& /*parser*/, const XmlParseError& /*error*/) {}
+};
+
+} // namespace lumora

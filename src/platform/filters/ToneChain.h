@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/gfx/Image.h"
+
+#include <memory>
+
+namespace lumora::filters {
+
+// Parameters of the seven colour filters, with the names and units the effect code uses.
+// Every default is the neutral value: a chain with defaults changes nothing.
+struct ToneParameters {
+    // Colour matrix: out = (dot(in, R), dot(in, G), dot(in, B), dot(in, A)) + bias.
+    float rVector[4] = {1, 0, 0, 0};
+    float gVector[4] = {0, 1, 0, 0};
+    float bVector[4] = {0, 0, 1, 0};
+    float aVector[4] = {0, 0, 0, 1};
+    float biasVector[4] = {0, 0, 0, 0};
+    // Monochrome: the toning colour as sRGB components 0..1, and its strength 0..1.
+    float monochromeColor[3] = {0.6f, 0.45f, 0.3f};
+    float monochromeIntensity = 0;
+    float exposureEV = 0;
+    float gammaPower = 1;
+    float saturation = 1;
+    float brightness = 0;
+    float contrast = 1;
+    float hueAngle = 0; // radians
+    float sharpness = 0;
+    float sharpenRadius = 1.69f;
+
+    bool isNeutral() const;
+};
+
+// Runs matrix → monochrome → exposure → gamma → colour controls → hue → luminance sharpening
+// on a picture. Arithmetic is in float, unpremultiplied, in linear-light sRGB, unclamped between
+// steps; the result is matched back into the picture's colour space and clamped once.
+class ToneChain {
+public:
+    // `threads` 0 uses every core; 1 runs on the calling thread. Nothing when memory is short.
+    static std::unique_ptr<gfx::Image> apply(const gfx::Image& image, const ToneParameters& parameters,
+                                             int threads = 0);
+
+    // Per-pixel steps 1..6 on one unpremultiplied linear RGBA value (exposed for tests).
+    static void applyPointSteps(const ToneParameters& p, float rgba[4]);
+    static float srgbToLinear(float v);
+    static float linearToSrgb(float v);
+};
+
+} // namespace lumora::filters

@@ -1,0 +1,630 @@
+#include "platform/gfx/Context.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora::gfx {
+
+namespace {
+
+cairo_operator_t toCairo(BlendMode m)
+{
+    switch (m) {
+    case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_filter_t toCairo(InterpolationQuality q)
+{
+    switch (q) {
+    case InterpolationQuality::None: return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low: return CAIRO_FILTER_FAST;
+    case InterpolationQuality::Medium: return CAIRO_FILTER_GOOD;
+    case InterpolationQuality::High: return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Default: break;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+// An A8 surface whose alpha is the clip coverage the mask image stands for.
+cairo_surface_t* maskCoverage(const Image& mask)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width(), mask.height());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_flush(mask.surface());
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < mask.height(); ++y) {
+        const uint8_t* in = mask.row(y);
+        uint8_t* out = data + size_t(y) * stride;
+        for (int x = 0; x < mask.width(); ++x) {
+            switch (mask.format()) {
+            case Image::Format::Mask8: out[x] = static_cast<uint8_t>(255 - in[x]); break;
+            case Image::Format::Gray8: out[x] = in[x]; break;
+            case Image::Format::ARGB32: out[x] = in[4 * x + 3]; break; // alpha byte (little-endian)
+            }
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+bool isUnbounded(BlendMode m)
+{
+    return m == BlendMode::Clear || m == BlendMode::Copy || m == BlendMode::SourceIn || m == BlendMode::SourceOut ||
+           m == BlendMode::DestinationIn || m == BlendMode::DestinationAtop;
+}
+
+} // namespace
+
+Gradient Gradient::twoColor(const double s[4], const double e[4])
+{
+    Gradient g;
+    g.stops.push_back({0, s[0], s[1], s[2], s[3]});
+    g.stops.push_back({1, e[0], e[1], e[2], e[3]});
+    return g;
+}
+
+Context::Context(Image& target) : image_(&target)
+{
+    states_.emplace_back();
+    if (target.format() != Image::Format::ARGB32)
+        return;
+    cr_ = cairo_create(target.surface());
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+        return;
+    }
+    // Hidden base matrix: the platform's y-up user space over the top-down buffer.
+    cairo_translate(cr_, 0, target.height());
+    cairo_scale(cr_, 1, -1);
+    cairo_set_line_width(cr_, 1);
+}
+
+Context::~Context()
+{
+    if (!cr_)
+        return;
+    while (states_.size() > 1) {
+        if (state().isLayer)
+            endTransparencyLayer();
+        else
+            restoreGState();
+    }
+    popMasks(state());
+    cairo_destroy(cr_);
+    cairo_surface_flush(image_->surface());
+}
+
+std::unique_ptr<Context> Context::createBitmap(int width, int height, ColorSpacePtr space)
+{
+    auto image = Image::create(width, height, Image::Format::ARGB32, std::move(space));
+    if (!image)
+        return nullptr;
+    auto ctx = std::make_unique<Context>(*image);
+    if (!ctx->isValid())
+        return nullptr;
+    ctx->owned_ = std::move(image);
+    return ctx;
+}
+
+std::unique_ptr<Image> Context::makeImage()
+{
+    if (cr_)
+        cairo_surface_flush(image_->surface());
+    return image_->copy();
+}
+
+void Context::saveGState()
+{
+    if (!cr_)
+        return;
+    State next = state();
+    next.masks.clear();
+    next.isLayer = false;
+    cairo_save(cr_);
+    states_.push_back(std::move(next));
+}
+
+void Context::popMasks(State& s)
+{
+    while (!s.masks.empty()) {
+        MaskGroup m = s.masks.back();
+        s.masks.pop_back();
+        cairo_pattern_t* group = cairo_pop_group(cr_);
+        // Back under the matrix current at clipToMask: lerp the group into place by the mask.
+        cairo_save(cr_);
+        cairo_set_source(cr_, group);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_translate(cr_, m.x, m.y + m.h);
+        const int mw = cairo_image_surface_get_width(m.mask), mh = cairo_image_surface_get_height(m.mask);
+        cairo_scale(cr_, m.w / mw, -m.h / mh);
+        cairo_pattern_t* maskPattern = cairo_pattern_create_for_surface(m.mask);
+        cairo_pattern_set_extend(maskPattern, CAIRO_EXTEND_NONE);
+        cairo_pattern_set_filter(maskPattern, CAIRO_FILTER_GOOD);
+        cairo_mask(cr_, maskPattern);
+        cairo_pattern_destroy(maskPattern);
+        cairo_restore(cr_);
+        cairo_pattern_destroy(group);
+        cairo_surface_destroy(m.mask);
+    }
+}
+
+void Context::restoreGState()
+{
+    if (!cr_ || states_.size() < 2 || state().isLayer)
+        return;
+    popMasks(state());
+    cairo_restore(cr_);
+    states_.pop_back();
+}
+
+void Context::translateCTM(double x, double y)
+{
+    if (cr_)
+        cairo_translate(cr_, x, y);
+}
+
+void Context::scaleCTM(double sx, double sy)
+{
+    if (cr_)
+        cairo_scale(cr_, sx, sy);
+}
+
+void Context::rotateCTM(double radians)
+{
+    if (cr_)
+        cairo_rotate(cr_, radians);
+}
+
+void Context::concatCTM(const AffineTransform& t)
+{
+    if (!cr_)
+        return;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr_, &m);
+}
+
+AffineTransform Context::getCTM() const
+{
+    if (!cr_)
+        return {};
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const AffineTransform device{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    return device.concat(AffineTransform::yFlip(image_->height()));
+}
+
+void Context::setFillColor(double r, double g, double b, double a)
+{
+    double* f = state().fill;
+    f[0] = r;
+    f[1] = g;
+    f[2] = b;
+    f[3] = a;
+}
+
+void Context::setStrokeColor(double r, double g, double b, double a)
+{
+    double* f = state().stroke;
+    f[0] = r;
+    f[1] = g;
+    f[2] = b;
+    f[3] = a;
+}
+
+void Context::setAlpha(double a) { state().alpha = std::clamp(a, 0.0, 1.0); }
+double Context::alpha() const { return state().alpha; }
+void Context::setBlendMode(BlendMode mode) { state().blend = mode; }
+
+void Context::setLineWidth(double w)
+{
+    if (cr_)
+        cairo_set_line_width(cr_, w);
+}
+
+void Context::setLineJoin(LineJoin j)
+{
+    if (cr_)
+        cairo_set_line_join(cr_, j == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                                 : j == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                        : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::setLineCap(LineCap c)
+{
+    if (cr_)
+        cairo_set_line_cap(cr_, c == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                                : c == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::setMiterLimit(double limit)
+{
+    if (cr_)
+        cairo_set_miter_limit(cr_, limit);
+}
+
+void Context::setLineDash(double phase, const std::vector<double>& lengths)
+{
+    if (cr_)
+        cairo_set_dash(cr_, lengths.empty() ? nullptr : lengths.data(), int(lengths.size()), phase);
+}
+
+void Context::setInterpolationQuality(InterpolationQuality q) { state().interpolation = q; }
+InterpolationQuality Context::interpolationQuality() const { return state().interpolation; }
+
+void Context::setShouldAntialias(bool on)
+{
+    if (cr_)
+        cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void Context::beginPath()
+{
+    if (cr_)
+        cairo_new_path(cr_);
+}
+
+void Context::moveTo(double x, double y)
+{
+    if (cr_)
+        cairo_move_to(cr_, x, y);
+}
+
+void Context::lineTo(double x, double y)
+{
+    if (cr_)
+        cairo_line_to(cr_, x, y);
+}
+
+void Context::curveTo(double c1x, double c1y, double c2x, double c2y, double x, double y)
+{
+    if (cr_)
+        cairo_curve_to(cr_, c1x, c1y, c2x, c2y, x, y);
+}
+
+void Context::closePath()
+{
+    if (cr_)
+        cairo_close_path(cr_);
+}
+
+void Context::addRect(double x, double y, double w, double h)
+{
+    if (cr_)
+        cairo_rectangle(cr_, x, y, w, h);
+}
+
+void Context::addEllipseInRect(double x, double y, double w, double h)
+{
+    Path p;
+    p.addEllipseInRect(x, y, w, h);
+    addPath(p);
+}
+
+void Context::addPath(const Path& path)
+{
+    if (!cr_)
+        return;
+    for (const Path::Element& e : path.elements()) {
+        switch (e.op) {
+        case Path::Op::MoveTo: cairo_move_to(cr_, e.pts[0], e.pts[1]); break;
+        case Path::Op::LineTo: cairo_line_to(cr_, e.pts[0], e.pts[1]); break;
+        case Path::Op::CurveTo: cairo_curve_to(cr_, e.pts[0], e.pts[1], e.pts[2], e.pts[3], e.pts[4], e.pts[5]); break;
+        case Path::Op::Close: cairo_close_path(cr_); break;
+        }
+    }
+}
+
+void Context::applyOperator() { cairo_set_operator(cr_, toCairo(state().blend)); }
+
+void Context::paintBounded(bool evenOdd)
+{
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    applyOperator();
+    if (isUnbounded(state().blend)) {
+        // The platform composites only inside the painted shape; cairo's unbounded operators
+        // would also touch everything else in the clip.
+        cairo_save(cr_);
+        cairo_clip(cr_);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+    } else {
+        cairo_fill(cr_);
+    }
+}
+
+void Context::fillPath(bool evenOdd)
+{
+    if (!cr_)
+        return;
+    const State& s = state();
+    cairo_set_source_rgba(cr_, s.fill[0], s.fill[1], s.fill[2], s.fill[3] * s.alpha);
+    paintBounded(evenOdd);
+}
+
+void Context::strokePath()
+{
+    if (!cr_)
+        return;
+    const State& s = state();
+    cairo_set_source_rgba(cr_, s.stroke[0], s.stroke[1], s.stroke[2], s.stroke[3] * s.alpha);
+    applyOperator();
+    cairo_stroke(cr_);
+}
+
+void Context::fillRect(double x, double y, double w, double h)
+{
+    beginPath();
+    addRect(x, y, w, h);
+    fillPath();
+}
+
+void Context::strokeRect(double x, double y, double w, double h)
+{
+    beginPath();
+    addRect(x, y, w, h);
+    strokePath();
+}
+
+void Context::fillEllipseInRect(double x, double y, double w, double h)
+{
+    beginPath();
+    addEllipseInRect(x, y, w, h);
+    fillPath();
+}
+
+void Context::strokeEllipseInRect(double x, double y, double w, double h)
+{
+    beginPath();
+    addEllipseInRect(x, y, w, h);
+    strokePath();
+}
+
+void Context::clearRect(double x, double y, double w, double h)
+{
+    if (!cr_)
+        return;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+}
+
+void Context::clip(bool evenOdd)
+{
+    if (!cr_)
+        return;
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+}
+
+void Context::clipToRect(double x, double y, double w, double h)
+{
+    if (!cr_)
+        return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+}
+
+void Context::clipToMask(double x, double y, double w, double h, const Image& mask)
+{
+    if (!cr_ || w == 0 || h == 0)
+        return;
+    cairo_surface_t* coverage = maskCoverage(mask);
+    if (!coverage)
+        return;
+    // Everything outside the mask's rectangle is clipped away as well.
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    // Drawing goes to a copy of what lies below; the copy is put back through the mask when
+    // this graphics state ends.
+    cairo_surface_t* below = cairo_get_group_target(cr_);
+    cairo_push_group(cr_);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(below, &dx, &dy);
+    cairo_set_source_surface(cr_, below, -dx, -dy);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    state().masks.push_back({coverage, x, y, w, h});
+}
+
+void Context::drawImage(double x, double y, double w, double h, const Image& img)
+{
+    if (!cr_ || w == 0 || h == 0)
+        return;
+    const State& s = state();
+    if (img.format() == Image::Format::Mask8) {
+        // An image mask paints the fill colour where its samples are 0.
+        cairo_surface_t* coverage = maskCoverage(img);
+        if (!coverage)
+            return;
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, x, y, w, h);
+        cairo_clip(cr_);
+        cairo_set_source_rgba(cr_, s.fill[0], s.fill[1], s.fill[2], s.fill[3] * s.alpha);
+        applyOperator();
+        cairo_translate(cr_, x, y + h);
+        cairo_scale(cr_, w / img.width(), -h / img.height());
+        cairo_mask_surface(cr_, coverage, 0, 0);
+        cairo_restore(cr_);
+        cairo_surface_destroy(coverage);
+        return;
+    }
+    std::unique_ptr<Image> converted;
+    const Image* source = &img;
+    if (img.format() != Image::Format::ARGB32 ||
+        (img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace()))) {
+        converted = img.convertedTo(colorSpace());
+        if (!converted)
+            return;
+        source = converted.get();
+    }
+    cairo_surface_flush(source->surface());
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+    cairo_translate(cr_, x, y + h);
+    cairo_scale(cr_, w / source->width(), -h / source->height());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source->surface());
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, toCairo(s.interpolation));
+    cairo_set_source(cr_, pattern);
+    applyOperator();
+    if (s.alpha >= 1)
+        cairo_paint(cr_);
+    else
+        cairo_paint_with_alpha(cr_, s.alpha);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
+namespace {
+void addStops(cairo_pattern_t* p, const Gradient& g)
+{
+    for (const Gradient::Stop& s : g.stops)
+        cairo_pattern_add_color_stop_rgba(p, s.location, s.r, s.g, s.b, s.a);
+}
+} // namespace
+
+void Context::drawLinearGradient(const Gradient& g, double x0, double y0, double x1, double y1, int options)
+{
+    if (!cr_ || g.stops.empty())
+        return;
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
+    addStops(p, g);
+    const bool before = options & DrawsBeforeStartLocation, after = options & DrawsAfterEndLocation;
+    cairo_pattern_set_extend(p, (before || after) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_save(cr_);
+    if (before != after) {
+        // Only one side extends: clip away the half-plane beyond the other end.
+        const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+        if (len > 0) {
+            const double ux = dx / len, uy = dy / len, big = 1e7;
+            const double ox = before ? x1 : x0, oy = before ? y1 : y0;
+            const double sgn = before ? -1 : 1; // keep the side towards the extended end
+            cairo_new_path(cr_);
+            cairo_move_to(cr_, ox - uy * big, oy + ux * big);
+            cairo_line_to(cr_, ox + uy * big, oy - ux * big);
+            cairo_line_to(cr_, ox + uy * big + sgn * ux * big, oy - ux * big + sgn * uy * big);
+            cairo_line_to(cr_, ox - uy * big + sgn * ux * big, oy + ux * big + sgn * uy * big);
+            cairo_close_path(cr_);
+            cairo_clip(cr_);
+        }
+    }
+    cairo_set_source(cr_, p);
+    applyOperator();
+    cairo_paint_with_alpha(cr_, state().alpha);
+    cairo_restore(cr_);
+    cairo_pattern_destroy(p);
+}
+
+void Context::drawRadialGradient(const Gradient& g, double x0, double y0, double r0, double x1, double y1, double r1,
+                                 int options)
+{
+    if (!cr_ || g.stops.empty())
+        return;
+    cairo_pattern_t* p = cairo_pattern_create_radial(x0, y0, r0, x1, y1, r1);
+    addStops(p, g);
+    cairo_pattern_set_extend(p, options ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_save(cr_);
+    if ((options & DrawsAfterEndLocation) && !(options & DrawsBeforeStartLocation) && r0 > 0 && x0 == x1 &&
+        y0 == y1) {
+        // Concentric: the inside of the start circle stays empty.
+        cairo_new_path(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr_, -1e7, -1e7, 2e7, 2e7);
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, x0, y0, r0, 0, 2 * M_PI);
+        cairo_clip(cr_);
+    } else if ((options & DrawsBeforeStartLocation) && !(options & DrawsAfterEndLocation)) {
+        cairo_new_path(cr_);
+        cairo_arc(cr_, x1, y1, r1, 0, 2 * M_PI);
+        cairo_clip(cr_);
+    }
+    cairo_set_source(cr_, p);
+    applyOperator();
+    cairo_paint_with_alpha(cr_, state().alpha);
+    cairo_restore(cr_);
+    cairo_pattern_destroy(p);
+}
+
+void Context::beginTransparencyLayer()
+{
+    if (!cr_)
+        return;
+    State inside = state();
+    inside.masks.clear();
+    inside.isLayer = true;
+    cairo_save(cr_);
+    cairo_push_group(cr_);
+    states_.push_back(std::move(inside));
+    state().alpha = 1;
+    state().blend = BlendMode::Normal;
+}
+
+void Context::endTransparencyLayer()
+{
+    if (!cr_ || states_.size() < 2)
+        return;
+    // Close any states left open inside the layer.
+    while (states_.size() > 1 && !state().isLayer)
+        restoreGState();
+    if (!state().isLayer)
+        return;
+    popMasks(state());
+    states_.pop_back();
+    cairo_pattern_t* group = cairo_pop_group(cr_);
+    cairo_restore(cr_);
+    cairo_set_source(cr_, group);
+    applyOperator();
+    cairo_paint_with_alpha(cr_, state().alpha);
+    cairo_pattern_destroy(group);
+}
+
+} // namespace lumora::gfx

@@ -1,0 +1,189 @@
+#include "platform/gfx/Image.h"
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace lumora::gfx {
+
+namespace {
+constexpr int64_t kMaxPixels = int64_t(1) << 31; // 2 gigapixels: far beyond any picture we accept
+
+int minStride(int width, Image::Format format)
+{
+    return cairo_format_stride_for_width(format == Image::Format::ARGB32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8,
+                                         width);
+}
+} // namespace
+
+Image::~Image()
+{
+    if (surface_)
+        cairo_surface_destroy(surface_);
+    std::free(data_);
+}
+
+std::unique_ptr<Image> Image::create(int width, int height, Format format, ColorSpacePtr colorSpace)
+{
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
+        return nullptr;
+    const int stride = minStride(width, format);
+    if (stride <= 0)
+        return nullptr;
+    auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), static_cast<size_t>(stride)));
+    if (!buffer)
+        return nullptr;
+    return adopt(buffer, width, height, stride, format, std::move(colorSpace));
+}
+
+std::unique_ptr<Image> Image::adopt(uint8_t* buffer, int width, int height, int stride, Format format,
+                                    ColorSpacePtr colorSpace)
+{
+    if (!buffer)
+        return nullptr;
+    if (width <= 0 || height <= 0 || stride < minStride(width, format) || stride % 4 != 0) {
+        std::free(buffer);
+        return nullptr;
+    }
+    std::unique_ptr<Image> image(new Image);
+    image->data_ = buffer;
+    image->width_ = width;
+    image->height_ = height;
+    image->stride_ = stride;
+    image->format_ = format;
+    image->colorSpace_ = colorSpace ? std::move(colorSpace) : ColorSpace::sRGB();
+    image->surface_ = cairo_image_surface_create_for_data(
+        buffer, format == Format::ARGB32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, width, height, stride);
+    if (cairo_surface_status(image->surface_) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return image;
+}
+
+std::unique_ptr<Image> Image::fromQImage(const QImage& source, ColorSpacePtr colorSpace)
+{
+    if (source.isNull())
+        return nullptr;
+    const QImage converted = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto image = create(converted.width(), converted.height(), Format::ARGB32, std::move(colorSpace));
+    if (!image)
+        return nullptr;
+    for (int y = 0; y < image->height(); ++y)
+        std::memcpy(image->row(y), converted.constScanLine(y), size_t(image->width()) * 4);
+    cairo_surface_mark_dirty(image->surface());
+    return image;
+}
+
+void Image::setColorSpace(ColorSpacePtr space)
+{
+    colorSpace_ = space ? std::move(space) : ColorSpace::sRGB();
+}
+
+uint32_t Image::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    cairo_surface_flush(surface_);
+    if (format_ == Format::ARGB32)
+        return reinterpret_cast<const uint32_t*>(row(y))[x];
+    return row(y)[x];
+}
+
+void Image::setPixel(int x, int y, uint32_t value)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    cairo_surface_flush(surface_);
+    if (format_ == Format::ARGB32)
+        reinterpret_cast<uint32_t*>(row(y))[x] = value;
+    else
+        row(y)[x] = static_cast<uint8_t>(value);
+    cairo_surface_mark_dirty(surface_);
+}
+
+std::unique_ptr<Image> Image::copy() const
+{
+    auto out = create(width_, height_, format_, colorSpace_);
+    if (!out)
+        return nullptr;
+    cairo_surface_flush(surface_);
+    std::memcpy(out->data_, data_, size_t(stride_) * height_);
+    cairo_surface_mark_dirty(out->surface_);
+    return out;
+}
+
+std::unique_ptr<Image> Image::toARGB32() const
+{
+    if (format_ == Format::ARGB32)
+        return copy();
+    auto out = create(width_, height_, Format::ARGB32, colorSpace_);
+    if (!out)
+        return nullptr;
+    cairo_surface_flush(surface_);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* in = row(y);
+        auto* o = reinterpret_cast<uint32_t*>(out->row(y));
+        for (int x = 0; x < width_; ++x) {
+            const uint32_t s = in[x];
+            o[x] = format_ == Format::Gray8 ? (0xFF000000u | (s << 16) | (s << 8) | s) : ((255u - s) << 24);
+        }
+    }
+    cairo_surface_mark_dirty(out->surface_);
+    return out;
+}
+
+std::unique_ptr<Image> Image::convertedTo(const ColorSpacePtr& space) const
+{
+    auto out = toARGB32();
+    if (!out || !space || !colorSpace_ || colorSpace_->sameProfileAs(*space))
+        return out;
+    ColorTransform transform(colorSpace_, space, ColorTransform::Layout::BGRA8, ColorTransform::Layout::BGRA8);
+    if (!transform.isValid())
+        return out;
+    std::vector<uint8_t> line(size_t(width_) * 4);
+    for (int y = 0; y < height_; ++y) {
+        uint8_t* px = out->row(y);
+        // Colour matching works on unpremultiplied values.
+        for (int x = 0; x < width_; ++x) {
+            uint8_t* p = px + 4 * x;
+            const int a = p[3];
+            for (int c = 0; c < 3; ++c)
+                line[4 * x + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (p[c] * 255 + a / 2) / a));
+            line[4 * x + 3] = static_cast<uint8_t>(a);
+        }
+        transform.apply(line.data(), line.data(), width_);
+        for (int x = 0; x < width_; ++x) {
+            uint8_t* p = px + 4 * x;
+            const int a = p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((line[4 * x + c] * a + 127) / 255);
+        }
+    }
+    out->setColorSpace(space);
+    cairo_surface_mark_dirty(out->surface());
+    return out;
+}
+
+QImage Image::toQImage() const
+{
+    cairo_surface_flush(surface_);
+    return QImage(data_, width_, height_, stride_,
+                  format_ == Format::ARGB32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Grayscale8);
+}
+
+QImage Image::toQImage(const std::shared_ptr<Image>& image)
+{
+    if (!image)
+        return {};
+    cairo_surface_flush(image->surface_);
+    auto* keeper = new std::shared_ptr<Image>(image);
+    return QImage(
+        image->data_, image->width_, image->height_, image->stride_,
+        image->format_ == Format::ARGB32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Grayscale8,
+        [](void* info) { delete static_cast<std::shared_ptr<Image>*>(info); }, keeper);
+}
+
+} // namespace lumora::gfx

@@ -1,0 +1,244 @@
+#include "platform/imageio/ImageDestination.h"
+
+#include "platform/imageio/Codecs.h"
+
+#include <QSaveFile>
+
+#include <cairo.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+namespace lumora::imageio {
+
+namespace {
+
+// Unpremultiplied R,G,B,A bytes of one row.
+void unpremultiplyRow(const gfx::Image& image, int y, uint8_t* out)
+{
+    const auto* in = reinterpret_cast<const uint32_t*>(image.row(y));
+    for (int x = 0; x < image.width(); ++x) {
+        const uint32_t p = in[x], a = p >> 24;
+        const uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+        for (int i = 0; i < 3; ++i)
+            out[4 * x + i] = a ? uint8_t(std::min<uint32_t>(255, (c[i] * 255 + a / 2) / a)) : 0;
+        out[4 * x + 3] = uint8_t(a);
+    }
+}
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+} // namespace
+
+bool ImageDestination::save(const QByteArray& bytes, const QString& path)
+{
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QByteArray ImageDestination::encodeJPEG(const gfx::Image& source, const Options& options)
+{
+    auto image = source.toARGB32();
+    if (!image)
+        return {};
+    struct State {
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        std::vector<uint8_t> line;
+        QByteArray exif;
+        ~State() { std::free(buffer); }
+    };
+    const auto statePtr = std::make_unique<State>();
+    State& s = *statePtr;
+    s.exif = detail::encodeExif(options.exif);
+    jpeg_compress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &s.buffer, &s.size);
+    cinfo.image_width = JDIMENSION(image->width());
+    cinfo.image_height = JDIMENSION(image->height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(int(std::lround(options.quality * 100)), 1, 100), TRUE);
+    if (options.quality >= 1.0) {
+        // Full quality keeps full chroma resolution.
+        for (int i = 0; i < cinfo.num_components; ++i)
+            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    if (options.dpi > 0) {
+        cinfo.density_unit = 1;
+        cinfo.X_density = cinfo.Y_density = UINT16(std::min(options.dpi, 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!s.exif.isEmpty() && s.exif.size() <= 65533 - 6) {
+        const QByteArray app1 = QByteArray("Exif\0\0", 6) + s.exif;
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()),
+                          unsigned(app1.size()));
+    }
+    if (options.embedProfile && image->colorSpace() && !image->colorSpace()->iccData().isEmpty()) {
+        const QByteArray& icc = image->colorSpace()->iccData();
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+    }
+    s.line.resize(size_t(image->width()) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const auto* in = reinterpret_cast<const uint32_t*>(image->row(int(cinfo.next_scanline)));
+        for (int x = 0; x < image->width(); ++x) {
+            s.line[3 * x] = uint8_t(in[x] >> 16);
+            s.line[3 * x + 1] = uint8_t(in[x] >> 8);
+            s.line[3 * x + 2] = uint8_t(in[x]);
+        }
+        JSAMPROW row = s.line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return QByteArray(reinterpret_cast<const char*>(s.buffer), int(s.size));
+}
+
+QByteArray ImageDestination::encodePNG(const gfx::Image& source, const Options& options)
+{
+    auto image = source.toARGB32();
+    if (!image)
+        return {};
+    struct State {
+        QByteArray out;
+        std::vector<uint8_t> line;
+        QByteArray exif;
+    };
+    const auto statePtr = std::make_unique<State>();
+    State& s = *statePtr;
+    s.exif = detail::encodeExif(options.exif);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &s.out, [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+    }, nullptr);
+    png_set_IHDR(png, info, png_uint_32(image->width()), png_uint_32(image->height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (options.dpi > 0) {
+        const auto ppm = png_uint_32(std::lround(options.dpi / 0.0254));
+        png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+    }
+    if (options.embedProfile && image->colorSpace() && !image->colorSpace()->isSRGB() &&
+        !image->colorSpace()->iccData().isEmpty()) {
+        const QByteArray& icc = image->colorSpace()->iccData();
+        png_set_iCCP(png, info, "ICC", 0, reinterpret_cast<png_const_bytep>(icc.constData()), png_uint_32(icc.size()));
+    } else {
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    }
+    if (!s.exif.isEmpty())
+        png_set_eXIf_1(png, info, png_uint_32(s.exif.size()), reinterpret_cast<png_bytep>(s.exif.data()));
+    png_write_info(png, info);
+    s.line.resize(size_t(image->width()) * 4);
+    for (int y = 0; y < image->height(); ++y) {
+        unpremultiplyRow(*image, y, s.line.data());
+        png_write_row(png, s.line.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return s.out;
+}
+
+QByteArray ImageDestination::encodeTIFF(const gfx::Image& source, const Options& options)
+{
+    auto image = source.toARGB32();
+    if (!image)
+        return {};
+    // libtiff writes through a file; a private temporary one is read back.
+    char name[] = "/tmp/lumora-tiff-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return {};
+    TIFF* tif = TIFFFdOpen(fd, name, "w");
+    if (!tif) {
+        close(fd);
+        std::remove(name);
+        return {};
+    }
+    const int w = image->width(), h = image->height();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    if (options.tiffOrientation >= 1 && options.tiffOrientation <= 8)
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(options.tiffOrientation));
+    if (options.dpi > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(options.dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(options.dpi));
+    }
+    if (options.embedProfile && image->colorSpace() && !image->colorSpace()->iccData().isEmpty()) {
+        const QByteArray& icc = image->colorSpace()->iccData();
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    }
+    std::vector<uint8_t> line(size_t(w) * 4);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) {
+        unpremultiplyRow(*image, y, line.data());
+        ok = TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(tif); // closes fd
+    QByteArray out;
+    if (ok) {
+        QFile f(QString::fromLocal8Bit(name));
+        if (f.open(QIODevice::ReadOnly))
+            out = f.readAll();
+    }
+    std::remove(name);
+    return out;
+}
+
+bool ImageDestination::writeJPEG(const gfx::Image& image, const QString& path, const Options& options)
+{
+    return save(encodeJPEG(image, options), path);
+}
+
+bool ImageDestination::writePNG(const gfx::Image& image, const QString& path, const Options& options)
+{
+    return save(encodePNG(image, options), path);
+}
+
+bool ImageDestination::writeTIFF(const gfx::Image& image, const QString& path, const Options& options)
+{
+    return save(encodeTIFF(image, options), path);
+}
+
+} // namespace lumora::imageio

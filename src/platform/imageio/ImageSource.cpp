@@ -1,0 +1,154 @@
+#include "platform/imageio/ImageSource.h"
+
+#include "platform/imageio/Codecs.h"
+#include "platform/imageio/Orientation.h"
+
+#include <QFile>
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace lumora::imageio {
+
+using detail::ByteView;
+
+namespace {
+ByteView view(const QByteArray& b) { return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())}; }
+} // namespace
+
+std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return createWithData(file.readAll());
+}
+
+std::unique_ptr<ImageSource> ImageSource::createWithData(const QByteArray& bytes)
+{
+    const FileType type = detail::sniff(view(bytes));
+    if (type == FileType::Unknown)
+        return nullptr;
+    std::unique_ptr<ImageSource> source(new ImageSource);
+    source->bytes_ = bytes;
+    source->type_ = type;
+    return source;
+}
+
+FileType ImageSource::typeOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileType::Unknown;
+    return detail::sniff(view(file.read(16)));
+}
+
+const std::optional<ImageProperties>& ImageSource::properties() const
+{
+    if (!propertiesRead_) {
+        propertiesRead_ = true;
+        const ByteView b = view(bytes_);
+        switch (type_) {
+        case FileType::JPEG: properties_ = detail::jpegProperties(b); break;
+        case FileType::PNG: properties_ = detail::pngProperties(b); break;
+        case FileType::TIFF: properties_ = detail::tiffProperties(b); break;
+        case FileType::HEIC: properties_ = detail::heifProperties(b); break;
+        case FileType::BMP:
+        case FileType::GIF: properties_ = detail::qtProperties(b); break;
+        case FileType::PSD:
+        case FileType::Unknown: break;
+        }
+    }
+    return properties_;
+}
+
+std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target, int scaleDenom,
+                                                bool heifThumbnail) const
+{
+    const ByteView b = view(bytes_);
+    switch (type_) {
+    case FileType::JPEG: return detail::jpegDecode(b, target, scaleDenom);
+    case FileType::PNG: return detail::pngDecode(b, target);
+    case FileType::TIFF: return detail::tiffDecode(b, target);
+    case FileType::HEIC: return detail::heifDecode(b, target, heifThumbnail);
+    case FileType::BMP:
+    case FileType::GIF: return detail::qtDecode(b, target);
+    case FileType::PSD:
+    case FileType::Unknown: break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<gfx::Image> ImageSource::createImage(const gfx::ColorSpacePtr& target) const
+{
+    return decode(target, 1, false);
+}
+
+QByteArray ImageSource::embeddedThumbnailData() const
+{
+    if (type_ != FileType::JPEG && type_ != FileType::TIFF)
+        return {};
+    ImageProperties scratch;
+    QByteArray thumb;
+    detail::readExif(view(bytes_), scratch, &thumb);
+    return thumb;
+}
+
+std::unique_ptr<gfx::Image> ImageSource::scaleToFit(const gfx::Image& image, int maxPixelSize)
+{
+    const int w = image.width(), h = image.height();
+    if (maxPixelSize <= 0 || (w <= maxPixelSize && h <= maxPixelSize))
+        return image.copy();
+    const double scale = double(maxPixelSize) / std::max(w, h);
+    const int nw = std::max(1, int(std::lround(w * scale))), nh = std::max(1, int(std::lround(h * scale)));
+    auto src = image.toARGB32();
+    auto out = src ? gfx::Image::create(nw, nh, gfx::Image::Format::ARGB32, image.colorSpace()) : nullptr;
+    if (!out)
+        return nullptr;
+    cairo_t* cr = cairo_create(out->surface());
+    cairo_scale(cr, double(nw) / w, double(nh) / h);
+    cairo_set_source_surface(cr, src->surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out->surface());
+    return out;
+}
+
+std::unique_ptr<gfx::Image> ImageSource::createThumbnail(const ThumbnailOptions& options,
+                                                         const gfx::ColorSpacePtr& target) const
+{
+    const auto& props = properties();
+    if (!props)
+        return nullptr;
+    const int orientation = props->orientation ? props->orientation : props->tiffOrientation;
+    std::unique_ptr<gfx::Image> image;
+    const bool useEmbedded = options.fromImageIfAbsent && !options.fromImageAlways;
+    if (useEmbedded) {
+        const QByteArray thumb = embeddedThumbnailData();
+        if (!thumb.isEmpty())
+            image = detail::jpegDecode(view(thumb), target, 1);
+    }
+    if (!image) {
+        int denom = 1;
+        if (type_ == FileType::JPEG && options.maxPixelSize > 0) {
+            // The largest DCT reduction that still leaves at least the asked size.
+            const int longest = std::max(props->width, props->height);
+            while (denom < 8 && (longest + 2 * denom - 1) / (2 * denom) >= options.maxPixelSize)
+                denom *= 2;
+        }
+        image = decode(target, denom, useEmbedded && type_ == FileType::HEIC);
+    }
+    if (!image)
+        return nullptr;
+    if (options.maxPixelSize > 0 && (image->width() > options.maxPixelSize || image->height() > options.maxPixelSize))
+        image = scaleToFit(*image, options.maxPixelSize);
+    if (image && options.withTransform && orientation > 1 && orientation <= 8)
+        image = Orientation::apply(*image, orientation);
+    return image;
+}
+
+} // namespace lumora::imageio

@@ -1,0 +1,366 @@
+#include "platform/net/HttpClient.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace lumora::net {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || v < 0 || v > 255)
+            return false;
+    }
+    return true;
+}
+
+struct Transfer {
+    qint64 limit = 0;
+    QByteArray* body = nullptr;
+    QFile* file = nullptr;
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool fileError = false;
+    const HttpClient::Progress* progress = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool restart()
+    {
+        received = 0;
+        if (body)
+            body->clear();
+        if (file)
+            return file->resize(0) && file->seek(0);
+        return true;
+    }
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const qint64 length = qint64(size * count);
+    if (t->received + length > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    if (t->file) {
+        if (t->file->write(data, length) != length) {
+            t->fileError = true;
+            return 0;
+        }
+    } else {
+        t->body->append(data, length);
+    }
+    t->received += length;
+    return size_t(length);
+}
+
+int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel && t->cancel->load())
+        return 1;
+    if (t->progress && *t->progress)
+        (*t->progress)(qint64(downloadNow), qint64(downloadTotal));
+    return 0;
+}
+
+HttpError mapCurlError(CURLcode code, const Transfer& t)
+{
+    switch (code) {
+    case CURLE_OK: return HttpError::None;
+    case CURLE_OPERATION_TIMEDOUT: return HttpError::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK: return HttpError::Cancelled;
+    case CURLE_FILESIZE_EXCEEDED: return HttpError::TooLarge;
+    case CURLE_WRITE_ERROR:
+        return t.tooLarge ? HttpError::TooLarge : t.fileError ? HttpError::File : HttpError::Network;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::InvalidUrl;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return HttpError::Tls;
+    default: return HttpError::Network;
+    }
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+
+enum class Method { Get, Post, Multipart };
+
+struct Request {
+    Method method = Method::Get;
+    QByteArray body;
+    QByteArray contentType;
+    const QList<MultipartPart>* parts = nullptr;
+};
+
+HttpResponse perform(const HttpOptions& options, QString url, const Request& request, Transfer& transfer)
+{
+    HttpResponse response;
+    if (!HttpClient::isAllowedUrl(url)) {
+        response.error = HttpError::InvalidUrl;
+        response.message = QStringLiteral("refused address");
+        return response;
+    }
+    globalInit();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        response.error = HttpError::Network;
+        response.message = QStringLiteral("no transfer handle");
+        return response;
+    }
+    CURL* c = curl.get();
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Redirects are followed here, one hop at a time, so every hop passes the address rules.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxResponseBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto addHeader = [&headers](const QByteArray& line) {
+        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    };
+    addHeader("Expect:");
+    if (options.bypassCache) {
+        addHeader("Cache-Control: no-cache");
+        addHeader("Pragma: no-cache");
+    }
+    if (request.method == Method::Post && !request.contentType.isEmpty())
+        addHeader("Content-Type: " + request.contentType);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (request.method == Method::Post) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
+    } else if (request.method == Method::Multipart) {
+        mime.reset(curl_mime_init(c));
+        for (const MultipartPart& part : *request.parts) {
+            curl_mimepart* p = curl_mime_addpart(mime.get());
+            curl_mime_name(p, part.name.toUtf8().constData());
+            CURLcode rc = CURLE_OK;
+            if (!part.filePath.isEmpty()) {
+                rc = curl_mime_filedata(p, QFile::encodeName(part.filePath).constData());
+                // Without a file name of its own the part carries the local file's name.
+                if (!part.fileName.isEmpty())
+                    curl_mime_filename(p, part.fileName.toUtf8().constData());
+                curl_mime_type(p, part.contentType.isEmpty() ? "application/octet-stream"
+                                                             : part.contentType.toUtf8().constData());
+            } else {
+                rc = curl_mime_data(p, part.data.constData(), size_t(part.data.size()));
+                if (!part.fileName.isEmpty())
+                    curl_mime_filename(p, part.fileName.toUtf8().constData());
+                if (!part.contentType.isEmpty())
+                    curl_mime_type(p, part.contentType.toUtf8().constData());
+            }
+            if (rc != CURLE_OK) {
+                response.error = HttpError::File;
+                response.message = QStringLiteral("cannot read upload part %1").arg(part.name);
+                return response;
+            }
+        }
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
+
+    for (int hops = 0;; ++hops) {
+        const QByteArray encoded = QUrl(url).toEncoded();
+        curl_easy_setopt(c, CURLOPT_URL, encoded.constData());
+        errorText[0] = 0;
+        const CURLcode code = curl_easy_perform(c);
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        response.status = int(status);
+        response.error = mapCurlError(code, transfer);
+        if (response.error != HttpError::None) {
+            response.message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+            break;
+        }
+        char* location = nullptr;
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        if (status >= 300 && status < 400 && location) {
+            const QString next = QString::fromUtf8(location);
+            if (hops >= options.maxRedirects) {
+                response.error = HttpError::TooManyRedirects;
+                response.message = QStringLiteral("too many redirects");
+                break;
+            }
+            const bool downgrade = QUrl(url).scheme() == QLatin1String("https")
+                                   && QUrl(next).scheme() != QLatin1String("https");
+            if (downgrade || !HttpClient::isAllowedUrl(next)) {
+                response.error = HttpError::InvalidUrl;
+                response.message = QStringLiteral("refused redirect");
+                break;
+            }
+            if (!transfer.restart()) {
+                response.error = HttpError::File;
+                response.message = QStringLiteral("cannot rewrite the download file");
+                break;
+            }
+            // 307 and 308 repeat the request as it was; the others continue with a GET.
+            if (request.method != Method::Get && status != 307 && status != 308)
+                curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+            url = next;
+            continue;
+        }
+        char* type = nullptr;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type);
+        if (type)
+            response.contentType = QByteArray(type);
+        if (status < 200 || status > 299) {
+            response.error = HttpError::HttpStatus;
+            response.message = QStringLiteral("status %1").arg(status);
+        }
+        break;
+    }
+    response.bytesReceived = transfer.received;
+    return response;
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpOptions options) : options_(options) {}
+
+bool HttpClient::isAllowedUrl(const QString& url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && isLoopbackHost(u.host());
+}
+
+QByteArray HttpClient::formEncode(const QList<FormField>& fields)
+{
+    QByteArray out;
+    for (const FormField& f : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(f.name) + '=' + QUrl::toPercentEncoding(f.value);
+    }
+    return out;
+}
+
+HttpResponse HttpClient::get(const QString& url) const
+{
+    QByteArray body;
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.body = &body;
+    HttpResponse r = perform(options_, url, Request{}, t);
+    r.body = std::move(body);
+    return r;
+}
+
+HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const QByteArray& contentType) const
+{
+    QByteArray reply;
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.body = &reply;
+    Request request;
+    request.method = Method::Post;
+    request.body = body;
+    request.contentType = contentType;
+    HttpResponse r = perform(options_, url, request, t);
+    r.body = std::move(reply);
+    return r;
+}
+
+HttpResponse HttpClient::postForm(const QString& url, const QList<FormField>& fields) const
+{
+    return post(url, formEncode(fields), "application/x-www-form-urlencoded");
+}
+
+HttpResponse HttpClient::postMultipart(const QString& url, const QList<MultipartPart>& parts) const
+{
+    QByteArray reply;
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.body = &reply;
+    Request request;
+    request.method = Method::Multipart;
+    request.parts = &parts;
+    HttpResponse r = perform(options_, url, request, t);
+    r.body = std::move(reply);
+    return r;
+}
+
+HttpResponse HttpClient::download(const QString& url, const QString& filePath, const Progress& progress,
+                                  const std::atomic<bool>* cancel) const
+{
+    HttpResponse r;
+    if (!isAllowedUrl(url)) {
+        r.error = HttpError::InvalidUrl;
+        r.message = QStringLiteral("refused address");
+        return r;
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        r.error = HttpError::File;
+        r.message = file.errorString();
+        return r;
+    }
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.file = &file;
+    t.progress = &progress;
+    t.cancel = cancel;
+    r = perform(options_, url, Request{}, t);
+    if (r.ok() && (!file.flush() || file.error() != QFileDevice::NoError)) {
+        r.error = HttpError::File;
+        r.message = file.errorString();
+    }
+    file.close();
+    if (!r.ok())
+        file.remove();
+    return r;
+}
+
+} // namespace lumora::net

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace lumora::net {
+
+enum class HttpError {
+    None,
+    InvalidUrl,     // not an address, or a scheme other than https (http only on a loopback host)
+    Timeout,
+    Cancelled,
+    TooLarge,       // the reply passed the size limit
+    HttpStatus,     // the server answered with a status outside 200..299
+    TooManyRedirects,
+    Tls,            // the peer's certificate or the TLS handshake was refused
+    Network,        // connection, name resolution, transfer
+    File,           // the download's file could not be written
+};
+
+struct HttpResponse {
+    HttpError error = HttpError::None;
+    int status = 0;          // HTTP status of the last reply, 0 when none arrived
+    QByteArray body;         // empty for downloads
+    QByteArray contentType;
+    QString message;         // a short description of a failure, for logs
+    qint64 bytesReceived = 0;
+    bool ok() const { return error == HttpError::None; }
+};
+
+struct HttpOptions {
+    int timeoutMs = 30000;        // whole request
+    int connectTimeoutMs = 10000;
+    int maxRedirects = 5;
+    qint64 maxResponseBytes = 64ll * 1024 * 1024;
+    bool bypassCache = false;     // ask caches on the way for a fresh copy
+};
+
+struct FormField {
+    QString name;
+    QString value;
+};
+
+// One part of a multipart/form-data upload: either `data` or the file at `filePath`.
+struct MultipartPart {
+    QString name;
+    QByteArray data;
+    QString filePath;
+    QString fileName;      // the part's file name; for files, the local name when empty
+    QString contentType;   // "application/octet-stream" when empty for files
+};
+
+// Synchronous HTTP requests over libcurl, for worker threads. Certificates and host names are
+// always verified. Only https addresses are fetched; plain http is accepted for loopback hosts
+// (127.0.0.0/8, ::1, localhost), where the local service and the tests live. Redirects never
+// lead from https to http.
+class HttpClient {
+public:
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    explicit HttpClient(HttpOptions options = {});
+
+    HttpResponse get(const QString& url) const;
+    HttpResponse post(const QString& url, const QByteArray& body, const QByteArray& contentType) const;
+    // application/x-www-form-urlencoded, every name and value percent-encoded.
+    HttpResponse postForm(const QString& url, const QList<FormField>& fields) const;
+    HttpResponse postMultipart(const QString& url, const QList<MultipartPart>& parts) const;
+    // Writes the reply body into `filePath` (created or truncated). On any failure the file is
+    // removed. `progress` runs on the calling thread; a set `cancel` stops the transfer.
+    HttpResponse download(const QString& url, const QString& filePath, const Progress& progress = {},
+                          const std::atomic<bool>* cancel = nullptr) const;
+
+    // "a=1&b=x%20y": the form body of `fields`.
+    static QByteArray formEncode(const QList<FormField>& fields);
+    // Whether `url` may be fetched under the rules above.
+    static bool isAllowedUrl(const QString& url);
+
+    const HttpOptions& options() const { return options_; }
+
+private:
+    HttpOptions options_;
+};
+
+} // namespace lumora::net

@@ -1,0 +1,245 @@
+#include "platform/net/HttpClient.h"
+
+#include "support/TempDir.h"
+#include "support/TestHttpServer.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace lumora;
+using namespace lumora::net;
+using lumora::testing::TempDir;
+using lumora::testing::TestHttpServer;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& s = server.server();
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello there", "text/plain");
+        });
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(300000, 'b'), "application/octet-stream");
+        });
+        s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("nope", "text/plain");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "\n" + req.body, "text/plain");
+        });
+        s.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_param_value("name") + "|" + req.get_param_value("note"), "text/plain");
+        });
+        s.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+            const auto text = req.get_file_value("text");
+            const auto doc = req.get_file_value("doc");
+            res.set_content(text.content + "|" + doc.filename + "|" + doc.content_type + "|" + doc.content,
+                            "text/plain");
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 500 && !release.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("late", "text/plain");
+        });
+        s.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                [](size_t offset, httplib::DataSink& sink) {
+                    const std::string chunk(16384, 's');
+                    if (offset > 64 * 1024 * 1024) {
+                        sink.done();
+                        return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
+        s.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.url(QStringLiteral("/hello")).toStdString());
+        });
+        s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        s.Get("/away", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://example.com/elsewhere");
+        });
+        ASSERT_TRUE(server.start());
+    }
+    void TearDown() override { release = true; }
+
+    std::atomic<bool> release{false};
+    TestHttpServer server;
+    TempDir dir;
+};
+
+TEST_F(HttpClientTest, GetReturnsBodyAndStatus)
+{
+    HttpClient client;
+    const HttpResponse ok = client.get(server.url(QStringLiteral("/hello")));
+    EXPECT_TRUE(ok.ok()) << ok.message.toStdString();
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, QByteArray("hello there"));
+    EXPECT_TRUE(ok.contentType.startsWith("text/plain"));
+
+    const HttpResponse missing = client.get(server.url(QStringLiteral("/missing")));
+    EXPECT_EQ(missing.error, HttpError::HttpStatus);
+    EXPECT_EQ(missing.status, 404);
+}
+
+TEST_F(HttpClientTest, PostSendsBodyAndPercentEncodedForm)
+{
+    HttpClient client;
+    const HttpResponse raw = client.post(server.url(QStringLiteral("/echo")), "<a/>", "text/xml");
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(raw.body, QByteArray("text/xml\n<a/>"));
+
+    const QList<FormField> fields{{QStringLiteral("name"), QStringLiteral("a&b=c d")},
+                                  {QStringLiteral("note"), QStringLiteral("100%/é+")}};
+    EXPECT_EQ(HttpClient::formEncode(fields), QByteArray("name=a%26b%3Dc%20d&note=100%25%2F%C3%A9%2B"));
+    const HttpResponse form = client.postForm(server.url(QStringLiteral("/form")), fields);
+    ASSERT_TRUE(form.ok());
+    EXPECT_EQ(QString::fromUtf8(form.body), QStringLiteral("a&b=c d|100%/é+"));
+}
+
+TEST_F(HttpClientTest, MultipartUploadsDataAndFileParts)
+{
+    const QString file = dir.write(QStringLiteral("local-name.bin"), QByteArray("file bytes"));
+    HttpClient client;
+    const QList<MultipartPart> parts{
+        {QStringLiteral("text"), QByteArray("plain value"), QString(), QString(), QString()},
+        {QStringLiteral("doc"), QByteArray(), file, QStringLiteral("sent.pdf"), QStringLiteral("application/pdf")}};
+    const HttpResponse r = client.postMultipart(server.url(QStringLiteral("/upload")), parts);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.body, QByteArray("plain value|sent.pdf|application/pdf|file bytes"));
+
+    const QList<MultipartPart> unreadable{
+        {QStringLiteral("doc"), QByteArray(), dir.file(QStringLiteral("absent")), QString(), QString()}};
+    EXPECT_FALSE(client.postMultipart(server.url(QStringLiteral("/upload")), unreadable).ok());
+}
+
+TEST_F(HttpClientTest, DownloadWritesFileAndReportsProgress)
+{
+    HttpClient client;
+    const QString target = dir.file(QStringLiteral("big.bin"));
+    qint64 lastReceived = 0;
+    const HttpResponse r = client.download(server.url(QStringLiteral("/big")), target,
+                                           [&](qint64 received, qint64) { lastReceived = received; });
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.bytesReceived, 300000);
+    EXPECT_EQ(lastReceived, 300000);
+    EXPECT_EQ(TempDir::read(target), QByteArray(300000, 'b'));
+
+    // A failed download leaves no file behind, not even an older one of that name.
+    const HttpResponse missing = client.download(server.url(QStringLiteral("/missing")), target);
+    EXPECT_EQ(missing.error, HttpError::HttpStatus);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(HttpClientTest, TimeOutCancelAndSizeLimit)
+{
+    HttpOptions quick;
+    quick.timeoutMs = 200;
+    const HttpResponse late = HttpClient(quick).get(server.url(QStringLiteral("/slow")));
+    EXPECT_EQ(late.error, HttpError::Timeout);
+    release = true;
+
+    std::atomic<bool> cancel{false};
+    const QString target = dir.file(QStringLiteral("stream.bin"));
+    const HttpResponse cancelled = HttpClient().download(
+        server.url(QStringLiteral("/stream")), target,
+        [&](qint64 received, qint64) {
+            if (received > 0)
+                cancel = true;
+        },
+        &cancel);
+    EXPECT_EQ(cancelled.error, HttpError::Cancelled);
+    EXPECT_FALSE(QFile::exists(target));
+
+    HttpOptions small;
+    small.maxResponseBytes = 1000;
+    EXPECT_EQ(HttpClient(small).get(server.url(QStringLiteral("/big"))).error, HttpError::TooLarge);
+    EXPECT_EQ(HttpClient(small).download(server.url(QStringLiteral("/stream")), target).error,
+              HttpError::TooLarge);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheRules)
+{
+    HttpClient client;
+    const HttpResponse followed = client.get(server.url(QStringLiteral("/redirect")));
+    ASSERT_TRUE(followed.ok());
+    EXPECT_EQ(followed.body, QByteArray("hello there"));
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/loop"))).error, HttpError::TooManyRedirects);
+    // Plain http leaves the loopback host: refused before any connection is made.
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/away"))).error, HttpError::InvalidUrl);
+}
+
+TEST(HttpClientAddressRules, OnlyHttpsOrLoopbackHttp)
+{
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://example.com/a.png", true},
+        {"http://example.com/a.png", false},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://127.1.2.3/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:81/x", true},
+        {"http://127.0.0.1.example.com/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},
+        {"https:///nohost", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpClient::isAllowedUrl(QString::fromLatin1(c.url)), c.allowed) << c.url;
+    EXPECT_EQ(HttpClient().get(QStringLiteral("http://example.com/")).error, HttpError::InvalidUrl);
+}
+
+// A self-signed certificate for 127.0.0.1 is refused: certificate checks are always on.
+TEST(HttpClientTls, SelfSignedCertificateIsRefused)
+{
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+    httplib::SSLServer server(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    const HttpResponse r = HttpClient().get(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+    EXPECT_EQ(r.error, HttpError::Tls) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("certificate"))) << r.message.toStdString();
+    EXPECT_TRUE(r.body.isEmpty());
+
+    server.stop();
+    thread.join();
+}
+
+} // namespace

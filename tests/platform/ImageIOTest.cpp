@@ -1,0 +1,243 @@
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/imageio/KROImagePropertyInfo.h"
+#include "platform/imageio/Orientation.h"
+#include "support/TempDir.h"
+
+#include <libheif/heif.h>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using namespace lumora::imageio;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+
+// 40 × 20, a red block in the top-left corner, blue elsewhere.
+std::unique_ptr<gfx::Image> fixture(int w = 40, int h = 20)
+{
+    auto img = gfx::Image::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img->setPixel(x, y, (x < w / 4 && y < h / 4) ? kRed : kBlue);
+    return img;
+}
+
+bool isReddish(uint32_t p) { return ((p >> 16) & 0xFF) > 180 && (p & 0xFF) < 80; }
+
+QByteArray heicWithOrientation(const gfx::Image& image, int orientation)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        return {};
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* img = nullptr;
+    heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, image.width(), image.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t p = image.pixel(x, y);
+            plane[y * stride + 3 * x] = uint8_t(p >> 16);
+            plane[y * stride + 3 * x + 1] = uint8_t(p >> 8);
+            plane[y * stride + 3 * x + 2] = uint8_t(p);
+        }
+    heif_image_handle* handle = nullptr;
+    heif_context_encode_image(ctx, img, encoder, nullptr, &handle);
+    const QByteArray exif = ImageDestination::encodeJPEG(image, {0.9, 0, {{"Exif.Image.Orientation", QString::number(orientation)}}, 0, false});
+    // Reuse the EXIF block written into the JPEG's APP1 segment.
+    const int at = exif.indexOf(QByteArray("Exif\0\0", 6));
+    if (at > 0 && handle) {
+        const int length = (uint8_t(exif[at - 2]) << 8) | uint8_t(exif[at - 1]);
+        const QByteArray tiff = exif.mid(at + 6, length - 8);
+        heif_context_add_exif_metadata(ctx, handle, tiff.constData(), int(tiff.size()));
+    }
+    QByteArray out;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* userdata) {
+                           static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    heif_context_write(ctx, &writer, &out);
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_image_release(img);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return out;
+}
+
+struct Fixtures {
+    QByteArray jpeg6, jpeg8, png, tiff6, heic6;
+    Fixtures()
+    {
+        auto img = fixture();
+        ImageDestination::Options o;
+        o.dpi = 300;
+        o.exif = {{"Exif.Image.Orientation", "6"}, {"Exif.Photo.DateTimeOriginal", "2019:05:04 12:34:56"}};
+        jpeg6 = ImageDestination::encodeJPEG(*img, o);
+        o.exif = {{"Exif.Image.Orientation", "8"}};
+        jpeg8 = ImageDestination::encodeJPEG(*img, o);
+        o.exif.clear();
+        png = ImageDestination::encodePNG(*img, o);
+        o.tiffOrientation = 6;
+        tiff6 = ImageDestination::encodeTIFF(*img, o);
+        heic6 = heicWithOrientation(*img, 6);
+    }
+    static const Fixtures& get()
+    {
+        static const Fixtures f;
+        return f;
+    }
+};
+
+} // namespace
+
+TEST(ImageIO, SizeOrientationAndTypeOfEveryFormat)
+{
+    const Fixtures& f = Fixtures::get();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        FileType type;
+        int orientation;
+    } cases[] = {{"jpeg6", f.jpeg6, FileType::JPEG, 6},
+                 {"jpeg8", f.jpeg8, FileType::JPEG, 8},
+                 {"png", f.png, FileType::PNG, 0},
+                 {"tiff6", f.tiff6, FileType::TIFF, 6},
+                 {"heic6", f.heic6, FileType::HEIC, 6}};
+    for (const Case& c : cases) {
+        if (c.bytes.isEmpty()) {
+            ADD_FAILURE() << c.name << ": fixture could not be made";
+            continue;
+        }
+        auto source = ImageSource::createWithData(c.bytes);
+        ASSERT_TRUE(source) << c.name;
+        EXPECT_EQ(source->type(), c.type) << c.name;
+        const auto& p = source->properties();
+        ASSERT_TRUE(p) << c.name;
+        EXPECT_EQ(p->width, 40) << c.name;
+        EXPECT_EQ(p->height, 20) << c.name;
+        EXPECT_EQ(p->orientation, c.orientation) << c.name;
+        EXPECT_EQ(p->colorModel, "RGB") << c.name;
+        EXPECT_EQ(p->depth, 8) << c.name;
+        // A full decode keeps the stored orientation.
+        auto full = source->createImage();
+        ASSERT_TRUE(full) << c.name;
+        EXPECT_EQ(full->width(), 40) << c.name;
+        EXPECT_TRUE(isReddish(full->pixel(2, 2))) << c.name;
+    }
+    auto jpeg = ImageSource::createWithData(f.jpeg6);
+    EXPECT_EQ(jpeg->properties()->dateTimeOriginal, "2019:05:04 12:34:56");
+    EXPECT_EQ(ImageSource::createWithData(f.tiff6)->properties()->tiffOrientation, 6);
+}
+
+TEST(ImageIO, ThumbnailsComeUpright)
+{
+    const Fixtures& f = Fixtures::get();
+    for (const QByteArray* bytes : {&f.jpeg6, &f.tiff6}) {
+        auto source = ImageSource::createWithData(*bytes);
+        ImageSource::ThumbnailOptions o;
+        o.maxPixelSize = 20;
+        o.fromImageAlways = true;
+        o.withTransform = true;
+        auto thumb = source->createThumbnail(o);
+        ASSERT_TRUE(thumb);
+        EXPECT_EQ(thumb->width(), 10);
+        EXPECT_EQ(thumb->height(), 20);
+        // Orientation 6: the stored top-left corner shows at the top right.
+        EXPECT_TRUE(isReddish(thumb->pixel(8, 1)));
+        EXPECT_FALSE(isReddish(thumb->pixel(1, 1)));
+    }
+    auto source = ImageSource::createWithData(f.jpeg8);
+    auto thumb = source->createThumbnail({0, false, true, true});
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width(), 20);
+    // Orientation 8: the stored top-left corner shows at the bottom left.
+    EXPECT_TRUE(isReddish(thumb->pixel(1, 38)));
+}
+
+TEST(ImageIO, OrientationTable)
+{
+    // 3 × 2 stored, pixel value = index.
+    auto img = gfx::Image::create(3, 2);
+    for (int i = 0; i < 6; ++i)
+        img->setPixel(i % 3, i / 3, 0xFF000000u | uint32_t(i));
+    // Upright first row for each orientation.
+    const std::vector<std::vector<int>> firstRow = {{}, {0, 1, 2}, {2, 1, 0}, {5, 4, 3}, {3, 4, 5},
+                                                     {0, 3},    {3, 0},    {5, 2},    {2, 5}};
+    for (int o = 1; o <= 8; ++o) {
+        auto out = Orientation::apply(*img, o);
+        ASSERT_EQ(out->width(), int(firstRow[size_t(o)].size())) << o;
+        for (int x = 0; x < out->width(); ++x)
+            EXPECT_EQ(int(out->pixel(x, 0) & 0xFF), firstRow[size_t(o)][size_t(x)]) << "orientation " << o;
+    }
+}
+
+TEST(ImageIO, CorruptAndTruncatedFilesGiveNoImage)
+{
+    const Fixtures& f = Fixtures::get();
+    for (const QByteArray* bytes : {&f.jpeg6, &f.png, &f.tiff6, &f.heic6}) {
+        if (bytes->isEmpty())
+            continue;
+        for (int cut : {16, int(bytes->size() / 2), int(bytes->size() - 8)}) {
+            auto source = ImageSource::createWithData(bytes->left(cut));
+            if (source) {
+                EXPECT_FALSE(source->createImage()) << "cut at " << cut << " of " << bytes->size() << " type " << int(source->type());
+                EXPECT_FALSE(source->createThumbnail({16, true, false, true}));
+            }
+        }
+        QByteArray garbage = *bytes;
+        for (int i = 12; i < garbage.size(); i += 3)
+            garbage[i] = char(0xA5 ^ i);
+        auto source = ImageSource::createWithData(garbage);
+        if (source) {
+            (void)source->properties();
+            EXPECT_FALSE(source->createImage());
+        }
+    }
+    EXPECT_FALSE(ImageSource::createWithData("not a picture"));
+    EXPECT_FALSE(ImageSource::createWithFile("/nonexistent/file.jpg"));
+}
+
+TEST(ImageIO, JfifDensityAndHeaderReaders)
+{
+    lumora::testing::TempDir dir;
+    const Fixtures& f = Fixtures::get();
+    // JFIF APP0: unit at byte 13, densities at 14-17.
+    ASSERT_GT(f.jpeg6.size(), 20);
+    EXPECT_EQ(f.jpeg6.mid(6, 5), QByteArray("JFIF\0", 5));
+    EXPECT_EQ(uint8_t(f.jpeg6[13]), 1);
+    EXPECT_EQ((uint8_t(f.jpeg6[14]) << 8) | uint8_t(f.jpeg6[15]), 300);
+    EXPECT_EQ(KROImagePropertyInfo::getSizeByJpeg(dir.write("a.jpg", f.jpeg6)), QSize(40, 20));
+    EXPECT_EQ(KROImagePropertyInfo::getSizeByJpeg(dir.write("b.jpg", f.jpeg6.left(40))), QSize());
+    if (!f.heic6.isEmpty()) {
+        int orientation = 0;
+        EXPECT_EQ(KROImagePropertyInfo::getSizeByHeic(dir.write("c.heic", f.heic6), &orientation), QSize(40, 20));
+        EXPECT_EQ(orientation, 6);
+    }
+    const QString target = dir.file("out.png");
+    ASSERT_TRUE(ImageDestination::writePNG(*fixture(), target, {}));
+    EXPECT_EQ(ImageSource::typeOfFile(target), FileType::PNG);
+}
+
+TEST(ImageIO, SixtyMegapixelJpegOpens)
+{
+    // 7750 × 7750 ≈ 60 MP, written at low quality from a flat picture so it stays small.
+    auto big = gfx::Image::create(7750, 7750);
+    ASSERT_TRUE(big);
+    std::fill_n(reinterpret_cast<uint32_t*>(big->data()), size_t(big->stride() / 4) * big->height(), 0xFF336699u);
+    const QByteArray jpeg = ImageDestination::encodeJPEG(*big, {0.1, 0, {}, 0, false});
+    big.reset();
+    ASSERT_FALSE(jpeg.isEmpty());
+    auto source = ImageSource::createWithData(jpeg);
+    ASSERT_TRUE(source);
+    auto image = source->createImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 7750);
+    EXPECT_EQ(image->height(), 7750);
+}
