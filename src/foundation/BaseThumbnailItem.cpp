@@ -1,6 +1,8 @@
 #include "foundation/BaseThumbnailItem.h"
 
 #include "foundation/ThumbnailImageSource.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/Strings.h"
 
 #include <QDateTime>
@@ -43,7 +45,7 @@ void BaseThumbnailItem::setImageFilePath(const QString& path)
     QVariantMap attributes;
     const QFileInfo info(path);
     if (!path.isEmpty() && info.exists()) {
-        attributes.insert(kFileSize, quint64(info.size()));
+        attributes.insert(kFileSize, qint64(info.size()));
         attributes.insert(kFileModificationDate, info.lastModified());
     }
     _fileAttribute = attributes;
@@ -129,42 +131,38 @@ std::unique_ptr<BaseThumbnailItem> BaseThumbnailItem::copy() const
     return result;
 }
 
-void BaseThumbnailItem::encodeWithCoder(QVariantMap& coder) const
+void BaseThumbnailItem::encodeWithCoder(KeyedArchiver& coder) const
 {
-    coder.insert(QStringLiteral("_filePath"), _filePath);
-    coder.insert(QStringLiteral("_fileAttribute"), _fileAttribute);
-    coder.insert(QStringLiteral("_imageProperties"), _imageProperties);
-    coder.insert(QStringLiteral("_icon"), _iconName);
-    coder.insert(QStringLiteral("_height"), qint64(_height));
-    coder.insert(QStringLiteral("_width"), qint64(_width));
-    coder.insert(QStringLiteral("_rotate"), qint64(_rotate));
-    coder.insert(QStringLiteral("_readImageSizeVal"), qint64(_readImageSizeVal));
-    coder.insert(QStringLiteral("_isUseOrientation"), _isUseOrientation);
+    coder.encodeString(_filePath, QStringLiteral("_filePath"));
+    coder.encodeVariant(_fileAttribute, QStringLiteral("_fileAttribute"));
+    coder.encodeVariant(_imageProperties, QStringLiteral("_imageProperties"));
+    coder.encodeString(_iconName, QStringLiteral("_icon"));
+    coder.encodeInt64(_height, QStringLiteral("_height"));
+    coder.encodeInt64(_width, QStringLiteral("_width"));
+    coder.encodeInt64(_rotate, QStringLiteral("_rotate"));
+    coder.encodeInt64(_readImageSizeVal, QStringLiteral("_readImageSizeVal"));
+    coder.encodeBool(_isUseOrientation, QStringLiteral("_isUseOrientation"));
 }
 
-bool BaseThumbnailItem::initWithCoder(const QVariantMap& coder)
+bool BaseThumbnailItem::initWithCoder(const KeyedUnarchiver& coder)
 {
-    // Archives come from drags of other grids: take only values of the expected types.
-    const auto string = [&](const char* key) { return coder.value(QLatin1String(key)).toString(); };
-    const auto map = [&](const char* key) { return coder.value(QLatin1String(key)).toMap(); };
-    const auto int64 = [&](const char* key, qint64 fallback) {
-        bool ok = false;
-        const qint64 v = coder.value(QLatin1String(key)).toLongLong(&ok);
-        return ok ? v : fallback;
-    };
-    _filePath = string("_filePath");
-    _fileAttribute = map("_fileAttribute");
-    _imageProperties = map("_imageProperties");
-    _iconName = string("_icon");
-    _height = int64("_height", 0);
-    _width = int64("_width", 0);
+    // Archives arrive in drags from other grids; a damaged one changes nothing.
+    if (!coder.isValid())
+        return false;
+    const auto has = [&](const char* key) { return coder.containsValueForKey(QLatin1String(key)); };
+    _filePath = coder.decodeString(QStringLiteral("_filePath"));
+    _fileAttribute = coder.decodeVariant(QStringLiteral("_fileAttribute")).toMap();
+    _imageProperties = coder.decodeVariant(QStringLiteral("_imageProperties")).toMap();
+    _iconName = coder.decodeString(QStringLiteral("_icon"));
+    _height = coder.decodeInt64(QStringLiteral("_height"));
+    _width = coder.decodeInt64(QStringLiteral("_width"));
     // Read back as 32-bit integers.
-    _rotate = qint32(int64("_rotate", 0));
-    _readImageSizeVal = qint32(int64("_readImageSizeVal", 160));
-    _isUseOrientation = coder.contains(QStringLiteral("_isUseOrientation"))
-                            ? coder.value(QStringLiteral("_isUseOrientation")).toBool()
-                            : true;
-    return true;
+    _rotate = coder.decodeInt32(QStringLiteral("_rotate"));
+    if (has("_readImageSizeVal"))
+        _readImageSizeVal = coder.decodeInt32(QStringLiteral("_readImageSizeVal"));
+    if (has("_isUseOrientation"))
+        _isUseOrientation = coder.decodeBool(QStringLiteral("_isUseOrientation"));
+    return !coder.hasError();
 }
 
 quint64 BaseThumbnailItem::fileSize() const

@@ -12,6 +12,8 @@
 
 namespace lumora {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
 namespace gfx {
 class ColorSpace;
 }
@@ -23,7 +25,7 @@ class ColorSpace;
 class BaseThumbnailItem {
 public:
     // Keys of the file-attribute dictionary.
-    static inline const QString kFileSize = QStringLiteral("FileSize");                         // qulonglong
+    static inline const QString kFileSize = QStringLiteral("FileSize");                         // qint64
     static inline const QString kFileModificationDate = QStringLiteral("FileModificationDate"); // QDateTime
 
     BaseThumbnailItem();
@@ -81,12 +83,12 @@ public:
     // of the drawing rectangles; the colour space is shared). Subclasses override.
     virtual std::unique_ptr<BaseThumbnailItem> copy() const;
 
-    // TEMPORARY archive form until the keyed archiver lands: a map under the archive keys
-    // ("_filePath", "_fileAttribute", "_imageProperties", "_icon", "_height", "_width", "_rotate",
-    // "_readImageSizeVal", "_isUseOrientation"). Decoding starts from a new item, so the small
-    // thumbnail, selection, visibility, rectangles and colour space keep their defaults.
-    virtual void encodeWithCoder(QVariantMap& coder) const;
-    virtual bool initWithCoder(const QVariantMap& coder);
+    // Keyed archive under "_filePath", "_fileAttribute", "_imageProperties", "_icon", "_height",
+    // "_width", "_rotate", "_readImageSizeVal" and "_isUseOrientation". Decode into a new item:
+    // the small thumbnail, selection, visibility, rectangles and colour space keep their
+    // defaults. False when the archive is damaged or holds values of the wrong kind.
+    virtual void encodeWithCoder(KeyedArchiver& coder) const;
+    virtual bool initWithCoder(const KeyedUnarchiver& coder);
 
     // File and image attributes.
     quint64 fileSize() const;

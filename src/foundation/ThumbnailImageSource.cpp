@@ -1,39 +1,49 @@
 #include "foundation/ThumbnailImageSource.h"
 
-#include <QImageReader>
+#include "platform/gfx/Image.h"
+#include "platform/imageio/ImageSource.h"
 
 namespace lumora::ThumbnailImageSource {
 
 QVariantMap readImageProperties(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
+    const auto source = imageio::ImageSource::createWithFile(path);
+    if (!source || !source->properties())
+        return {};
+    const imageio::ImageProperties& p = *source->properties();
+    if (p.width <= 0 || p.height <= 0)
         return {};
     QVariantMap properties;
-    properties.insert(QLatin1String(kPixelWidth), size.width());
-    properties.insert(QLatin1String(kPixelHeight), size.height());
+    properties.insert(QLatin1String(kPixelWidth), p.width);
+    properties.insert(QLatin1String(kPixelHeight), p.height);
+    if (p.orientation > 0)
+        properties.insert(QLatin1String(kOrientation), p.orientation);
+    if (p.tiffOrientation > 0)
+        properties.insert(QLatin1String(kTIFFDictionary),
+                          QVariantMap{{QLatin1String(kOrientation), p.tiffOrientation}});
+    // Only the capture date counts, not the file's other date tags.
+    const QString taken = p.exif.value(QStringLiteral("Exif.Photo.DateTimeOriginal")).toString();
+    if (!taken.isEmpty())
+        properties.insert(QLatin1String(kExifDictionary), QVariantMap{{QLatin1String(kExifDateTimeOriginal), taken}});
     return properties;
 }
 
 QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSize,
-                         const std::shared_ptr<const gfx::ColorSpace>& /*colorSpace*/)
+                         const std::shared_ptr<const gfx::ColorSpace>& colorSpace)
 {
-    if (maxSize <= 0)
+    if (maxSize <= 0 || maxSize > 65535)
         return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(useOrientation);
-    const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
+    const auto source = imageio::ImageSource::createWithFile(path);
+    if (!source)
         return {};
-    // The reader scales before it transforms, so the bound is applied to the stored size.
-    QSize scaled = stored;
-    if (stored.width() > maxSize || stored.height() > maxSize)
-        scaled = stored.scaled(int(maxSize), int(maxSize), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    reader.setScaledSize(scaled);
-    QImage image = reader.read();
-    return image;
+    imageio::ImageSource::ThumbnailOptions options;
+    options.maxPixelSize = int(maxSize);
+    options.fromImageIfAbsent = true;
+    options.withTransform = useOrientation;
+    std::shared_ptr<gfx::Image> thumbnail = source->createThumbnail(options, colorSpace);
+    if (!thumbnail)
+        return {};
+    return gfx::Image::toQImage(thumbnail);
 }
 
 } // namespace lumora::ThumbnailImageSource

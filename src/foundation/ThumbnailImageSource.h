@@ -13,8 +13,7 @@ class ColorSpace;
 }
 
 // The two places where thumbnail items touch image files: the properties of the first image and
-// the small thumbnail. Both are stopgaps over QImageReader until the image I/O layer provides
-// them; callers only go through these two functions so the swap stays local.
+// the small thumbnail, both over the image I/O layer.
 namespace ThumbnailImageSource {
 
 // Keys of the property dictionary (those of the platform's image properties).
@@ -25,13 +24,15 @@ inline constexpr const char* kTIFFDictionary = "{TIFF}";
 inline constexpr const char* kExifDictionary = "{Exif}";
 inline constexpr const char* kExifDateTimeOriginal = "DateTimeOriginal";
 
-// TEMPORARY (QImageReader): pixel width and height only; orientation and the EXIF capture date
-// stay empty. Empty map when the file is not a readable image.
+// Pixel size, orientation (top level and TIFF directory) and the EXIF capture date of image 0.
+// Empty map when the file is not a readable image.
 QVariantMap readImageProperties(const QString& path);
 
-// TEMPORARY (QImageReader with a scaled size and automatic transform): a thumbnail whose larger
-// side is at most `maxSize`, upright when `useOrientation`. Null image when the file cannot be
-// read. The colour space is not applied yet.
+// A thumbnail whose longer side is at most `maxSize` (an embedded one is taken as it is), upright
+// when `useOrientation`, matched into `colorSpace` (sRGB when null). Null image when the file
+// cannot be read.
+// TEMPORARY: calls the image source directly; to become KROUtils::newPreviewImage... (thumbnail
+// YES, no size or orientation outputs) once the image utilities provide it.
 QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSize,
                          const std::shared_ptr<const gfx::ColorSpace>& colorSpace);
 

@@ -1,5 +1,9 @@
 #include "foundation/BaseThumbnailItem.h"
 #include "foundation/ThumbnailImageSource.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/gfx/Image.h"
+#include "platform/imageio/ImageDestination.h"
 #include "support/TempDir.h"
 
 #include <QDateTime>
@@ -177,17 +181,23 @@ TEST(ThumbnailItem, ArchiveKeepsFileFieldsAndResetsTheRest)
     item.setSmallThumbCGImage(QImage(8, 8, QImage::Format_RGB32));
     item.thumbnailDisps().backRect = QRectF(1, 2, 3, 4);
 
-    QVariantMap coder;
-    item.encodeWithCoder(coder);
+    KeyedArchiver archiver;
+    item.encodeWithCoder(archiver);
+    const QByteArray bytes = archiver.encodedData();
+    const KeyedUnarchiver coder(bytes);
+    ASSERT_TRUE(coder.isValid());
     for (const char* key : {"_filePath", "_fileAttribute", "_imageProperties", "_icon", "_height", "_width",
                             "_rotate", "_readImageSizeVal", "_isUseOrientation"})
-        EXPECT_TRUE(coder.contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(coder.containsValueForKey(QLatin1String(key))) << key;
 
     BaseThumbnailItem back;
     ASSERT_TRUE(back.initWithCoder(coder));
     EXPECT_EQ(back.filePath(), path);
-    EXPECT_EQ(back.fileAttributes(), item.fileAttributes());
-    EXPECT_EQ(back.imageProperties(), item.imageProperties());
+    EXPECT_EQ(back.fileSize(), item.fileSize());
+    EXPECT_EQ(back.fileAttributes().value(BaseThumbnailItem::kFileModificationDate).toDateTime(),
+              item.fileAttributes().value(BaseThumbnailItem::kFileModificationDate).toDateTime());
+    EXPECT_EQ(back.imageOrientation(), 6);
+    EXPECT_EQ(back.imageOrgSize(), QSize(30, 20)); // orientation not applied
     EXPECT_EQ(back.rotate(), 90);
     EXPECT_EQ(back.width(), 30);
     EXPECT_EQ(back.height(), 20);
@@ -200,13 +210,18 @@ TEST(ThumbnailItem, ArchiveKeepsFileFieldsAndResetsTheRest)
     EXPECT_TRUE(back.smallThumbCGImage().isNull());
     EXPECT_EQ(back.thumbnailDisps().backRect, QRectF());
 
-    // Values of the wrong type from a foreign archive fall back to defaults.
-    BaseThumbnailItem odd;
-    ASSERT_TRUE(odd.initWithCoder({{QStringLiteral("_rotate"), QStringLiteral("ninety")},
-                                   {QStringLiteral("_readImageSizeVal"), QVariantList{}}}));
-    EXPECT_EQ(odd.rotate(), 0);
-    EXPECT_EQ(odd.readImageSizeVal(), 160);
-    EXPECT_TRUE(odd.isUseExifOrientaion());
+    // A value of the wrong kind is an error; a cut archive changes nothing.
+    KeyedArchiver odd;
+    odd.encodeString(QStringLiteral("ninety"), QStringLiteral("_rotate"));
+    BaseThumbnailItem oddItem;
+    EXPECT_FALSE(oddItem.initWithCoder(KeyedUnarchiver(odd.encodedData())));
+    EXPECT_EQ(oddItem.rotate(), 0);
+    EXPECT_EQ(oddItem.readImageSizeVal(), 160);
+    EXPECT_TRUE(oddItem.isUseExifOrientaion());
+
+    BaseThumbnailItem cut;
+    EXPECT_FALSE(cut.initWithCoder(KeyedUnarchiver(bytes.left(bytes.size() / 2))));
+    EXPECT_TRUE(cut.filePath().isEmpty());
 }
 
 TEST(ThumbnailItem, CopyIsDeepAndDispsCopyDropsFlag)
@@ -231,4 +246,28 @@ TEST(ThumbnailItem, CopyIsDeepAndDispsCopyDropsFlag)
     EXPECT_FALSE(copy->thumbnailDisps()._isCanDrawFileThum);
     EXPECT_EQ(copy->smallThumbCGImage(), image);
     EXPECT_NE(copy->smallThumbCGImage().constBits(), item.smallThumbCGImage().constBits());
+}
+
+TEST(ThumbnailItem, JpegWithOrientationAndCaptureDate)
+{
+    TempDir dir;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    imageio::ImageDestination::Options o;
+    o.exif = {{"Exif.Image.Orientation", "6"}, {"Exif.Photo.DateTimeOriginal", "2019:05:04 12:34:56"}};
+    const QString path = dir.write("turned.jpg", imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(picture), o));
+
+    BaseThumbnailItem item;
+    item.setImageFilePath(path);
+    EXPECT_EQ(item.imageOrientation(), 6);
+    EXPECT_EQ(item.imageOrgSize(), QSize(20, 40));
+    EXPECT_EQ(item.updataDate(), QStringLiteral("2019/05/04 12:34:56"));
+    item.makeSmallThumbnail();
+    EXPECT_EQ(item.smallThumbCGImage().size(), QSize(20, 40)); // upright
+
+    item.setUseExifOrientation(false);
+    EXPECT_EQ(item.imageOrgSize(), QSize(40, 20));
+    EXPECT_DOUBLE_EQ(item.rotateWithOrientation(), 270);
+    item.makeSmallThumbnail(true);
+    EXPECT_EQ(item.smallThumbCGImage().size(), QSize(40, 20)); // as stored
 }
