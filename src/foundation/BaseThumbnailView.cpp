@@ -951,13 +951,20 @@ void BaseThumbnailView::addObseverMenuNotification(QMenu* menu)
 {
     if (!menu)
         return;
-    menuClose();
+    // Only a menu still open is closed here: the marking just made for this menu stays.
+    if (_openedContextMenu)
+        menuClose();
     _openedContextMenu = true;
-    // Qt hides the menu before it triggers the chosen action, and QMenu::triggered follows the
-    // action's own slots: end of tracking, then the action, then "did send".
+    // Qt hides the menu (end of tracking) before it triggers the chosen action, and the order of
+    // QMenu::triggered among the action's other receivers is not fixed: "did send" is queued from
+    // it, so it runs once the action's slots have returned, after the queued close of the end of
+    // tracking (which "will send" holds back).
     menuConnections_.append(connect(menu, &QMenu::aboutToShow, this, &BaseThumbnailView::handleBeginTrack));
     menuConnections_.append(connect(menu, &QMenu::aboutToHide, this, &BaseThumbnailView::handleEndTrack));
-    menuConnections_.append(connect(menu, &QMenu::triggered, this, [this](QAction*) { handleDidSendAction(); }));
+    menuConnections_.append(connect(menu, &QMenu::triggered, this, [this](QAction*) {
+        handleWillSendAction();
+        QMetaObject::invokeMethod(this, [this] { handleDidSendAction(); }, Qt::QueuedConnection);
+    }));
 }
 
 void BaseThumbnailView::handleBeginTrack() { _doMenuAction = false; }

@@ -130,7 +130,8 @@ public:
     // Keys: true when the grid handled the key.
     bool performKeyEquivalent(QKeyEvent* event);
 
-    // Context menu marking (subclasses call these when they show a menu).
+    // Context menu marking. A subclass showing a menu calls selectThumbnailInContextMenu, then
+    // addObseverMenuNotification with the menu, then runs the menu.
     void selectThumbnailInContextMenu(QPointF* point);
     void addObseverMenuNotification(QMenu* menu);
     void handleBeginTrack();

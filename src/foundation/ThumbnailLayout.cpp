@@ -38,9 +38,10 @@ ThumbnailLayout::Result ThumbnailLayout::layout(const Measures& m, const QSizeF&
     result.columns = columnsFor(visible.width());
     if (!result.wide) {
         double content = contentHeight(result.columns);
-        if (content > visible.height() && currentFrameHeight == visible.height()) {
-            // A vertical scroller is about to take its width; the rows follow the new columns
-            // so that none lies below the frame.
+        if (content > visible.height() && currentFrameHeight <= visible.height()) {
+            // A vertical scroller is about to take its width (the frame is not yet higher than
+            // the visible area, a new grid's frame may be lower); the rows follow the new
+            // columns so that none lies below the frame.
             result.columns = columnsFor(visible.width() - kScrollerWidth);
             content = contentHeight(result.columns);
         }

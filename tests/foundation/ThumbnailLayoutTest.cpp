@@ -44,6 +44,7 @@ TEST(ThumbnailLayout, ColumnsFrameAndWideMode)
         {"20 items still fit", 1, {560, 600}, 600, 20, 5, {560, 600}, false},
         // The scroller is about to appear: 4 columns, and the rows follow them (7 x 146).
         {"25 items need a scroller", 1, {560, 600}, 600, 25, 4, {560, 1022}, false},
+        {"a new grid's frame is lower", 1, {560, 600}, 30, 25, 4, {560, 1022}, false},
         {"frame already grown", 1, {560, 1022}, 1022, 25, 5, {560, 1022}, false},
         {"scroller shown, narrower area", 1, {545, 600}, 1022, 25, 4, {545, 1022}, false},
         {"narrower than one cell", 1, {100, 600}, 600, 7, 0, {110, 1022}, false},
