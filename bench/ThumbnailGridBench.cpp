@@ -41,10 +41,10 @@ public:
     qint64 drawn = 0;
 
 protected:
-    void drawThumbnailItem(QPainter& p, BaseThumbnailItem& item) override
+    void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override
     {
         ++drawn;
-        BaseThumbnailView::drawThumbnailItem(p, item);
+        BaseThumbnailView::drawThumbnailNeedsFlush(p, item);
     }
 };
 

@@ -313,7 +313,7 @@ void BaseThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
     ThumbnailLayout::forEachCellIn(rect, _viewArray.size(), _xDisp, _isWide, widthOfThumbnail(),
                                    heightOfThumbnail(), [&](qint64 i) {
                                        if (BaseThumbnailItem* item = _viewArray[i].get()) {
-                                           drawThumbnailItem(p, *item);
+                                           drawThumbnailNeedsFlush(p, *item);
                                            drawInfoString(p, *item);
                                        }
                                    });
@@ -371,7 +371,7 @@ void BaseThumbnailView::drawThumbnailBackRect(QPainter& p, const QRectF& cell, b
     }
 }
 
-void BaseThumbnailView::drawThumbnailItem(QPainter& p, BaseThumbnailItem& item)
+void BaseThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item)
 {
     ThumbDisps& disps = item.thumbnailDisps();
     const QRectF thumb = calcThumbnailRect(disps.backRect, item);
@@ -413,13 +413,15 @@ void BaseThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& item)
     QFont font = QApplication::font();
     font.setBold(true);
     font.setPixelSize(std::max(1, int(std::lround(fontSize))));
+    _fontAttribsCenter.font = font;
     const bool selected = item.isSelected() && !contextMenuIsForSelection();
     p.fillRect(QRectF(line.x(), line.y(), line.width(), fontSize + 1),
                selected ? lightGrayColor() : palette().color(QPalette::Window));
-    p.setFont(font);
-    p.setPen(Qt::black);
+    p.setFont(_fontAttribsCenter.font);
+    p.setPen(_fontAttribsCenter.foreground);
     const QString text = QFontMetricsF(font).elidedText(infoString(item), Qt::ElideRight, line.width());
-    p.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+    p.drawText(line, int(_fontAttribsCenter.alignment) | Qt::AlignTop | Qt::TextSingleLine, text);
+    _fontAttribsCenter.foreground = Qt::black;
 }
 
 void BaseThumbnailView::drawDropCursor(QPainter& p, qint64 index)
@@ -559,13 +561,13 @@ void BaseThumbnailView::postSelectThumbnail()
 
 // ---- Hit selection -----------------------------------------------------------------------------
 
-bool BaseThumbnailView::selectThumbnailEvent(QPointF* point, Qt::KeyboardModifiers modifiers, bool isDrag)
+bool BaseThumbnailView::selectThumbnailEventIsDrag(QPointF* point, Qt::KeyboardModifiers modifiers, bool isDrag)
 {
-    return selectThumbnail(point, isDrag, modifiers.testFlag(Qt::ShiftModifier),
+    return selectThumbnailIsDragShiftDownCommandDown(point, isDrag, modifiers.testFlag(Qt::ShiftModifier),
                            modifiers.testFlag(Qt::ControlModifier));
 }
 
-bool BaseThumbnailView::selectThumbnail(QPointF* point, bool isDrag, bool shiftDown, bool commandDown)
+bool BaseThumbnailView::selectThumbnailIsDragShiftDownCommandDown(QPointF* point, bool isDrag, bool shiftDown, bool commandDown)
 {
     if (!point)
         return false;
@@ -683,7 +685,7 @@ void BaseThumbnailView::mouseDragged(const QPointF& point, Qt::KeyboardModifiers
                 _isDrag = false;
                 _isNotDrag = true;
                 QPointF at = _seletionPoint;
-                selectThumbnailEvent(&at, modifiers, false);
+                selectThumbnailEventIsDrag(&at, modifiers, false);
             }
             prepareDragImage(_seletionPoint.toPoint());
             // The drag session has the rest of this press; no rubber band follows.
@@ -729,7 +731,7 @@ void BaseThumbnailView::mouseUp(const QPointF& point, Qt::KeyboardModifiers modi
         update(bandRect.adjusted(-2, -2, 2, 2).toAlignedRect());
     } else {
         QPointF at = point;
-        selectThumbnailEvent(&at, modifiers, false);
+        selectThumbnailEventIsDrag(&at, modifiers, false);
     }
     _mouseUpOperation = true;
     _isDrag = false;
@@ -912,6 +914,14 @@ void BaseThumbnailView::scrollCurrentIntoView()
         sa->ensureVisible(int(cell.center().x()), int(cell.center().y()), int(cell.width() / 2),
                           int(cell.height() / 2));
     }
+}
+
+bool BaseThumbnailView::isFirstResponder(const QWidget* view)
+{
+    if (!view)
+        return false;
+    const QWidget* focus = view->window()->focusWidget();
+    return focus && (focus == view || view->isAncestorOf(focus));
 }
 
 QAbstractScrollArea* BaseThumbnailView::enclosingScrollView() const

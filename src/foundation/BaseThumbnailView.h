@@ -3,6 +3,8 @@
 #include "foundation/BaseThumbnailItem.h"
 #include "foundation/ThumbnailLayout.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -119,8 +121,8 @@ public:
     void setBaseIndex(qint64 index) { _baseIndex = index; }
 
     // Hit selection.
-    bool selectThumbnailEvent(QPointF* point, Qt::KeyboardModifiers modifiers, bool isDrag);
-    bool selectThumbnail(QPointF* point, bool isDrag, bool shiftDown, bool commandDown);
+    bool selectThumbnailEventIsDrag(QPointF* point, Qt::KeyboardModifiers modifiers, bool isDrag);
+    bool selectThumbnailIsDragShiftDownCommandDown(QPointF* point, bool isDrag, bool shiftDown, bool commandDown);
 
     // Rubber band and mouse state.
     QRectF dragSelectionRect() const;
@@ -141,6 +143,16 @@ public:
     void menuClose();
     bool rightClickNow() const { return _rightClickNow; }
     bool openedContextMenu() const { return _openedContextMenu; }
+
+    // True when the view or any view inside it has its window's keyboard focus.
+    static bool isFirstResponder(const QWidget* view);
+
+    // Text attributes; both truncate at the tail.
+    struct TextAttributes {
+        QFont font;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        QColor foreground = Qt::black;
+    };
 
     // The enclosing scroll area, if any.
     QAbstractScrollArea* enclosingScrollView() const;
@@ -163,7 +175,7 @@ protected:
     void drawAllBackRect(QPainter& p, const QRectF& rect);
     void drawThumbnailAllBackRect(QPainter& p, qint64 index);
     void drawThumbnailBackRect(QPainter& p, const QRectF& cell, bool fromSelect, bool isSelect, bool isActive);
-    virtual void drawThumbnailItem(QPainter& p, BaseThumbnailItem& item);
+    virtual void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item);
     virtual void drawInfoString(QPainter& p, BaseThumbnailItem& item);
     void drawDropCursor(QPainter& p, qint64 index);
     void drawSelectionRect(QPainter& p);
@@ -215,6 +227,8 @@ protected:
     bool _isWide = false;
     qint64 _type = 0;
     bool _isRecursive = false;
+    TextAttributes _fontAttribs;                               // for subclasses
+    TextAttributes _fontAttribsCenter{QFont(), Qt::AlignHCenter}; // the name line
     double _thumnailFontSize = 11;
     double _thumbnailSizeRate = 1.0;
     bool _doMenuAction = false;

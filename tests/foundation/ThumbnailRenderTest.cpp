@@ -22,13 +22,13 @@ public:
     qint64 lowest = -1, highest = -1;
 
 protected:
-    void drawThumbnailItem(QPainter& p, BaseThumbnailItem& item) override
+    void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override
     {
         ++drawn;
         const qint64 i = viewArray().indexOf(findBaseThumbnailItem(item.filePath()));
         lowest = lowest < 0 ? i : std::min(lowest, i);
         highest = std::max(highest, i);
-        BaseThumbnailView::drawThumbnailItem(p, item);
+        BaseThumbnailView::drawThumbnailNeedsFlush(p, item);
     }
 };
 
@@ -190,4 +190,42 @@ TEST(ThumbnailRender, OnlyVisibleCellsAreDrawn)
     EXPECT_LE(grid->drawn, visibleRows * 5);
     EXPECT_GE(grid->lowest, 5000);
     EXPECT_LT(grid->highest, 5000 + visibleRows * 5);
+}
+
+TEST(ThumbnailRender, WideRowAndDoubleRate)
+{
+    QScrollArea wideArea;
+    wideArea.resize(800, 200);
+    auto* wide = new CountingGrid;
+    wideArea.setWidget(wide);
+    wideArea.show();
+    fill(*wide, 12);
+    settle();
+    EXPECT_TRUE(wide->isWide());
+    EXPECT_EQ(wide->width(), 12 * 110);
+    EXPECT_EQ(wide->height(), wideArea.viewport()->height()); // the row fills the low area
+    EXPECT_FALSE(wideArea.verticalScrollBar()->isVisibleTo(&wideArea));
+    wideArea.grab().save(QStringLiteral("/tmp/lumora-thumbnails/wide.png"));
+
+    QScrollArea area;
+    area.resize(600, 460);
+    auto* big = new CountingGrid;
+    big->setThumbnailSizeRate(2);
+    area.setWidget(big);
+    area.show();
+    fill(*big, 6);
+    settle();
+    EXPECT_TRUE(big->isWide()); // 460 is below 2 x 128 x 2
+    EXPECT_EQ(big->columns(), 2);
+    EXPECT_EQ(big->viewArray()[0]->thumbnailDisps().thumbRect, QRectF(10, 89, 200, 150));
+    const QImage g = big->grab(QRect(0, 0, 220, 292)).toImage().convertToFormat(QImage::Format_RGB32);
+    area.grab().save(QStringLiteral("/tmp/lumora-thumbnails/rate2.png"));
+    // The name line is twice as high: its text reaches well below the top 11 points of the band.
+    const int lineTop = 292 - (14 + 18) * 2;
+    int lowestInk = -1;
+    for (int y = lineTop; y < lineTop + 36; ++y)
+        for (int x = 20; x < 200; ++x)
+            if (qGray(g.pixel(x, y)) < 80)
+                lowestInk = y;
+    EXPECT_GT(lowestInk - lineTop, 14);
 }

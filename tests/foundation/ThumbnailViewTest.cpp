@@ -166,7 +166,7 @@ TEST(ThumbnailView, ClickSelectionTable)
         for (const Step& step : s.steps) {
             SCOPED_TRACE(::testing::Message() << s.name << ", step " << n++);
             QPointF at = step.index >= 0 ? f.grid->centreOf(step.index) : QPointF(500, 330);
-            EXPECT_EQ(f.grid->selectThumbnail(&at, false, step.shift, step.command), step.hit);
+            EXPECT_EQ(f.grid->selectThumbnailIsDragShiftDownCommandDown(&at, false, step.shift, step.command), step.hit);
             EXPECT_EQ(sorted(f.grid->selIndexes()), step.selection);
             EXPECT_EQ(f.grid->currentIndex(), step.current);
             EXPECT_EQ(f.grid->baseIndex(), step.anchor);
@@ -181,19 +181,19 @@ TEST(ThumbnailView, EmptySpacePostsOnlyWhenSomethingWasSelected)
     Fixture f(14);
     PostCounter posts(f.grid);
     QPointF empty(500, 330);
-    EXPECT_FALSE(f.grid->selectThumbnail(&empty, false, false, false));
+    EXPECT_FALSE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&empty, false, false, false));
     EXPECT_EQ(posts.count, 0);
     QPointF cell = f.grid->centreOf(4);
-    EXPECT_TRUE(f.grid->selectThumbnail(&cell, false, false, false));
+    EXPECT_TRUE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&cell, false, false, false));
     EXPECT_EQ(posts.count, 1);
-    EXPECT_TRUE(f.grid->selectThumbnail(&cell, false, false, false)); // unchanged, still a hit
+    EXPECT_TRUE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&cell, false, false, false)); // unchanged, still a hit
     EXPECT_EQ(posts.count, 2);
-    EXPECT_FALSE(f.grid->selectThumbnail(&empty, false, false, false));
+    EXPECT_FALSE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&empty, false, false, false));
     EXPECT_EQ(posts.count, 3);
     EXPECT_TRUE(f.grid->selIndexes().isEmpty());
     // A drag-start selection of a selected cell changes nothing.
-    EXPECT_TRUE(f.grid->selectThumbnail(&cell, false, false, false));
-    EXPECT_TRUE(f.grid->selectThumbnail(&cell, true, false, false));
+    EXPECT_TRUE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&cell, false, false, false));
+    EXPECT_TRUE(f.grid->selectThumbnailIsDragShiftDownCommandDown(&cell, true, false, false));
     EXPECT_EQ(f.grid->selIndexes(), QList<qint64>({4}));
 }
 
