@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/Channelmixer.h"
+#include "foundation/RGBColor.h"
 #include "platform/gfx/ColorSpace.h"
 
 #include <QString>
@@ -12,14 +13,6 @@
 #include <memory>
 
 namespace lumora {
-
-// Colour record: three components 0..255 held in unsigned 16 bits.
-struct RGBColor {
-    uint16_t red = 0;
-    uint16_t green = 0;
-    uint16_t blue = 0;
-    bool operator==(const RGBColor&) const = default;
-};
 
 // The effect values a drawing object carries: drop shadow (kind 0), key line (1), tone (2),
 // overlay (3) and transparency (4, "invisible"), each with a state (1 on, 0 off, -1 leave

@@ -173,7 +173,7 @@ void Context::popMasks(State& s)
         const int mw = cairo_image_surface_get_width(m.mask), mh = cairo_image_surface_get_height(m.mask);
         cairo_scale(cr_, m.w / mw, -m.h / mh);
         cairo_pattern_t* maskPattern = cairo_pattern_create_for_surface(m.mask);
-        cairo_pattern_set_extend(maskPattern, CAIRO_EXTEND_NONE);
+        cairo_pattern_set_extend(maskPattern, CAIRO_EXTEND_PAD); // the rectangle clip bounds it
         cairo_pattern_set_filter(maskPattern, CAIRO_FILTER_GOOD);
         cairo_mask(cr_, maskPattern);
         cairo_pattern_destroy(maskPattern);

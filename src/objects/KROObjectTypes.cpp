@@ -1,0 +1,1 @@
+#include "objects/KROObjectTypes.h"

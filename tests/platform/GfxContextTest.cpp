@@ -1,0 +1,126 @@
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Path.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumora::gfx;
+
+namespace {
+uint32_t alphaAt(Context& c, int x, int y) { return c.image().pixel(x, y) >> 24; }
+} // namespace
+
+TEST(GfxContext, YUpBaseSpaceAndPageFlip)
+{
+    auto c = Context::createBitmap(20, 10);
+    c->setFillColor(1, 0, 0);
+    c->fillRect(0, 0, 5, 5); // bottom left in the platform's space
+    EXPECT_EQ(c->image().pixel(1, 8), 0xFFFF0000u);
+    EXPECT_EQ(c->image().pixel(1, 1), 0u);
+    c->concatYFlip(); // page coordinates: y down from the top
+    c->setFillColor(0, 0, 1);
+    c->fillRect(15, 0, 5, 5);
+    EXPECT_EQ(c->image().pixel(18, 1), 0xFF0000FFu);
+    AffineTransform t = AffineTransform::yFlip(10);
+    double x = 3, y = 2;
+    t.apply(x, y);
+    t.apply(x, y);
+    EXPECT_DOUBLE_EQ(y, 2); // its own inverse
+}
+
+TEST(GfxContext, StateStackClipsAndBlendModes)
+{
+    auto c = Context::createBitmap(20, 20);
+    c->saveGState();
+    c->clipToRect(0, 0, 10, 20);
+    c->setFillColor(0, 1, 0);
+    c->fillRect(0, 0, 20, 20);
+    c->restoreGState();
+    EXPECT_EQ(c->image().pixel(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(c->image().pixel(15, 5), 0u);
+    // Even-odd clip: a frame.
+    c->saveGState();
+    c->beginPath();
+    c->addRect(0, 0, 20, 20);
+    c->addRect(5, 5, 10, 10);
+    c->clip(true);
+    c->setFillColor(0, 0, 0);
+    c->fillRect(0, 0, 20, 20);
+    c->restoreGState();
+    EXPECT_EQ(c->image().pixel(10, 10), 0u);
+    EXPECT_EQ(c->image().pixel(1, 1), 0xFF000000u);
+    // Destination-out only acts inside the painted shape.
+    c->setBlendMode(BlendMode::DestinationOut);
+    c->fillRect(0, 0, 3, 20);
+    EXPECT_EQ(alphaAt(*c, 1, 10), 0u);
+    EXPECT_EQ(alphaAt(*c, 4, 10), 255u);
+    c->setBlendMode(BlendMode::Copy);
+    c->setFillColor(1, 0, 0, 0.5);
+    c->fillRect(18, 0, 2, 2);
+    EXPECT_EQ(alphaAt(*c, 19, 19), 128u);
+    EXPECT_EQ(alphaAt(*c, 10, 0), 255u); // untouched outside the rectangle
+}
+
+TEST(GfxContext, MaskClipLayersAndGradients)
+{
+    // Image mask: 0 paints, 255 keeps out. Left half open.
+    auto mask = Image::create(2, 1, Image::Format::Mask8);
+    mask->setPixel(0, 0, 0);
+    mask->setPixel(1, 0, 255);
+    auto c = Context::createBitmap(20, 10);
+    c->saveGState();
+    c->clipToMask(0, 0, 20, 10, *mask);
+    c->setFillColor(0, 0, 1);
+    c->fillRect(0, 0, 20, 10);
+    c->restoreGState();
+    EXPECT_EQ(alphaAt(*c, 2, 5), 255u);
+    EXPECT_EQ(alphaAt(*c, 18, 5), 0u);
+
+    // A layer composites with the alpha current at its start.
+    auto l = Context::createBitmap(10, 10);
+    l->setAlpha(0.5);
+    l->beginTransparencyLayer();
+    l->setFillColor(1, 0, 0);
+    l->fillRect(0, 0, 10, 10);
+    l->fillRect(0, 0, 10, 10); // overlap inside the layer does not add up
+    l->endTransparencyLayer();
+    EXPECT_NEAR(double(alphaAt(*l, 5, 5)), 128, 1);
+
+    auto g = Context::createBitmap(100, 10);
+    const double black[4] = {0, 0, 0, 1}, clear[4] = {0, 0, 0, 0};
+    g->drawLinearGradient(Gradient::twoColor(black, clear), 20, 0, 80, 0, 0);
+    EXPECT_EQ(alphaAt(*g, 5, 5), 0u); // not extended before the start
+    EXPECT_GT(alphaAt(*g, 21, 5), 240u);
+    g->drawRadialGradient(Gradient::twoColor(black, black), 90, 5, 0, 90, 5, 3, DrawsAfterEndLocation);
+    EXPECT_EQ(alphaAt(*g, 99, 0), 255u);
+
+    // Dashed stroke leaves gaps.
+    auto d = Context::createBitmap(40, 5);
+    d->setLineWidth(2);
+    d->setLineDash(0, {5, 5});
+    d->setLineCap(LineCap::Butt);
+    d->setLineJoin(LineJoin::Round);
+    d->moveTo(0, 2.5);
+    d->lineTo(40, 2.5);
+    d->strokePath();
+    EXPECT_GT(alphaAt(*d, 2, 2), 200u);
+    EXPECT_EQ(alphaAt(*d, 7, 2), 0u);
+}
+
+TEST(GfxImage, DrawImageKeepsRowsAndWrapsForQt)
+{
+    auto src = Image::create(2, 2);
+    src->setPixel(0, 0, 0xFFFF0000u); // top left red
+    auto c = Context::createBitmap(2, 2);
+    c->setInterpolationQuality(InterpolationQuality::None);
+    c->drawImage(0, 0, 2, 2, *src);
+    EXPECT_EQ(c->image().pixel(0, 0), 0xFFFF0000u);
+    const QImage q = c->image().toQImage();
+    EXPECT_EQ(q.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(q.constBits(), c->image().data());
+    EXPECT_EQ(q.pixel(0, 0), 0xFFFF0000u);
+    Path p;
+    p.addEllipseInRect(0, 0, 10, 10);
+    EXPECT_TRUE(p.containsPoint(5, 5));
+    EXPECT_FALSE(p.containsPoint(0.5, 0.5));
+    EXPECT_FALSE(Image::create(0, 5));
+}
