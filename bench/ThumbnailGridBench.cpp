@@ -3,18 +3,33 @@
 // so the grid's cost reads as a ratio to it.
 #include "foundation/BaseThumbnailView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 using namespace lumora;
 
 namespace {
 
 constexpr int kItems = 10000;
+
+// The benchmark main is the library's; widgets need an application object, made on first use.
+void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "lumora_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
 
 QImage sharedPicture()
 {
@@ -50,6 +65,7 @@ protected:
 
 void BM_ThumbnailGridLayout(benchmark::State& state)
 {
+    ensureApplication();
     QWidget superview;
     superview.resize(600, 460);
     auto* grid = new BaseThumbnailView(&superview);
@@ -62,6 +78,7 @@ BENCHMARK(BM_ThumbnailGridLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_ThumbnailGridScrolledRepaint(benchmark::State& state)
 {
+    ensureApplication();
     QScrollArea area;
     area.resize(600, 460);
     auto* grid = new CountingGrid;
@@ -86,6 +103,7 @@ BENCHMARK(BM_ThumbnailGridScrolledRepaint)->Unit(benchmark::kMicrosecond);
 // Baseline: the same screenful of pictures (5 x 4 cells) scaled straight into an image.
 void BM_ThumbnailGridBaselineScreenful(benchmark::State& state)
 {
+    ensureApplication();
     const QImage picture = sharedPicture();
     QImage target(600, 460, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
