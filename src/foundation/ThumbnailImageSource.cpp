@@ -1,5 +1,6 @@
 #include "foundation/ThumbnailImageSource.h"
 
+#include "foundation/KROUtils.h"
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageSource.h"
 
@@ -31,16 +32,10 @@ QVariantMap readImageProperties(const QString& path)
 QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSize,
                          const std::shared_ptr<const gfx::ColorSpace>& colorSpace)
 {
-    if (maxSize <= 0 || maxSize > 65535)
+    if (maxSize <= 0)
         return {};
-    const auto source = imageio::ImageSource::createWithFile(path);
-    if (!source)
-        return {};
-    imageio::ImageSource::ThumbnailOptions options;
-    options.maxPixelSize = int(maxSize);
-    options.fromImageIfAbsent = true;
-    options.withTransform = useOrientation;
-    std::shared_ptr<gfx::Image> thumbnail = source->createThumbnail(options, colorSpace);
+    std::shared_ptr<gfx::Image> thumbnail =
+        KROUtils::newPreviewImage(path, true, useOrientation, double(maxSize), colorSpace, nullptr, nullptr);
     if (!thumbnail)
         return {};
     return gfx::Image::toQImage(thumbnail);

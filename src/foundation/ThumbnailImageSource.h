@@ -28,11 +28,8 @@ inline constexpr const char* kExifDateTimeOriginal = "DateTimeOriginal";
 // Empty map when the file is not a readable image.
 QVariantMap readImageProperties(const QString& path);
 
-// A thumbnail whose longer side is at most `maxSize` (an embedded one is taken as it is), upright
-// when `useOrientation`, matched into `colorSpace` (sRGB when null). Null image when the file
-// cannot be read.
-// TEMPORARY: calls the image source directly; to become KROUtils::newPreviewImage... (thumbnail
-// YES, no size or orientation outputs) once the image utilities provide it.
+// The preview image utility's thumbnail: longer side at most `maxSize`, upright when
+// `useOrientation`, matched into `colorSpace`. Null image when the file cannot be read.
 QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSize,
                          const std::shared_ptr<const gfx::ColorSpace>& colorSpace);
 
