@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lumora {
 
@@ -691,7 +692,6 @@ gfx::Rect decodeRect(const KeyedUnarchiver& coder, const QString& key)
 void KROBaseObject::encodePath(const gfx::Path& path, KeyedArchiver& coder)
 {
     QByteArray ops;
-    std::vector<KeyedArchiver> points;
     QByteArray coords;
     for (const gfx::Path::Element& e : path.elements()) {
         ops.append(char(e.op));
@@ -724,7 +724,6 @@ gfx::Path KROBaseObject::decodePath(const KeyedUnarchiver* coder)
                 return false;
         return true;
     };
-    gfx::Path ok;
     for (char op : ops) {
         switch (gfx::Path::Op(op)) {
         case gfx::Path::Op::MoveTo:
@@ -792,11 +791,13 @@ void KROBaseObject::decodeBaseFields(const KeyedUnarchiver& coder)
     for (long i = 0; i < kTrackerCount; ++i)
         _trackerPaths[size_t(i)] = decodePath(coder.decodeObject(QStringLiteral("_trackerPaths%1").arg(i)));
     _handringTrackerNumber = coder.decodeInt32(QStringLiteral("_handringTrackerNumber"));
+    if (_handringTrackerNumber < -1 || _handringTrackerNumber > 12) // not a tracker: no drag runs
+        _handringTrackerNumber = -1;
     if (const KeyedUnarchiver* effect = coder.decodeObject(QStringLiteral("_imageEffect")))
         _imageEffect = ImageEffect::initWithCoder(*effect);
     if (!_imageEffect) // an archive without a record still gives a drawable object
         _imageEffect = std::make_unique<ImageEffect>();
-    _readImageSizeVal = coder.decodeInt32(QStringLiteral("_readImageSizeVal"));
+    _readImageSizeVal = std::max<long>(0, coder.decodeInt32(QStringLiteral("_readImageSizeVal")));
     _isLocked = coder.decodeBool(QStringLiteral("_isLocked"));
     _isAutoEliminate = coder.decodeBool(QStringLiteral("_isAutoEliminate"));
     _bookColorSpace = currentBookColorSpace();
