@@ -1,0 +1,301 @@
+#include "objects/KROTextLayout.h"
+
+#include "foundation/ColorRGB.h"
+#include "foundation/KROUtilsColor.h"
+#include "platform/gfx/Context.h"
+#include "platform/text/Font.h"
+#include "platform/text/Framesetter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool isLineSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0085;
+}
+
+long linesIn(const text::Framesetter& framesetter, double width, double height)
+{
+    return long(framesetter.createFrame(width, height)->lines().size());
+}
+
+} // namespace
+
+double KROTextLayout::microMToGrid(double microM)
+{
+    const float mm = float(microM) / 1000.0f;
+    return double(mm) / 25.4 * kGridDpi;
+}
+
+double KROTextLayout::gridToMicroM(double pixels)
+{
+    const float inches = float(pixels / kGridDpi);
+    const float mm = float(double(inches) * 25.4);
+    return double(mm * 1000.0f);
+}
+
+std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& text, const QString& fontFamily,
+                                                                 double fontSize, bool bold, bool italic,
+                                                                 const ColorRGB* textColorRGB,
+                                                                 const gfx::ColorSpacePtr& colorSpace,
+                                                                 double kerning, long align, bool textMode)
+{
+    text::TextStyle style;
+    style.font = text::Font::createWithName(fontFamily, fontSize);
+    if (bold || italic) {
+        const unsigned traits = (italic ? text::kItalicTrait : 0u) | (bold ? text::kBoldTrait : 0u);
+        if (auto styled = style.font.copyWithSymbolicTraits(traits))
+            style.font = *styled;
+    }
+    style.kerning = kerning / 72.0 * fontSize;
+    if (textColorRGB && colorSpace) {
+        if (auto color = KROUtilsColor::colorWithColorSpaceRawColor(colorSpace, *textColorRGB)) {
+            style.hasColor = true;
+            style.red = color->component(0);
+            style.green = color->component(1);
+            style.blue = color->component(2);
+            style.alpha = color->alpha();
+        }
+    }
+    style.alignment = align == 2 ? text::Alignment::Right
+                      : align == 1 ? text::Alignment::Center
+                                   : text::Alignment::Left;
+    style.verticalForms = textMode;
+    return std::make_unique<text::Framesetter>(text, style);
+}
+
+std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& text, const KROTextStyle& style,
+                                                                 double fontSize, const ColorRGB* textColorRGB,
+                                                                 const gfx::ColorSpacePtr& colorSpace)
+{
+    return newFrameSetter(text, style.fontFamily, fontSize, style.bold, style.italic, textColorRGB, colorSpace,
+                          style.kerning, style.align, style.vertical);
+}
+
+long KROTextLayout::countTextLines(const QString& text)
+{
+    long lines = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isLineSeparator(text[i]))
+            continue;
+        ++lines;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+    }
+    if (n > 0 && !isLineSeparator(text[n - 1]))
+        ++lines;
+    return lines;
+}
+
+gfx::Size KROTextLayout::mesureString(const text::Frame& frame, double fontSize, double kerning)
+{
+    const auto& lines = frame.lines();
+    if (lines.empty())
+        return {1, 1};
+    const double k = kerning / 72.0 * fontSize;
+    double width = 0;
+    for (const text::LineInfo& line : lines)
+        width = std::max(width, line.typographicWidth + (k < 0 ? std::fabs(k) : 0.0));
+    const double top = frame.pathY() + frame.height();
+    const text::LineInfo& last = lines.back();
+    const double height = top - last.originY + last.descent + last.leading;
+    return {std::ceil(width + 1), std::ceil(height + 1)};
+}
+
+gfx::Size KROTextLayout::checkStringSize(const text::Framesetter& framesetter, gfx::Size size, double fontSize,
+                                         long textLines)
+{
+    const double w = size.width, h = size.height, f = fontSize;
+    if (linesIn(framesetter, w, h) == textLines)
+        return size;
+
+    float g = 0.05f;
+    double W = w, H = h;
+    for (;;) {
+        W = w + double(g) * f;
+        H = h + double(g) * f;
+        if (linesIn(framesetter, W, H) == textLines)
+            break;
+        g += 0.05f;
+        if (g > 2.0f)
+            break;
+    }
+
+    double goodHeight = H;
+    double testedHeight = H;
+    float factor = g;
+    while (goodHeight >= h) {
+        factor -= 0.01f;
+        testedHeight = h + double(factor) * f;
+        if (linesIn(framesetter, W, testedHeight) != textLines)
+            break;
+        goodHeight = testedHeight;
+    }
+
+    double goodWidth = W;
+    float widthFactor = g;
+    while (goodWidth >= w) {
+        widthFactor -= 0.01f;
+        const double testedWidth = w + double(widthFactor) * f;
+        if (linesIn(framesetter, testedWidth, testedHeight) != textLines)
+            break;
+        goodWidth = testedWidth;
+    }
+    return {goodWidth, goodHeight};
+}
+
+gfx::Size KROTextLayout::getStringSize(const text::Framesetter& framesetter, bool isVertical, double fontSize,
+                                       double kerning, const QString& text)
+{
+    auto frame = framesetter.createFrame(kMaxGridLength, kMaxGridLength);
+    gfx::Size size = mesureString(*frame, fontSize, kerning);
+    size = checkStringSize(framesetter, size, fontSize, countTextLines(text));
+    if (isVertical)
+        std::swap(size.width, size.height);
+    return size;
+}
+
+gfx::Size KROTextLayout::measure(const QString& text, const KROTextStyle& style, double fontSize)
+{
+    if (text.isEmpty())
+        return {0, 0};
+    auto framesetter = newFrameSetter(text, style, fontSize);
+    return getStringSize(*framesetter, style.vertical, fontSize, style.kerning, text);
+}
+
+double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, const QString& text,
+                                         const KROTextStyle& style)
+{
+    const double tw = target.width, th = target.height;
+    if (currentPoint >= 5) {
+        const gfx::Size s = measure(text, style, currentPoint);
+        if (std::fabs(s.width - tw) <= 0.001 && std::fabs(s.height - th) <= 0.001)
+            return currentPoint;
+    }
+    const gfx::Size s72 = measure(text, style, 72);
+    if (!(s72.width > 0) || !(s72.height > 0))
+        return 0; // nothing to fit
+    const double m = std::min(tw * 72 / s72.width, th * 72 / s72.height);
+    if (m < 5)
+        return m;
+
+    double b = std::trunc((m + 1) * 10) / 10;
+    gfx::Size previous{0, 0};
+    for (;;) {
+        const gfx::Size s = measure(text, style, b);
+        if (s.height > th || s.width > tw)
+            break;
+        b += 1;
+        if (s == previous)
+            break;
+        previous = s;
+    }
+    for (;;) {
+        if (b < 5)
+            return m;
+        const gfx::Size s = measure(text, style, b);
+        if (s.height <= th + 0.001 && s.width <= tw + 0.001)
+            return b;
+        b -= 0.1;
+    }
+}
+
+KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::Size gridSize, double layoutSize,
+                                          double scaleRatio, const QString& text, const KROTextStyle& style,
+                                          const ColorRGB* textColorRGB, const gfx::ColorSpacePtr& colorSpace,
+                                          const double underlineRGBA[4], double underlineSize)
+{
+    KROTextDrawResult result;
+    if (text.isEmpty())
+        return result;
+    ctx.saveGState();
+    // Text engines lay out upwards: start at the bottom left of r with y up.
+    ctx.translateCTM(r.origin.x, r.origin.y + r.size.height);
+    ctx.scaleCTM(1, -1);
+
+    double W = gridSize.width, H = gridSize.height;
+    if (W > kMaxGridLength) {
+        r.size.width = r.size.width * kMaxGridLength / W;
+        W = kMaxGridLength;
+    }
+    if (H > kMaxGridLength) {
+        const double newHeight = r.size.height * kMaxGridLength / H;
+        r.origin.y += r.size.height - newHeight;
+        r.size.height = newHeight;
+        H = kMaxGridLength;
+    }
+
+    double fit = getFitPointSizeFor({W, H}, layoutSize, text, style);
+    if (!(fit >= 5)) {
+        ctx.restoreGState();
+        result.fit = fit;
+        return result;
+    }
+    const double s = style.vertical ? r.size.height / H : r.size.width / W;
+    ctx.scaleCTM(s, s);
+    if (scaleRatio > 0 && fit * s / scaleRatio > 400)
+        fit = 400 / s * scaleRatio;
+    result.drawn = true;
+    result.fit = fit;
+    result.scale = s;
+
+    auto framesetter = newFrameSetter(text, style, fit, textColorRGB, colorSpace);
+    double frameW = W, frameH = H;
+    if (style.vertical) {
+        // Lines run top to bottom and follow each other from right to left.
+        ctx.translateCTM(W, H);
+        ctx.rotateCTM(-kPi / 2);
+        ctx.translateCTM(0, -W);
+        frameW = H;
+        frameH = W;
+    }
+    auto frame = framesetter->createFrame(frameW, frameH);
+    const auto& lines = frame->lines();
+
+    ctx.saveGState();
+    const double k = style.kerning / 72 * fit;
+    double shift = 0;
+    if (k < 0)
+        shift = style.align == 2 ? std::fabs(k) : style.align == 1 ? std::fabs(k) / 2 : 0;
+    for (int i = 0; i < int(lines.size()); ++i)
+        frame->drawLine(ctx.cairo(), i, lines[size_t(i)].originX - shift, lines[size_t(i)].originY);
+    ctx.restoreGState();
+
+    if (style.underLine && !lines.empty()) {
+        const double lineWidth = 0.05 * (underlineSize >= 0 ? underlineSize : fit);
+        ctx.setStrokeColor(underlineRGBA[0], underlineRGBA[1], underlineRGBA[2], underlineRGBA[3]);
+        ctx.setLineWidth(lineWidth);
+        const double bx = frame->pathX(), by = frame->pathY();
+        const double F = frameW;
+        const double underlinePosition = text::Font::createWithName(style.fontFamily, fit).underlinePosition();
+        for (const text::LineInfo& line : lines) {
+            const double B = line.typographicWidth;
+            double x0 = bx, x1 = bx + B;
+            if (style.align == 1) {
+                x0 = bx + F / 2 - B / 2;
+                x1 = x0 + B;
+            } else if (style.align == 2) {
+                x0 = bx + F - B;
+                x1 = bx + F;
+            }
+            const double y = style.vertical ? std::max(0.0, line.originY + by + line.ascent)
+                                            : std::max(0.0, line.originY + by + underlinePosition - lineWidth);
+            ctx.beginPath();
+            ctx.moveTo(x0, y);
+            ctx.lineTo(x1, y);
+            ctx.strokePath();
+        }
+    }
+    ctx.restoreGState();
+    return result;
+}
+
+} // namespace lumora
