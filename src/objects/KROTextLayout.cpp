@@ -28,6 +28,113 @@ long linesIn(const text::Framesetter& framesetter, double width, double height)
 
 } // namespace
 
+bool KROTextLayout::getFontTraits(const QString& fontName, bool isOwn, bool* hasBold, bool* hasItaric,
+                                  bool* hasBoldItaric)
+{
+    KROFontTraits t;
+    bool answer = false;
+    const QString family = text::Font::createWithName(fontName, 10).familyName();
+    const std::vector<text::FontMember> members = text::Font::familyMembers(family);
+    for (const text::FontMember& member : members) {
+        if (isOwn && member.name != fontName)
+            continue;
+        const bool bold = (member.traits & text::kBoldTrait) != 0;
+        const bool italic = (member.traits & text::kItalicTrait) != 0;
+        t.hasBold |= bold;
+        t.hasItalic |= italic;
+        t.hasBoldItalic |= bold && italic;
+        answer = true;
+        if (isOwn)
+            break;
+    }
+    if (hasBold)
+        *hasBold = t.hasBold;
+    if (hasItaric)
+        *hasItaric = t.hasItalic;
+    if (hasBoldItaric)
+        *hasBoldItaric = t.hasBoldItalic;
+    return answer;
+}
+
+KROFontTraits KROTextLayout::fontTraits(const QString& fontName, bool isOwn)
+{
+    KROFontTraits t;
+    getFontTraits(fontName, isOwn, &t.hasBold, &t.hasItalic, &t.hasBoldItalic);
+    return t;
+}
+
+void KROTextLayout::applyFontChoiceRules(const KROFontTraits& own, const KROFontTraits& family, bool* bold,
+                                         bool* italic, bool* isUsedBold, bool* isUsedItalic)
+{
+    *bold = own.hasBold;
+    *italic = own.hasItalic;
+    if (*bold && *italic && !own.hasBoldItalic && !family.hasBoldItalic)
+        *bold = *italic = false;
+    *isUsedBold = *isUsedItalic = true;
+    if (family.hasBoldItalic) {
+        if (*bold && family.hasBold)
+            *isUsedBold = false;
+        if (*italic && family.hasItalic)
+            *isUsedItalic = false;
+    } else {
+        *isUsedBold = *isUsedItalic = false;
+        if (!*bold && !*italic && family.hasBold && family.hasItalic)
+            *isUsedBold = *isUsedItalic = true;
+    }
+}
+
+void KROTextLayout::applyBoldRule(const KROFontTraits& own, const KROFontTraits& family, bool* bold, bool* italic)
+{
+    if (!*bold && !*italic)
+        return;
+    if (*bold && *italic && !own.hasBoldItalic && !family.hasBoldItalic)
+        *italic = false;
+    else if (*bold && !*italic && !family.hasBold && !family.hasBoldItalic && !own.hasBold && !own.hasBoldItalic)
+        *bold = false;
+}
+
+void KROTextLayout::applyItalicRule(const KROFontTraits& own, const KROFontTraits& family, bool* bold,
+                                    bool* italic)
+{
+    if (!*bold && !*italic)
+        return;
+    if (*bold && *italic && !own.hasBoldItalic && !family.hasBoldItalic)
+        *bold = false;
+    else if (*italic && !*bold && !family.hasBoldItalic && !family.hasItalic && !own.hasItalic
+             && !own.hasBoldItalic)
+        *italic = false;
+}
+
+void KROTextLayout::applyStoredStyleRules(const KROFontTraits& own, const KROFontTraits& family, bool* bold,
+                                          bool* italic)
+{
+    const bool b = *bold, i = *italic;
+    if (!b && !i)
+        return;
+    bool keepBold = true, keepItalic = true;
+    if (!own.any()) {
+        if (b && !i)
+            keepBold = family.hasBold;
+        else if (!b && i)
+            keepItalic = family.hasItalic;
+        else {
+            keepBold = family.hasBold || family.hasBoldItalic;
+            keepItalic = family.hasItalic || family.hasBoldItalic;
+        }
+    } else {
+        if (b && !i)
+            keepBold = own.hasBold;
+        else if (!b && i)
+            keepItalic = own.hasItalic;
+        else {
+            keepBold = own.hasBold || own.hasBoldItalic || family.hasBold;
+            keepItalic = own.hasItalic || own.hasBoldItalic || family.hasItalic;
+        }
+    }
+    *bold = b && keepBold;
+    *italic = i && keepItalic;
+}
+
 double KROTextLayout::microMToGrid(double microM)
 {
     const float mm = float(microM) / 1000.0f;

@@ -38,11 +38,39 @@ struct KROTextDrawResult {
     double scale = 0;
 };
 
+// Which styled faces a font (own) or its family offers.
+struct KROFontTraits {
+    bool hasBold = false;
+    bool hasItalic = false;
+    bool hasBoldItalic = false;
+    bool any() const { return hasBold || hasItalic || hasBoldItalic; }
+};
+
 // Layout, measuring and fitting of text objects on the 800-dpi grid. Every layout, whether for
 // measuring or drawing, goes through one framesetter so that what is measured is what is drawn.
 struct KROTextLayout {
     static constexpr double kGridDpi = 800.0;
     static constexpr double kMaxGridLength = 32766.0;
+
+    // Traits of the named font's family members (bold 2, italic 1 in a member's mask): with
+    // `isOwn` only the member of that very name counts. NO when the family has no members or, with
+    // `isOwn`, none carries the name.
+    static bool getFontTraits(const QString& fontName, bool isOwn, bool* hasBold, bool* hasItaric,
+                              bool* hasBoldItaric);
+    static KROFontTraits fontTraits(const QString& fontName, bool isOwn);
+
+    // The bold and italic rules of a text object, in terms of the traits of its named font (own)
+    // and of the font's family.
+    // Choosing a font: the styles come from the face itself; the may-be-used flags follow.
+    static void applyFontChoiceRules(const KROFontTraits& own, const KROFontTraits& family, bool* bold,
+                                     bool* italic, bool* isUsedBold, bool* isUsedItalic);
+    // After bold (or italic) was switched: the newly switched style wins over one the family
+    // cannot combine it with, and a style the font cannot show is switched off.
+    static void applyBoldRule(const KROFontTraits& own, const KROFontTraits& family, bool* bold, bool* italic);
+    static void applyItalicRule(const KROFontTraits& own, const KROFontTraits& family, bool* bold, bool* italic);
+    // Styles of a text read from a project file that its font cannot show are cleared.
+    static void applyStoredStyleRules(const KROFontTraits& own, const KROFontTraits& family, bool* bold,
+                                      bool* italic);
 
     // Micrometres to grid pixels and back, with the single-precision steps the stored layouts
     // were made with.
