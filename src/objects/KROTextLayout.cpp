@@ -2,6 +2,8 @@
 
 #include "foundation/ColorRGB.h"
 #include "foundation/KROUtilsColor.h"
+#include "foundation/KROUtilsGeometry.h"
+#include "objects/KROObjectTypes.h"
 #include "platform/gfx/Context.h"
 #include "platform/text/Font.h"
 #include "platform/text/Framesetter.h"
@@ -313,6 +315,99 @@ double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, 
             return b;
         b -= 0.1;
     }
+}
+
+gfx::Rect KROTextLayout::getRotatedRectFor(const gfx::Rect& newRect, const gfx::Rect& base, double angle)
+{
+    if (angle == 0)
+        return newRect;
+    const gfx::Point baseCenter{base.midX(), base.midY()};
+    const gfx::Point origin = KROUtilsGeometry::rotatePoint(newRect.origin, -angle, baseCenter);
+    const gfx::Point center = KROUtilsGeometry::rotatePoint({newRect.midX(), newRect.midY()}, -angle, baseCenter);
+    return {KROUtilsGeometry::rotatePoint(origin, angle, center), newRect.size};
+}
+
+gfx::Rect KROTextLayout::textAreaAfterStyleChanged(const gfx::Rect& old, gfx::Size textSize, long oldAlign,
+                                                   bool oldVertical, long align, bool vertical, double angle)
+{
+    const double sw = textSize.width, sh = textSize.height;
+    double ax = old.origin.x, ay = old.origin.y;
+    if (oldVertical) {
+        if (oldAlign == 1)
+            ay += old.size.height / 2;
+        else if (oldAlign == 2)
+            ay += old.size.height;
+    } else {
+        if (oldAlign == 1)
+            ax += old.size.width / 2;
+        else if (oldAlign == 2)
+            ax += old.size.width;
+    }
+    double nx = ax, ny = ay;
+    if (vertical) {
+        if (align == 1)
+            ny -= sh / 2;
+        else if (align == 2)
+            ny -= sh;
+        if (!oldVertical)
+            nx = ax - sw; // the column stands left of the anchor
+    } else {
+        if (align == 1)
+            nx -= sw / 2;
+        else if (align == 2)
+            nx -= sw;
+        if (oldVertical)
+            nx += old.size.width;
+    }
+    return getRotatedRectFor({nx, ny, sw, sh}, old, angle);
+}
+
+gfx::Rect KROTextLayout::resizedRect(const gfx::Rect& start, gfx::Point move, long tracker,
+                                     unsigned long modifyFlags, bool draggDirIsH, gfx::Point moveValueToCenter)
+{
+    const double x0 = start.origin.x, y0 = start.origin.y, w0 = start.size.width, h0 = start.size.height;
+    const double u0 = x0 + w0, t0 = y0 + h0;
+    double left = x0, top = y0, right = u0, bottom = t0;
+    enum class Mode { Free, Proportional, Square };
+    const Mode mode = (modifyFlags & kShiftKeyMask) ? Mode::Proportional
+                      : (modifyFlags & kCommandKeyMask) ? Mode::Square
+                                                        : Mode::Free;
+    const bool corner = tracker == 1 || tracker == 3 || tracker == 6 || tracker == 8;
+    if (corner) {
+        const bool dragsRight = tracker == 3 || tracker == 8;
+        const bool dragsBottom = tracker == 6 || tracker == 8;
+        double newW = w0 + (dragsRight ? move.x : -move.x);
+        double newH = h0 + (dragsBottom ? move.y : -move.y);
+        if (mode == Mode::Proportional) {
+            if (draggDirIsH)
+                newH = w0 != 0 ? h0 * newW / w0 : h0;
+            else
+                newW = h0 != 0 ? w0 * newH / h0 : w0;
+        } else if (mode == Mode::Square) {
+            if (draggDirIsH)
+                newH = newW;
+            else
+                newW = newH;
+        }
+        if (dragsRight)
+            right = x0 + newW;
+        else
+            left = u0 - newW;
+        if (dragsBottom)
+            bottom = y0 + newH;
+        else
+            top = t0 - newH;
+    } else if (tracker == 2) {
+        top += move.y;
+    } else if (tracker == 4) {
+        left += move.x;
+    } else if (tracker == 5) {
+        right += move.x;
+    } else if (tracker == 7) {
+        bottom += move.y;
+    }
+    return {std::min(left, right) + moveValueToCenter.x, std::min(top, bottom) + moveValueToCenter.y,
+            std::fabs(right - left), std::fabs(bottom - top)};
 }
 
 KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::Size gridSize, double layoutSize,

@@ -109,6 +109,19 @@ struct KROTextLayout {
     static double getFitPointSizeFor(gfx::Size target, double currentPoint, const QString& text,
                                      const KROTextStyle& style);
 
+    // --- geometry of the object's rectangle (micrometres, page coordinates) ---
+    // N's centre turned by -angle about O's centre, with N's size: keeps the anchored side of a
+    // rotated text in place.
+    static gfx::Rect getRotatedRectFor(const gfx::Rect& newRect, const gfx::Rect& base, double angle);
+    // The rectangle of a text of size `textSize` after a style change, anchored at the start,
+    // centre or end of the old writing direction so that the text grows away from the anchor.
+    static gfx::Rect textAreaAfterStyleChanged(const gfx::Rect& old, gfx::Size textSize, long oldAlign,
+                                               bool oldVertical, long align, bool vertical, double angle);
+    // One resize step from the rectangle at the start of the drag: Shift keeps the proportions,
+    // Command makes a square, otherwise the dragged corner follows; the opposite corner stays.
+    static gfx::Rect resizedRect(const gfx::Rect& start, gfx::Point move, long tracker, unsigned long modifyFlags,
+                                 bool draggDirIsH, gfx::Point moveValueToCenter);
+
     // Draws the text into the rectangle `r` of the current user space (y pointing down), fitted to
     // `gridSize` (the object's rectangle in grid pixels). `scaleRatio` > 0 caps the drawn size at
     // 400 units per scale ratio; `underlineSize` is the layout size the underline width follows
