@@ -38,7 +38,7 @@ LORColorSelectWindowController::LORColorSelectWindowController(const QString& wi
     : QDialog(parent), colorRGB_(std::make_shared<ColorRGB>())
 {
     setObjectName(windowNibName);
-    setFixedSize(560, 340);
+    setFixedSize(620, 340);
 
     safeColorItem_ = new QWidget(this);
     safeColorItem_->setGeometry(10, 10, 305, 125);
@@ -69,9 +69,9 @@ LORColorSelectWindowController::LORColorSelectWindowController(const QString& wi
     }
 
     cancelButton_ = new QPushButton(this);
-    cancelButton_->setGeometry(370, 300, 85, 28);
+    cancelButton_->setGeometry(440, 300, 80, 28);
     okButton_ = new QPushButton(this);
-    okButton_->setGeometry(462, 300, 85, 28);
+    okButton_->setGeometry(528, 300, 80, 28);
     okButton_->setDefault(true);
 
     connect(okButton_, &QPushButton::clicked, this, [this] { okInColorSelectWin(); });
@@ -291,8 +291,7 @@ qint64 LORColorSelectWindowController::showColorSelectWindow(ColorSelectButton* 
     controller->awakeFromNib();
     // Centred on the screen (a window without parent is placed centred by the platform).
     const qint64 result = controller->exec();
-    if (result == kResultOK && swatch && QString::fromLatin1(swatch->metaObject()->className()).endsWith(
-                                             QLatin1String("ColorSelectButton")))
+    if (result == kResultOK && swatch)
         swatch->setSelectColorRGB(controller->colorRGB());
     controller->hide();
     return result;

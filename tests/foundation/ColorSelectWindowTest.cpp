@@ -9,6 +9,10 @@
 #include "foundation/LORColorSelectWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "foundation/IccTestProfiles.h"
+
+#include <QDir>
 
 #include <QApplication>
 #include <QFile>
@@ -275,9 +279,43 @@ TEST(LORColorSelectWindowController, Screenshot)
     LORColorSelectWindowController window;
     window.setCurrentColor(*hex(0x009448));
     window.show();
-    window.colorBarView()->mouseDraggedAt(QPointF(1, window.colorBarView()->height() - 100));
-    window.setCurrentColor(*hex(0x009448));
     const QImage shot = window.grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral("/tmp/colorwindow.png")));
     window.hide();
+}
+
+TEST(LORColorSelectWindowController, InTheBookSpaceCellsHoldConvertedColours)
+{
+    const QString icc = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/icc/wide.icc");
+    QDir().mkpath(QFileInfo(icc).absolutePath());
+    {
+        QFile f(icc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lumora::testing::wideGamutProfileBytes());
+    }
+    UserDefaults::standard().setObject(QStringLiteral("BookAttributes"),
+                                       QVariantMap{{QStringLiteral("ColorSpaceFile"), QStringLiteral("icc/wide.icc")},
+                                                   {QStringLiteral("ColorSpaceKey"), QStringLiteral("AdobeRGB")}});
+    ColorSelectButton swatch;
+    NotificationCenter::defaultCenter().post(QStringLiteral("CreateNewAlbum"));
+    EXPECT_FALSE(swatch.workingColorSpace()->isSRGB());
+
+    // 0x009448 converted into the wide space no longer has those components.
+    gfx::Color converted;
+    {
+        LORColorSelectWindowController window;
+        window.setCurrentColor(*hex(0x009448));
+        window.awakeFromNib();
+        ASSERT_FALSE(window.workingColorSpace()->isSRGB());
+        EXPECT_FALSE(window.safeColorMatrix()->hasSelectedCell());
+        converted = window.safeColorMatrix()->cellBackground(3, 9);
+    }
+    const std::unique_ptr<ColorRGB> inBook = KROUtilsColor::colorRGBFromColor(converted);
+    EXPECT_NE(components(*inBook), components(*hex(0x009448)));
+    LORColorSelectWindowController window;
+    window.setCurrentColor(*inBook);
+    window.awakeFromNib();
+    EXPECT_EQ(window.safeColorMatrix()->selectedRow(), 3);
+    EXPECT_EQ(window.safeColorMatrix()->selectedColumn(), 9);
+    UserDefaults::standard().remove(QStringLiteral("BookAttributes"));
 }
