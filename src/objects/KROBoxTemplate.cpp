@@ -2,6 +2,7 @@
 
 #include "foundation/KROUtilsGeometry.h"
 #include "foundation/KROUtilsPaths.h"
+#include "foundation/KROUtilsUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +220,24 @@ bool KROBoxTemplate::writeBoxTemplateFile(const QString& path, const QVariantMap
     if (!path.isEmpty())
         KROUtilsPaths::makeDirectoryFromFilePath(path);
     return KROUtilsIni::writeWindowsIniFile(path, info, error);
+}
+
+QVariantMap KROBoxTemplate::outputInformation(const QVariantMap& boxArea)
+{
+    return {{kInformation, QVariantMap{{kBoxId, boxArea.value(kBoxArea).toString()}}}};
+}
+
+std::optional<QVariantMap> KROBoxTemplate::outputBoxElement(const QVariantMap& boxArea, gfx::Size pageSize,
+                                                            const gfx::Rect& microMRect, double dpi, double degree,
+                                                            bool isHReverse, bool isVReverse)
+{
+    const gfx::Rect pixels = KROUtilsUnits::convertMicroMUnitToFromRect(KROUtilsUnits::kUnitPixel, microMRect, dpi);
+    double a = degree;
+    if (isHReverse)
+        a = -a;
+    if (isVReverse)
+        a = -a;
+    return getOutputBoxLocatesElement(boxArea, pageSize, pixels, normalizedDegree(a));
 }
 
 std::optional<QVariantMap> KROBoxTemplate::getOutputBoxLocatesElement(const QVariantMap& boxArea, gfx::Size pageSize,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/KROUtilsIni.h"
+#include "objects/KROObjectTypes.h"
 #include "platform/gfx/Geometry.h"
 
 #include <QList>
@@ -35,6 +36,26 @@ public:
     // Creates the folder of the path, then writes the sections atomically.
     static bool writeBoxTemplateFile(const QString& path, const QVariantMap& info, IniError* error = nullptr);
 
+    // The template of a page: the image boxes among the page objects (rectangles in micrometres),
+    // in list order, against one box area, with the page size in pixels at the page dpi. Any
+    // object answering the object contract's objectType, getRect, rotateDegree, isHReverse and
+    // isVReverse will do.
+    template <class Object>
+    static QVariantMap getOutputBoxLocates(const QList<Object*>& objects, const QVariantMap& boxArea,
+                                           gfx::Size pageSize, double dpi)
+    {
+        QVariantMap result = outputInformation(boxArea);
+        int n = 1;
+        for (const Object* object : objects) {
+            if (!object || object->objectType() != kObjectTypeBox)
+                continue;
+            if (std::optional<QVariantMap> s = outputBoxElement(boxArea, pageSize, object->getRect(), dpi,
+                                                                object->rotateDegree(), object->isHReverse(),
+                                                                object->isVReverse()))
+                result.insert(QStringLiteral("num%1").arg(n++), *s);
+        }
+        return result;
+    }
     // The section of one box (pixels, angle in [0, 360)), or nothing when its centre lies in no
     // mount area of the box area.
     static std::optional<QVariantMap> getOutputBoxLocatesElement(const QVariantMap& boxArea, gfx::Size pageSize,
@@ -66,6 +87,13 @@ public:
     static bool isSquare(const gfx::Rect& rect);
     // Whether the rectangle stands upright as seen after turning by the angle.
     static bool isVerticalImageOrBox(const gfx::Rect& rect, double degree);
+
+private:
+    static QVariantMap outputInformation(const QVariantMap& boxArea);
+    // One page object's section: micrometres to pixels, the angle mirrored and normalised.
+    static std::optional<QVariantMap> outputBoxElement(const QVariantMap& boxArea, gfx::Size pageSize,
+                                                       const gfx::Rect& microMRect, double dpi, double degree,
+                                                       bool isHReverse, bool isVReverse);
 };
 
 } // namespace lumora

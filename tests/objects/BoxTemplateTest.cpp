@@ -358,3 +358,48 @@ TEST(BoxTemplate, SquareAndUprightForms)
         EXPECT_EQ(KROBoxTemplate::isVerticalImageOrBox({{10, 10}, c.size}, c.degree), c.upright);
     }
 }
+
+namespace {
+
+// The part of the object contract the template builder reads.
+struct PageObjectStub {
+    long type = kObjectTypeBox;
+    gfx::Rect microM;
+    double degree = 0;
+    bool hReverse = false;
+    bool vReverse = false;
+    long objectType() const { return type; }
+    gfx::Rect getRect() const { return microM; }
+    double rotateDegree() const { return degree; }
+    bool isHReverse() const { return hReverse; }
+    bool isVReverse() const { return vReverse; }
+};
+
+// At 25.4 dpi one pixel is one millimetre.
+gfx::Rect mm(double x, double y, double w, double h)
+{
+    return {x * 1000, y * 1000, w * 1000, h * 1000};
+}
+
+} // namespace
+
+TEST(BoxTemplate, TemplateOfAPageTakesImageBoxesInOrder)
+{
+    PageObjectStub box{kObjectTypeBox, mm(90, 300, 500, 200)};
+    PageObjectStub illustration{kObjectTypeIllust, mm(90, 300, 500, 200)};
+    PageObjectStub outside{kObjectTypeBox, mm(3000, 3000, 100, 100)};
+    PageObjectStub mirrored{kObjectTypeBox, mm(1400, 200, 300, 300), 30, true, false};
+    PageObjectStub both{kObjectTypeBox, mm(1400, 200, 300, 300), 30, true, true};
+    const QList<PageObjectStub*> objects{&illustration, &box, nullptr, &outside, &mirrored, &both};
+    const QVariantMap t = KROBoxTemplate::getOutputBoxLocates(objects, boxArea(), {4000, 4000}, 25.4);
+    ASSERT_EQ(t.keys(), (QStringList{"information", "num1", "num2", "num3"}));
+    EXPECT_EQ(t["information"].toMap(), (QVariantMap{{"boxid", "A01"}}));
+    EXPECT_EQ(t["num1"].toMap(), section("a", "0.0", "25.0", "49.0", "50.0", "0.0"));
+    EXPECT_EQ(t["num2"].toMap().value("offset").toString(), "B");
+    EXPECT_EQ(t["num2"].toMap().value("rotate").toString(), "330.0");
+    EXPECT_EQ(t["num3"].toMap().value("rotate").toString(), "30.0");
+
+    const QList<PageObjectStub*> none{&outside, &illustration};
+    EXPECT_EQ(KROBoxTemplate::getOutputBoxLocates(none, boxArea(), {4000, 4000}, 25.4).keys(),
+              QStringList{"information"});
+}
