@@ -1,5 +1,6 @@
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectPresets.h"
+#include "foundation/KROUtilsPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 #include "support/TempDir.h"
@@ -350,8 +351,9 @@ TEST_F(PresetFixture, StartUpCopyAndToneMerge)
                   c.dropShadowKept ? QStringList{"Mine shadow"} : QStringList{"Shared shadow"});
         // A shared preset replaces a user's one of the same name.
         for (const QVariant& p : file.value("EffectNameTone").toList())
-            if (p.toMap().value("name") == "Sepia")
+            if (p.toMap().value("name") == "Sepia") {
                 EXPECT_EQ(p.toMap().value("toneColorTone").toDouble(), 30);
+            }
     }
 
     // No user file but an update: the copy, then the merge; no shared file: nothing happens.
@@ -376,4 +378,18 @@ TEST(PresetSample, SharedFileShipsTonePresets)
     e.setEffectFromDict(tones[1].toMap(), ImageEffect::Tone);
     EXPECT_TRUE(e.channelmixer().channelmixerMonochrome);
     EXPECT_EQ(e.isEnableTone, 1);
+}
+
+TEST(PresetSample, FirstLaunchCopiesTheSharedFileIntoThePreferences)
+{
+    const QString user = KROUtilsPaths::imageEffectPlistPath();
+    QFile::remove(user);
+    ASSERT_TRUE(ImageEffectPresets::checkImageEffectPlist(QString()));
+    EXPECT_EQ(TempDir::read(user), TempDir::read(KROUtilsPaths::imageEffectPlistOriginalPath()));
+    ImageEffectPresets store;
+    EXPECT_EQ(store.path(), user);
+    EXPECT_TRUE(store.load());
+    store.setSaveList(ImageEffect::Tone);
+    EXPECT_EQ(store.saveListNameArray().size(), 2);
+    QFile::remove(user);
 }
