@@ -125,3 +125,28 @@ std::unique_ptr<Channelmixer> Channelmixer::initWithCoder(const QVariantMap& cod
 }
 
 } // namespace lumora
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+namespace lumora {
+
+void Channelmixer::encodeWithCoder(KeyedArchiver& coder) const
+{
+    for (const QString& key : coefficientKeys())
+        coder.encodeFloat(float(value(key)), QLatin1Char('_') + key);
+    coder.encodeBool(channelmixerMonochrome, QStringLiteral("_channelmixerMonochrome"));
+    coder.encodeVariant(QVariant(valueDic_), QStringLiteral("_channelmixerValueDic"));
+}
+
+std::unique_ptr<Channelmixer> Channelmixer::initWithCoder(const KeyedUnarchiver& coder)
+{
+    auto out = std::make_unique<Channelmixer>();
+    for (const QString& key : coefficientKeys())
+        out->setValue(key, double(coder.decodeFloat(QLatin1Char('_') + key)));
+    out->channelmixerMonochrome = coder.decodeBool(QStringLiteral("_channelmixerMonochrome"));
+    out->valueDic_ = coder.decodeVariant(QStringLiteral("_channelmixerValueDic")).toMap();
+    return out;
+}
+
+} // namespace lumora

@@ -8,6 +8,9 @@
 
 namespace lumora {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // Twelve coefficients in percent (one output channel per row, weights of the input red, green
 // and blue) and the monochrome flag that makes the picture grey through the gray row.
 class Channelmixer {
@@ -43,6 +46,9 @@ public:
 
     void encodeWithCoder(QVariantMap& coder) const;
     static std::unique_ptr<Channelmixer> initWithCoder(const QVariantMap& coder);
+    // Keyed archive: float32 coefficients, the flag, the value table as a variant tree.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    static std::unique_ptr<Channelmixer> initWithCoder(const KeyedUnarchiver& coder);
 
 private:
     double* field(const QString& key);

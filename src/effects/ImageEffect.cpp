@@ -472,3 +472,70 @@ std::unique_ptr<ImageEffect> ImageEffect::initWithCoder(const QVariantMap& c)
 }
 
 } // namespace lumora
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+namespace lumora {
+
+void ImageEffect::encodeWithCoder(KeyedArchiver& coder) const
+{
+    for (const QStringList* keys : {&dropShadowKeys(), &keyLineKeys(), &toneKeys(), &overlayKeys(), &invisibleKeys()})
+        for (const QString& k : *keys)
+            if (!isColorKey(k) && !isFlagKey(k))
+                coder.encodeFloat(float(value(k)), QLatin1Char('_') + k);
+    coder.encodeInt32(keylineColor.red, S("_keylineColorRed"));
+    coder.encodeInt32(keylineColor.green, S("_keylineColorGreen"));
+    coder.encodeInt32(keylineColor.blue, S("_keylineColorBlue"));
+    coder.encodeInt32(overlayColor.red, S("_overlayColorRed"));
+    coder.encodeInt32(overlayColor.green, S("_overlayColorGreen"));
+    coder.encodeInt32(overlayColor.blue, S("_overlayColorBlue"));
+    coder.encodeBool(toneColorUnify, S("_toneColorUnify"));
+    coder.encodeBool(overlayIsGradation, S("_overlayIsGradation"));
+    coder.encodeBool(invisibleIsGradation, S("_invisibleIsGradation"));
+    coder.encodeBool(isEnableDropShadow != 0, S("_isEnableDropShadow"));
+    coder.encodeBool(isEnableKeyLine != 0, S("_isEnableKeyLine"));
+    coder.encodeBool(isEnableTone != 0, S("_isEnableTone"));
+    coder.encodeBool(isEnableOverlay != 0, S("_isEnableOverlay"));
+    coder.encodeBool(isEnableInvisible != 0, S("_isEnableInvisible"));
+    coder.encodeBool(canSetDropShadow, S("_canSetDropShadow"));
+    coder.encodeBool(canSetKeyLine, S("_canSetKeyLine"));
+    coder.encodeBool(canSetTone, S("_canSetTone"));
+    coder.encodeBool(canSetOverlay, S("_canSetOverlay"));
+    coder.encodeBool(canSetInvisible, S("_canSetInvisible"));
+    coder.encodeVariant(QVariant(effectValueDic_), S("_effectValueDic"));
+    coder.encodeObjectWith(S("_channelmixer"), [&](KeyedArchiver& nested) { channelmixer_->encodeWithCoder(nested); });
+}
+
+std::unique_ptr<ImageEffect> ImageEffect::initWithCoder(const KeyedUnarchiver& c)
+{
+    std::unique_ptr<ImageEffect> e(new ImageEffect(NoInit{}));
+    for (const QStringList* keys : {&dropShadowKeys(), &keyLineKeys(), &toneKeys(), &overlayKeys(), &invisibleKeys()})
+        for (const QString& k : *keys)
+            if (!isColorKey(k) && !isFlagKey(k))
+                e->setValue(k, double(c.decodeFloat(QLatin1Char('_') + k)));
+    const auto component = [&](const char* key) { return uint16_t(std::clamp(c.decodeInt32(S(key)), 0, 65535)); };
+    e->keylineColor = {component("_keylineColorRed"), component("_keylineColorGreen"), component("_keylineColorBlue")};
+    e->overlayColor = {component("_overlayColorRed"), component("_overlayColorGreen"), component("_overlayColorBlue")};
+    e->toneColorUnify = c.decodeBool(S("_toneColorUnify"));
+    e->overlayIsGradation = c.decodeBool(S("_overlayIsGradation"));
+    e->invisibleIsGradation = c.decodeBool(S("_invisibleIsGradation"));
+    e->isEnableDropShadow = c.decodeBool(S("_isEnableDropShadow")) ? 1 : 0;
+    e->isEnableKeyLine = c.decodeBool(S("_isEnableKeyLine")) ? 1 : 0;
+    e->isEnableTone = c.decodeBool(S("_isEnableTone")) ? 1 : 0;
+    e->isEnableOverlay = c.decodeBool(S("_isEnableOverlay")) ? 1 : 0;
+    e->isEnableInvisible = c.decodeBool(S("_isEnableInvisible")) ? 1 : 0;
+    e->canSetDropShadow = c.decodeBool(S("_canSetDropShadow"));
+    e->canSetKeyLine = c.decodeBool(S("_canSetKeyLine"));
+    e->canSetTone = c.decodeBool(S("_canSetTone"));
+    e->canSetOverlay = c.decodeBool(S("_canSetOverlay"));
+    e->canSetInvisible = c.decodeBool(S("_canSetInvisible"));
+    e->effectValueDic_ = c.decodeVariant(S("_effectValueDic")).toMap();
+    if (const KeyedUnarchiver* mixer = c.decodeObject(S("_channelmixer")))
+        e->channelmixer_ = Channelmixer::initWithCoder(*mixer);
+    else
+        e->channelmixer_ = std::make_unique<Channelmixer>();
+    return e;
+}
+
+} // namespace lumora

@@ -14,6 +14,9 @@
 
 namespace lumora {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // The effect values a drawing object carries: drop shadow (kind 0), key line (1), tone (2),
 // overlay (3) and transparency (4, "invisible"), each with a state (1 on, 0 off, -1 leave
 // unchanged) and a may-be-set flag, plus the value table with min, max and default per value.
@@ -84,6 +87,11 @@ public:
     // Keyed archive: values under the field names with a leading underscore, doubles as floats.
     void encodeWithCoder(QVariantMap& coder) const;
     static std::unique_ptr<ImageEffect> initWithCoder(const QVariantMap& coder);
+    // The same keys in a keyed archive: float32 values, 32-bit integer colours, booleans, the
+    // value table as a variant tree and the mixer as a nested object. A missing mixer reads as a
+    // fresh one.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    static std::unique_ptr<ImageEffect> initWithCoder(const KeyedUnarchiver& coder);
 
     // Value access by table key (colour components as "keylineColorR" ...).
     double value(const QString& key) const;

@@ -5,6 +5,8 @@
 
 namespace lumora {
 
+class KROAlbumServices;
+
 // What the lower layers ask of the application shell. The application delegate implements it;
 // tests install a fake. Calls may come from worker threads where a caller says so.
 class AppServices {
@@ -22,6 +24,8 @@ public:
     virtual int shownPageNumber() const = 0;
     // The developer test mode switched on at start-up.
     virtual bool isTestMode() const = 0;
+    // The open book; null when none is open.
+    virtual KROAlbumServices* getAlbumObject() const { return nullptr; }
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

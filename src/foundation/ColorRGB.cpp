@@ -132,3 +132,23 @@ QString ColorRGB::hexString() const
 }
 
 } // namespace lumora
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+namespace lumora {
+
+void ColorRGB::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeInt32(qint32(selectColorRed()), QStringLiteral("red"));
+    coder.encodeInt32(qint32(selectColorGreen()), QStringLiteral("green"));
+    coder.encodeInt32(qint32(selectColorBlue()), QStringLiteral("blue"));
+}
+
+std::unique_ptr<ColorRGB> ColorRGB::initWithCoder(const KeyedUnarchiver& coder)
+{
+    return std::make_unique<ColorRGB>(coder.decodeInt32(QStringLiteral("red")), coder.decodeInt32(QStringLiteral("green")),
+                                      coder.decodeInt32(QStringLiteral("blue")));
+}
+
+} // namespace lumora

@@ -9,6 +9,9 @@
 
 namespace lumora {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // The colour value of the whole system: three integer components, meaningful from 0 to 255, no
 // alpha. The plain setters store what they are given; only validation (what bound input fields
 // call before storing a typed value) clamps. Each component is an observable property with its
@@ -57,6 +60,9 @@ public:
     QVariantMap archiveValues() const;
     // Reads each entry as a 32-bit integer; a missing entry reads as 0.
     static std::unique_ptr<ColorRGB> fromArchiveValues(const QVariantMap& values);
+    // The same entries in a keyed archive.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    static std::unique_ptr<ColorRGB> initWithCoder(const KeyedUnarchiver& coder);
 
     // Six upper-case hexadecimal digits, red, green, blue.
     QString hexString() const;

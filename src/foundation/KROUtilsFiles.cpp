@@ -1,5 +1,7 @@
 #include "foundation/KROUtilsFiles.h"
 
+#include "foundation/KROSha256.h"
+
 #include "foundation/AppServices.h"
 #include "foundation/FileManagerExtensions.h"
 #include "foundation/KROUtilsPaths.h"
@@ -690,6 +692,16 @@ QString KROUtilsFiles::GetNewBookFinish(const QString& code)
         {QStringLiteral("none"), QStringLiteral("NORMAL")},
     };
     return table.value(code, code);
+}
+
+QVariantMap KROUtilsFiles::getAllXmFileVersions()
+{
+    return getAllXmFileVersions(&KROSha256::checkXmlSHA256);
+}
+
+QVariantMap KROUtilsFiles::getXmlFileVersionForDirectory(const QString& folder)
+{
+    return getXmlFileVersionForDirectory(folder, &KROSha256::checkXmlSHA256);
 }
 
 } // namespace lumora

@@ -51,6 +51,9 @@ struct KROUtilsFiles {
     static QVariantMap getAllXmFileVersions(const ChecksumVerifier& checksumVerifies);
     static QVariantMap getXmlFileVersionForDirectory(const QString& folder,
                                                      const ChecksumVerifier& checksumVerifies);
+    // The same, with the definition files' own SHA-256 check.
+    static QVariantMap getAllXmFileVersions();
+    static QVariantMap getXmlFileVersionForDirectory(const QString& folder);
     // The "id" and "version" attributes of the root element; outputs written only on success.
     static bool getXmlFileVersion(const QString& path, QString* fileId, QString* fileVersion);
 

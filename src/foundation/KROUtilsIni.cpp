@@ -1,5 +1,7 @@
 #include "foundation/KROUtilsIni.h"
 
+#include "foundation/WhiteSpace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -26,20 +28,7 @@ bool isLineEnd(char16_t c)
     return c == u'\n' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
-bool isWhite(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimWhite(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isWhite(s.at(b)))
-        ++b;
-    while (e > b && isWhite(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
-}
+QString trimWhite(const QString& s) { return trimWhiteSpace(s); }
 
 bool hasLineEnd(const QString& s)
 {

@@ -1,5 +1,7 @@
 #include "foundation/KROUtilsUnits.h"
 
+#include "foundation/WhiteSpace.h"
+
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 
@@ -45,21 +47,7 @@ std::optional<DisplayDescription> screenDescription()
     return d;
 }
 
-// Spaces, tabs and the other Unicode space separators; not line ends.
-bool isWhite(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimWhite(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isWhite(s.at(b)))
-        ++b;
-    while (e > b && isWhite(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
-}
+QString trimWhite(const QString& s) { return trimWhiteSpace(s); }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 

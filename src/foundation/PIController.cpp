@@ -1,5 +1,8 @@
 #include "foundation/PIController.h"
 
+#include "foundation/KROSha256.h"
+#include "foundation/KROUtilsPaths.h"
+
 #include "foundation/AppServices.h"
 #include "platform/MainThread.h"
 #include "platform/SafePath.h"
@@ -7,7 +10,6 @@
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -49,37 +51,12 @@ std::mutex s_stopTopImageThreadMutex;
 
 const QString kNoString = QStringLiteral("No String...");
 
-// Banner pictures of the service: "<user data>/BannerImage".
-QString bannerImageRootFolderPath()
-{
-    return StandardFolders::userDataFolder() + QStringLiteral("/BannerImage");
-}
-
-// Lowercase hexadecimal SHA-256 of a file, empty when it cannot be read. Kept in one place so
-// the project's own digest class can take over.
-QString fileSha256Hex(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray block(8192, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(block.constData(), n));
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 bool digestMatches(const QString& path, const QString& checksum)
 {
     if (checksum.size() != 64)
         return false;
-    const QString digest = fileSha256Hex(path);
+    const QString digest = KROSha256::getFileSha256(path);
     return !digest.isEmpty() && digest.compare(checksum, Qt::CaseInsensitive) == 0;
 }
 
@@ -494,7 +471,7 @@ void PIController::downloadTips()
     if (img.isEmpty())
         return;
 
-    const QString folder = bannerImageRootFolderPath();
+    const QString folder = KROUtilsPaths::bannerImageRootFolderPath();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         return;
     // The service names the file: one plain component inside the banner folder, nothing else.

@@ -1,5 +1,6 @@
 #include "foundation/Base64.h"
 #include "foundation/Format.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QRandomGenerator>
@@ -26,14 +27,7 @@ std::string writeFile(const testing::TempDir& dir, const char* name, const QByte
 
 QByteArray readFile(const std::string& p) { return testing::TempDir::read(QString::fromStdString(p)); }
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (auto& b : bytes)
-        b = char(gen.bounded(256));
-    return bytes;
-}
+using lumora::testing::randomBytes;
 
 TEST(Base64, Rfc4648VectorsEncodeAndDecode)
 {

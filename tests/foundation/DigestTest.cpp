@@ -2,6 +2,7 @@
 #include "foundation/KROSha256.h"
 #include "foundation/Sha256.h"
 #include "platform/crypto/Digest.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -51,14 +52,7 @@ std::string md5Of(const std::string& message, size_t step = 0)
     return hex(ctx.digest, 16);
 }
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (auto& b : bytes)
-        b = char(gen.bounded(256));
-    return bytes;
-}
+using lumora::testing::randomBytes;
 
 struct Vector {
     std::string message;

@@ -1,3 +1,4 @@
+#include "foundation/KROSha256.h"
 #include "foundation/KROUtils.h"
 #include "platform/StandardFolders.h"
 #include "support/FakeAppServices.h"
@@ -152,6 +153,21 @@ TEST(KROUtilsFiles, FolderVersionScanVisitsEachFileOnceAndKeepsVerifiedDuplicate
     EXPECT_EQ(versions["OFFICE"].toMap()["file_version"].toString(), "2.0");
     EXPECT_EQ(versions["DEEP"].toMap()["file_path"].toString(), tmp.file("b/c/deep.xml"));
     EXPECT_TRUE(KROUtils::getXmlFileVersionForDirectory(tmp.file("missing"), accept).isEmpty());
+}
+
+TEST(KROUtilsFiles, FolderVersionScanChecksTheDefinitionFilesOwnDigest)
+{
+    TempDir tmp;
+    const QByteArray placeholder(64, 'X');
+    const QString signedFile =
+        tmp.write("a/office.xml", "<office id=\"OFFICE\" version=\"1.0\" checksum=\"" + placeholder + "\"/>");
+    ASSERT_TRUE(KROSha256::writeXmlSHA256(signedFile));
+    tmp.write("b/office.xml", "<office id=\"OFFICE\" version=\"2.0\" checksum=\"" + placeholder + "\"/>");
+    EXPECT_EQ(KROUtils::getXmlFileVersionForDirectory(tmp.path())["OFFICE"].toMap()["file_version"].toString(), "1.0");
+
+    tmp.write("a/office.xml", "<office id=\"OFFICE\" version=\"1.5\" checksum=\"" + placeholder + "\"/>");
+    EXPECT_EQ(KROUtils::getXmlFileVersionForDirectory(tmp.path())["OFFICE"].toMap()["file_version"].toString(), "2.0")
+        << "an unsigned first file gives way to the later one";
 }
 
 TEST(KROUtilsFiles, TempPathsUuidsAndDigests)

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include "support/RandomBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -11,14 +13,7 @@
 namespace lumora {
 namespace {
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (auto& b : bytes)
-        b = char(gen.bounded(256));
-    return bytes;
-}
+using lumora::testing::randomBytes;
 
 TEST(KROZlib, RoundTripsAndIsAPlainZlibStream)
 {

@@ -14,6 +14,7 @@ public:
     QVariantMap newsInfo;
     int pageNumber = -1;
     bool testMode = false;
+    KROAlbumServices* album = nullptr;
 
     QVariantMap systemSettingKRODic() const override { return systemSettings; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override
@@ -23,6 +24,7 @@ public:
     QVariantMap getNewsInfo(const QString& name) override { return newsInfo.value(name).toMap(); }
     int shownPageNumber() const override { return pageNumber; }
     bool isTestMode() const override { return testMode; }
+    KROAlbumServices* getAlbumObject() const override { return album; }
 
     void reset() { *this = FakeAppServices(); }
 

@@ -1,5 +1,7 @@
 #include "support/TestHttpServer.h"
 
+#include <chrono>
+
 namespace lumora::testing {
 
 TestHttpServer::TestHttpServer()
@@ -20,7 +22,11 @@ bool TestHttpServer::start()
     if (port_ <= 0)
         return false;
     // The socket listens from here on, so requests made before the loop runs simply wait.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    finished_ = false;
+    thread_ = std::thread([this] {
+        server_.listen_after_bind();
+        finished_ = true;
+    });
     return true;
 }
 
@@ -28,6 +34,9 @@ void TestHttpServer::stop()
 {
     if (!thread_.joinable())
         return;
+    // A stop before the accept loop runs is lost and the loop would then wait for ever.
+    while (!server_.is_running() && !finished_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server_.stop();
     thread_.join();
 }

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@ public:
 private:
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> finished_{false};
     int port_ = -1;
     mutable std::mutex mutex_;
     std::map<std::string, int> hits_;

@@ -27,6 +27,9 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
     setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
+    // A temporary folder of this run alone, so tests that look at it see only their own files.
+    QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+    setenv("TMPDIR", (h + "/tmp").constData(), 1);
     setenv("LC_ALL", "C.UTF-8", 0);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -79,6 +79,9 @@ std::unique_ptr<Frame> Framesetter::createFrame(double width, double height) con
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
         const double top = double(logical.y) / PANGO_SCALE;
         const double bottom = double(logical.y + logical.height) / PANGO_SCALE;
+        // A final hard break ends the last line; it does not start an empty one.
+        if (index > 0 && line->length == 0 && line->start_index == int(utf8.size()))
+            break;
         // Only whole lines that fit the height are part of the frame.
         if (bottom > height + 1e-6)
             break;
