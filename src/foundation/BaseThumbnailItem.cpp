@@ -101,8 +101,14 @@ void BaseThumbnailItem::makeSmallThumbnail(bool force)
 {
     if ((!force && !_smallThumbCGImage.isNull()) || _filePath.isEmpty())
         return;
-    _smallThumbCGImage = ThumbnailImageSource::newSmallThumbnail(_filePath, _isUseOrientation,
-                                                                 _readImageSizeVal, _colorSpaceRef);
+    _smallThumbCGImage = newSmallThumbnailImage();
+}
+
+QImage BaseThumbnailItem::newSmallThumbnailImage() const
+{
+    if (_filePath.isEmpty())
+        return {};
+    return ThumbnailImageSource::newSmallThumbnail(_filePath, _isUseOrientation, _readImageSizeVal, _colorSpaceRef);
 }
 
 void BaseThumbnailItem::copyInto(BaseThumbnailItem& target) const

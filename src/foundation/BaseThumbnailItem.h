@@ -78,6 +78,11 @@ public:
 
     // Makes the small thumbnail from the file unless one exists (force makes it again).
     void makeSmallThumbnail(bool force = false);
+    // The small thumbnail read from the file, without storing it (workers read it outside the
+    // grid's lock and store it under it).
+    QImage newSmallThumbnailImage() const;
+    // Position key of page lists (sort code 4); plain files have none.
+    virtual qint64 thumbIndex() const { return 0; }
 
     // A full copy (the image, path, attributes, properties, icon, flags, sizes, rotation and a copy
     // of the drawing rectangles; the colour space is shared). Subclasses override.

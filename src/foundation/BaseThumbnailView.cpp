@@ -1,10 +1,23 @@
 #include "foundation/BaseThumbnailView.h"
 
+#include "foundation/FileManagerExtensions.h"
+#include "foundation/KROUtils.h"
+#include "foundation/StringExtensions.h"
+#include "platform/FolderWatcher.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDrag>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,10 +25,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace lumora {
 
@@ -51,6 +69,9 @@ BaseThumbnailView::BaseThumbnailView(QWidget* parent) : QWidget(parent)
 
 BaseThumbnailView::~BaseThumbnailView()
 {
+    // The workers hold `this`: none may outlive the grid.
+    stopThumbnailThreads();
+    stopObserveFolder();
     for (const auto& c : menuConnections_)
         disconnect(c);
     if (watchedSuperview_)
@@ -1006,6 +1027,651 @@ void BaseThumbnailView::menuClose()
     for (const auto& c : menuConnections_)
         disconnect(c);
     menuConnections_.clear();
+}
+
+// ---- Threads -----------------------------------------------------------------------------------
+
+void BaseThumbnailView::runCurrentRunLoop(double seconds)
+{
+    const int ms = std::max(1, int(std::lround(seconds * 1000)));
+    if (QCoreApplication::instance() && isMainThread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+void BaseThumbnailView::waitUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        runCurrentRunLoop(0.01);
+}
+
+void BaseThumbnailView::threadStarted() { runningThreads_.fetch_add(1); }
+
+// The last thing a worker does with the grid.
+void BaseThumbnailView::threadEnded() { runningThreads_.fetch_sub(1); }
+
+bool BaseThumbnailView::isMakingThumbnail() const
+{
+    return runningThreads_.load() > 0 || _makingBackgroundImageArrayThread.load() ||
+           _makingSmallThumbnailThread.load();
+}
+
+// ---- Folder listing ----------------------------------------------------------------------------
+
+void BaseThumbnailView::makeBackgroundImageArray(const QString& path, bool isParent)
+{
+    _isParent_thread = isParent;
+    if (_isObserveParentFolder)
+        startObserveFolder(QStringList{path});
+    // A newer request outdates every earlier one, running or still waiting for the lock.
+    const quint64 request = listingRequest_.fetch_add(1) + 1;
+    threadStarted();
+    std::thread([this, path, isParent, request] { threadMain_BackgroundImageArray(path, isParent, request); })
+        .detach();
+}
+
+void BaseThumbnailView::threadMain_BackgroundImageArray(const QString& path, bool isParent, quint64 request)
+{
+    stopMakingThumbnail();
+    {
+        std::unique_lock serial(mutex_listing);
+        if (!listingCancelled(request)) {
+            _makingBackgroundImageArrayThread = true;
+            qint64 counter = 0;
+            QStringList visited;
+            const bool completed = threadSub_BackgroundImageArray(path, isParent, request, counter, visited);
+            if (completed && !listingCancelled(request)) {
+                _disableStartMakingThumbnail = false;
+                _cancelSmallThumbnail = false;
+                makeSmallThumbnailsUntil([this, request] { return listingCancelled(request); });
+            }
+            _makingBackgroundImageArrayThread = false;
+            runOnMainThread([self = QPointer<BaseThumbnailView>(this)] {
+                if (self)
+                    self->update();
+            });
+        }
+    }
+    threadEnded();
+}
+
+bool BaseThumbnailView::threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request,
+                                                       qint64& counter, QStringList& visited)
+{
+    if (isParent) {
+        stopMakingThumbnail();
+        // The shown arrays are replaced on the main thread, where they are read.
+        runOnMainThreadAndWait([this] {
+            {
+                std::lock_guard lock(mutex_imageArray);
+                setThumbnailArray(nullptr);
+                _thumbnailArray.clear();
+                makeThumbnailViewArray();
+            }
+            update();
+        });
+        counter = 0;
+    }
+    if (!path.isEmpty()) {
+        // A link to an enclosing folder would make the walk endless: each real folder is entered once.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            if (visited.contains(canonical))
+                return true;
+            visited.append(canonical);
+        }
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString& entry : entries) {
+            if (listingCancelled(request))
+                return false;
+            QString fullPath = QDir(path).filePath(entry);
+            QString name = entry;
+            const QFileInfo info(fullPath);
+            if (!info.exists())
+                continue; // broken link
+            if (info.isDir()) {
+                if (_isRecursive && !threadSub_BackgroundImageArray(fullPath, false, request, counter, visited))
+                    return false;
+                continue;
+            }
+            if (FileManagerExtensions::isAliasPath(fullPath)) {
+                fullPath = FileManagerExtensions::resolveAliasPath(fullPath);
+                name = QFileInfo(fullPath).fileName();
+            }
+            if (isValidFile(fullPath) && !name.startsWith(QLatin1Char('.'))) {
+                if (createThumbnailItem(fullPath, counter) == 1)
+                    return false;
+                ++counter;
+            }
+        }
+    }
+    if (isParent && !listingCancelled(request)) {
+        runOnMainThreadAndWait([this, path] {
+            {
+                std::lock_guard lock(mutex_imageArray);
+                const ItemArray empty;
+                setThumbnailArray(&empty);
+                makeThumbnailViewArray();
+            }
+            _thumbnailParentPath = path;
+        });
+        doSortIsNeedThumbnailMakeIsNeedThumbnailDraw(true, true, true);
+    }
+    return true;
+}
+
+qint64 BaseThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
+{
+    ItemPtr item;
+    try {
+        item = std::make_shared<BaseThumbnailItem>();
+    } catch (const std::bad_alloc&) {
+        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+        return 1;
+    }
+    item->setImageFilePath(path);
+    appendThumbnailItem(item);
+    return 0;
+}
+
+void BaseThumbnailView::appendThumbnailItem(const ItemPtr& item)
+{
+    std::lock_guard lock(mutex_imageArray);
+    _thumbnailArray.append(item);
+}
+
+bool BaseThumbnailView::isValidFile(const QString& path) const { return KROUtils::isImageFileWithUti(path); }
+
+void BaseThumbnailView::showMemoryAlert()
+{
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, window());
+    box.addButton(localizedString(QStringLiteral("kImageAlertOK")), QMessageBox::AcceptRole);
+    box.setInformativeText(localizedString(QStringLiteral("kMemoryAlert_SubMessage")));
+    box.exec();
+}
+
+// ---- Small thumbnails --------------------------------------------------------------------------
+
+void BaseThumbnailView::makeSmallThumbnails()
+{
+    makeSmallThumbnailsUntil([] { return false; });
+}
+
+void BaseThumbnailView::makeSmallThumbnailsUntil(const std::function<bool()>& cancelledFromOutside)
+{
+    if (_disableStartMakingThumbnail)
+        return;
+    _makingSmallThumbnailThread = true;
+    // Const: the helpers index it at once, and a non-const QList index would detach.
+    const ItemArray snapshot = [this] {
+        std::lock_guard lock(mutex_imageArray);
+        return _viewArray;
+    }();
+    const auto cancelled = [&] { return _cancelSmallThumbnail.load() || cancelledFromOutside(); };
+    // Pictures are decoded on all cores, taken in display order, so the first screenful comes
+    // first; each is drawn as soon as it exists (repaints of the cells merge on the main thread).
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next.fetch_add(1); i < snapshot.size(); i = next.fetch_add(1)) {
+            if (cancelled())
+                return;
+            const ItemPtr& item = snapshot[i];
+            if (!item || !item->smallThumbCGImage().isNull())
+                continue;
+            const QImage image = item->newSmallThumbnailImage();
+            {
+                std::lock_guard lock(mutex_imageArray);
+                item->setSmallThumbCGImage(image);
+            }
+            drawThumbnailAndInfoString(item);
+        }
+    };
+    const int helpers = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), snapshot.size()));
+    std::vector<std::thread> threads;
+    for (int h = 1; h < helpers; ++h)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (!cancelled())
+        runOnMainThread([self = QPointer<BaseThumbnailView>(this)] {
+            if (self)
+                self->notifyUpdatingControlsAfterMakingThumbnail();
+        });
+    _cancelSmallThumbnail = false;
+    _makingSmallThumbnailThread = false;
+}
+
+void BaseThumbnailView::makeSmallThumbnailsWrap()
+{
+    const quint64 request = listingRequest_.load();
+    threadStarted();
+    std::thread([this, request] {
+        {
+            std::unique_lock serial(mutex_listing);
+            if (!listingCancelled(request))
+                makeSmallThumbnailsUntil([this, request] { return listingCancelled(request); });
+        }
+        threadEnded();
+    }).detach();
+}
+
+void BaseThumbnailView::stopMakingThumbnail()
+{
+    _disableStartMakingThumbnail = true;
+    if (_makingSmallThumbnailThread) {
+        _cancelSmallThumbnail = true;
+        waitUntil([this] { return !_makingSmallThumbnailThread.load(); });
+    }
+}
+
+void BaseThumbnailView::stopThumbnailThreads()
+{
+    // Outdate every request, running or waiting, and wait for all of them.
+    listingRequest_.fetch_add(1);
+    _cancelSmallThumbnail = true;
+    waitUntil([this] { return runningThreads_.load() == 0; });
+    _cancelSmallThumbnail = false;
+}
+
+void BaseThumbnailView::notifyUpdatingControlsAfterMakingThumbnail()
+{
+    NotificationCenter::defaultCenter().post(kUpdatingControlsAfterMakingThumbnail);
+}
+
+qint64 BaseThumbnailView::getKeepThumbnailImageCount()
+{
+    qint64 count = 0;
+    for (qint64 i = 0; i < _viewArray.size(); ++i) {
+        const ItemPtr item = _viewArray[i];
+        if (!item || item->smallThumbCGImage().isNull())
+            break;
+        ++count;
+        runCurrentRunLoop(0.01);
+    }
+    return count;
+}
+
+bool BaseThumbnailView::releaseThumbanilImageAtIndex(qint64 index)
+{
+    if (index >= 0 && index < _viewArray.size() && _viewArray[index]) {
+        std::lock_guard lock(mutex_imageArray);
+        _viewArray[index]->releaseThumbnailImages();
+    }
+    return true;
+}
+
+// ---- Sorting -----------------------------------------------------------------------------------
+
+qint64 BaseThumbnailView::sortedBy() const
+{
+    switch (_sortedBy) {
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void BaseThumbnailView::setSortedBy(qint64 index)
+{
+    switch (index) {
+    case 1:
+        _sortedBy = 2;
+        break;
+    case 2:
+        _sortedBy = 3;
+        break;
+    case 3:
+        _sortedBy = 4;
+        break;
+    default:
+        _sortedBy = 0;
+        break;
+    }
+}
+
+int BaseThumbnailView::compareLikeTheFinder(const QString& receiver, const QString& other)
+{
+    return int(StringExtensions::finderCompare(receiver, other));
+}
+
+void BaseThumbnailView::doSortIsNeedThumbnailMakeIsNeedThumbnailDraw(bool scrollToTop, bool, bool)
+{
+    runOnMainThreadAndWait([this, scrollToTop] { doSort(scrollToTop); });
+}
+
+void BaseThumbnailView::doSort(bool scrollToTop)
+{
+    if (!_viewArray.isEmpty())
+        sortUsingDescriptorsThumbnailArray();
+    updateThumbnailView(scrollToTop, true, true);
+}
+
+void BaseThumbnailView::sortUsingDescriptorsThumbnailArray()
+{
+    if (_viewArray.isEmpty())
+        return;
+    const bool hadSelection = !_selIndexes.isEmpty();
+    if (hadSelection)
+        setSelectState();
+    const qint64 code = _sortedBy;
+    const bool ascending = _isAscending;
+    const auto sign = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    const auto firstKey = [&](const BaseThumbnailItem& a, const BaseThumbnailItem& b) {
+        switch (code) {
+        case 1:
+            return compareLikeTheFinder(a.fileExtension(), b.fileExtension());
+        case 2:
+            return sign(a.fileSize(), b.fileSize());
+        case 3:
+            return compareLikeTheFinder(a.updataDate(), b.updataDate());
+        case 4:
+            return sign(a.thumbIndex(), b.thumbIndex());
+        default:
+            return 0;
+        }
+    };
+    {
+        std::lock_guard lock(mutex_imageArray);
+        std::stable_sort(_viewArray.begin(), _viewArray.end(), [&](const ItemPtr& a, const ItemPtr& b) {
+            if (!a || !b)
+                return bool(b) && !a;
+            int c = firstKey(*a, *b);
+            if (c == 0)
+                c = compareLikeTheFinder(a->fileName(), b->fileName());
+            return ascending ? c < 0 : c > 0;
+        });
+    }
+    if (hadSelection)
+        rebuildSelIndexes();
+}
+
+// ---- Folder watching ---------------------------------------------------------------------------
+
+namespace {
+
+struct ModalObserveEventReceiver {
+    QPointer<QWidget> window;
+    ObserveEventReceiver* receiver = nullptr;
+};
+
+ModalObserveEventReceiver& modalObserveEventReceiver()
+{
+    static ModalObserveEventReceiver registered;
+    return registered;
+}
+
+QString lastComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return QFileInfo(p).fileName();
+}
+
+} // namespace
+
+void BaseThumbnailView::setModalObserveEventReceiver(QWidget* window, ObserveEventReceiver* receiver)
+{
+    modalObserveEventReceiver() = ModalObserveEventReceiver{window, receiver};
+}
+
+void BaseThumbnailView::startObserveFolder(const QStringList& paths)
+{
+    stopObserveFolder();
+    _observeStream = std::make_unique<FolderWatcher>([this](const QString& folder) {
+        queueObserveEvent(folder, QFileInfo(folder).isDir() ? 0 : kObserveEventRootChanged);
+    });
+    for (const QString& path : paths) {
+        _observeStream->addFolder(path);
+        if (!_isRecursive)
+            continue;
+        // The platform's watcher sees a whole tree; ours watches folders one by one.
+        QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        for (int n = 0; it.hasNext() && n < 4096; ++n)
+            _observeStream->addFolder(it.next());
+    }
+}
+
+void BaseThumbnailView::stopObserveFolder()
+{
+    _observeStream.reset(); // joins the watcher thread: no handler runs afterwards
+    std::lock_guard lock(observeMutex_);
+    pendingEventPaths_.clear();
+    pendingEventFlags_.clear();
+}
+
+// Watcher thread: events that come close together are handed over as one batch, as the
+// platform's event stream does.
+void BaseThumbnailView::queueObserveEvent(const QString& folder, quint32 flags)
+{
+    std::lock_guard lock(observeMutex_);
+    pendingEventPaths_.append(folder);
+    pendingEventFlags_.append(flags);
+    if (eventDeliveryQueued_)
+        return;
+    eventDeliveryQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { QTimer::singleShot(50, this, [this] { deliverObserveEvents(); }); }, Qt::QueuedConnection);
+}
+
+void BaseThumbnailView::deliverObserveEvents()
+{
+    QStringList paths;
+    QList<quint32> flags;
+    QList<quint64> ids;
+    {
+        std::lock_guard lock(observeMutex_);
+        eventDeliveryQueued_ = false;
+        paths.swap(pendingEventPaths_);
+        flags.swap(pendingEventFlags_);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            ids.append(nextEventId_++);
+    }
+    if (!paths.isEmpty())
+        catchObserveEventCallBack(paths.size(), paths, flags, ids);
+}
+
+void BaseThumbnailView::catchObserveEventCallBack(qint64 numEvents, const QStringList& pathArray,
+                                                  const QList<quint32>& eventFlags, const QList<quint64>& eventIds)
+{
+    const ModalObserveEventReceiver& modal = modalObserveEventReceiver();
+    if (modal.receiver && modal.window && QApplication::activeModalWidget() == modal.window)
+        modal.receiver->catchObserveEventCallBack(numEvents, pathArray, eventFlags, eventIds);
+    const qint64 count = std::min<qint64>({numEvents, pathArray.size(), eventFlags.size()});
+    const QString parentName = lastComponent(_thumbnailParentPath);
+    for (qint64 i = 0; i < count; ++i) {
+        if (eventFlags[i] != 0)
+            continue;
+        if (_isRecursive || lastComponent(pathArray[i]) == parentName) {
+            NotificationCenter::defaultCenter().post(kUpdateThumbnailFolderNotification,
+                                                     QVariant::fromValue<QObject*>(this), {}, this);
+            return;
+        }
+    }
+}
+
+// ---- Dragging ----------------------------------------------------------------------------------
+
+QImage BaseThumbnailView::draggImage() const
+{
+    const qint64 index = currentIndex();
+    if (index < 0 || index >= _viewArray.size() || !_viewArray[index])
+        return {};
+    const BaseThumbnailItem& item = *_viewArray[index];
+    const QImage thumbnail = item.smallThumbCGImage();
+    if (thumbnail.isNull() || thumbnail.width() == 0 || thumbnail.height() == 0)
+        return {};
+    const qint64 rotation = item.rotate();
+    const bool quarter = rotation == 90 || rotation == 270;
+    const QSize size = quarter ? thumbnail.size().transposed() : thumbnail.size();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(size.width() / 2.0, size.height() / 2.0);
+    p.rotate(double(rotation));
+    p.drawImage(QPointF(-thumbnail.width() / 2.0, -thumbnail.height() / 2.0), thumbnail);
+    return image;
+}
+
+std::unique_ptr<QMimeData> BaseThumbnailView::newDragPasteboardData() const
+{
+    const ItemArray items = selectedThumbnail();
+    QByteArray archive;
+    if (_type == 0) {
+        QStringList paths;
+        for (const auto& item : items)
+            paths.append(item->filePath());
+        archive = ThumbnailDragPayload::encodePaths(draggingType(), paths);
+    } else {
+        QList<const BaseThumbnailItem*> raw;
+        for (const auto& item : items)
+            raw.append(item.get());
+        archive = ThumbnailDragPayload::encodeItems(draggingType(), raw);
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(ThumbnailDragPayload::mimeType(draggingType()), archive);
+    return data;
+}
+
+void BaseThumbnailView::prepareDragImage(const QPoint& pos)
+{
+    if (currentIndex() < 0 || _isNotDrag)
+        return;
+    const QImage source = draggImage();
+    if (source.isNull())
+        return;
+    QImage image(source.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setOpacity(0.5);
+        p.drawImage(QPoint(0, 0), source);
+        p.setOpacity(1.0);
+        const qint64 count = selectCount();
+        if (count >= 2) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgbF(0.78f, 0.63f, 0.78f, 1.0f));
+            const QRectF badge(0, 0, 15, 15);
+            p.drawEllipse(badge);
+            QFont font = QApplication::font();
+            font.setPointSizeF(8);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(badge, Qt::AlignCenter, QString::number(count));
+        }
+    }
+    dragPasteboard_ = newDragPasteboardData();
+    _isDrag = false;
+    if (_isDragging)
+        return;
+    _isDragging = true;
+    auto session = std::make_unique<QMimeData>();
+    for (const QString& format : dragPasteboard_->formats())
+        session->setData(format, dragPasteboard_->data(format));
+    startDragSession(std::move(session), image, pos);
+}
+
+void BaseThumbnailView::startDragSession(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& pos)
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(QPixmap::fromImage(image));
+    drag->setHotSpot(QPoint(0, 0));
+    Q_UNUSED(pos);
+    draggingSessionWillBegin();
+    const Qt::DropAction result = drag->exec(sourceOperationMaskForDraggingContext(true));
+    draggingSessionEnded(result);
+}
+
+Qt::DropActions BaseThumbnailView::sourceOperationMaskForDraggingContext(bool withinApplication) const
+{
+    return withinApplication ? Qt::DropActions(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+                             : Qt::DropActions(Qt::IgnoreAction);
+}
+
+void BaseThumbnailView::draggingSessionWillBegin() { dragPasteboard_ = newDragPasteboardData(); }
+
+void BaseThumbnailView::draggingSessionEnded(Qt::DropAction)
+{
+    if (draggingType() == kPageThumbnailDragging) {
+        removeSelIndexes();
+        apply();
+        const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+        QPointF at = _seletionPoint;
+        selectThumbnailIsDragShiftDownCommandDown(&at, false, mods.testFlag(Qt::ShiftModifier),
+                                                  mods.testFlag(Qt::ControlModifier));
+    }
+    _isDragging = false;
+}
+
+bool BaseThumbnailView::dataType(const QString& type, const QMimeData* pasteboard)
+{
+    return pasteboard && pasteboard->hasFormat(ThumbnailDragPayload::mimeType(type));
+}
+
+std::optional<ThumbnailDragPayload::Decoded> BaseThumbnailView::readObjectForType(const QString& type,
+                                                                                  const QMimeData* pasteboard,
+                                                                                  QString* error) const
+{
+    if (!dataType(type, pasteboard)) {
+        if (error)
+            *error = QStringLiteral("no drag data of that type");
+        return std::nullopt;
+    }
+    return ThumbnailDragPayload::decode(type, pasteboard->data(ThumbnailDragPayload::mimeType(type)),
+                                        [this] { return newDecodedThumbnailItem(); }, error);
+}
+
+std::unique_ptr<BaseThumbnailItem> BaseThumbnailView::newDecodedThumbnailItem() const
+{
+    return std::make_unique<BaseThumbnailItem>();
+}
+
+// ---- File replacement --------------------------------------------------------------------------
+
+bool BaseThumbnailView::alertDidEnd(int returnCode, const QString& path, const QByteArray& data)
+{
+    if (returnCode != 1000)
+        return false;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    bool replaced = false;
+    if (info.exists() && info.isFile() && folder.isWritable()) {
+        const QFileDevice::Permissions permissions = QFile::permissions(path);
+        if (QFile::moveToTrash(path)) {
+            QSaveFile file(path);
+            replaced = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+            if (replaced)
+                QFile::setPermissions(path, permissions);
+        }
+    }
+    if (!replaced)
+        showReplaceFailedAlert();
+    return replaced;
+}
+
+void BaseThumbnailView::showReplaceFailedAlert()
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("kReplaceMessageTitle")),
+                                localizedString(QStringLiteral("kReplaceMessageTitle")), QMessageBox::NoButton,
+                                window());
+    box->addButton(localizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    box->setInformativeText(localizedString(QStringLiteral("kReplaceNGText")));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 } // namespace lumora

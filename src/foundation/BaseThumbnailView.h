@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/BaseThumbnailItem.h"
+#include "foundation/ThumbnailDragPayload.h"
 #include "foundation/ThumbnailLayout.h"
 
 #include <QColor>
@@ -9,15 +10,30 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 class QAbstractScrollArea;
 class QMenu;
+class QMimeData;
 class QPainter;
 
 namespace lumora {
+
+class FolderWatcher;
+
+// What a window that wants the grids' folder events implements (the box-layout output dialog
+// rebuilds its category list from them). It gets every event a grid receives while the window it
+// registered with is the application's modal window.
+class ObserveEventReceiver {
+public:
+    virtual ~ObserveEventReceiver() = default;
+    virtual void catchObserveEventCallBack(qint64 numEvents, const QStringList& pathArray,
+                                           const QList<quint32>& eventFlags, const QList<quint64>& eventIds) = 0;
+};
 
 // The scrolling grid of file thumbnails that every picture, page and material list extends. It
 // lives inside a QScrollArea (its parent widget is the scroll area's viewport) and lays its items
@@ -28,6 +44,13 @@ namespace lumora {
 // The item arrays belong to the main thread. A worker that changes them (folder listing) or sets
 // small thumbnails holds imageArrayMutex() for each short change; painting only try-locks that
 // mutex and repaints a moment later when it is busy, so it never blocks behind a listing.
+//
+// Folder listings run on one detached thread per request, which also makes the small thumbnails;
+// the grid's listing lock (held by a listing for its whole run) puts requests one after another,
+// and a newer request cancels the running one, so the last one wins. No worker holds either lock
+// while it waits for the main thread. Callers that stop the work wait by running their own event
+// loop in 0.01 s steps, so the workers' main-thread work can complete meanwhile. A subclass whose
+// overrides the workers call stops the threads in its own destructor (stopThumbnailThreads).
 class BaseThumbnailView : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +59,14 @@ public:
 
     static inline const QString kSelectThumbnail = QStringLiteral("SelectThumbnail");
     static inline const QString kChangeScrollDirection = QStringLiteral("ChangeScrollDirection");
+    static inline const QString kUpdateThumbnailFolderNotification =
+        QStringLiteral("updateThumbnailFolderNotification");
+    static inline const QString kUpdatingControlsAfterMakingThumbnail =
+        QStringLiteral("UpdatingControlsAfterMakingThumbnail");
+    static inline const QString kBaseThumbnailDragging = QStringLiteral("BaseThumbnailDragging");
+    static inline const QString kPageThumbnailDragging = QStringLiteral("PageThumbnailDragging");
+    // Flag of a folder event for a change of the watched folder itself (moved or removed).
+    static constexpr quint32 kObserveEventRootChanged = 0x20;
 
     explicit BaseThumbnailView(QWidget* parent = nullptr);
     ~BaseThumbnailView() override;
@@ -68,7 +99,6 @@ public:
     bool isInfoView() const { return _isInfoView; }
     void setIsInfoView(bool on) { _isInfoView = on; }
     bool isClear() const { return _isClear; }
-    qint64 sortedBy() const { return _sortedBy; }
     bool isAscending() const { return _isAscending; }
     ThumbnailLayout::Measures measures() const;
 
@@ -76,8 +106,84 @@ public:
     virtual void apply() {}
     virtual void makeToolTip() {}
     virtual void deleteSelectedFile() {}
-    // Starts a drag session of the selected items (the drag source of the listing layer).
-    virtual void prepareDragImage(const QPoint& /*pos*/) {}
+
+    // ---- Folder listing ----
+    // Lists `path` into items on a new thread (one level, or the whole tree with setIsRecursive);
+    // `isParent` is the top-level flag (a top-level listing replaces the shown items). Starts
+    // watching the folder first when setIsObserveParentFolder is on.
+    void makeBackgroundImageArray(const QString& path, bool isParent);
+    // Creates and appends the item of one listed file: 0 to go on, 1 to end the listing. Runs on
+    // the listing thread; overrides append through appendThumbnailItem.
+    virtual qint64 createThumbnailItem(const QString& path, qint64 index);
+    // Files the listing turns into items (by default pictures, by name).
+    virtual bool isValidFile(const QString& path) const;
+    void setIsRecursive(bool recursive) { _isRecursive = recursive; }
+    bool isRecursive() const { return _isRecursive; }
+    void setIsObserveParentFolder(bool observe) { _isObserveParentFolder = observe; }
+    QString thumbnailParentPath() const { return _thumbnailParentPath; }
+
+    // ---- Small thumbnails ----
+    // Makes the missing small thumbnails of the shown items on the calling thread.
+    void makeSmallThumbnails();
+    // The same on a new thread (after any running listing).
+    void makeSmallThumbnailsWrap();
+    void stopMakingThumbnail();
+    void stopThumbnailThreads();
+    bool isMakingThumbnail() const;
+    void notifyUpdatingControlsAfterMakingThumbnail();
+    qint64 getKeepThumbnailImageCount();
+    bool releaseThumbanilImageAtIndex(qint64 index);
+    // Runs the calling thread's event loop for about `seconds` (a plain sleep on threads without one).
+    static void runCurrentRunLoop(double seconds);
+
+    // ---- Sorting ----
+    // Public sort index: 0 name, 1 size, 2 date, 3 index.
+    qint64 sortedBy() const;
+    void setSortedBy(qint64 index);
+    qint64 sortCode() const { return _sortedBy; }
+    void setIsAscending(bool ascending) { _isAscending = ascending; }
+    // Runs doSort on the main thread and waits; the other two flags are not used.
+    void doSortIsNeedThumbnailMakeIsNeedThumbnailDraw(bool scrollToTop, bool isNeedThumbnailMake,
+                                                       bool isNeedThumbnailDraw);
+    void doSort(bool scrollToTop);
+    void sortUsingDescriptorsThumbnailArray();
+    static int compareLikeTheFinder(const QString& receiver, const QString& other);
+
+    // ---- Folder watching ----
+    void startObserveFolder(const QStringList& paths);
+    void stopObserveFolder();
+    bool isObservingFolder() const { return _observeStream != nullptr; }
+    void catchObserveEventCallBack(qint64 numEvents, const QStringList& pathArray, const QList<quint32>& eventFlags,
+                                   const QList<quint64>& eventIds);
+    // The box-layout output dialog registers itself here (nullptrs to unregister).
+    static void setModalObserveEventReceiver(QWidget* window, ObserveEventReceiver* receiver);
+
+    // ---- Dragging ----
+    virtual QString draggingType() const { return kBaseThumbnailDragging; }
+    // Builds the drag image and data and starts a drag session of the selected items.
+    virtual void prepareDragImage(const QPoint& pos);
+    QImage draggImage() const;
+    // The data for a drag of the selection: file paths for a grid of type 0, else the items.
+    std::unique_ptr<QMimeData> newDragPasteboardData() const;
+    // The drag data written last (what the drag pasteboard holds), nullptr before any drag.
+    const QMimeData* dragPasteboard() const { return dragPasteboard_.get(); }
+    Qt::DropActions sourceOperationMaskForDraggingContext(bool withinApplication) const;
+    void draggingSessionWillBegin();
+    void draggingSessionEnded(Qt::DropAction operation);
+    void setIsDrag(bool drag) { _isDrag = drag; }
+    bool isDragging() const { return _isDragging; }
+    static bool dataType(const QString& type, const QMimeData* pasteboard);
+    // The payload of that type, decoded and checked; items are made by newDecodedThumbnailItem.
+    std::optional<ThumbnailDragPayload::Decoded> readObjectForType(const QString& type, const QMimeData* pasteboard,
+                                                                   QString* error = nullptr) const;
+    // The empty item a received item archive is decoded into (subclasses return their own class).
+    virtual std::unique_ptr<BaseThumbnailItem> newDecodedThumbnailItem() const;
+
+    // ---- File replacement ----
+    // End of the replace-file question: for the first button (1000) the file at `path` goes to
+    // the trash and a new file with `data` and its permissions takes its place. False when
+    // nothing was replaced (then the warning is shown unless the question was declined).
+    bool alertDidEnd(int returnCode, const QString& path, const QByteArray& data);
 
     // Layout and update.
     void updateThumbnailView(bool scrollToTop, bool isNeedThumbnailMake, bool isNeedThumbnailDraw);
@@ -160,6 +266,14 @@ public:
     QRectF visibleRect() const;
 
 protected:
+    // Appends a listed item (listing thread) under the array lock.
+    void appendThumbnailItem(const ItemPtr& item);
+    // Hands the drag to the window system (QDrag); returns when the session ended.
+    virtual void startDragSession(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& pos);
+    // The modal warnings; subclasses and tests may take them over.
+    virtual void showMemoryAlert();
+    virtual void showReplaceFailedAlert();
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -203,7 +317,7 @@ protected:
     qint64 _baseIndex = -1;
     bool _isNeedScrollClear = false;
     bool _isClear = true;
-    bool _disableStartMakingThumbnail = false;
+    std::atomic<bool> _disableStartMakingThumbnail{false};
     bool _needStartThumbnailReading = false;
     QSizeF _thumbnailSize{100, 100};
     QList<qint64> _selIndexes;
@@ -226,20 +340,45 @@ protected:
     bool _rightClickNow = false;
     bool _isWide = false;
     qint64 _type = 0;
-    bool _isRecursive = false;
+    std::atomic<bool> _isRecursive{false};
     TextAttributes _fontAttribs;                               // for subclasses
     TextAttributes _fontAttribsCenter{QFont(), Qt::AlignHCenter}; // the name line
     double _thumnailFontSize = 11;
     double _thumbnailSizeRate = 1.0;
     bool _doMenuAction = false;
     bool _openedContextMenu = false;
-    bool _isParent_thread = false;
+    std::atomic<bool> _isParent_thread{false};
     std::mutex mutex_imageArray;
     QSizeF frameSizeTmp;
     qint64 _dropCursorThumbIndex = -1;
     bool _isObserveParentFolder = false;
 
 private:
+    void threadMain_BackgroundImageArray(const QString& path, bool isParent, quint64 request);
+    // False when the listing was ended (cancelled or item creation failed).
+    bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
+                                        QStringList& visited);
+    bool listingCancelled(quint64 request) const { return request != listingRequest_.load(); }
+    void makeSmallThumbnailsUntil(const std::function<bool()>& cancelled);
+    void threadStarted();
+    void threadEnded();
+    void waitUntil(const std::function<bool()>& done);
+    void queueObserveEvent(const QString& folder, quint32 flags);
+    void deliverObserveEvents();
+
+    std::atomic<bool> _makingBackgroundImageArrayThread{false};
+    std::atomic<bool> _makingSmallThumbnailThread{false};
+    std::atomic<bool> _cancelSmallThumbnail{false};
+    std::atomic<quint64> listingRequest_{0};
+    std::atomic<int> runningThreads_{0};
+    std::mutex mutex_listing; // held by a listing (or thumbnail) thread for its whole run
+    std::unique_ptr<FolderWatcher> _observeStream;
+    std::mutex observeMutex_;
+    QStringList pendingEventPaths_;
+    QList<quint32> pendingEventFlags_;
+    quint64 nextEventId_ = 1;
+    bool eventDeliveryQueued_ = false;
+    std::unique_ptr<QMimeData> dragPasteboard_;
     QPointer<QWidget> watchedSuperview_;
     QList<QMetaObject::Connection> menuConnections_;
     bool relayoutQueued_ = false;

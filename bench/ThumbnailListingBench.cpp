@@ -1,0 +1,130 @@
+// Listing a folder of generated JPEGs into a thumbnail grid: the time until the cells are laid
+// out (first screenful shown) and until every small thumbnail exists. The baseline makes the same
+// thumbnails one after another on one thread, so "all thumbnails" reads as a ratio to it.
+// LUMORA_BENCH_JPEGS (count, default 300) and LUMORA_BENCH_JPEG_WIDTH (default 1600, 4:3) size
+// the folder.
+#include "foundation/BaseThumbnailView.h"
+#include "foundation/ThumbnailImageSource.h"
+#include "platform/NotificationCenter.h"
+#include "platform/gfx/Image.h"
+#include "platform/imageio/ImageDestination.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+
+using namespace lumora;
+
+namespace {
+
+void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "lumora_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+int envInt(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    const int parsed = value ? std::atoi(value) : 0;
+    return parsed > 0 ? parsed : fallback;
+}
+
+// The folder, made once per run: one picture with some structure, written under many names.
+QString pictureFolder()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const int count = envInt("LUMORA_BENCH_JPEGS", 300);
+        const int width = envInt("LUMORA_BENCH_JPEG_WIDTH", 1600);
+        QImage image(width, width * 3 / 4, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        QLinearGradient gradient(0, 0, image.width(), image.height());
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        p.fillRect(image.rect(), gradient);
+        for (int i = 0; i < 40; ++i)
+            p.fillRect(QRect((i * 97) % image.width(), (i * 61) % image.height(), 80, 50), QColor::fromHsv(i * 9, 200, 220));
+        p.end();
+        const QByteArray jpeg = imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(image), {});
+        for (int i = 0; i < count; ++i) {
+            QFile file(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(jpeg);
+        }
+    }
+    return dir.path();
+}
+
+class TimedGrid : public BaseThumbnailView {
+public:
+    std::atomic<qint64> firstCellsNs{-1};
+    QElapsedTimer clock;
+    void makeToolTip() override
+    {
+        if (!viewArray().isEmpty() && firstCellsNs.load() < 0)
+            firstCellsNs = clock.nsecsElapsed();
+    }
+};
+
+void BM_ThumbnailListingFolder(benchmark::State& state)
+{
+    ensureApplication();
+    const QString folder = pictureFolder();
+    double firstCells = 0, all = 0;
+    for (auto _ : state) {
+        QWidget superview;
+        superview.resize(600, 460);
+        auto* grid = new TimedGrid;
+        grid->setParent(&superview);
+        bool done = false;
+        ObserverHandle handle(NotificationCenter::defaultCenter(),
+                              NotificationCenter::defaultCenter().addObserver(
+                                  BaseThumbnailView::kUpdatingControlsAfterMakingThumbnail,
+                                  [&](const Notification&) { done = true; }));
+        grid->clock.start();
+        grid->makeBackgroundImageArray(folder, true);
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double elapsed = double(grid->clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(elapsed);
+        firstCells += double(grid->firstCellsNs.load()) / 1e6;
+        all += elapsed * 1e3;
+        grid->stopThumbnailThreads();
+    }
+    state.counters["first_cells_ms"] = firstCells / double(state.iterations());
+    state.counters["all_thumbnails_ms"] = all / double(state.iterations());
+    state.counters["files"] = double(QDir(folder).entryList(QDir::Files).size());
+}
+BENCHMARK(BM_ThumbnailListingFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Baseline: the same thumbnails made one after another on one thread.
+void BM_ThumbnailListingBaselineSerial(benchmark::State& state)
+{
+    ensureApplication();
+    const QString folder = pictureFolder();
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (auto _ : state)
+        for (const QString& name : names)
+            benchmark::DoNotOptimize(ThumbnailImageSource::newSmallThumbnail(QDir(folder).filePath(name), true, 160, nullptr));
+    state.counters["files"] = double(names.size());
+}
+BENCHMARK(BM_ThumbnailListingBaselineSerial)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
