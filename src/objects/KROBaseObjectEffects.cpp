@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace lumora {
 
@@ -46,6 +48,81 @@ uint8_t scaledAlpha(uint8_t alpha, double t)
     if (!(v > 0))
         return 0;
     return v >= 255 ? 255 : uint8_t(v);
+}
+
+// Runs body(begin, end) over [0, count) on all cores when the work is large enough.
+template <class Body>
+void parallelRanges(int64_t count, int64_t work, Body body)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t parts = work < (1 << 18) ? 1 : std::min<int64_t>(cores, count);
+    if (parts <= 1) {
+        body(int64_t(0), count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(parts - 1));
+    const int64_t step = (count + parts - 1) / parts;
+    for (int64_t b = step; b < count; b += step)
+        threads.emplace_back([=] { body(b, std::min(count, b + step)); });
+    body(0, std::min(count, step));
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// One feathering pass on an alpha plane, with exactly the sums, counts and integer divisions of
+// KROUtilsImage::filterFeatheringAlpha, but separable with running sums and spread over all cores.
+bool featherPlane(std::vector<uint8_t>& plane, std::vector<uint8_t>& scratch, int64_t W, int64_t H, int64_t n)
+{
+    if (n < 1)
+        return true;
+    const int64_t e = (n + 1) / 2;
+    // Horizontal: offsets before the row start count as transparent; past the row end they are
+    // left out, except on the last row, where they lie past the buffer and count as transparent.
+    parallelRanges(H, W * H, [&](int64_t y0, int64_t y1) {
+        std::vector<int64_t> prefix(size_t(W + 1));
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* in = plane.data() + y * W;
+            uint8_t* out = scratch.data() + y * W;
+            prefix[0] = 0;
+            for (int64_t x = 0; x < W; ++x)
+                prefix[size_t(x + 1)] = prefix[size_t(x)] + in[x];
+            const bool lastRow = y == H - 1;
+            for (int64_t x = 0; x < W; ++x) {
+                const int64_t lo = x - e, hi = x + n - e; // inclusive window
+                const int64_t a = std::max<int64_t>(lo, 0), b = std::min<int64_t>(hi, W - 1);
+                int64_t sum = prefix[size_t(b + 1)] - prefix[size_t(a)] - in[x];
+                int64_t cnt = (b - a + 1) - 1;                 // inside the row, centre excluded
+                cnt += lo < 0 ? -lo : 0;                       // before the row
+                if (lastRow && hi > W - 1)
+                    cnt += hi - (W - 1);                       // past the buffer
+                out[x] = cnt ? uint8_t(sum / cnt) : in[x];
+            }
+        }
+    });
+    // Vertical: every offset counts; rows outside the buffer are transparent.
+    parallelRanges(W, W * H, [&](int64_t x0, int64_t x1) {
+        const int64_t cols = x1 - x0;
+        std::vector<int64_t> sums(size_t(cols), 0);
+        const auto add = [&](int64_t row, int sign) {
+            if (row < 0 || row >= H)
+                return;
+            const uint8_t* r = scratch.data() + row * W + x0;
+            for (int64_t i = 0; i < cols; ++i)
+                sums[size_t(i)] += sign * int64_t(r[i]);
+        };
+        for (int64_t row = -e; row <= n - e; ++row)
+            add(row, 1);
+        for (int64_t y = 0; y < H; ++y) {
+            const uint8_t* centre = scratch.data() + y * W + x0;
+            uint8_t* out = plane.data() + y * W + x0;
+            for (int64_t i = 0; i < cols; ++i)
+                out[i] = uint8_t((sums[size_t(i)] - centre[i]) / n);
+            add(y - e, -1);
+            add(y + 1 + n - e, 1);
+        }
+    });
+    return true;
 }
 
 } // namespace
@@ -243,8 +320,8 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
     int64_t B = D / N;
     B -= ((B % 2) + 2) % 2; // down to an even number
 
-    // The shadow is worked on with its alpha in the first byte of each pixel, the layout of the
-    // feathering filter; the image is made from red, green, blue, alpha at the end.
+    // The shadow is worked on as a plane of alpha bytes; the image is made from red, green, blue,
+    // alpha at the end.
     int64_t outW = W, outH = H;
     const bool blur = B > 0 && W / N <= INT32_MAX - 2 * B && H / N <= INT32_MAX - 2 * B &&
                       W / N + 2 * B > 0 && H / N + 2 * B > 0;
@@ -255,19 +332,24 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
     if (outW > INT32_MAX || outH > INT32_MAX || uint64_t(outW) * uint64_t(outH) > uint64_t(SIZE_MAX / 8))
         return nullptr;
     const size_t total = size_t(outW) * size_t(outH);
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[total * 4]());
-    if (!buffer)
+    std::vector<uint8_t> plane, scratch;
+    try {
+        plane.assign(total, 0);
+        if (blur)
+            scratch.assign(total, 0);
+    } catch (const std::bad_alloc&) {
         return nullptr;
+    }
 
     if (!blur) {
         for (size_t i = 0; i < total; ++i)
-            buffer[i * 4] = scaledAlpha(rgba[i * 4 + 3], t);
+            plane[i] = scaledAlpha(rgba[i * 4 + 3], t);
     } else {
         const int64_t rw = W / N, rh = H / N;
         for (int64_t i = 0; i < rh; ++i)
             for (int64_t j = 0; j < rw; ++j) {
                 const uint8_t a = rgba[(size_t(i * N) * size_t(W) + size_t(j * N)) * 4 + 3];
-                buffer[(size_t(i + B) * size_t(outW) + size_t(j + B)) * 4] = scaledAlpha(a, t);
+                plane[size_t(i + B) * size_t(outW) + size_t(j + B)] = scaledAlpha(a, t);
             }
         const float step = std::round(std::isfinite(f) ? float(f * 20.0) : 0.0f);
         const int64_t P = std::max<int64_t>(1, int64_t(std::clamp(step, 0.0f, 1e9f)));
@@ -275,20 +357,16 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
         if (!output)
             passes /= 2;
         const int64_t Q = (B * N) % P;
-        for (int64_t k = 0; k < passes + (Q != 0 ? 1 : 0); ++k) {
-            const int64_t param = k < passes ? P : Q;
-            std::unique_ptr<uint8_t[]> next = KROUtilsImage::filterFeatheringAlpha(buffer.get(), outW, outH, param);
-            if (!next)
+        for (int64_t k = 0; k < passes + (Q != 0 ? 1 : 0); ++k)
+            if (!featherPlane(plane, scratch, outW, outH, k < passes ? P : Q))
                 return nullptr;
-            buffer = std::move(next);
-        }
     }
 
     std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[total * 4]());
     if (!out)
         return nullptr;
     for (size_t i = 0; i < total; ++i)
-        out[i * 4 + 3] = buffer[i * 4];
+        out[i * 4 + 3] = plane[i];
     // Colour 0 throughout, so premultiplied and straight alpha are the same bytes.
     return KROUtilsImage::newCGImageFromBitmap(std::move(out), gfx::ColorSpace::sRGB(),
                                                KROUtilsImage::BitmapInfo::PremultipliedLast, 4, outW, outH);

@@ -155,40 +155,48 @@ TEST(EffectDrawing, ShadowBitmapSizesBordersAndAlpha)
 TEST(EffectDrawing, ShadowPassesMatchRepeatedFeathering)
 {
     // f = 0.5 gives the step 10; B = 24 (diffusion 48 at ratio 2): 4 passes for output and 2 for
-    // the screen, each followed by one pass with the remainder 8.
-    const int W = 80, H = 60;
-    const int64_t N = 2, D = 48, B = 24;
-    std::vector<uint8_t> src = squareSource(W, H, 10);
-    const int64_t outW = W / N + 2 * B, outH = H / N + 2 * B;
-    const auto expected = [&](int passes) {
-        std::vector<uint8_t> buf(size_t(outW * outH * 4), 0);
-        for (int64_t i = 0; i < H / N; ++i)
-            for (int64_t j = 0; j < W / N; ++j)
-                buf[size_t(((i + B) * outW + j + B) * 4)] = src[size_t((i * N * W + j * N) * 4 + 3)];
-        std::unique_ptr<uint8_t[]> cur(new uint8_t[buf.size()]);
-        std::memcpy(cur.get(), buf.data(), buf.size());
-        for (int k = 0; k < passes + 1; ++k)
-            cur = KROUtilsImage::filterFeatheringAlpha(cur.get(), outW, outH, k < passes ? 10 : 8);
-        return cur;
-    };
-    struct Case {
-        bool output;
-        int passes;
-    } cases[] = {{true, 4}, {false, 2}};
-    for (const Case& c : cases) {
-        auto img = KROBaseObject::newDropshadowImage(src.data(), W, H, 1.0, D, N, 0.5, c.output);
-        ASSERT_TRUE(img);
-        ASSERT_EQ(img->width(), outW);
-        ASSERT_EQ(img->height(), outH);
-        auto want = expected(c.passes);
-        int mismatches = 0;
-        for (int64_t y = 0; y < outH; ++y)
-            for (int64_t x = 0; x < outW; ++x)
-                mismatches += alphaAt(*img, int(x), int(y)) != want[size_t((y * outW + x) * 4)];
-        EXPECT_EQ(mismatches, 0) << "output " << c.output;
-        // Blurred: the border is no longer clear next to the body, the far corner stays clear.
-        EXPECT_GT(alphaAt(*img, int(B + 2), int(outH / 2)), 0);
-        EXPECT_EQ(alphaAt(*img, 0, 0), 0);
+    // the screen, each followed by one pass with the remainder 8. The large size runs on all cores.
+    struct Size {
+        int w, h;
+    } sizes[] = {{80, 60}, {1200, 1000}};
+    for (const Size& size : sizes) {
+        const int W = size.w, H = size.h;
+        const int64_t N = 2, D = 48, B = 24;
+        std::vector<uint8_t> src = squareSource(W, H, 10);
+        // An uneven edge, so that the passes have something to tell apart.
+        for (int y = 0; y < H; y += 3)
+            src[(size_t(y) * W + W / 3) * 4 + 3] = uint8_t(y * 7);
+        const int64_t outW = W / N + 2 * B, outH = H / N + 2 * B;
+        const auto expected = [&](int passes) {
+            std::vector<uint8_t> buf(size_t(outW * outH * 4), 0);
+            for (int64_t i = 0; i < H / N; ++i)
+                for (int64_t j = 0; j < W / N; ++j)
+                    buf[size_t(((i + B) * outW + j + B) * 4)] = src[size_t((i * N * W + j * N) * 4 + 3)];
+            std::unique_ptr<uint8_t[]> cur(new uint8_t[buf.size()]);
+            std::memcpy(cur.get(), buf.data(), buf.size());
+            for (int k = 0; k < passes + 1; ++k)
+                cur = KROUtilsImage::filterFeatheringAlpha(cur.get(), outW, outH, k < passes ? 10 : 8);
+            return cur;
+        };
+        struct Case {
+            bool output;
+            int passes;
+        } cases[] = {{true, 4}, {false, 2}};
+        for (const Case& c : cases) {
+            auto img = KROBaseObject::newDropshadowImage(src.data(), W, H, 1.0, D, N, 0.5, c.output);
+            ASSERT_TRUE(img);
+            ASSERT_EQ(img->width(), outW);
+            ASSERT_EQ(img->height(), outH);
+            auto want = expected(c.passes);
+            int mismatches = 0;
+            for (int64_t y = 0; y < outH; ++y)
+                for (int64_t x = 0; x < outW; ++x)
+                    mismatches += alphaAt(*img, int(x), int(y)) != want[size_t((y * outW + x) * 4)];
+            EXPECT_EQ(mismatches, 0) << W << " output " << c.output;
+            // Blurred: the border is no longer clear next to the body, the far corner stays clear.
+            EXPECT_GT(alphaAt(*img, int(B + 2), int(outH / 2)), 0);
+            EXPECT_EQ(alphaAt(*img, 0, 0), 0);
+        }
     }
 }
 
