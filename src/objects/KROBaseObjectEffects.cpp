@@ -8,6 +8,8 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -341,16 +343,25 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
         return nullptr;
     }
 
+    // Alpha times t, through a table of the 256 possible results.
+    uint8_t scaled[256];
+    for (int a = 0; a < 256; ++a)
+        scaled[a] = scaledAlpha(uint8_t(a), t);
     if (!blur) {
-        for (size_t i = 0; i < total; ++i)
-            plane[i] = scaledAlpha(rgba[i * 4 + 3], t);
+        parallelRanges(int64_t(total), int64_t(total), [&](int64_t i0, int64_t i1) {
+            for (int64_t i = i0; i < i1; ++i)
+                plane[size_t(i)] = scaled[rgba[size_t(i) * 4 + 3]];
+        });
     } else {
         const int64_t rw = W / N, rh = H / N;
-        for (int64_t i = 0; i < rh; ++i)
-            for (int64_t j = 0; j < rw; ++j) {
-                const uint8_t a = rgba[(size_t(i * N) * size_t(W) + size_t(j * N)) * 4 + 3];
-                plane[size_t(i + B) * size_t(outW) + size_t(j + B)] = scaledAlpha(a, t);
+        parallelRanges(rh, rw * rh, [&](int64_t i0, int64_t i1) {
+            for (int64_t i = i0; i < i1; ++i) {
+                const uint8_t* in = rgba + size_t(i * N) * size_t(W) * 4 + 3;
+                uint8_t* out = plane.data() + size_t(i + B) * size_t(outW) + size_t(B);
+                for (int64_t j = 0; j < rw; ++j)
+                    out[j] = scaled[in[size_t(j * N) * 4]];
             }
+        });
         const float step = std::round(std::isfinite(f) ? float(f * 20.0) : 0.0f);
         const int64_t P = std::max<int64_t>(1, int64_t(std::clamp(step, 0.0f, 1e9f)));
         int64_t passes = (B / P) * N;
@@ -362,14 +373,22 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
                 return nullptr;
     }
 
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[total * 4]());
-    if (!out)
+    // Colour 0 throughout, so premultiplied and straight alpha are the same bytes: the pixels are
+    // written straight into the image.
+    std::unique_ptr<gfx::Image> image =
+        gfx::Image::create(int(outW), int(outH), gfx::Image::Format::ARGB32, gfx::ColorSpace::sRGB());
+    if (!image)
         return nullptr;
-    for (size_t i = 0; i < total; ++i)
-        out[i * 4 + 3] = plane[i];
-    // Colour 0 throughout, so premultiplied and straight alpha are the same bytes.
-    return KROUtilsImage::newCGImageFromBitmap(std::move(out), gfx::ColorSpace::sRGB(),
-                                               KROUtilsImage::BitmapInfo::PremultipliedLast, 4, outW, outH);
+    parallelRanges(outH, int64_t(total), [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image->row(int(y)));
+            const uint8_t* a = plane.data() + size_t(y) * size_t(outW);
+            for (int64_t x = 0; x < outW; ++x)
+                row[x] = uint32_t(a[x]) << 24;
+        }
+    });
+    cairo_surface_mark_dirty(image->surface());
+    return image;
 }
 
 } // namespace lumora
