@@ -6,9 +6,14 @@
 #include "platform/gfx/Path.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace lumora {
+
+namespace gfx {
+class Image;
+}
 
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -143,6 +148,34 @@ public:
     virtual void createTransformStruct(const gfx::Rect& viewRect);
 
     static double normalizedDegree(double degree);
+
+    // --- effect drawing (view units; lengths of the record are dots at the paper resolution) ---
+    // 0 when the key line is off, else its width in view units, at least 1.
+    long drawKeyLineWidth(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
+    // The rectangle grown by the key line on every side.
+    gfx::Rect objectDrawRect(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
+    // What the drop shadow covers; the zero rectangle when it is off.
+    gfx::Rect dropShadowRect(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
+    void drawOverlay(gfx::Context& context, const gfx::Rect& rect, const gfx::ColorSpacePtr& colorSpace) const;
+    void drawTransparencyMask(gfx::Context& context, const gfx::Rect& rect,
+                              const gfx::ColorSpacePtr& colorSpace) const;
+    // Shadow bitmaps: the source alpha times `transparency`, reduced by `reducedRatio` and blurred
+    // by `diffusion` view units. Nothing when memory is short.
+    static std::unique_ptr<gfx::Image> newDropshadowImageFromContext(gfx::Context& context, int64_t width,
+                                                                     int64_t height, double transparency,
+                                                                     int64_t diffusion, int64_t reducedRatio,
+                                                                     double diffuseRatio, bool output);
+    static std::unique_ptr<gfx::Image> newDropshadowImageFromImage(const gfx::Image& image, double transparency,
+                                                                   int64_t diffusion, int64_t reducedRatio,
+                                                                   double diffuseRatio, bool output);
+    // `rgba`: width × height pixels of red, green, blue, alpha bytes.
+    static std::unique_ptr<gfx::Image> newDropshadowImage(const uint8_t* rgba, int64_t width, int64_t height,
+                                                          double transparency, int64_t diffusion,
+                                                          int64_t reducedRatio, double diffuseRatio, bool output);
+    static void drawDropShadowMask(gfx::Context& context, const gfx::Image& maskImage, const gfx::Rect& rect);
+    // A linear gradation across the rectangle at `angle` (0 <= angle < 360, else the points stay).
+    static void getGradientPoint(const gfx::Rect& rect, double angle, double apply, gfx::Point* start,
+                                 gfx::Point* applyPoint1, gfx::Point* applyPoint2, gfx::Point* end);
 
 protected:
     struct NoInit {};

@@ -1,0 +1,491 @@
+#include "objects/KROShapeObject.h"
+
+#include "effects/ImageEffect.h"
+#include "foundation/ColorRGB.h"
+#include "foundation/KROUtilsColor.h"
+#include "foundation/KROUtilsGeometry.h"
+#include "objects/EffectImageMethod.h"
+#include "objects/ObjectColorArchive.h"
+#include "platform/Assert.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const QString kAngleKey = QStringLiteral("AppMenuAngle");
+const QString kColorKey = QStringLiteral("AppMenuColorRGB");
+
+bool intersects(const gfx::Rect& a, const gfx::Rect& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// Sets the fill colour, matched into the context's space when the colour is in another one.
+void setFill(gfx::Context& ctx, const gfx::Color& color)
+{
+    gfx::Color c = color;
+    if (c.colorSpace() && ctx.colorSpace() && !c.colorSpace()->sameProfileAs(*ctx.colorSpace()))
+        if (std::optional<gfx::Color> m = c.convertedTo(ctx.colorSpace()))
+            c = *m;
+    ctx.setFillColor(c.component(0), c.component(1), c.component(2), c.alpha());
+}
+
+void fillShape(gfx::Context& ctx, long type, const gfx::Rect& r)
+{
+    if (type == kObjectTypeEllipse)
+        ctx.fillEllipseInRect(r.minX(), r.minY(), r.width(), r.height());
+    else
+        ctx.fillRect(r.minX(), r.minY(), r.width(), r.height());
+}
+
+// `image` drawn into `rect` turned by the object's angle (the drawing transform's sense) about
+// the rectangle's centre.
+void drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect, double degree)
+{
+    ctx.saveGState();
+    ctx.translateCTM(rect.midX(), rect.midY());
+    ctx.rotateCTM(degree * kPi / 180.0);
+    EffectImageMethod::drawImageInFlippedRect(ctx, {-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()},
+                                              image);
+    ctx.restoreGState();
+}
+
+} // namespace
+
+KROShapeObject::KROShapeObject() : KROBaseObject()
+{
+    _shapeColor = KROUtilsColor::colorInSRGBColorSpaceWithRed(1, 0, 0, 1);
+    _shapeColorRGB = ColorRGB::colorRGBWithRed(255, 0, 0);
+}
+
+KROShapeObject::KROShapeObject(NoInit n) : KROBaseObject(n) {}
+
+KROShapeObject::~KROShapeObject() = default;
+
+void KROShapeObject::removeCacheData()
+{
+    _cachedDrawImage.reset();
+    _cachedDropShadowImage.reset();
+}
+
+void KROShapeObject::makeShapeRect()
+{
+    _Rect = {std::fmin(_startPoint.x, _endPoint.x), std::fmin(_startPoint.y, _endPoint.y),
+             std::fabs(_endPoint.x - _startPoint.x), std::fabs(_endPoint.y - _startPoint.y)};
+    markRedraw();
+}
+
+void KROShapeObject::createShape(long type, gfx::Point startPoint)
+{
+    LUMORA_ASSERT(type == kObjectTypeRectangle || type == kObjectTypeEllipse);
+    _shapeType = type;
+    setSelected(true);
+    _startPoint = startPoint;
+    _endPoint = startPoint;
+    makeShapeRect();
+}
+
+void KROShapeObject::draggShapePoint(gfx::Point p, unsigned long modifierFlags)
+{
+    if (modifierFlags & kShiftKeyMask) {
+        const double s = std::max(std::fabs(p.x - _startPoint.x), std::fabs(p.y - _startPoint.y));
+        _endPoint = {_startPoint.x + (p.x > _startPoint.x ? s : -s), _startPoint.y + (p.y > _startPoint.y ? s : -s)};
+    } else {
+        _endPoint = p;
+    }
+    makeShapeRect();
+}
+
+void KROShapeObject::createTransformStruct(const gfx::Rect& viewRect)
+{
+    _pntTranslate = {viewRect.midX(), viewRect.midY()};
+    _tATS = gfx::AffineTransform::scaling(1, 1)
+                .concat(gfx::AffineTransform::rotation(_RotationDegree * kPi / 180.0))
+                .concat(gfx::AffineTransform::translation(_pntTranslate.x, _pntTranslate.y));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
+                                          double s, double dpi, bool isDrawObj, bool isDrawDropShadow)
+{
+    const gfx::Rect O = objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = dropShadowRect(R, d, s, dpi);
+    ctx.beginTransparencyLayer();
+    ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+    if (isDrawDropShadow && _cachedDropShadowImage)
+        drawTurned(ctx, *_cachedDropShadowImage, S, _RotationDegree);
+    if (isDrawObj && _cachedDrawImage) {
+        const gfx::Rect at(O.minX() - _pntTranslate.x, O.minY() - _pntTranslate.y, O.width(), O.height());
+        ctx.saveGState();
+        ctx.concatCTM(_tATS);
+        if (isDrawDropShadow)
+            drawDropShadowMask(ctx, *_cachedDrawImage, at);
+        EffectImageMethod::drawImageInFlippedRect(ctx, at, *_cachedDrawImage);
+        ctx.restoreGState();
+    }
+    ctx.endTransparencyLayer();
+    return true;
+}
+
+bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d,
+                                double s, double dpi, bool isInGroup)
+{
+    const double w = R.width(), h = R.height();
+    if (w == 0 || h == 0)
+        return true;
+    const bool documentView = isDrawDocumentView();
+    if (documentView && (d != _oldDisplayRatio || s != _oldScaleRatio)) {
+        markRedraw();
+        _oldDisplayRatio = d;
+        _oldScaleRatio = s;
+    }
+    if (isInGroup || !isResizing())
+        createTransformStruct(R);
+
+    const ImageEffect& e = *_imageEffect;
+    const gfx::Rect O = objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = dropShadowRect(R, d, s, dpi);
+    const bool bodyVisible = intersects(KROUtilsGeometry::circumscribedRect(O, _RotationDegree), dirtyRect);
+    const bool shadowVisible = e.isEnableDropShadow != 0 &&
+                               intersects(KROUtilsGeometry::circumscribedRect(S, _RotationDegree), dirtyRect);
+    if (!bodyVisible && !shadowVisible)
+        return true;
+
+    if (documentView && !_isRedrawDisplay) {
+        if ((bodyVisible && !_cachedDrawImage) || (shadowVisible && !_cachedDropShadowImage)) {
+            _isRedrawDisplay = true;
+        } else {
+            drawObjectUsingCache(ctx, R, dirtyRect, d, s, dpi, bodyVisible, shadowVisible);
+            return true;
+        }
+    }
+
+    // Export and print drawing render at full view size: a bitmap capped at the screen size
+    // would be scaled up and blur on paper.
+    double f = 1;
+    float baseW = float(w), baseH = float(h);
+    if (!_isExportDraw) {
+        long L = _readImageSizeVal;
+        if (_isDraggingObj) {
+            L /= 2;
+            if (shadowVisible)
+                L /= 2;
+        }
+        const double limit = double(L);
+        f = std::min(limit < w ? limit / w : 1.0, limit < h ? limit / h : 1.0);
+        baseW = std::ceil(float(f * w));
+        baseH = std::ceil(float(f * h));
+    }
+    const long k = drawKeyLineWidth(R, d, s, dpi);
+    const long K = std::lround(float(double(k) * f));
+    const double Wd = 2.0 * double(K) + double(std::ceil(baseW));
+    const double Hd = 2.0 * double(K) + double(std::ceil(baseH));
+    if (Wd <= 0 || Hd <= 0)
+        return true;
+    if (!(Wd < 1e6 && Hd < 1e6))
+        return false;
+    const int W = int(Wd), H = int(Hd);
+
+    std::unique_ptr<gfx::Context> bitmap = gfx::Context::createBitmap(W, H, _bookColorSpace);
+    if (!bitmap)
+        return false;
+    bitmap->concatYFlip();
+    bitmap->saveGState();
+    const gfx::Rect B(0, 0, W, H);
+    const double kk = double(K);
+    const gfx::Rect I(kk, kk, W - 2 * kk, H - 2 * kk);
+    if (e.isEnableKeyLine != 0) {
+        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(_bookColorSpace, e.keylineColor))
+            setFill(*bitmap, *key);
+        fillShape(*bitmap, _shapeType, B);
+    }
+    setFill(*bitmap, _shapeColor);
+    fillShape(*bitmap, _shapeType, I);
+
+    if (e.isEnableInvisible != 0) {
+        double gx = 1, gy = 1;
+        if (e.invisibleIsGradation) {
+            gfx::Point start, apply1, apply2, end;
+            getGradientPoint(B, normalizedDegree(e.invisibleAngles + _RotationDegree), e.invisibleGradationRate / 100.0,
+                             &start, &apply1, &apply2, &end);
+            const double ddx = std::fabs(start.x - apply1.x), ddy = std::fabs(start.y - apply1.y);
+            gx = ddx == 0 ? 1 : std::min(2.0, 512.0 / ddx);
+            gy = ddy == 0 ? 1 : std::min(2.0, 512.0 / ddy);
+        }
+        if (gx > 1 || gy > 1) {
+            const gfx::Rect maskRect(0, 0, gx * W, gy * H);
+            std::unique_ptr<gfx::Image> mask =
+                EffectImageMethod::initTransparencyMaskImageMaskRectColorSpaceObjectAngleImageEffect(
+                    maskRect, maskRect, _bookColorSpace, _RotationDegree, e);
+            if (mask) {
+                bitmap->saveGState();
+                bitmap->setBlendMode(gfx::BlendMode::DestinationIn);
+                bitmap->setInterpolationQuality(gfx::InterpolationQuality::High);
+                EffectImageMethod::drawImageInFlippedRect(*bitmap, B, *mask);
+                bitmap->restoreGState();
+            }
+        } else {
+            bitmap->saveGState();
+            bitmap->setBlendMode(gfx::BlendMode::DestinationIn);
+            drawTransparencyMask(*bitmap, B, _bookColorSpace);
+            bitmap->restoreGState();
+        }
+    }
+    bitmap->restoreGState();
+
+    ctx.beginTransparencyLayer();
+    bool ok = true;
+    std::unique_ptr<gfx::Image> image = bitmap->makeImage();
+    if (!image)
+        ok = false;
+    if (ok && shadowVisible) {
+        const float inches = float(e.dropShadowSpread / dpi);
+        const float micrometres = float(double(inches) * 25.4) * 1000.0f;
+        const float spread = float(double(micrometres) * d);
+        const long N = std::isfinite(spread) ? std::lround(std::clamp(spread, -1e9f, 1e9f)) : 0;
+        const long ratio = _isExportDraw ? 1 : std::min<long>(N / 40 + 1, s > 3 ? 5 : 4);
+        // A shadow without spread has no blur: keep the factor finite instead of 0 / 0.
+        const double diffuse = e.dropShadowSpread != 0 ? double(N) / e.dropShadowSpread : 0;
+        std::unique_ptr<gfx::Image> shadow = newDropshadowImageFromContext(
+            *bitmap, int64_t(O.width()), int64_t(O.height()), e.dropShadowAlpha / 100.0, N, ratio, diffuse,
+            _isExportDraw);
+        if (shadow) {
+            ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+            drawTurned(ctx, *shadow, S, _RotationDegree);
+            if (documentView)
+                _cachedDropShadowImage = std::move(shadow);
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && bodyVisible) {
+        const gfx::Rect at(O.minX() - _pntTranslate.x, O.minY() - _pntTranslate.y, O.width(), O.height());
+        ctx.saveGState();
+        ctx.concatCTM(_tATS);
+        ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+        if (shadowVisible)
+            drawDropShadowMask(ctx, *image, at);
+        EffectImageMethod::drawImageInFlippedRect(ctx, at, *image);
+        ctx.restoreGState();
+        if (documentView)
+            _cachedDrawImage = std::move(image);
+    }
+    ctx.endTransparencyLayer();
+    if (documentView)
+        _isRedrawDisplay = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resizing
+
+void KROShapeObject::resizeObject(gfx::Point mv, long tracker, unsigned long flags, bool horz, gfx::Point center)
+{
+    if (!canResize())
+        return;
+    tracker = reverceTrackerPoint(tracker);
+    const gfx::Rect& S = _RectResizeStart;
+    const double x = S.minX(), y = S.minY(), w = S.width(), h = S.height();
+    double left = x, top = y, right = x + w, bottom = y + h;
+    const double dx = mv.x, dy = mv.y;
+    const double tl = x + dx, tt = y + dy, tr = x + w + dx, tb = y + h + dy;
+    const bool shift = (flags & kShiftKeyMask) != 0;
+    const bool command = (flags & kCommandKeyMask) != 0;
+    const int mode = shift ? 1 : (command ? 2 : 0); // 1 proportional, 2 square
+    bool useH = horz;
+    if (mode == 1 && (tracker == 1 || tracker == 3 || tracker == 6 || tracker == 8)) {
+        // A side of length 0 has no proportion: the other side drives, and with both 0 nothing moves.
+        if (w == 0 && h == 0)
+            return;
+        if (useH && w == 0)
+            useH = false;
+        else if (!useH && h == 0)
+            useH = true;
+    }
+
+    switch (tracker) {
+    case 1:
+        if (mode == 0) {
+            left = tl;
+            top = tt;
+        } else if (mode == 2) {
+            const double side = horz ? right - tl : bottom - tt;
+            left = right - side;
+            top = bottom - side;
+        } else if (useH) {
+            left = tl;
+            top += h * dx / w;
+        } else {
+            top = tt;
+            left += w * dy / h;
+        }
+        break;
+    case 2: top = tt; break;
+    case 3:
+        if (mode == 0) {
+            right = tr;
+            top = tt;
+        } else if (mode == 2) {
+            const double side = horz ? tr - left : bottom - tt;
+            right = left + side;
+            top = bottom - side;
+        } else if (useH) {
+            right = tr;
+            top -= h * dx / w;
+        } else {
+            top = tt;
+            right -= w * dy / h;
+        }
+        break;
+    case 4: left = tl; break;
+    case 5: right = tr; break;
+    case 6:
+        if (mode == 0) {
+            left = tl;
+            bottom = tb;
+        } else if (mode == 2) {
+            const double side = horz ? right - tl : tb - top;
+            left = right - side;
+            bottom = top + side;
+        } else if (useH) {
+            left = tl;
+            bottom -= h * dx / w;
+        } else {
+            bottom = tb;
+            left -= w * dy / h;
+        }
+        break;
+    case 7: bottom = tb; break;
+    case 8:
+        if (mode == 0) {
+            right = tr;
+            bottom = tb;
+        } else if (mode == 2) {
+            const double side = horz ? tr - left : tb - top;
+            right = left + side;
+            bottom = top + side;
+        } else if (useH) {
+            right = tr;
+            bottom += h * dx / w;
+        } else {
+            bottom = tb;
+            right += w * dy / h;
+        }
+        break;
+    default: return;
+    }
+    _startPoint = {std::fmin(left, right) + center.x, std::fmin(top, bottom) + center.y};
+    _endPoint = {_startPoint.x + std::fabs(right - left), _startPoint.y + std::fabs(bottom - top)};
+    makeShapeRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes, colour space
+
+void KROShapeObject::takeColorRGB(const QVariant& value)
+{
+    std::unique_ptr<ColorRGB> rgb = objectcolor::colorRGBFromAttribute(value);
+    if (!rgb)
+        return;
+    _shapeColorRGB = std::move(rgb);
+    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(_bookColorSpace, *_shapeColorRGB))
+        _shapeColor = *c;
+    markRedraw();
+}
+
+void KROShapeObject::setAttributes(const QVariantMap& attributes)
+{
+    takeColorRGB(attributes.value(kColorKey));
+    KROBaseObject::setAttributes(attributes);
+}
+
+QVariantMap KROShapeObject::attributes() const
+{
+    QVariantMap map{{kAngleKey, QVariant(float(_RotationDegree))}};
+    if (_shapeColorRGB)
+        map.insert(kColorKey, objectcolor::colorRGBAttribute(_shapeColorRGB.get()));
+    return map;
+}
+
+void KROShapeObject::setAttribute(const QVariant& value, const QString& key)
+{
+    KROBaseObject::setAttribute(value, key);
+    if (key == kColorKey)
+        takeColorRGB(value);
+}
+
+QVariant KROShapeObject::attribute(const QString& key) const
+{
+    if (key == kColorKey)
+        return objectcolor::colorRGBAttribute(_shapeColorRGB.get());
+    if (key == kAngleKey)
+        return QVariant(float(_RotationDegree));
+    return {};
+}
+
+void KROShapeObject::changeColorSpace(const gfx::ColorSpacePtr& colorSpace)
+{
+    KROBaseObject::changeColorSpace(colorSpace);
+    if (!_shapeColorRGB)
+        return;
+    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(_bookColorSpace, _shapeColor)) {
+        _shapeColor = *c;
+        _shapeColorRGB = KROUtilsColor::colorRGBFromColor(*c);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies and archives
+
+std::unique_ptr<KROBaseObject> KROShapeObject::newObjectForCopy() const { return std::make_unique<KROShapeObject>(); }
+
+void KROShapeObject::copyFieldsTo(KROBaseObject& target) const
+{
+    KROBaseObject::copyFieldsTo(target);
+    auto& c = static_cast<KROShapeObject&>(target);
+    c._shapeType = _shapeType;
+    c._startPoint = _startPoint;
+    c._endPoint = _endPoint;
+    c._shapeColor = _shapeColor;
+    c._shapeColorRGB = _shapeColorRGB ? _shapeColorRGB->copy() : nullptr;
+    c.removeCacheData();
+}
+
+void KROShapeObject::encodeWithCoder(KeyedArchiver& coder) const
+{
+    KROBaseObject::encodeWithCoder(coder);
+    coder.encodeInt64(_shapeType, QStringLiteral("_shapeType"));
+    coder.encodeString(gfx::stringFromPoint(_startPoint), QStringLiteral("_startPoint"));
+    coder.encodeString(gfx::stringFromPoint(_endPoint), QStringLiteral("_endPoint"));
+    objectcolor::encodeColor(coder, _shapeColor, QStringLiteral("_shapeColor"));
+    objectcolor::encodeColorRGB(coder, _shapeColorRGB.get(), QStringLiteral("_shapeColorRGB"));
+}
+
+std::unique_ptr<KROShapeObject> KROShapeObject::initWithCoder(const KeyedUnarchiver& coder)
+{
+    std::unique_ptr<KROShapeObject> o(new KROShapeObject(NoInit{}));
+    o->decodeBaseFields(coder);
+    const qint32 type = coder.decodeInt32(QStringLiteral("_shapeType"));
+    // Only the two shapes exist; anything else from outside draws as a rectangle.
+    o->_shapeType = type == kObjectTypeEllipse ? kObjectTypeEllipse : kObjectTypeRectangle;
+    o->_startPoint = gfx::pointFromString(coder.decodeString(QStringLiteral("_startPoint")));
+    o->_endPoint = gfx::pointFromString(coder.decodeString(QStringLiteral("_endPoint")));
+    o->_shapeColor = objectcolor::decodeColor(coder, QStringLiteral("_shapeColor"),
+                                              KROUtilsColor::colorInSRGBColorSpaceWithRed(1, 0, 0, 1));
+    o->_shapeColorRGB = objectcolor::decodeColorRGB(coder, QStringLiteral("_shapeColorRGB"));
+    return o;
+}
+
+} // namespace lumora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "foundation/ColorRGB.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/gfx/Color.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace lumora::objectcolor {
+
+// A platform colour in a keyed archive: its space (sRGB by flag, else the profile) and its
+// components and alpha as doubles.
+inline void encodeColor(KeyedArchiver& coder, const gfx::Color& color, const QString& key)
+{
+    coder.encodeObjectWith(key, [&](KeyedArchiver& nested) {
+        const bool srgb = !color.colorSpace() || color.colorSpace()->isSRGB();
+        nested.encodeBool(srgb, QStringLiteral("sRGB"));
+        if (!srgb)
+            nested.encodeBytes(color.colorSpace()->iccData(), QStringLiteral("profile"));
+        nested.encodeInt32(color.componentCount(), QStringLiteral("count"));
+        for (int i = 0; i < color.componentCount(); ++i)
+            nested.encodeDouble(color.component(i), QStringLiteral("c%1").arg(i));
+        nested.encodeDouble(color.alpha(), QStringLiteral("alpha"));
+    });
+}
+
+// Untrusted input: a bad profile reads as sRGB, components are kept within 0 to 1.
+inline gfx::Color decodeColor(const KeyedUnarchiver& coder, const QString& key, const gfx::Color& fallback)
+{
+    const KeyedUnarchiver* nested = coder.decodeObject(key);
+    if (!nested)
+        return fallback;
+    gfx::ColorSpacePtr space;
+    if (!nested->decodeBool(QStringLiteral("sRGB")))
+        space = gfx::ColorSpace::fromICCData(nested->decodeBytes(QStringLiteral("profile")));
+    if (!space)
+        space = gfx::ColorSpace::sRGB();
+    const auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+    double c[4] = {0, 0, 0, 0};
+    const int count = std::clamp<int>(nested->decodeInt32(QStringLiteral("count")), 0, 4);
+    for (int i = 0; i < count; ++i)
+        c[i] = unit(nested->decodeDouble(QStringLiteral("c%1").arg(i)));
+    const double alpha = nested->containsValueForKey(QStringLiteral("alpha"))
+                             ? unit(nested->decodeDouble(QStringLiteral("alpha")))
+                             : 1.0;
+    return gfx::Color(space, {c[0], c[1], c[2], c[3]}, alpha);
+}
+
+inline void encodeColorRGB(KeyedArchiver& coder, const ColorRGB* color, const QString& key)
+{
+    if (color)
+        coder.encodeObjectWith(key, [&](KeyedArchiver& nested) { color->encodeWithCoder(nested); });
+}
+
+inline std::unique_ptr<ColorRGB> decodeColorRGB(const KeyedUnarchiver& coder, const QString& key)
+{
+    const KeyedUnarchiver* nested = coder.decodeObject(key);
+    return nested ? ColorRGB::initWithCoder(*nested) : nullptr;
+}
+
+// "AppMenuColorRGB" travels in attribute dictionaries as the colour's "red", "green", "blue"
+// entries (a copy, never the object itself).
+inline QVariant colorRGBAttribute(const ColorRGB* color)
+{
+    return color ? QVariant(color->archiveValues()) : QVariant();
+}
+
+inline std::unique_ptr<ColorRGB> colorRGBFromAttribute(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QVariantMap)
+        return nullptr;
+    return ColorRGB::fromArchiveValues(value.toMap());
+}
+
+} // namespace lumora::objectcolor
