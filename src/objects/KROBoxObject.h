@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/KROBaseObject.h"
+#include "objects/KROGroupObject.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -32,7 +33,7 @@ class Image;
 // Inside information (getInsideInformation) carries the effect record as the keyed form of
 // ImageEffect::encodeWithCoder(QVariantMap&) and the sloppy colour as ColorRGB::archiveValues();
 // rectangles and points as QRectF and QPointF.
-class KROBoxObject : public KROBaseObject {
+class KROBoxObject : public KROBaseObject, public KROGroupObject::PicturePath {
 public:
     KROBoxObject();
     // initAsFixedBox:
@@ -56,7 +57,7 @@ public:
     bool canControlInternalImage() const { return !_isLocked; }
 
     // --- picture paths ---
-    void setImagePath(const QString& path);
+    void setImagePath(const QString& path) override;
     void setImagePathOriginalPath(const QString& path, const QString& originalPath);
     void setImagePathOriginalPathImageSize(const QString& path, const QString& originalPath, gfx::Size size);
     void setImagePathOriginalPathImageSizeIsEncoding(const QString& path, const QString& originalPath,
@@ -66,7 +67,7 @@ public:
     // Decodes a Base64 picture file next to it; false when that fails (nothing changes).
     bool decodeBase64();
     bool isEncoding() const { return _isEncodingBase64; }
-    QString imagePath() const { return _imageFilePath; }
+    QString imagePath() const override { return _imageFilePath; }
     QString imageOriginalPath() const { return _imageOriginalPath; }
     bool hasImage() const { return !_imageFilePath.isEmpty(); }
     bool canReadImage() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/KROBaseObject.h"
+#include "objects/KROGroupObject.h"
 #include "platform/gfx/Color.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class ColorRGB;
 // The straight line of a page, defined by its two end points. Its rectangle is always their
 // bounding box; it keeps no rotation of its own (a rotation becomes new end points at once) and
 // has no effects.
-class KROLineObject : public KROBaseObject {
+class KROLineObject : public KROBaseObject, public KROGroupObject::LineEnds {
 public:
     KROLineObject();
     ~KROLineObject() override;
@@ -30,13 +31,13 @@ public:
     void createLineShape(gfx::Point point);
     // The end point; with Shift the direction from the start snaps to steps of 15 degrees.
     void draggShapePoint(gfx::Point point, unsigned long modifierFlags);
-    void setStartPointEndPoint(gfx::Point start, gfx::Point end);
+    void setStartPointEndPoint(gfx::Point start, gfx::Point end) override;
     // The attributes are not applied.
     void setStartPointEndPointWithAttributes(gfx::Point start, gfx::Point end, const QVariantMap& attributes);
-    gfx::Point getStartPoint() const { return _startPoint; }
-    gfx::Point getEndPoint() const { return _endPoint; }
-    gfx::Point getStartPointResizeStart() const { return _startPointResizeStart; }
-    gfx::Point getEndPointResizeStart() const { return _endPointResizeStart; }
+    gfx::Point getStartPoint() const override { return _startPoint; }
+    gfx::Point getEndPoint() const override { return _endPoint; }
+    gfx::Point getStartPointResizeStart() const override { return _startPointResizeStart; }
+    gfx::Point getEndPointResizeStart() const override { return _endPointResizeStart; }
 
     // --- geometry ---
     // 0 end right of and below the start, 1 below only, 2 neither, 3 right only.
