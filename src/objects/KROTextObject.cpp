@@ -4,12 +4,16 @@
 #include "foundation/AppServices.h"
 #include "foundation/ColorRGB.h"
 #include "foundation/KROUtilsColor.h"
+#include "objects/KROImplaceTextView.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/gfx/Context.h"
 #include "platform/text/Font.h"
 
 #include <QObject>
+#include <QPalette>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +76,10 @@ KROTextObject::KROTextObject()
 
 KROTextObject::KROTextObject(NoInit) : KROBaseObject(NoInit{}) {}
 
-KROTextObject::~KROTextObject() = default;
+KROTextObject::~KROTextObject()
+{
+    QObject::disconnect(_textChangedConnection);
+}
 
 void KROTextObject::initTextFields()
 {
@@ -261,6 +268,11 @@ bool KROTextObject::changeTextDirection(bool vertical)
 
 bool KROTextObject::changeTextAlignment(long align)
 {
+    if (_editing && _editedTextView) {
+        const gfx::Point base = _editedTextView->basePoint();
+        _editedTextView->setTextAlignment(align);
+        _editedTextView->setBasePoint(base);
+    }
     const long oldAlign = _align;
     _align = align;
     adjustTextAreaAfterStyleChanged(oldAlign, _verticalText);
@@ -460,6 +472,129 @@ void KROTextObject::drawTracker(gfx::Context& context, const gfx::Rect& rect, bo
     if (_editing)
         return;
     KROBaseObject::drawTracker(context, rect, isActive, isInGroup, isDrawTracker);
+}
+
+// ---------------------------------------------------------------------------------------------
+// In-place editing
+
+double KROTextObject::editingSize() const
+{
+    return _fontPointSizeForEdit > 0 ? _fontPointSizeForEdit : _fontPointSize;
+}
+
+QFont KROTextObject::editingFont() const
+{
+    const double s = editingSize();
+    const QString name = getFontFullName(_fontFamily, _bold, _italic, nullptr, nullptr);
+    const text::Font face = text::Font::createWithName(name, s);
+    QFont font(face.familyName());
+    // The face itself, never a synthetic bold or italic.
+    for (const text::FontMember& member : text::Font::familyMembers(face.familyName()))
+        if (member.name == face.name())
+            font.setStyleName(member.style);
+    font.setPixelSize(std::max(1, int(std::lround(s))));
+    font.setKerning(false);
+    font.setUnderline(false);
+    return font;
+}
+
+KROImplaceTextView* KROTextObject::editedTextView() const
+{
+    return _editedTextView.data();
+}
+
+gfx::Size KROTextObject::naturalSize() const
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(_editedTextView ? _editedTextView->document()->defaultFont() : editingFont());
+    document.setPlainText(_textStorage);
+    document.setTextWidth(-1);
+    return {document.idealWidth(), document.size().height()};
+}
+
+KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
+{
+    const double s = editingSize();
+    auto* view = new KROImplaceTextView();
+    const double fw = std::max(R.width(), s), fh = std::max(s, R.height());
+    view->setEditingFrame(QRect(int(std::lround(R.minX())), int(std::lround(R.minY())), int(std::lround(fw)),
+                                int(std::lround(fh))));
+
+    const QFont font = editingFont();
+    view->setFont(font);
+    view->document()->setDefaultFont(font);
+    QPalette palette = view->palette();
+    const gfx::Color c = _textColor;
+    const QColor text = QColor::fromRgbF(float(c.component(0)), float(c.component(1)), float(c.component(2)),
+                                         float(c.alpha()));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    view->setPalette(palette);
+    view->setPlainText(_textStorage);
+    view->setTextAlignment(_align);
+    view->moveCursor(QTextCursor::End);
+
+    _editedTextView = view; // the measure below uses the view's font
+    gfx::Size n = naturalSize();
+    const double w = std::max(n.width, s), h = std::max(n.height, s);
+    double x = (fw - w) / 2 + R.minX() - 1;
+    const double y = R.minY() + (fh - h) / 2;
+    double width = w + 2;
+    if (width < 5) {
+        width += 5;
+        x -= _align == 1 ? 2.5 : _align == 2 ? 5 : 0;
+    }
+    _prevEditingSize = {width, h};
+    view->setMinimumSize(int(std::lround(s)), int(std::lround(s)));
+    view->setEditingFrame(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(width)),
+                                int(std::lround(h))));
+
+    _editing = true;
+    QObject::disconnect(_textChangedConnection);
+    _textChangedConnection =
+        QObject::connect(view, &QTextEdit::textChanged, view, [this, view] { textDidChange(view); });
+    return view;
+}
+
+void KROTextObject::textDidChange(KROImplaceTextView* view)
+{
+    if (!view)
+        return;
+    _textStorage = view->toPlainText();
+    const double s = editingSize();
+    const gfx::Size n = naturalSize();
+    const double h = std::max(n.height, s);
+    double width = std::max(n.width, s) + 2;
+    double x = view->x();
+    const double change = _prevEditingSize.width - width;
+    if (_align == 2)
+        x += change;
+    else if (_align == 1)
+        x += change / 2;
+    if (width < 5) {
+        x -= _align == 1 ? 2.5 : _align == 2 ? 5 : 0;
+        width += 5;
+    }
+    const double previousHeight = _prevEditingSize.height;
+    _prevEditingSize = {width, h};
+    const gfx::Point base = view->basePoint();
+    view->setEditingFrame(
+        QRect(int(std::lround(x)), view->y(), int(std::lround(width)), int(std::lround(h))));
+    view->setBasePoint(base);
+    if (h < previousHeight)
+        if (QWidget* superview = view->parentWidget())
+            superview->update();
+}
+
+void KROTextObject::finalizeEditingView(KROImplaceTextView* view)
+{
+    (void)view;
+    _editing = false;
+    _firstEditing = false;
+    QObject::disconnect(_textChangedConnection);
+    _editedTextView = nullptr;
+    adjustTextAreaAfterStyleChanged(_align, _verticalText);
 }
 
 // ---------------------------------------------------------------------------------------------

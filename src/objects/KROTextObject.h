@@ -4,6 +4,9 @@
 #include "objects/KROTextLayout.h"
 #include "platform/gfx/Color.h"
 
+#include <QFont>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -11,6 +14,7 @@
 namespace lumora {
 
 class ColorRGB;
+class KROImplaceTextView;
 
 // A text of a book page: one plain text, one style for all of it. The rectangle always has the
 // size of the laid-out text; resizing the rectangle changes the font size instead of wrapping.
@@ -98,6 +102,19 @@ public:
     const gfx::Color& textColor() const { return _textColor; }
     KROTextStyle style() const;
 
+    // --- in-place editing (main thread) ---
+    // A new editing view over the object (rectangle in view units), in horizontal mode even for
+    // vertical text; the caller parents and owns the widget.
+    KROImplaceTextView* newEditingViewWithRect(const gfx::Rect& rect);
+    // Ends editing on the object's side and re-fits the rectangle to the text.
+    void finalizeEditingView(KROImplaceTextView* view);
+    // The editing view's text changed: take it, and grow or shrink the view around its base point.
+    void textDidChange(KROImplaceTextView* view);
+    // The size of the text in the editing font.
+    gfx::Size naturalSize() const;
+    KROImplaceTextView* editedTextView() const;
+    gfx::Size prevEditingSize() const { return _prevEditingSize; }
+
     // --- archives ---
     void encodeWithCoder(KeyedArchiver& coder) const override;
     static std::unique_ptr<KROTextObject> initWithCoder(const KeyedUnarchiver& coder);
@@ -111,6 +128,8 @@ private:
     void initTextFields();
     void adjustTextAreaAfterStyleChanged(long oldAlign, bool oldVertical, bool isFitText = false);
     gfx::Color colorFor(const ColorRGB& color) const;
+    double editingSize() const;
+    QFont editingFont() const;
 
     bool _editing = false;
     bool _firstEditing = true;
@@ -131,6 +150,8 @@ private:
     double _fontPointSizeFor800DPI = -1.0;
     double _fontPointSizeForEdit = -1.0;
     gfx::Size _prevEditingSize;
+    QPointer<KROImplaceTextView> _editedTextView;
+    QMetaObject::Connection _textChangedConnection;
     mutable std::unique_ptr<ImageEffect> _answeredEffect;
 };
 
