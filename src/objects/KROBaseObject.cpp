@@ -174,6 +174,10 @@ void KROBaseObject::drawTracker(gfx::Context& context, const gfx::Rect& rect, bo
         {x - 8, y + h - 4, 12, 12},   {x + w - 4, y + h - 4, 12, 12},
     };
     for (long i = 0; i < kTrackerCount; ++i) {
+        if (i >= 1 && i <= 8 && !hasResizeTracker(i)) {
+            _trackerPaths[size_t(i)] = gfx::Path();
+            continue;
+        }
         const gfx::Rect& s = squares[i];
         double px[4] = {s.minX(), s.maxX(), s.maxX(), s.minX()};
         double py[4] = {s.minY(), s.minY(), s.maxY(), s.maxY()};
@@ -216,6 +220,8 @@ void KROBaseObject::drawTracker(gfx::Context& context, const gfx::Rect& rect, bo
         if (!isInGroup && canResize()) {
             context.setLineWidth(hairline);
             for (long i = 1; i <= 8; ++i) {
+                if (!hasResizeTracker(i))
+                    continue;
                 context.beginPath();
                 context.addPath(_trackerPaths[size_t(i)]);
                 context.fillPath();

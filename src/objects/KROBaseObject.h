@@ -44,6 +44,8 @@ public:
     void drawTracker(gfx::Context& context, const gfx::Rect& rect, bool isActive, bool isInGroup,
                      bool isDrawTracker) override;
     long hitTest(gfx::Point point) override;
+    // Whether resize handle 1..8 exists; a missing one gets no outline and is never hit.
+    virtual bool hasResizeTracker(long tracker) const { (void)tracker; return true; }
     // Maps a tracker found under the pointer to the one the object acts on; -1: test the body.
     virtual long reverceTrackerPoint(long tracker) const { return tracker; }
     void setSelected(bool selected) override { _selected = selected; }
