@@ -6,8 +6,11 @@
 #include "effects/ImageEffectPresetsView.h"
 #include "foundation/KROTextFieldEx.h"
 
+#include "foundation/ListTableView.h"
+
 #include <QLocale>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace lumora {
 
@@ -17,6 +20,19 @@ float fieldValue(KROTextFieldEx* field)
 {
     return field ? QLocale::c().toFloat(field->text().trimmed()) : 0.0f;
 }
+
+// The delete column's value is its row; only its button is shown.
+class DeleteColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.clear();
+    }
+};
 
 } // namespace
 
@@ -64,6 +80,7 @@ ImageEffectPresetsBinder::ImageEffectPresetsBinder(ImageEffectWindowController& 
 {
     view_ = new ImageEffectPresetsView(presetPath);
     view_->saveButton()->hide(); // the panel's own save button adds presets
+    view_->listTableView()->setItemDelegateForColumn(1, new DeleteColumnDelegate(view_->listTableView()));
     view_->setCommitEditing([this] { return panel_.commitEditing(); });
     panel_.setPresetListView(view_);
 
