@@ -135,6 +135,30 @@ ImageEffectWindowController::ImageEffectWindowController(const QString& windowNi
 
 ImageEffectWindowController::~ImageEffectWindowController() = default;
 
+void ImageEffectWindowController::setPresetListView(QWidget* list)
+{
+    constexpr int kListWidth = 170;
+    if (!list)
+        return;
+    setFixedSize(600 + kListWidth, height());
+    list->setParent(this);
+    list->setGeometry(600, tabView_->y(), kListWidth - 10, tabView_->height());
+    list->show();
+}
+
+void ImageEffectWindowController::setChannelmixerSummary(QWidget* summary)
+{
+    auto* mix = summary ? qobject_cast<QGridLayout*>(mixerBox_->layout()) : nullptr;
+    if (!mix)
+        return;
+    for (QLabel* label : mixerBox_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        label->hide();
+    mix->removeWidget(mixerButton_);
+    summary->setParent(mixerBox_);
+    mix->addWidget(summary, 1, 0, 1, 3);
+    mix->addWidget(mixerButton_, 1, 3, Qt::AlignBottom);
+}
+
 // --- window layout ----------------------------------------------------------------------------
 
 void ImageEffectWindowController::buildWindow()

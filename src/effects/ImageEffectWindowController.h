@@ -157,6 +157,10 @@ public:
     QGroupBox* channelmixerBox() const { return mixerBox_; }
     QPushButton* channelmixerButton() const { return mixerButton_; }
     QCheckBox* flagCheckBox(const QString& key) const;
+    // Places the preset list beside the tabs (the window widens to hold it).
+    void setPresetListView(QWidget* list);
+    // Shows `summary` in the tone tab's mixer box in place of its plain row labels.
+    void setChannelmixerSummary(QWidget* summary);
     KROSlider* slider(const QString& key) const;
     KROTextFieldEx* textField(const QString& key) const;
     Stepper* stepper(const QString& key) const;
