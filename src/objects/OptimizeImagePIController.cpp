@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumora {
@@ -172,9 +173,11 @@ bool OptimizeImagePIController::reduceBox(KROBoxObject& box, double magnificatio
     gfx::Size real = box.imageSizeReal();
     if (!(real.width > 0) || !(real.height > 0))
         real = {double(decoded->width()), double(decoded->height())};
-    // Never aim below one pixel on either side.
-    const double width = std::max(1.0, real.width * magnification / 100.0);
-    const double height = std::max(1.0, real.height * magnification / 100.0);
+    // Never aim below one pixel on either side: the scaling keeps the aspect ratio, so the
+    // shorter side sets the least scale.
+    const double scale = std::max(magnification / 100.0, 1.0 / std::min(real.width, real.height));
+    const double width = real.width * scale;
+    const double height = real.height * scale;
     auto scaled = KROUtilsImage::newResizeCGImage(*decoded, width, height);
     decoded.reset();
     if (!scaled || scaled->width() <= 0 || scaled->height() <= 0)

@@ -174,6 +174,15 @@ TEST_F(Optimizer, CopiesKeepTheirFormatUnderAMatchingName)
     EXPECT_EQ(png->imageSizeReal(), (gfx::Size{20, 16}));
 }
 
+TEST_F(Optimizer, AThinPictureKeepsAtLeastOnePixelOnEachSide)
+{
+    KROBoxObject* thin = addBox(picture("thin.png", 1000, 4), 100); // 10 %: 100 x 0.4
+    OptimizeImagePIController pi;
+    runOptimizer(pi);
+    ASSERT_TRUE(thin->imagePath().startsWith(cacheFolder()));
+    EXPECT_EQ(thin->imageSizeReal(), (gfx::Size{250, 1}));
+}
+
 TEST_F(Optimizer, TurnedJpegIsWrittenUprightWithItsExifAndNoOrientation)
 {
     // Stored 40 x 20, left half red and right half blue; orientation 6 shows it turned a quarter
