@@ -199,6 +199,12 @@ QVariant PIController::getOutput() const
     return output_;
 }
 
+void PIController::setOutput(const QVariant& output)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_ = output;
+}
+
 QString PIController::tipsLink() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -102,6 +102,22 @@ protected:
 
     // Starts `body` on a detached thread; the controller waits for it before it goes away.
     void launchWorker(std::function<void()> body);
+    // For subclasses that run their own worker instead of a Method.
+    void resetThreadFlagsForStart()
+    {
+        cancelFlag_ = false;
+        stopPIFlag_ = false;
+        runThreadFlag_ = true;
+    }
+    void clearCancelAndRunThreadFlags()
+    {
+        cancelFlag_ = false;
+        runThreadFlag_ = false;
+    }
+    void setOutput(const QVariant& output);
+    bool isDestroying() const { return destroying_.load(); }
+    // Ends the modal run with `code`; before the run has begun the code is kept for runModal().
+    void finishModal(int code);
     // Runs on the tips worker thread.
     void downloadTips();
 
@@ -152,9 +168,6 @@ private:
     std::atomic<bool> threadStateFlagTips_{false};
     std::atomic<bool> isTipsDownload_{false};
     QString tipsLink_;
-
-    // Ends the modal run with `code`; before the run has begun the code is kept for runModal().
-    void finishModal(int code);
 
     bool loaded_ = false;
     bool inModal_ = false;

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,9 @@ public:
     double nearEdgeDistance = 0, farEdgeDistance = 0;
     std::vector<KROObject*> objects;
     double magnification = 0;
-    int editFlagCount = 0;
+    // When set, answers magnificationBox in place of `magnification`.
+    std::function<double(const KROObject*)> magnificationOf;
+    std::atomic<int> editFlagCount{0};
     KROObject* tempText = nullptr;
     QVariantMap lastTextAttributes;
     std::vector<KROObject*> removed;
@@ -36,7 +40,10 @@ public:
                           bool underOrOver) const override;
     std::vector<KROObject*> getObjectArray() const override { return objects; }
     qint64 getPageNum() const override { return pageNum; }
-    double magnificationBox(const KROObject*) const override { return magnification; }
+    double magnificationBox(const KROObject* box) const override
+    {
+        return magnificationOf ? magnificationOf(box) : magnification;
+    }
     void setEditFlag() override { ++editFlagCount; }
     void createTextObjectAt(gfx::Point, const QVariantMap& attributes) override { lastTextAttributes = attributes; }
     KROObject* tempTextObject() const override { return tempText; }
