@@ -538,4 +538,63 @@ std::unique_ptr<ImageEffect> ImageEffect::initWithCoder(const KeyedUnarchiver& c
     return e;
 }
 
+bool ImageEffect::copyKindFrom(const ImageEffect& e, Kind kind)
+{
+    switch (kind) {
+    case DropShadow:
+        if (e.isEnableDropShadow == -1)
+            return false;
+        isEnableDropShadow = e.isEnableDropShadow;
+        dropShadowSize = e.dropShadowSize;
+        dropShadowRange = e.dropShadowRange;
+        dropShadowAlpha = e.dropShadowAlpha;
+        dropShadowSpread = e.dropShadowSpread;
+        dropShadowAngles = e.dropShadowAngles;
+        return true;
+    case KeyLine:
+        if (e.isEnableKeyLine == -1)
+            return false;
+        isEnableKeyLine = e.isEnableKeyLine;
+        keylineColor = e.keylineColor;
+        keyLineWidth = e.keyLineWidth;
+        return true;
+    case Tone:
+        if (e.isEnableTone == -1)
+            return false;
+        isEnableTone = e.isEnableTone;
+        toneColorExposure = e.toneColorExposure;
+        toneColorGamma = e.toneColorGamma;
+        toneColorTone = e.toneColorTone;
+        toneColorColor = e.toneColorColor;
+        toneColorBright = e.toneColorBright;
+        toneColorContrust = e.toneColorContrust;
+        toneColorSharpe = e.toneColorSharpe;
+        toneColorUnify = e.toneColorUnify;
+        setChannelmixer(std::make_unique<Channelmixer>(e.channelmixer()));
+        return true;
+    case Overlay:
+        if (e.isEnableOverlay == -1)
+            return false;
+        isEnableOverlay = e.isEnableOverlay;
+        overlayColor = e.overlayColor;
+        overlayApplyRate = e.overlayApplyRate;
+        overlayIsGradation = e.overlayIsGradation;
+        overlayAngles = e.overlayAngles;
+        overlayGradationRate = e.overlayGradationRate;
+        overlayFadeinRate = e.overlayFadeinRate;
+        return true;
+    case Invisible:
+        if (e.isEnableInvisible == -1)
+            return false;
+        isEnableInvisible = e.isEnableInvisible;
+        invisibleApplyRate = e.invisibleApplyRate;
+        invisibleIsGradation = e.invisibleIsGradation;
+        invisibleAngles = e.invisibleAngles;
+        invisibleGradationRate = e.invisibleGradationRate;
+        invisibleFadeinRate = e.invisibleFadeinRate;
+        return true;
+    }
+    return false;
+}
+
 } // namespace lumora

@@ -70,6 +70,10 @@ public:
     // Always accepts; may replace the value (angles wrapped into -179..180, others clamped).
     bool validateValue(QVariant* value, const QString& key) const;
 
+    // Takes one kind's state and values from `from` unless its state there is -1 (several
+    // differing objects); answers whether it did.
+    bool copyKindFrom(const ImageEffect& from, Kind kind);
+
     bool canSetImageEffect() const;
     bool isEnableEffect() const;
 

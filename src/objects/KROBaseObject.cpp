@@ -566,28 +566,11 @@ void KROBaseObject::setImageEffect(const ImageEffect& effect)
 
 void KROBaseObject::setImageEffectParts(const ImageEffect& e)
 {
+    // Tone and overlay belong to the classes that may set them.
     ImageEffect& mine = *_imageEffect;
-    if (e.isEnableDropShadow != -1) {
-        mine.isEnableDropShadow = e.isEnableDropShadow;
-        mine.dropShadowSize = e.dropShadowSize;
-        mine.dropShadowRange = e.dropShadowRange;
-        mine.dropShadowAlpha = e.dropShadowAlpha;
-        mine.dropShadowSpread = e.dropShadowSpread;
-        mine.dropShadowAngles = e.dropShadowAngles;
-    }
-    if (e.isEnableKeyLine != -1) {
-        mine.isEnableKeyLine = e.isEnableKeyLine;
-        mine.keylineColor = e.keylineColor;
-        mine.keyLineWidth = e.keyLineWidth;
-    }
-    if (e.isEnableInvisible != -1) {
-        mine.isEnableInvisible = e.isEnableInvisible;
-        mine.invisibleApplyRate = e.invisibleApplyRate;
-        mine.invisibleIsGradation = e.invisibleIsGradation;
-        mine.invisibleAngles = e.invisibleAngles;
-        mine.invisibleGradationRate = e.invisibleGradationRate;
-        mine.invisibleFadeinRate = e.invisibleFadeinRate;
-    }
+    mine.copyKindFrom(e, ImageEffect::DropShadow);
+    mine.copyKindFrom(e, ImageEffect::KeyLine);
+    mine.copyKindFrom(e, ImageEffect::Invisible);
     markRedraw();
 }
 
