@@ -147,7 +147,7 @@ void KROBoxObject::drawPlaceholder(gfx::Context& ctx, const gfx::Rect& R, bool f
         ctx.concatCTM(_tATS);
         ctx.setBlendMode(gfx::BlendMode::Normal);
         ctx.setAlpha(0.8);
-        EffectImageMethod::drawImageInFlippedRect(ctx, at, *placeholder);
+        KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *placeholder, at.minX(), at.minY(), at.width(), at.height());
         ctx.restoreGState();
     }
     if (failed)
@@ -258,7 +258,7 @@ bool KROBoxObject::drawObjectInTrimmingArea(gfx::Context& ctx, const gfx::Rect& 
     ctx.translateCTM(centre.x, centre.y);
     ctx.rotateCTM((double(_offsetRotateDegree) + _RotationDegree) * kPi / 180.0);
     ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
-    EffectImageMethod::drawImageInFlippedRect(ctx, Pc, *_drawPreviewCIImage);
+    KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *_drawPreviewCIImage, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
     ctx.setBlendMode(gfx::BlendMode::DestinationIn);
     ctx.setFillColor(0, 0, 0, opacity);
     ctx.fillRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height());

@@ -3,6 +3,7 @@
 #include "effects/ImageEffect.h"
 #include "foundation/KROUtilsColor.h"
 #include "foundation/KROUtilsGeometry.h"
+#include "foundation/KROUtilsImage.h"
 #include "objects/EffectImageMethod.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"
@@ -141,8 +142,9 @@ std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseO
         c.clipToRect(A.minX(), A.minY(), A.width(), A.height());
         c.concatCTM(T);
         c.setInterpolationQuality(gfx::InterpolationQuality::High);
-        // Pictures are kept first row on top, the way they are drawn into y-down spaces.
-        EffectImageMethod::drawImageInFlippedRect(c, Pc, *src.picture);
+        // Loaded pictures and the decoration images made from them keep their bottom row first:
+        // drawn straight into a y-down space they come out upright.
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.picture, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
         c.restoreGState();
     }
 
@@ -190,15 +192,15 @@ std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseO
     c.setInterpolationQuality(gfx::InterpolationQuality::High);
     if (sloppy) {
         c.setBlendMode(gfx::BlendMode::DestinationOut);
-        EffectImageMethod::drawImageInFlippedRect(c, B, *src.sloppyMask);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppyMask, 0, 0, B.width(), B.height());
     } else if (src.stencil) {
         c.setBlendMode(gfx::BlendMode::DestinationIn);
-        EffectImageMethod::drawImageInFlippedRect(c, B, *src.stencil);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.stencil, 0, 0, B.width(), B.height());
     }
     if (sloppy) {
         c.setBlendMode(gfx::BlendMode::Normal);
         c.setAlpha(1.0);
-        EffectImageMethod::drawImageInFlippedRect(c, B, *src.sloppy);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppy, 0, 0, B.width(), B.height());
     }
     c.restoreGState();
     return bitmap;
