@@ -103,6 +103,21 @@ ImageEffect shadow(ImageEffect e)
     return e;
 }
 
+// Mean absolute difference per channel (alpha included); 255 when the sizes differ.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                   std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
 } // namespace
 
 TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
@@ -126,11 +141,43 @@ TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
 
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
-    ctx->image().toQImage().save("/tmp/box-export-effects.png");
+    const QImage image = ctx->image().toQImage().convertToFormat(QImage::Format_ARGB32);
+    image.save("/tmp/box-export-effects.png"); // kept for a look
 
-    // Outside the box and its shadow nothing is drawn.
-    EXPECT_EQ(at(ctx->image(), 5, 5).a, 0);
-    EXPECT_EQ(at(ctx->image(), 195, 5).a, 0);
+    // The quarter turn puts the bottom-left blue at the top left, red top right, green bottom
+    // right, white (tinted yellow by the overlay) bottom left.
+    const gfx::Image& out = ctx->image();
+    const Px tl = at(out, 60, 55), tr = at(out, 100, 55), bl = at(out, 60, 85), br = at(out, 100, 85);
+    EXPECT_GT(tl.b, tl.r + 20);
+    EXPECT_GT(tr.r, tr.b + 50);
+    EXPECT_GT(br.g, br.r + 40);
+    EXPECT_NEAR(bl.r, bl.g, 3);
+    EXPECT_GT(bl.r, bl.b + 15);
+    // 20 % opacity over the box's own shadow (the shadow is made from the translucent bitmap).
+    for (const Px& p : {tl, tr, bl, br})
+        EXPECT_NEAR(p.a, 92, 4);
+    // The key line ring outside the box, black.
+    for (const Px& p : {at(out, 38, 70), at(out, 80, 38), at(out, 121, 70), at(out, 80, 101)}) {
+        EXPECT_NEAR(p.a, 92, 4);
+        EXPECT_LT(p.r + p.g + p.b, 10);
+    }
+    // The shadow beyond the bottom-right corner; nothing elsewhere.
+    EXPECT_NEAR(at(out, 126, 104).a, 51, 4);
+    EXPECT_EQ(at(out, 130, 80).a, 0);
+    EXPECT_EQ(at(out, 5, 5).a, 0);
+    EXPECT_EQ(at(out, 150, 150).a, 0);
+
+    const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/box-export-effects.png");
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_ARGB32)), 1.0);
+
+    // The tone effect changed the picture: without it the same render differs in the red quadrant.
+    e.isEnableTone = 0;
+    b->setImageEffect(e);
+    auto plain = view();
+    EXPECT_TRUE(draw(*b, *plain));
+    const Px untoned = at(plain->image(), 100, 55);
+    EXPECT_NE(untoned.r + untoned.g + untoned.b, tr.r + tr.g + tr.b);
 }
 
 TEST_F(BoxDrawing, ExportWithStencilAndShadow)
@@ -142,7 +189,19 @@ TEST_F(BoxDrawing, ExportWithStencilAndShadow)
     b->drawSelect(false, false, false, true, false);
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
-    ctx->image().toQImage().save("/tmp/box-export-stencil.png");
+    ctx->image().toQImage().save("/tmp/box-export-stencil.png"); // kept for a look
+    const gfx::Image& out = ctx->image();
+    // The stencil keeps the left half, upright: red above blue; the right half is cut, and the
+    // shadow follows the kept half only.
+    const Px top = at(out, 60, 50), bottom = at(out, 60, 90);
+    EXPECT_EQ(top.a, 255);
+    EXPECT_GT(top.r, 240);
+    EXPECT_LT(top.b, 15);
+    EXPECT_EQ(bottom.a, 255);
+    EXPECT_GT(bottom.b, 240);
+    EXPECT_EQ(at(out, 100, 70).a, 0);
+    EXPECT_GT(at(out, 82, 70).a, 100); // shadow just right of the kept half
+    EXPECT_EQ(at(out, 110, 102).a, 0);
 }
 
 TEST(BoxDrawingSteps, ReductionRatioAndShadowStep)
