@@ -320,3 +320,24 @@ TEST_F(BoxDrawing, EmptyMissingAutoEliminatedAndZeroWidth)
         EXPECT_FALSE(b->cachedDrawImage());
     }
 }
+
+TEST_F(BoxDrawing, OutputAndPreviewLeaveTheObjectsSizesAlone)
+{
+    // The file is 40 x 30; the box believes 400 x 300 (a picture replaced on disk). Output and
+    // preview drawing run on worker threads and must not write what they learn back.
+    const QString path = picture("p.png");
+    for (bool exportDraw : {true, false}) {
+        KROBoxObject b;
+        b.setRect({0, 0, 40000, 30000});
+        b.setImagePathOriginalPathImageSizeIsEncodingIsLink(path, path, {400, 300}, false, true);
+        b.setImageZoomingInBox(1.5);
+        const double zoom = b.imageZoomingInBox();
+        b.drawSelect(false, !exportDraw, false, exportDraw, false);
+        auto ctx = view();
+        EXPECT_TRUE(draw(b, *ctx));
+        EXPECT_EQ(b.imageSizeReal().width, 400) << exportDraw;
+        EXPECT_EQ(b.imageSizeReal().height, 300);
+        EXPECT_EQ(b.imageZoomingInBox(), zoom);
+        EXPECT_EQ(at(ctx->image(), 60, 60).a, 255);
+    }
+}
