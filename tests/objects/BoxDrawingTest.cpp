@@ -341,3 +341,16 @@ TEST_F(BoxDrawing, OutputAndPreviewLeaveTheObjectsSizesAlone)
         EXPECT_EQ(at(ctx->image(), 60, 60).a, 255);
     }
 }
+
+TEST_F(BoxDrawing, TrimmingViewDimsThePictureAroundTheBox)
+{
+    auto b = box(picture("p.png"));
+    b->setImageZoomingInBox(2); // the picture reaches 40 pixels beyond the box on each side
+    auto ctx = view();
+    const gfx::Rect R(60, 60, 80, 60);
+    EXPECT_TRUE(b->drawObjectInTrimmingArea(*ctx, R, {0, 0, 200, 200}, kRatio, 1, kDPI, 0.5));
+    EXPECT_NEAR(at(ctx->image(), 40, 50).a, 128, 2);  // picture outside the box, dimmed
+    EXPECT_GT(at(ctx->image(), 40, 50).r, 240);       // its top-left red quarter
+    EXPECT_EQ(at(ctx->image(), 100, 90).a, 0);        // the box itself left clear
+    EXPECT_EQ(at(ctx->image(), 5, 5).a, 0);           // beyond the picture
+}
