@@ -226,6 +226,22 @@ public:
     // Loads the picture at the preview pixel size into the previews.
     void createPreviewCGImage(const QString& path);
 
+    // --- drawing (view rectangles in device pixels) ---
+    // False when a part could not be produced (a missing picture, a bitmap or image not made).
+    bool drawObject(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect, double displayRatio,
+                    double scaleRatio, double paperDPI, bool isInGroup) override;
+    bool drawObjectUsingCache(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect,
+                              double displayRatio, double scaleRatio, double paperDPI, bool isDrawObj,
+                              bool isDrawDropShadow);
+    // The whole picture dimmed around the box, for the page's trimming view.
+    bool drawObjectInTrimmingArea(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect,
+                                  double displayRatio, double scaleRatio, double paperDPI, double opacity);
+    // Builds the missing previews and decoration images at the preview pixel size.
+    void reloadDrawImage();
+    // The screen caches of the finished box and of its shadow.
+    const std::shared_ptr<gfx::Image>& cachedDrawImage() const { return _cachedDrawImage; }
+    const std::shared_ptr<gfx::Image>& cachedDropShadowImage() const { return _cachedDropShadowImage; }
+
 protected:
     explicit KROBoxObject(NoInit);
     std::unique_ptr<KROBaseObject> newObjectForCopy() const override;
@@ -240,6 +256,9 @@ private:
     gfx::Rect imageRectInBox(const gfx::Rect& boxRect) const;
     void removeDecorationForEffect();
     static QString cachedPath(const QString& path);
+    struct DrawSources;
+    bool drawSourcesForPurpose(DrawSources& out, double neededPixels);
+    void drawPlaceholder(gfx::Context& context, const gfx::Rect& rect, bool failed);
     static bool albumLinksFiles();
 
     bool _isFixedBox = false;

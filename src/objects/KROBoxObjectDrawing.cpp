@@ -1,0 +1,281 @@
+// Image box drawing for the page view (with its two caches), previews, thumbnails and output.
+#include "objects/KROBoxObject.h"
+
+#include "effects/ImageEffect.h"
+#include "effects/LORCIFilterManager.h"
+#include "foundation/AppServices.h"
+#include "foundation/ColorRGB.h"
+#include "foundation/KROUtilsGeometry.h"
+#include "foundation/KROUtilsImage.h"
+#include "foundation/KROUtilsPaths.h"
+#include "objects/EffectImageMethod.h"
+#include "objects/KROAlbumServices.h"
+#include "objects/PictureObjectDrawing.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kThumbnailPixels = 100;
+
+KROAlbumServices* album()
+{
+    AppServices* services = AppServices::instance();
+    return services ? services->getAlbumObject() : nullptr;
+}
+
+} // namespace
+
+struct KROBoxObject::DrawSources {
+    std::shared_ptr<const gfx::Image> picture;
+    std::shared_ptr<const gfx::Image> sloppy, sloppyMask, stencil;
+};
+
+void KROBoxObject::reloadDrawImage()
+{
+    if (hasImage() && !_drawPreviewCIImage && decodeBase64()) {
+        createPreviewCGImage(_imageFilePath);
+        // Only a loaded preview is registered: its release is what unregisters the path.
+        if (_drawPreviewCIImage)
+            addObservedPath(_imageFilePath);
+    }
+    reloadDecorationImages();
+}
+
+bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
+{
+    const ColorRGB black;
+    const ColorRGB& sloppyColor = _sloppyColor ? *_sloppyColor : black;
+    if (!decodeBase64())
+        return false;
+
+    if (_isExportDraw) {
+        // The picture is decoded once, at the scale the output needs and never above its own size.
+        const double longer = std::max(_imageSizeReal.width, _imageSizeReal.height);
+        const std::optional<double> limit = neededPixels > 0 && neededPixels < longer
+                                                ? std::optional<double>(neededPixels)
+                                                : std::nullopt;
+        std::shared_ptr<const gfx::Image> full(KROUtilsImage::newPreviewImage(_imageFilePath, false, true, limit,
+                                                                              _bookColorSpace, nullptr, nullptr));
+        if (!full)
+            return false;
+        if (_imageEffect->isEnableTone == 1)
+            out.picture = std::shared_ptr<const gfx::Image>(
+                LORCIFilterInterface::newFilterCIImage(full, _imageEffect.get()));
+        else
+            out.picture = full;
+        if (isAppliedSloppyBorder()) {
+            std::unique_ptr<gfx::Image> mask;
+            out.sloppy = std::shared_ptr<const gfx::Image>(
+                initSloppyBorderImage(KROUtilsPaths::sloppyBorderBaseImagePath(), _sloppyPath, sloppyColor,
+                                      std::nullopt, &mask, _bookColorSpace));
+            out.sloppyMask = std::move(mask);
+        } else if (isAppliedStencil()) {
+            out.stencil = std::shared_ptr<const gfx::Image>(initStencilImageWithPath(_stencilPath, std::nullopt));
+        }
+        return out.picture != nullptr;
+    }
+
+    if (_isThumbnailDraw || _isPreviewSmallThumbnailDraw) {
+        KROAlbumServices* store = album();
+        std::shared_ptr<gfx::Image> thumb = store ? store->thumbImage(_imageFilePath) : nullptr;
+        if (!thumb) {
+            thumb = std::shared_ptr<gfx::Image>(KROUtilsImage::newPreviewImage(
+                _imageFilePath, false, true, kThumbnailPixels, _bookColorSpace, nullptr, nullptr));
+            if (thumb && store)
+                store->addThumbImage(thumb, _imageFilePath);
+        }
+        if (!thumb)
+            return false;
+        out.picture = std::shared_ptr<const gfx::Image>(LORCIFilterInterface::newFilterCIImage(thumb, _imageEffect.get()));
+        if (isAppliedSloppyBorder()) {
+            // The store keeps no mask, so both are built for this drawing; the frame is shared.
+            std::unique_ptr<gfx::Image> mask;
+            std::shared_ptr<gfx::Image> frame(initSloppyBorderImage(KROUtilsPaths::sloppyBorderBaseImagePath(),
+                                                                    _sloppyPath, sloppyColor, kThumbnailPixels,
+                                                                    &mask, _bookColorSpace));
+            if (frame && store && !store->thumbImage(_sloppyPath))
+                store->addThumbImage(frame, _sloppyPath);
+            out.sloppy = frame;
+            out.sloppyMask = std::move(mask);
+        } else if (isAppliedStencil()) {
+            std::shared_ptr<gfx::Image> stencil = store ? store->thumbImage(_stencilPath) : nullptr;
+            if (!stencil) {
+                stencil = std::shared_ptr<gfx::Image>(initStencilImageWithPath(_stencilPath, kThumbnailPixels));
+                if (stencil && store)
+                    store->addThumbImage(stencil, _stencilPath);
+            }
+            out.stencil = stencil;
+        }
+        return out.picture != nullptr;
+    }
+
+    // Page view and previews use the box's own previews. Previews are drawn on worker threads:
+    // what loading learns about the file is not written back into the object there.
+    if (isDrawDocumentView()) {
+        reloadDrawImage();
+    } else {
+        const gfx::Size size = _imageSizeReal;
+        const double zoom = _imageZoomingInBox;
+        const gfx::Point offset = _imageOffsetInBox;
+        reloadDrawImage();
+        _imageSizeReal = size;
+        _imageZoomingInBox = zoom;
+        _imageOffsetInBox = offset;
+    }
+    out.picture = _drawPreviewCIImage;
+    if (isAppliedSloppyBorder()) {
+        out.sloppy = _sloppyImage;
+        out.sloppyMask = _sloppyMaskImage;
+    } else if (isAppliedStencil()) {
+        out.stencil = _stencilImage;
+    }
+    return out.picture != nullptr;
+}
+
+void KROBoxObject::drawPlaceholder(gfx::Context& ctx, const gfx::Rect& R, bool failed)
+{
+    const gfx::Rect at(R.minX() - _pntTranslate.x, R.minY() - _pntTranslate.y, R.width(), R.height());
+    if (std::shared_ptr<const gfx::Image> placeholder = sharedPlaceholderImage()) {
+        ctx.saveGState();
+        ctx.concatCTM(_tATS);
+        ctx.setBlendMode(gfx::BlendMode::Normal);
+        ctx.setAlpha(0.8);
+        KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *placeholder, at.minX(), at.minY(), at.width(), at.height());
+        ctx.restoreGState();
+    }
+    if (failed)
+        PictureObjectDrawing::strokeObjectRect(ctx, *this, R, 1, 0, 0, true);
+    else
+        PictureObjectDrawing::strokeObjectRect(ctx, *this, R, 1.0 / 3, 1.0 / 3, 1.0 / 3, false);
+}
+
+bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d, double s,
+                              double dpi, bool isInGroup)
+{
+    const bool documentView = isDrawDocumentView();
+    const bool fullSize = _isExportDraw || _isPreviewDraw;
+    if (_isAutoEliminate && (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)) {
+        AppServices* services = AppServices::instance();
+        if (!(services && services->isTestMode()))
+            return true;
+    }
+    if (R.width() == 0 || R.height() == 0)
+        return true;
+    if (documentView && (d != _oldDisplayRatio || s != _oldScaleRatio)) {
+        markRedraw();
+        _oldDisplayRatio = d;
+        _oldScaleRatio = s;
+    }
+    if (isInGroup || !isResizing())
+        createTransformStruct(R);
+
+    bool bodyVisible = false, shadowVisible = false;
+    PictureObjectDrawing::visibleParts(*this, R, dirtyRect, d, s, dpi, &bodyVisible, &shadowVisible);
+    if (!bodyVisible && !shadowVisible)
+        return true;
+    if (documentView && !_isRedrawDisplay) {
+        if ((bodyVisible && !_cachedDrawImage) || (shadowVisible && !_cachedDropShadowImage)) {
+            markRedraw();
+        } else {
+            drawObjectUsingCache(ctx, R, dirtyRect, d, s, dpi, bodyVisible, shadowVisible);
+            return true;
+        }
+    }
+
+    if (!hasImage()) {
+        if (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)
+            return true;
+        drawPlaceholder(ctx, R, false);
+        return true;
+    }
+
+    const PictureObjectDrawing::Layout layout =
+        PictureObjectDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible);
+    const double scale = d * layout.reduction;
+    const double k = double(layout.keyLineMargin);
+    const gfx::Rect ir = getImageRect(true);
+    const gfx::Rect P(ir.minX() * scale + k, ir.minY() * scale + k, ir.width() * scale, ir.height() * scale);
+
+    DrawSources sources;
+    if (!drawSourcesForPurpose(sources, std::ceil(std::max(P.width(), P.height())))) {
+        // Output and previews leave a missing picture out (the answer reports it); the page view
+        // and thumbnails show where it is missing.
+        if (!fullSize)
+            drawPlaceholder(ctx, R, true);
+        return false;
+    }
+    if (layout.width <= 0 || layout.height <= 0)
+        return true;
+
+    PictureObjectDrawing::Sources src;
+    src.picture = sources.picture.get();
+    src.sloppy = sources.sloppy.get();
+    src.sloppyMask = sources.sloppyMask.get();
+    src.stencil = sources.stencil.get();
+    std::unique_ptr<gfx::Context> bitmap =
+        PictureObjectDrawing::composeBitmap(*this, layout, P, double(_offsetRotateDegree), src);
+    if (!bitmap)
+        return false;
+    const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
+                                                       documentView ? &_cachedDrawImage : nullptr,
+                                                       documentView ? &_cachedDropShadowImage : nullptr);
+    if (documentView)
+        _isRedrawDisplay = false;
+    return ok;
+}
+
+bool KROBoxObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
+                                        double s, double dpi, bool isDrawObj, bool isDrawDropShadow)
+{
+    PictureObjectDrawing::drawCached(ctx, *this, R, d, s, dpi, _cachedDrawImage.get(),
+                                     _cachedDropShadowImage.get(), isDrawObj, isDrawDropShadow);
+    return true;
+}
+
+bool KROBoxObject::drawObjectInTrimmingArea(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
+                                            double, double, double opacity)
+{
+    if (!isDrawDocumentView())
+        return true;
+    reloadDrawImage();
+    if (!_drawPreviewCIImage)
+        return true;
+    const gfx::Rect ir = getImageRect(true);
+    const gfx::Rect P(ir.minX() * d + R.minX(), ir.minY() * d + R.minY(), ir.width() * d, ir.height() * d);
+    const gfx::Point boxCentre{R.midX(), R.midY()};
+    const gfx::Point centre = KROUtilsGeometry::rotatePoint({P.midX(), P.midY()}, -_RotationDegree, boxCentre);
+    const gfx::Rect Pc(-P.width() / 2, -P.height() / 2, P.width(), P.height());
+
+    ctx.beginTransparencyLayer();
+    ctx.saveGState();
+    ctx.translateCTM(centre.x, centre.y);
+    ctx.rotateCTM((double(_offsetRotateDegree) + _RotationDegree) * kPi / 180.0);
+    ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+    KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *_drawPreviewCIImage, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+    ctx.setBlendMode(gfx::BlendMode::DestinationIn);
+    ctx.setFillColor(0, 0, 0, opacity);
+    ctx.fillRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+    ctx.restoreGState();
+
+    const gfx::Rect inner = boxRectWithoutSloppyBorder(_Rect);
+    const gfx::Rect I((inner.minX() - _Rect.minX()) * d + R.minX(), (inner.minY() - _Rect.minY()) * d + R.minY(),
+                      inner.width() * d, inner.height() * d);
+    ctx.saveGState();
+    ctx.translateCTM(I.midX(), I.midY());
+    ctx.rotateCTM(_RotationDegree * kPi / 180.0);
+    ctx.setBlendMode(gfx::BlendMode::Copy);
+    ctx.setFillColor(0, 0, 0, 0);
+    ctx.fillRect(-I.width() / 2, -I.height() / 2, I.width(), I.height());
+    ctx.restoreGState();
+    ctx.endTransparencyLayer();
+    return true;
+}
+
+} // namespace lumora

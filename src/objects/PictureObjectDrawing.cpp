@@ -1,0 +1,323 @@
+#include "objects/PictureObjectDrawing.h"
+
+#include "effects/ImageEffect.h"
+#include "foundation/KROUtilsColor.h"
+#include "foundation/KROUtilsGeometry.h"
+#include "foundation/KROUtilsImage.h"
+#include "objects/EffectImageMethod.h"
+#include "objects/KROBaseObject.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool intersects(const gfx::Rect& a, const gfx::Rect& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+gfx::Rect grown(const gfx::Rect& r, double by)
+{
+    return {r.minX() - by, r.minY() - by, r.width() + 2 * by, r.height() + 2 * by};
+}
+
+void setFill(gfx::Context& ctx, const gfx::Color& color)
+{
+    gfx::Color c = color;
+    if (c.colorSpace() && ctx.colorSpace() && !c.colorSpace()->sameProfileAs(*ctx.colorSpace()))
+        if (std::optional<gfx::Color> m = c.convertedTo(ctx.colorSpace()))
+            c = *m;
+    ctx.setFillColor(c.component(0), c.component(1), c.component(2), c.alpha());
+}
+
+void addRect(gfx::Context& ctx, const gfx::Rect& r) { ctx.addRect(r.minX(), r.minY(), r.width(), r.height()); }
+
+} // namespace
+
+double PictureObjectDrawing::reductionRatio(long previewPixelSize, bool fullSize, bool dragging, bool shadowVisible,
+                                            double width, double height)
+{
+    if (fullSize)
+        return 1;
+    long m = previewPixelSize;
+    if (dragging) {
+        m /= 2;
+        if (shadowVisible)
+            m /= 2;
+    }
+    if (!(width > 0) || !(height > 0))
+        return 1;
+    return std::min({1.0, double(m) / width, double(m) / height});
+}
+
+long PictureObjectDrawing::dropShadowReducedStep(long shadowPixels, double scaleRatio, bool fullSize)
+{
+    if (fullSize)
+        return 1;
+    return std::min<long>(shadowPixels / 40 + 1, scaleRatio > 3 ? 5 : 4);
+}
+
+long PictureObjectDrawing::dropShadowPixels(double spread, double paperDPI, double displayRatio)
+{
+    const float inches = float(spread / paperDPI);
+    const float micrometres = float(double(inches) * 25.4) * 1000.0f;
+    const float pixels = float(double(micrometres) * displayRatio);
+    return std::isfinite(pixels) ? std::lround(std::clamp(pixels, -1e9f, 1e9f)) : 0;
+}
+
+PictureObjectDrawing::Layout PictureObjectDrawing::layout(const KROBaseObject& object, const gfx::Rect& rect,
+                                                          double d, double s, double dpi, bool fullSize,
+                                                          bool shadowVisible)
+{
+    Layout l;
+    l.reduction = reductionRatio(object.readImageSizeVal(), fullSize, object.isDraggingObj(), shadowVisible,
+                                 rect.width(), rect.height());
+    l.keyLineMargin = std::lround(double(object.drawKeyLineWidth(rect, d, s, dpi)) * l.reduction);
+    const double w = std::ceil(rect.width() * l.reduction) + 2.0 * double(l.keyLineMargin);
+    const double h = std::ceil(rect.height() * l.reduction) + 2.0 * double(l.keyLineMargin);
+    // Sides beyond a million pixels cannot be allocated anyway; they fail in composeBitmap.
+    l.width = w > 0 ? int(std::min(w, 1e7)) : 0;
+    l.height = h > 0 ? int(std::min(h, 1e7)) : 0;
+    return l;
+}
+
+std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseObject& object, const Layout& l,
+                                                                  const gfx::Rect& P, double quarterTurn,
+                                                                  const Sources& src)
+{
+    if (l.width <= 0 || l.height <= 0 || l.width > 1000000 || l.height > 1000000)
+        return nullptr;
+    const gfx::ColorSpacePtr& space = object.bookColorSpace();
+    std::unique_ptr<gfx::Context> bitmap = gfx::Context::createBitmap(l.width, l.height, space);
+    if (!bitmap || !bitmap->isValid())
+        return nullptr;
+    gfx::Context& c = *bitmap;
+    c.concatYFlip();
+    const gfx::Rect B(0, 0, l.width, l.height);
+    c.clipToRect(B.minX(), B.minY(), B.width(), B.height());
+    const double k = double(l.keyLineMargin);
+    const gfx::Rect A(k, k, l.width - 2 * k, l.height - 2 * k);
+    // The picture transform: to the picture's centre, turned by the quarter turn.
+    const gfx::AffineTransform T = gfx::AffineTransform::rotation(quarterTurn * kPi / 180.0)
+                                       .concat(gfx::AffineTransform::translation(P.midX(), P.midY()));
+    const gfx::Rect Pc(-P.width() / 2, -P.height() / 2, P.width(), P.height());
+    const ImageEffect* effect = object.imageEffect();
+
+    if (effect && effect->isEnableKeyLine != 0) {
+        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(space, effect->keylineColor)) {
+            const gfx::Rect outer = grown(Pc, k);
+            c.saveGState();
+            setFill(c, *key);
+            c.concatCTM(T);
+            c.beginPath();
+            addRect(c, outer);
+            addRect(c, grown(Pc, -1));
+            c.clip(true);
+            c.fillRect(outer.minX(), outer.minY(), outer.width(), outer.height());
+            c.restoreGState();
+
+            c.saveGState();
+            setFill(c, *key);
+            c.beginPath();
+            addRect(c, B);
+            addRect(c, A);
+            c.clip(true);
+            c.concatCTM(T);
+            c.fillRect(outer.minX(), outer.minY(), outer.width(), outer.height());
+            c.restoreGState();
+        }
+    }
+
+    if (src.picture) {
+        c.saveGState();
+        c.clipToRect(A.minX(), A.minY(), A.width(), A.height());
+        c.concatCTM(T);
+        c.setInterpolationQuality(gfx::InterpolationQuality::High);
+        // Loaded pictures and the decoration images made from them keep their bottom row first:
+        // drawn straight into a y-down space they come out upright.
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.picture, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+        c.restoreGState();
+    }
+
+    if (effect && effect->isEnableOverlay != 0) {
+        c.saveGState();
+        c.clipToRect(A.minX(), A.minY(), A.width(), A.height());
+        c.concatCTM(T);
+        c.beginPath();
+        addRect(c, grown(Pc, 1));
+        c.clip();
+        c.concatCTM(T.inverted());
+        object.drawOverlay(c, B, space);
+        c.restoreGState();
+    }
+
+    if (effect && effect->isEnableInvisible != 0) {
+        const ImageEffect& e = *effect;
+        double gx = 1, gy = 1;
+        if (e.invisibleIsGradation) {
+            gfx::Point start, apply1, apply2, end;
+            KROBaseObject::getGradientPoint(B, KROBaseObject::normalizedDegree(e.invisibleAngles + object.rotateDegree()),
+                                            e.invisibleGradationRate / 100.0, &start, &apply1, &apply2, &end);
+            const double ddx = std::fabs(start.x - apply1.x), ddy = std::fabs(start.y - apply1.y);
+            gx = ddx == 0 ? 1 : std::min(2.0, 512.0 / ddx);
+            gy = ddy == 0 ? 1 : std::min(2.0, 512.0 / ddy);
+        }
+        c.saveGState();
+        c.setBlendMode(gfx::BlendMode::DestinationIn);
+        if (gx > 1 || gy > 1) {
+            const gfx::Rect maskRect(0, 0, gx * l.width, gy * l.height);
+            if (std::unique_ptr<gfx::Image> mask =
+                    EffectImageMethod::initTransparencyMaskImageMaskRectColorSpaceObjectAngleImageEffect(
+                        maskRect, maskRect, space, object.rotateDegree(), e)) {
+                c.setInterpolationQuality(gfx::InterpolationQuality::High);
+                EffectImageMethod::drawImageInFlippedRect(c, B, *mask);
+            }
+        } else {
+            object.drawTransparencyMask(c, B, space);
+        }
+        c.restoreGState();
+    }
+
+    const bool sloppy = src.sloppy && src.sloppyMask;
+    c.saveGState();
+    c.setInterpolationQuality(gfx::InterpolationQuality::High);
+    if (sloppy) {
+        c.setBlendMode(gfx::BlendMode::DestinationOut);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppyMask, 0, 0, B.width(), B.height());
+    } else if (src.stencil) {
+        c.setBlendMode(gfx::BlendMode::DestinationIn);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.stencil, 0, 0, B.width(), B.height());
+    }
+    if (sloppy) {
+        c.setBlendMode(gfx::BlendMode::Normal);
+        c.setAlpha(1.0);
+        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppy, 0, 0, B.width(), B.height());
+    }
+    c.restoreGState();
+    return bitmap;
+}
+
+void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect,
+                                      double degree)
+{
+    ctx.saveGState();
+    ctx.translateCTM(rect.midX(), rect.midY());
+    ctx.rotateCTM(degree * kPi / 180.0);
+    EffectImageMethod::drawImageInFlippedRect(
+        ctx, {-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()}, image);
+    ctx.restoreGState();
+}
+
+bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
+                                        const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible,
+                                        bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
+                                        std::shared_ptr<gfx::Image>* keepShadow)
+{
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    const bool fullSize = object.isExportDraw() || object.isPreviewDraw();
+    const gfx::Point t = object.pntTranslate();
+    bool ok = true;
+    view.beginTransparencyLayer();
+    std::shared_ptr<gfx::Image> image(bitmap.makeImage());
+    if (!image)
+        ok = false;
+    if (ok && shadowVisible) {
+        const ImageEffect& e = *object.imageEffect();
+        const long n = dropShadowPixels(e.dropShadowSpread, dpi, d);
+        const long step = dropShadowReducedStep(n, s, fullSize);
+        // Without spread there is no blur: keep the factor finite instead of 0 / 0.
+        const double diffuse = e.dropShadowSpread != 0 ? double(n) / e.dropShadowSpread : 0;
+        std::shared_ptr<gfx::Image> shadow(KROBaseObject::newDropshadowImageFromContext(
+            bitmap, int64_t(O.width()), int64_t(O.height()), e.dropShadowAlpha / 100.0, n, step, diffuse,
+            object.isExportDraw()));
+        if (shadow) {
+            view.setInterpolationQuality(gfx::InterpolationQuality::High);
+            drawTurned(view, *shadow, S, object.rotateDegree());
+            if (keepShadow)
+                *keepShadow = shadow;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && bodyVisible) {
+        const gfx::Rect at(O.minX() - t.x, O.minY() - t.y, O.width(), O.height());
+        view.saveGState();
+        view.concatCTM(object.tATS());
+        view.setInterpolationQuality(gfx::InterpolationQuality::High);
+        if (shadowVisible)
+            KROBaseObject::drawDropShadowMask(view, *image, at);
+        EffectImageMethod::drawImageInFlippedRect(view, at, *image);
+        view.restoreGState();
+        if (keepBody)
+            *keepBody = image;
+    }
+    view.endTransparencyLayer();
+    return ok;
+}
+
+void PictureObjectDrawing::drawCached(gfx::Context& view, const KROBaseObject& object, const gfx::Rect& R, double d,
+                                      double s, double dpi, const gfx::Image* body, const gfx::Image* shadow,
+                                      bool isDrawObj, bool isDrawDropShadow)
+{
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    const gfx::Point t = object.pntTranslate();
+    view.beginTransparencyLayer();
+    view.setInterpolationQuality(gfx::InterpolationQuality::High);
+    if (isDrawDropShadow && shadow)
+        drawTurned(view, *shadow, S, object.rotateDegree());
+    if (isDrawObj && body) {
+        const gfx::Rect at(O.minX() - t.x, O.minY() - t.y, O.width(), O.height());
+        view.saveGState();
+        view.concatCTM(object.tATS());
+        if (isDrawDropShadow)
+            KROBaseObject::drawDropShadowMask(view, *body, at);
+        EffectImageMethod::drawImageInFlippedRect(view, at, *body);
+        view.restoreGState();
+    }
+    view.endTransparencyLayer();
+}
+
+void PictureObjectDrawing::visibleParts(const KROBaseObject& object, const gfx::Rect& R, const gfx::Rect& dirty,
+                                        double d, double s, double dpi, bool* body, bool* shadow)
+{
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    const double degree = object.rotateDegree();
+    *body = intersects(KROUtilsGeometry::circumscribedRect(O, degree), dirty);
+    const ImageEffect* e = object.imageEffect();
+    *shadow = e && e->isEnableDropShadow != 0 && intersects(KROUtilsGeometry::circumscribedRect(S, degree), dirty);
+}
+
+void PictureObjectDrawing::strokeObjectRect(gfx::Context& view, const KROBaseObject& object, const gfx::Rect& R,
+                                            double r, double g, double b, bool diagonals)
+{
+    const gfx::Point t = object.pntTranslate();
+    const gfx::Rect at(R.minX() - t.x, R.minY() - t.y, R.width(), R.height());
+    view.saveGState();
+    view.concatCTM(object.tATS());
+    view.setStrokeColor(r, g, b, 1);
+    view.setLineWidth(1.0);
+    view.strokeRect(at.minX(), at.minY(), at.width(), at.height());
+    if (diagonals) {
+        view.beginPath();
+        view.moveTo(at.minX(), at.minY());
+        view.lineTo(at.maxX(), at.maxY());
+        view.moveTo(at.maxX(), at.minY());
+        view.lineTo(at.minX(), at.maxY());
+        view.strokePath();
+    }
+    view.restoreGState();
+}
+
+} // namespace lumora
