@@ -248,48 +248,9 @@ void LORIllustObject::setImageEffectParts(const ImageEffect& e)
     if (!hasImage())
         return;
     ImageEffect& mine = *_imageEffect;
-    if (e.isEnableDropShadow != -1) {
-        mine.isEnableDropShadow = e.isEnableDropShadow;
-        mine.dropShadowSize = e.dropShadowSize;
-        mine.dropShadowRange = e.dropShadowRange;
-        mine.dropShadowAlpha = e.dropShadowAlpha;
-        mine.dropShadowSpread = e.dropShadowSpread;
-        mine.dropShadowAngles = e.dropShadowAngles;
-    }
-    if (e.isEnableKeyLine != -1) {
-        mine.isEnableKeyLine = e.isEnableKeyLine;
-        mine.keylineColor = e.keylineColor;
-        mine.keyLineWidth = e.keyLineWidth;
-    }
-    if (e.isEnableTone != -1) {
-        mine.isEnableTone = e.isEnableTone;
-        mine.toneColorExposure = e.toneColorExposure;
-        mine.toneColorGamma = e.toneColorGamma;
-        mine.toneColorTone = e.toneColorTone;
-        mine.toneColorColor = e.toneColorColor;
-        mine.toneColorBright = e.toneColorBright;
-        mine.toneColorContrust = e.toneColorContrust;
-        mine.toneColorSharpe = e.toneColorSharpe;
-        mine.toneColorUnify = e.toneColorUnify;
-        mine.setChannelmixer(std::make_unique<Channelmixer>(e.channelmixer()));
-    }
-    if (e.isEnableOverlay != -1) {
-        mine.isEnableOverlay = e.isEnableOverlay;
-        mine.overlayColor = e.overlayColor;
-        mine.overlayApplyRate = e.overlayApplyRate;
-        mine.overlayIsGradation = e.overlayIsGradation;
-        mine.overlayAngles = e.overlayAngles;
-        mine.overlayGradationRate = e.overlayGradationRate;
-        mine.overlayFadeinRate = e.overlayFadeinRate;
-    }
-    if (e.isEnableInvisible != -1) {
-        mine.isEnableInvisible = e.isEnableInvisible;
-        mine.invisibleApplyRate = e.invisibleApplyRate;
-        mine.invisibleIsGradation = e.invisibleIsGradation;
-        mine.invisibleAngles = e.invisibleAngles;
-        mine.invisibleGradationRate = e.invisibleGradationRate;
-        mine.invisibleFadeinRate = e.invisibleFadeinRate;
-    }
+    for (auto kind : {ImageEffect::DropShadow, ImageEffect::KeyLine, ImageEffect::Tone, ImageEffect::Overlay,
+                      ImageEffect::Invisible})
+        mine.copyKindFrom(e, kind);
     rebuildFilteredPreview();
     markRedraw();
 }
