@@ -540,12 +540,7 @@ QVariant KROLineObject::attribute(const QString& key) const
 void KROLineObject::changeColorSpace(const gfx::ColorSpacePtr& colorSpace)
 {
     KROBaseObject::changeColorSpace(colorSpace);
-    if (!_lineColorRGB)
-        return;
-    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(_bookColorSpace, _lineColor)) {
-        _lineColor = *c;
-        _lineColorRGB = KROUtilsColor::colorRGBFromColor(*c);
-    }
+    objectcolor::convertIntoSpace(_bookColorSpace, _lineColor, _lineColorRGB);
 }
 
 // ---------------------------------------------------------------------------------------------

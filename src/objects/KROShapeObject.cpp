@@ -438,12 +438,7 @@ QVariant KROShapeObject::attribute(const QString& key) const
 void KROShapeObject::changeColorSpace(const gfx::ColorSpacePtr& colorSpace)
 {
     KROBaseObject::changeColorSpace(colorSpace);
-    if (!_shapeColorRGB)
-        return;
-    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(_bookColorSpace, _shapeColor)) {
-        _shapeColor = *c;
-        _shapeColorRGB = KROUtilsColor::colorRGBFromColor(*c);
-    }
+    objectcolor::convertIntoSpace(_bookColorSpace, _shapeColor, _shapeColorRGB);
 }
 
 // ---------------------------------------------------------------------------------------------

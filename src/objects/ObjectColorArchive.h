@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ColorRGB.h"
+#include "foundation/KROUtilsColor.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/gfx/Color.h"
@@ -75,6 +76,18 @@ inline std::unique_ptr<ColorRGB> colorRGBFromAttribute(const QVariant& value)
     if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QVariantMap)
         return nullptr;
     return ColorRGB::fromArchiveValues(value.toMap());
+}
+
+// Moves an object's drawing colour into `space` and keeps its 0..255 value in step with it.
+// Nothing changes when there is no value or the conversion fails.
+inline void convertIntoSpace(const gfx::ColorSpacePtr& space, gfx::Color& color, std::unique_ptr<ColorRGB>& value)
+{
+    if (!value)
+        return;
+    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(space, color)) {
+        color = *c;
+        value = KROUtilsColor::colorRGBFromColor(*c);
+    }
 }
 
 } // namespace lumora::objectcolor
