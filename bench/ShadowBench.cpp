@@ -1,7 +1,7 @@
 // Drop-shadow blur of a 4000 × 3000 object drawn for print (reduction 1, all passes): the
 // shadow bitmap against the plain box-blur filter running the same passes on one core.
 // Compare the rows of one run.
-#include "foundation/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Image.h"
 

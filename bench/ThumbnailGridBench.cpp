@@ -1,7 +1,7 @@
 // Thumbnail grid with 10,000 items: one full layout, and one repaint of the visible part after
 // scrolling by a row. The baseline draws the same screenful of pictures straight into an image,
 // so the grid's cost reads as a ratio to it.
-#include "foundation/BaseThumbnailView.h"
+#include "foundation/thumbnails/BaseThumbnailView.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -3,8 +3,8 @@
 // thumbnails one after another on one thread, so "all thumbnails" reads as a ratio to it.
 // LUMORA_BENCH_JPEGS (count, default 300) and LUMORA_BENCH_JPEG_WIDTH (default 1600, 4:3) size
 // the folder.
-#include "foundation/BaseThumbnailView.h"
-#include "foundation/ThumbnailImageSource.h"
+#include "foundation/thumbnails/BaseThumbnailView.h"
+#include "foundation/thumbnails/ThumbnailImageSource.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"

@@ -2,7 +2,7 @@
 
 #include "effects/Channelmixer.h"
 #include "effects/ImageEffect.h"
-#include "foundation/KROTextFieldEx.h"
+#include "foundation/controls/KROTextFieldEx.h"
 #include "platform/Strings.h"
 
 #include <QCheckBox>

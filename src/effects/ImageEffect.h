@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/Channelmixer.h"
-#include "foundation/RGBColor.h"
+#include "foundation/color/RGBColor.h"
 #include "platform/gfx/ColorSpace.h"
 
 #include <QString>

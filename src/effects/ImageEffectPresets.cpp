@@ -1,8 +1,8 @@
 #include "effects/ImageEffectPresets.h"
 
 #include "effects/ImageEffect.h"
-#include "foundation/KROUtilsPaths.h"
-#include "foundation/StringExtensions.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "foundation/extensions/StringExtensions.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 

@@ -4,9 +4,9 @@
 #include "effects/ChannelMixerSummaryPanel.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectPresetsView.h"
-#include "foundation/KROTextFieldEx.h"
+#include "foundation/controls/KROTextFieldEx.h"
 
-#include "foundation/ListTableView.h"
+#include "foundation/controls/ListTableView.h"
 
 #include <QLocale>
 #include <QPushButton>

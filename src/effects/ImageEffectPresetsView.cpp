@@ -2,7 +2,7 @@
 
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsTableModel.h"
-#include "foundation/ListTableView.h"
+#include "foundation/controls/ListTableView.h"
 #include "platform/Strings.h"
 #include "platform/StandardFolders.h"
 

@@ -2,13 +2,13 @@
 
 #include "effects/AngleTransformer.h"
 #include "effects/GammaTransformer.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/ColorSelectButton.h"
-#include "foundation/KROSlider.h"
-#include "foundation/KROTextFieldEx.h"
-#include "foundation/KROUtilsColor.h"
-#include "foundation/LORColorSelectWindowController.h"
-#include "foundation/Stepper.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/color/ColorSelectButton.h"
+#include "foundation/controls/KROSlider.h"
+#include "foundation/controls/KROTextFieldEx.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "foundation/color/LORColorSelectWindowController.h"
+#include "foundation/controls/Stepper.h"
 #include "platform/Strings.h"
 
 #include <QCheckBox>

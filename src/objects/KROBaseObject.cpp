@@ -2,8 +2,8 @@
 
 #include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
-#include "foundation/KROUtilsColor.h"
-#include "foundation/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/KROAlbumServices.h"
 #include "objects/KROPageServices.h"
 #include "platform/Assert.h"

@@ -2,8 +2,8 @@
 #include "objects/KROBaseObject.h"
 
 #include "effects/ImageEffect.h"
-#include "foundation/KROUtilsGeometry.h"
-#include "foundation/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/EffectImageMethod.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"

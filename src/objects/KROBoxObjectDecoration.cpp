@@ -3,9 +3,9 @@
 #include "objects/KROBoxObject.h"
 
 #include "effects/ImageEffect.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsImage.h"
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "platform/gfx/Image.h"
 
 #include <algorithm>

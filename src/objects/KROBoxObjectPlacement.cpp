@@ -1,7 +1,7 @@
 // Picture placement inside the box: picture rectangle, covering rules, fitting, handle resizing.
 #include "objects/KROBoxObject.h"
 
-#include "foundation/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsGeometry.h"
 #include "platform/Assert.h"
 #include "platform/UserDefaults.h"
 

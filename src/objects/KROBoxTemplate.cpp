@@ -1,8 +1,8 @@
 #include "objects/KROBoxTemplate.h"
 
-#include "foundation/KROUtilsGeometry.h"
-#include "foundation/KROUtilsPaths.h"
-#include "foundation/KROUtilsUnits.h"
+#include "foundation/utils/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "foundation/utils/KROUtilsUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/KROUtilsIni.h"
+#include "foundation/utils/KROUtilsIni.h"
 #include "objects/KROObjectTypes.h"
 #include "platform/gfx/Geometry.h"
 

@@ -1,6 +1,6 @@
 #include "objects/KROGroupObject.h"
 
-#include "foundation/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/AffineTransform.h"
 #include "platform/gfx/Context.h"

@@ -1,9 +1,9 @@
 #include "objects/KROShapeObject.h"
 
 #include "effects/ImageEffect.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsColor.h"
-#include "foundation/KROUtilsGeometry.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/EffectImageMethod.h"
 #include "objects/ObjectColorArchive.h"
 #include "platform/Assert.h"

@@ -1,8 +1,8 @@
 #include "objects/KROTextLayout.h"
 
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsColor.h"
-#include "foundation/KROUtilsGeometry.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/KROObjectTypes.h"
 #include "platform/gfx/Context.h"
 #include "platform/text/Font.h"

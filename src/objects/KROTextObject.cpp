@@ -2,8 +2,8 @@
 
 #include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsColor.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsColor.h"
 #include "objects/KROImplaceTextView.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"

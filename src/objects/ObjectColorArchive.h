@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsColor.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsColor.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/gfx/Color.h"

@@ -1,9 +1,9 @@
 #include "objects/OptimizeImagePIController.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/KROUtilsFiles.h"
-#include "foundation/KROUtilsImage.h"
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROAlbumServices.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROObjectTypes.h"

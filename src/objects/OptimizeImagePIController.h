@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/PIController.h"
+#include "foundation/progress/PIController.h"
 
 #include <QList>
 #include <QVariant>

@@ -1,9 +1,9 @@
 #include "objects/PictureObjectDrawing.h"
 
 #include "effects/ImageEffect.h"
-#include "foundation/KROUtilsColor.h"
-#include "foundation/KROUtilsGeometry.h"
-#include "foundation/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "foundation/utils/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/EffectImageMethod.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"

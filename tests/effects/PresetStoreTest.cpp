@@ -1,6 +1,6 @@
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectPresets.h"
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 #include "support/TempDir.h"

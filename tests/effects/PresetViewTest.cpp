@@ -2,7 +2,7 @@
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsTableModel.h"
 #include "effects/ImageEffectPresetsView.h"
-#include "foundation/ListTableView.h"
+#include "foundation/controls/ListTableView.h"
 #include "platform/PropertyList.h"
 #include "platform/Strings.h"
 #include "support/TempDir.h"

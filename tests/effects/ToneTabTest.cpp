@@ -2,7 +2,7 @@
 #include "effects/ChannelMixerSummaryPanel.h"
 #include "effects/ImageEffect.h"
 #include "effects/ToneColorUnifySlots.h"
-#include "foundation/KROTextFieldEx.h"
+#include "foundation/controls/KROTextFieldEx.h"
 
 #include <QCheckBox>
 #include <QComboBox>

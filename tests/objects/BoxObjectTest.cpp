@@ -1,9 +1,9 @@
 // Image box: creation, paths, attributes, effects, copies, archives, inside information and the
 // template picture.
 #include "effects/ImageEffect.h"
-#include "foundation/Base64.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/codec/Base64.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROBoxObject.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"

@@ -1,7 +1,7 @@
 // Image box: picture placement, handle resizing, sloppy border and stencil.
 #include "effects/ImageEffect.h"
-#include "foundation/ColorRGB.h"
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROBoxObject.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Image.h"

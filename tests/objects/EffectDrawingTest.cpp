@@ -1,5 +1,5 @@
 #include "effects/ImageEffect.h"
-#include "foundation/KROUtilsImage.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/EffectImageMethod.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"

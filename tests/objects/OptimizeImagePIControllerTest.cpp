@@ -1,7 +1,7 @@
 // Picture optimiser: which boxes are reduced, to what size and format, and how a stop leaves the page.
 #include "objects/OptimizeImagePIController.h"
 
-#include "foundation/KROUtilsPaths.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROBoxObject.h"
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"

@@ -1,5 +1,5 @@
 #include "effects/ImageEffect.h"
-#include "foundation/ColorRGB.h"
+#include "foundation/color/ColorRGB.h"
 #include "objects/KROShapeObject.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"

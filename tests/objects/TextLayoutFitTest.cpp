@@ -1,6 +1,6 @@
 #include "objects/KROTextLayout.h"
 
-#include "foundation/ColorRGB.h"
+#include "foundation/color/ColorRGB.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 #include "platform/text/Framesetter.h"

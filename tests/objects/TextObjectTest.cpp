@@ -1,6 +1,6 @@
 #include "objects/KROTextObject.h"
 
-#include "foundation/ColorRGB.h"
+#include "foundation/color/ColorRGB.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/gfx/Context.h"

@@ -3,7 +3,7 @@
 //   checksum-xml --check FILE...  verify each file; non-zero when one fails
 // A file must already hold a 64-character checksum value (the placeholder or an old checksum)
 // after its first "checksum".
-#include "foundation/KROSha256.h"
+#include "foundation/codec/KROSha256.h"
 
 #include <QCoreApplication>
 #include <QStringList>
