@@ -1,5 +1,6 @@
 #include "foundation/thumbnails/BaseThumbnailView.h"
 
+#include "foundation/thumbnails/ObserveEventReceiver.h"
 #include "platform/FolderWatcher.h"
 #include "platform/NotificationCenter.h"
 

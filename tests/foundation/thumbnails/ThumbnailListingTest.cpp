@@ -1,4 +1,5 @@
 #include "foundation/thumbnails/BaseThumbnailView.h"
+#include "foundation/thumbnails/ObserveEventReceiver.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
