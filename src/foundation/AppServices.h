@@ -26,6 +26,16 @@ public:
     virtual bool isTestMode() const = 0;
     // The open book; null when none is open.
     virtual KROAlbumServices* getAlbumObject() const { return nullptr; }
+    // Enables or disables a button of the tool-button bar: 0 Undo, 1 Redo.
+    virtual void enableToolButton(int button, bool enable)
+    {
+        (void)button;
+        (void)enable;
+    }
+    // Whether the finish margin of pages is shown.
+    virtual bool isDisplayMargin() const { return false; }
+    // Redraws the main window's page editing view, when there is one.
+    virtual void setDocumentViewNeedsDisplay() {}
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

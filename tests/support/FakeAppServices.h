@@ -2,6 +2,7 @@
 
 #include "foundation/AppServices.h"
 
+#include <QMap>
 #include <QVariantMap>
 
 namespace lumora::testing {
@@ -15,6 +16,10 @@ public:
     int pageNumber = -1;
     bool testMode = false;
     KROAlbumServices* album = nullptr;
+    // The last state asked for each tool button.
+    QMap<int, bool> toolButtons;
+    bool displayMargin = false;
+    int documentViewRedraws = 0;
 
     QVariantMap systemSettingKRODic() const override { return systemSettings; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override
@@ -25,6 +30,9 @@ public:
     int shownPageNumber() const override { return pageNumber; }
     bool isTestMode() const override { return testMode; }
     KROAlbumServices* getAlbumObject() const override { return album; }
+    void enableToolButton(int button, bool enable) override { toolButtons[button] = enable; }
+    bool isDisplayMargin() const override { return displayMargin; }
+    void setDocumentViewNeedsDisplay() override { ++documentViewRedraws; }
 
     void reset() { *this = FakeAppServices(); }
 
