@@ -1,0 +1,140 @@
+#pragma once
+
+#include "model/KROPageObject.h"
+#include "objects/KROAlbumServices.h"
+#include "platform/gfx/Geometry.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumora {
+
+// The open book. It is built from a book-specification dictionary (KROBookSpecReader) for the
+// product of the user defaults' "BookAttributes": the first page-set that lists the product
+// gives, in page order, the documents of the book, each merged with its data file into the page
+// description from which a page takes its geometry. The album owns its pages, the dictionary and
+// the descriptions, and keeps the book's identity and save state (file id, project file path,
+// save mode, item code) and the thumbnail images its pages share.
+class KROAlbumObject : public KROAlbumServices {
+public:
+    // The text key of the warning a caller shows when the book's colour space had to be replaced
+    // by sRGB.
+    static constexpr const char* kColorSpaceFallbackWarningKey = "STR_WARNING_BOOK_COLORSPACE_SRGB";
+
+    // --- creation ---
+    // An empty album without pages.
+    KROAlbumObject();
+    // An album for the current product built from a book-specification dictionary.
+    explicit KROAlbumObject(const QVariantMap& bookSpec);
+    ~KROAlbumObject() override;
+    KROAlbumObject(const KROAlbumObject&) = delete;
+    KROAlbumObject& operator=(const KROAlbumObject&) = delete;
+
+    // A new album from the book-specification file at `path`; nothing when the file is missing,
+    // its checksum does not verify or it cannot be read. The failure comes as a title, a message
+    // naming the file and a button text: into the three out-parameters when all are given,
+    // otherwise shown at once in a modal alert.
+    static std::unique_ptr<KROAlbumObject> albumWithSpecXml(const QString& path, QString* errTitle,
+                                                            QString* errMsg, QString* errOkBtn);
+    static std::unique_ptr<KROAlbumObject> albumWithSpecXml(const QString& path);
+
+    // Chooses the page-set, builds the page descriptions and the pages.
+    void createAlbumWithOriginalDict();
+    void createAlbum();
+    // Ends the book's content: afterwards the album has no pages, no dictionary and no file path.
+    void deleteAlbum();
+
+    // The index of the first page-set whose five code lists admit the product ("ALL" admits
+    // every code; an empty colour-space list every colour space); -1 when none does.
+    static qsizetype pageSetIndexForProduct(const QVariantList& pageSets, const QVariantMap& bookAttributes);
+
+    // Asks for the cache file of every page ("CreatePageCashNotification" per position).
+    void createAllPageCash() const;
+    // While pages are rebuilt from the page cache, building an album asks for no cache files.
+    static void setRecoveringFromPageCache(bool recovering);
+    static bool isRecoveringFromPageCache();
+
+    // --- pages ---
+    std::vector<KROPageServices*> getPageArray() const override;
+    const std::vector<std::unique_ptr<KROPageObject>>& pageObjects() const { return _pageObjectArray; }
+    KROPageObject* getPageObjectAtPage(qint64 pageNum) const override;
+    // The number of page descriptions.
+    qint64 getPageCount() const { return qint64(_curDocumentArray.size()); }
+    const QVariantList& curDocumentArray() const { return _curDocumentArray; }
+    const QVariantMap& origDocumentDict() const { return _origDocumentDict; }
+    // The largest page width and the largest page height in pixels, each on its own.
+    gfx::Size maxPageSize() const { return _maxPageSize; }
+
+    // --- identity and save state ---
+    QString getFileId() const { return _fileId; }
+    void setFileId(const QString& fileId) { _fileId = fileId; }
+    QString getAlbumFilePath() const { return _albumFilePath; }
+    void setAlbumFilePath(const QString& path) { _albumFilePath = path; }
+    qint64 saveMode() const override { return _saveMode; }
+    void setSaveMode(qint64 mode) { _saveMode = mode; }
+    qint64 bookItemCode() const { return _bookItemCode; }
+    // A number, or the whole number at the start of a text.
+    void setItemCode(const QVariant& code);
+    QVariantMap userDefDict() const { return _userDefDict; }
+    void setUserDefDict(const QVariantMap& settings) { _userDefDict = settings; }
+    void setCoverFinishData(const QString& coverFinish);
+    bool isNoListenNoLinkedOverwriteAlert() const { return _isNoListenNoLinkedOverwriteAlert; }
+    void setIsNoListenNoLinkedOverwriteAlert(bool on) { _isNoListenNoLinkedOverwriteAlert = on; }
+    bool isEditFlagOfProofSystem() const { return _isEditFlagOfProofSystem; }
+    void setEditFlagOfProofSystem(bool on) { _isEditFlagOfProofSystem = on; }
+    // Some page draws in sRGB because the book's colour space could not be used.
+    bool isBookColorSpaceFallback() const;
+
+    // --- shared thumbnails (any thread) ---
+    std::shared_ptr<gfx::Image> thumbImage(const QString& path) const override;
+    void addThumbImage(std::shared_ptr<gfx::Image> image, const QString& path) override;
+    // The album watches no picture files.
+    void addObservedPath(const QString&) override {}
+    void removeObservedPath(const QString&) override {}
+
+    // --- edit flags over all pages ---
+    void setEditedFlag();
+    void cancelEditedFlag();
+    bool isEdited() const;
+    void setProofBookEditFlag();
+    void resetUndoStack();
+    bool isProofBookEditedFlagForAllPage() const;
+    bool isProofBookPageSort() const;
+
+    // --- queries over all pages ---
+    // Every page has content of the user's (true for a book without pages).
+    bool isUserChanged() const;
+    // Every page finds its pictures; otherwise the first page's report of a missing one.
+    bool existAllImageFilePath(QString* missingPath) const;
+    bool isGuideLine() const;
+    void removeAllGuideLine();
+    bool isAllFixedBox() const;
+    void setAllFixedBox();
+
+private:
+    QVariantMap dataFileWithId(const QString& id) const;
+
+    QString _fileId;
+    std::vector<std::unique_ptr<KROPageObject>> _pageObjectArray;
+    QVariantMap _origDocumentDict;
+    QVariantList _curDocumentArray;
+    QVariantMap _userDefDict;
+    QString _pagecopyFileID;
+    QString _albumFilePath;
+    gfx::Size _maxPageSize;
+    bool _isNoListenNoLinkedOverwriteAlert = false;
+    qint64 _saveMode = 1;
+    mutable std::mutex _thumbCacheMutex;
+    QMap<QString, std::shared_ptr<gfx::Image>> _imageThumbCache;
+    bool _isEditFlagOfProofSystem = false;
+    qint64 _bookItemCode = -1;
+};
+
+} // namespace lumora

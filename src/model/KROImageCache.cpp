@@ -1,0 +1,62 @@
+#include "model/KROImageCache.h"
+
+#include "foundation/utils/KROUtils.h"
+#include "model/KROCacheData.h"
+
+#include <QFileInfo>
+
+namespace lumora {
+
+KROImageCache::KROImageCache() = default;
+KROImageCache::~KROImageCache() = default;
+
+KROImageCache& KROImageCache::sharedInstance()
+{
+    static KROImageCache cache;
+    return cache;
+}
+
+QString KROImageCache::cacheFolderPath() { return KROUtils::appUserRootFolderPath() + QStringLiteral("/cache"); }
+
+QString KROImageCache::tmpCacheFolderPath()
+{
+    return KROUtils::appUserRootFolderPath() + QStringLiteral("/.tmp_cache");
+}
+
+QString KROImageCache::cachePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(cacheFolderPath() + QLatin1Char('/')))
+        return path;
+    const std::lock_guard<std::mutex> lock(_mutex);
+    for (auto it = _imageCache.begin(); it != _imageCache.end(); ++it) {
+        if (!(*it)->isEqualImagePathTo(path))
+            continue;
+        if ((*it)->existCacheData())
+            return (*it)->cachePath();
+        _imageCache.erase(it);
+        break;
+    }
+    auto entry = std::make_unique<KROCacheData>(path);
+    // Without a copy the picture stays usable from its source; no entry is kept, so the next
+    // request copies again.
+    if (entry->cachePath().isEmpty())
+        return path;
+    const QString cached = entry->cachePath();
+    _imageCache.push_back(std::move(entry));
+    return cached;
+}
+
+void KROImageCache::deleteCache()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    _imageCache.clear();
+    KROUtils::deleteDirectory(cacheFolderPath());
+}
+
+void KROImageCache::deleteTmp() { KROUtils::deleteDirectory(tmpCacheFolderPath()); }
+
+bool KROImageCache::renameCache2Tmp() { return KROUtils::renameFrom(cacheFolderPath(), tmpCacheFolderPath()); }
+
+bool KROImageCache::renameTmp2Cache() { return KROUtils::renameFrom(tmpCacheFolderPath(), cacheFolderPath()); }
+
+} // namespace lumora
