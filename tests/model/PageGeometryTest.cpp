@@ -5,8 +5,12 @@
 #include "ModelTestSupport.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
+#include "objects/KROBoxObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
+
+#include <QFile>
+#include <QImage>
 
 #include <array>
 #include <cmath>
@@ -266,4 +270,34 @@ TEST_F(PageGeometry, ValuesSnapToGuidesAndPageEdges)
     }
     EXPECT_EQ(page.guideLineHAt(0), double(80000.3f));
     EXPECT_EQ(page.guideLineVAt(7), 0);
+}
+
+TEST_F(PageGeometry, MagnificationOfAPictureAgainstItsSizeAtThePageResolution)
+{
+    KROPageObject page(0, description(1000, 1000, 100), nullptr, false);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = dir.file("picture.png");
+    ASSERT_TRUE(picture.save(path));
+
+    struct Case {
+        const char* name;
+        double scale; // of the box against the picture's size at 100 dpi
+        double magnification;
+    } cases[] = {{"real size", 1, 100}, {"twice", 2, 200}, {"half", 0.5, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KROBoxObject> box = KROBoxObject::initWithImage(path, false);
+        ASSERT_TRUE(box);
+        box->setRect(gfx::Rect(0, 0, 76200 * c.scale, 50800 * c.scale));
+        box->fitImageToBox();
+        EXPECT_NEAR(page.magnificationBox(box.get()), c.magnification, 1e-3);
+    }
+
+    std::unique_ptr<KROBoxObject> gone = KROBoxObject::initWithImage(path, false);
+    ASSERT_TRUE(gone);
+    QFile::remove(path);
+    EXPECT_EQ(page.magnificationBox(gone.get()), 0);
+    KROBoxObject empty(true);
+    EXPECT_EQ(page.magnificationBox(&empty), 0);
 }
