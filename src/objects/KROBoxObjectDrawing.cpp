@@ -21,14 +21,7 @@ namespace lumora {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kThumbnailPixels = 100;
-
-KROAlbumServices* album()
-{
-    AppServices* services = AppServices::instance();
-    return services ? services->getAlbumObject() : nullptr;
-}
 
 } // namespace
 
@@ -39,12 +32,7 @@ struct KROBoxObject::DrawSources {
 
 void KROBoxObject::reloadDrawImage()
 {
-    if (hasImage() && !_drawPreviewCIImage && decodeBase64()) {
-        createPreviewCGImage(_imageFilePath);
-        // Only a loaded preview is registered: its release is what unregisters the path.
-        if (_drawPreviewCIImage)
-            addObservedPath(_imageFilePath);
-    }
+    PictureObject::reloadDrawImage();
     reloadDecorationImages();
 }
 
@@ -56,13 +44,8 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
         return false;
 
     if (_isExportDraw) {
-        // The picture is decoded once, at the scale the output needs and never above its own size.
-        const double longer = std::max(_imageSizeReal.width, _imageSizeReal.height);
-        const std::optional<double> limit = neededPixels > 0 && neededPixels < longer
-                                                ? std::optional<double>(neededPixels)
-                                                : std::nullopt;
-        std::shared_ptr<const gfx::Image> full(KROUtilsImage::newPreviewImage(_imageFilePath, false, true, limit,
-                                                                              _bookColorSpace, nullptr, nullptr));
+        // The picture is decoded once, at the scale the output needs.
+        std::shared_ptr<const gfx::Image> full = outputPicture(neededPixels);
         if (!full)
             return false;
         if (_imageEffect->isEnableTone == 1)
@@ -84,13 +67,7 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
 
     if (_isThumbnailDraw || _isPreviewSmallThumbnailDraw) {
         KROAlbumServices* store = album();
-        std::shared_ptr<gfx::Image> thumb = store ? store->thumbImage(_imageFilePath) : nullptr;
-        if (!thumb) {
-            thumb = std::shared_ptr<gfx::Image>(KROUtilsImage::newPreviewImage(
-                _imageFilePath, false, true, kThumbnailPixels, _bookColorSpace, nullptr, nullptr));
-            if (thumb && store)
-                store->addThumbImage(thumb, _imageFilePath);
-        }
+        std::shared_ptr<gfx::Image> thumb = thumbnailPicture();
         if (!thumb)
             return false;
         out.picture = std::shared_ptr<const gfx::Image>(LORCIFilterInterface::newFilterCIImage(thumb, _imageEffect.get()));
@@ -159,35 +136,15 @@ void KROBoxObject::drawPlaceholder(gfx::Context& ctx, const gfx::Rect& R, bool f
 bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d, double s,
                               double dpi, bool isInGroup)
 {
-    const bool documentView = isDrawDocumentView();
     const bool fullSize = _isExportDraw || _isPreviewDraw;
     if (_isAutoEliminate && (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)) {
         AppServices* services = AppServices::instance();
         if (!(services && services->isTestMode()))
             return true;
     }
-    if (R.width() == 0 || R.height() == 0)
-        return true;
-    if (documentView && (d != _oldDisplayRatio || s != _oldScaleRatio)) {
-        markRedraw();
-        _oldDisplayRatio = d;
-        _oldScaleRatio = s;
-    }
-    if (isInGroup || !isResizing())
-        createTransformStruct(R);
-
     bool bodyVisible = false, shadowVisible = false;
-    PictureObjectDrawing::visibleParts(*this, R, dirtyRect, d, s, dpi, &bodyVisible, &shadowVisible);
-    if (!bodyVisible && !shadowVisible)
+    if (beginDrawing(ctx, R, dirtyRect, d, s, dpi, isInGroup, &bodyVisible, &shadowVisible))
         return true;
-    if (documentView && !_isRedrawDisplay) {
-        if ((bodyVisible && !_cachedDrawImage) || (shadowVisible && !_cachedDropShadowImage)) {
-            markRedraw();
-        } else {
-            drawObjectUsingCache(ctx, R, dirtyRect, d, s, dpi, bodyVisible, shadowVisible);
-            return true;
-        }
-    }
 
     if (!hasImage()) {
         if (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)
@@ -211,69 +168,33 @@ bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::
             drawPlaceholder(ctx, R, true);
         return false;
     }
-    if (layout.width <= 0 || layout.height <= 0)
-        return true;
 
     PictureObjectDrawing::Sources src;
     src.picture = sources.picture.get();
     src.sloppy = sources.sloppy.get();
     src.sloppyMask = sources.sloppyMask.get();
     src.stencil = sources.stencil.get();
-    std::unique_ptr<gfx::Context> bitmap =
-        PictureObjectDrawing::composeBitmap(*this, layout, P, double(_offsetRotateDegree), src);
-    if (!bitmap)
-        return false;
-    const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
-                                                       documentView ? &_cachedDrawImage : nullptr,
-                                                       documentView ? &_cachedDropShadowImage : nullptr);
-    if (documentView)
-        _isRedrawDisplay = false;
-    return ok;
-}
-
-bool KROBoxObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
-                                        double s, double dpi, bool isDrawObj, bool isDrawDropShadow)
-{
-    PictureObjectDrawing::drawCached(ctx, *this, R, d, s, dpi, _cachedDrawImage.get(),
-                                     _cachedDropShadowImage.get(), isDrawObj, isDrawDropShadow);
-    return true;
+    return drawComposedPicture(ctx, layout, P, double(_offsetRotateDegree), src, R, d, s, dpi, bodyVisible,
+                               shadowVisible);
 }
 
 bool KROBoxObject::drawObjectInTrimmingArea(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
                                             double, double, double opacity)
 {
-    if (!isDrawDocumentView())
-        return true;
-    reloadDrawImage();
-    if (!_drawPreviewCIImage)
+    if (!reloadTrimmingPreview())
         return true;
     const gfx::Rect ir = getImageRect(true);
     const gfx::Rect P(ir.minX() * d + R.minX(), ir.minY() * d + R.minY(), ir.width() * d, ir.height() * d);
     const gfx::Point boxCentre{R.midX(), R.midY()};
     const gfx::Point centre = KROUtilsGeometry::rotatePoint({P.midX(), P.midY()}, -_RotationDegree, boxCentre);
-    const gfx::Rect Pc(-P.width() / 2, -P.height() / 2, P.width(), P.height());
 
     ctx.beginTransparencyLayer();
-    ctx.saveGState();
-    ctx.translateCTM(centre.x, centre.y);
-    ctx.rotateCTM((double(_offsetRotateDegree) + _RotationDegree) * kPi / 180.0);
-    ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
-    KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *_drawPreviewCIImage, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
-    ctx.setBlendMode(gfx::BlendMode::DestinationIn);
-    ctx.setFillColor(0, 0, 0, opacity);
-    ctx.fillRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
-    ctx.restoreGState();
-
+    drawDimmedPreview(ctx, centre, double(_offsetRotateDegree) + _RotationDegree, P.size, opacity);
+    // The box itself stays clear: only the picture outside it is shown dimmed.
     const gfx::Rect inner = boxRectWithoutSloppyBorder(_Rect);
     const gfx::Rect I((inner.minX() - _Rect.minX()) * d + R.minX(), (inner.minY() - _Rect.minY()) * d + R.minY(),
                       inner.width() * d, inner.height() * d);
-    ctx.saveGState();
-    ctx.translateCTM(I.midX(), I.midY());
-    ctx.rotateCTM(_RotationDegree * kPi / 180.0);
-    ctx.setBlendMode(gfx::BlendMode::Copy);
-    ctx.setFillColor(0, 0, 0, 0);
-    ctx.fillRect(-I.width() / 2, -I.height() / 2, I.width(), I.height());
-    ctx.restoreGState();
+    clearTurnedRect(ctx, {I.midX(), I.midY()}, _RotationDegree, I.size);
     ctx.endTransparencyLayer();
     return true;
 }

@@ -28,10 +28,6 @@ namespace {
 
 #define KEY(name, text) const QString name = QStringLiteral(text)
 KEY(kEffect, "imageEffect");
-KEY(kFixed, "fixed");
-KEY(kPath, "path");
-KEY(kOriginalPath, "originalPath");
-KEY(kRect, "rect");
 KEY(kDegree, "degree");
 KEY(kOffsetDegree, "offsetDegree");
 KEY(kImageOffset, "image_offset");
@@ -41,8 +37,6 @@ KEY(kSloppyColor, "sloppy_color");
 KEY(kSloppyPath, "sloppy_path");
 KEY(kStencilPath, "stencil_path");
 KEY(kAutoEliminate, "auto_eliminate");
-KEY(kFileOriginal, "OriginalPath");
-KEY(kFileImage, "ImagePath");
 KEY(kFileSloppyOriginal, "SloppyOriginalPath");
 KEY(kFileSloppy, "SloppyPath");
 KEY(kFileStencilOriginal, "StencilOriginalPath");
@@ -50,13 +44,6 @@ KEY(kFileStencil, "StencilPath");
 #undef KEY
 
 constexpr double kPi = 3.14159265358979323846;
-
-QVariantMap effectMap(const ImageEffect& effect)
-{
-    QVariantMap m;
-    effect.encodeWithCoder(m);
-    return m;
-}
 
 bool hasText(const QVariantMap& m, const QString& key) { return !m.value(key).toString().isEmpty(); }
 
@@ -98,16 +85,7 @@ gfx::Size textSize(cairo_t* cr, const QString& text, const QString& family, doub
 
 QVariantMap KROBoxObject::getInsideInformation() const
 {
-    QVariantMap m;
-    if (_imageEffect)
-        m.insert(kEffect, effectMap(*_imageEffect));
-    m.insert(kFixed, _isFixedBox);
-    if (!_imageFilePath.isEmpty())
-        m.insert(kPath, _imageFilePath);
-    if (!_imageOriginalPath.isEmpty())
-        m.insert(kOriginalPath, _imageOriginalPath);
-    m.insert(kRect, QRectF(_Rect.minX(), _Rect.minY(), _Rect.width(), _Rect.height()));
-    m.insert(kDegree, float(_RotationDegree));
+    QVariantMap m = PictureObject::getInsideInformation();
     m.insert(kOffsetDegree, float(_offsetRotateDegree));
     m.insert(kImageOffset, QPointF(_imageOffsetInBox.x, _imageOffsetInBox.y));
     m.insert(kImageScale, float(_imageZoomingInBox));
@@ -125,11 +103,7 @@ QVariantMap KROBoxObject::getInsideInformation() const
 
 void KROBoxObject::setInsideInformation(const QVariantMap& info)
 {
-    const QString path = info.value(kPath).toString();
-    const QString originalPath = info.value(kOriginalPath).toString();
-    const QRectF rect = info.value(kRect).toRectF();
-    const float degree = info.value(kDegree).toFloat();
-    const int64_t offsetDegree = info.value(kOffsetDegree).toLongLong();
+    PictureObject::setInsideInformation(info);
     const QPointF offset = info.value(kImageOffset).toPointF();
     const QVariant scale = info.value(kImageScale);
     const QString sloppyPath = info.value(kSloppyPath).toString();
@@ -138,24 +112,7 @@ void KROBoxObject::setInsideInformation(const QVariantMap& info)
     if (info.contains(kSloppyColor))
         sloppyColor = ColorRGB::fromArchiveValues(info.value(kSloppyColor).toMap());
 
-    setFixed(info.value(kFixed).toBool());
-    // Identity, not text: the box's own path instance means the picture is unchanged, so it is
-    // not read again.
-    if (path.constData() != _imageFilePath.constData()) {
-        if (_imageOriginalPath.constData() == originalPath.constData())
-            setImagePath(path);
-        else
-            setImagePathOriginalPath(path, originalPath);
-    }
-    setRect(gfx::Rect(rect.x(), rect.y(), rect.width(), rect.height()));
-    setOffsetRotateDegree(offsetDegree);
-    setRotateDegree(double(degree));
-    if (info.contains(kEffect)) {
-        const QVariantMap wanted = info.value(kEffect).toMap();
-        if (!_imageEffect || effectMap(*_imageEffect) != wanted)
-            if (std::unique_ptr<ImageEffect> effect = ImageEffect::initWithCoder(wanted))
-                setImageEffect(*effect);
-    }
+    setOffsetRotateDegree(info.value(kOffsetDegree).toLongLong());
     setImageZoomingInBox(scale.isValid() ? double(scale.toFloat()) : 0.0);
     setImageOffsetInBox({offset.x(), offset.y()});
     // The same decoration path keeps its original path: restoring must not lose the user's file.
@@ -171,12 +128,7 @@ void KROBoxObject::setInsideInformation(const QVariantMap& info)
 
 bool KROBoxObject::isDecoration(const QVariantMap& info)
 {
-    const QVariantMap effect = info.value(kEffect).toMap();
-    for (const char* key : {"_isEnableDropShadow", "_isEnableKeyLine", "_isEnableTone", "_isEnableOverlay",
-                            "_isEnableInvisible"})
-        if (effect.value(QLatin1String(key)).toBool())
-            return true;
-    return hasText(info, kSloppyPath) || hasText(info, kStencilPath);
+    return PictureObject::isDecoration(info) || hasText(info, kSloppyPath) || hasText(info, kStencilPath);
 }
 
 QVariantMap KROBoxObject::getDecoration(const QVariantMap& source, const QVariantMap& target)
@@ -219,29 +171,16 @@ QVariantMap KROBoxObject::getDecoration(const QVariantMap& source, const QVarian
     return result;
 }
 
-void KROBoxObject::mouseDownEventsSupport() { previousInsideInfo = getInsideInformation(); }
-
-QVariantMap KROBoxObject::mouseUpEventsSupport()
-{
-    const QVariantMap current = getInsideInformation();
-    if (!previousInsideInfo.isEmpty())
-        setInsideInformation(previousInsideInfo);
-    previousInsideInfo.clear();
-    return current;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Picture files
 
 std::optional<QVariantMap> KROBoxObject::allImageFilePath() const
 {
-    QVariantMap m;
+    QVariantMap m = *PictureObject::allImageFilePath();
     const auto put = [&](const QString& key, const QString& value) {
         if (!value.isEmpty())
             m.insert(key, value);
     };
-    put(kFileOriginal, _imageOriginalPath);
-    put(kFileImage, _imageFilePath);
     put(kFileSloppyOriginal, _sloppyOriginalPath);
     put(kFileSloppy, _sloppyPath);
     put(kFileStencilOriginal, _stencilOriginalPath);
@@ -251,9 +190,7 @@ std::optional<QVariantMap> KROBoxObject::allImageFilePath() const
 
 void KROBoxObject::setAllImageFilePath(const QVariantMap& paths)
 {
-    releaseWithoutMinimumInfo();
-    _imageOriginalPath = paths.value(kFileOriginal).toString();
-    _imageFilePath = paths.value(kFileImage).toString();
+    PictureObject::setAllImageFilePath(paths);
     _sloppyOriginalPath = paths.value(kFileSloppyOriginal).toString();
     _sloppyPath = paths.value(kFileSloppy).toString();
     _stencilOriginalPath = paths.value(kFileStencilOriginal).toString();
@@ -263,8 +200,8 @@ void KROBoxObject::setAllImageFilePath(const QVariantMap& paths)
 
 void KROBoxObject::moveToCacheDirectoryForAllImageFile()
 {
-    releaseWithoutMinimumInfo();
-    for (QString* p : {&_imageFilePath, &_sloppyPath, &_stencilPath})
+    PictureObject::moveToCacheDirectoryForAllImageFile();
+    for (QString* p : {&_sloppyPath, &_stencilPath})
         if (!p->isEmpty())
             *p = cachedPath(*p);
     markRedraw();
@@ -272,9 +209,7 @@ void KROBoxObject::moveToCacheDirectoryForAllImageFile()
 
 void KROBoxObject::linkAllImageFile()
 {
-    releaseWithoutMinimumInfo();
-    if (!_imageOriginalPath.isEmpty())
-        _imageFilePath = _imageOriginalPath;
+    PictureObject::linkAllImageFile();
     if (!_sloppyOriginalPath.isEmpty())
         _sloppyPath = _sloppyOriginalPath;
     if (!_stencilOriginalPath.isEmpty())

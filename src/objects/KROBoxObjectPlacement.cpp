@@ -3,7 +3,6 @@
 
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "platform/Assert.h"
-#include "platform/UserDefaults.h"
 
 #include <QPointF>
 
@@ -207,20 +206,12 @@ bool KROBoxObject::isZoomPermit() const
     return std::min(b.width(), b.height()) <= std::hypot(p.width(), p.height());
 }
 
-bool KROBoxObject::isLeanTo90() const
-{
-    const double r = normalizedDegree(_RotationDegree);
-    return (r >= 45 && r <= 135) || (r >= 225 && r < 315);
-}
-
 void KROBoxObject::setLayoutBox(const gfx::Rect& slot, double degree)
 {
     setRect(slot);
     setRotateDegree(degree);
     fitImageToBox();
-    // A missing setting reads as off, which fixes the box in its slot.
-    if (!UserDefaults::standard().dictionary(QStringLiteral("Box")).value(QStringLiteral("FixBox")).toBool())
-        setFixed(true);
+    fixInLayoutSlot();
 }
 
 QVariantMap KROBoxObject::imageRealPointWithRotate(bool, bool considerRotateOffset, bool withReverse) const
@@ -235,25 +226,7 @@ QVariantMap KROBoxObject::imageRealPointWithRotate(bool, bool considerRotateOffs
         lb = KROUtilsGeometry::rotatePoint(lb, d, c);
         rb = KROUtilsGeometry::rotatePoint(rb, d, c);
     }
-    if (withReverse) {
-        if (isHReverse()) {
-            for (gfx::Point* q : {&lt, &rt, &lb, &rb})
-                q->x = 2 * _Rect.midX() - q->x;
-            std::swap(lt, rt);
-            std::swap(lb, rb);
-        }
-        if (isVReverse()) {
-            for (gfx::Point* q : {&lt, &rt, &lb, &rb})
-                q->y = 2 * _Rect.midY() - q->y;
-            std::swap(lt, lb);
-            std::swap(rt, rb);
-        }
-    }
-    const auto v = [](gfx::Point q) { return QVariant(QPointF(q.x, q.y)); };
-    return {{QStringLiteral("LeftTop"), v(lt)},
-            {QStringLiteral("RightTop"), v(rt)},
-            {QStringLiteral("LeftBottom"), v(lb)},
-            {QStringLiteral("RightBottom"), v(rb)}};
+    return cornerPoints(lt, rt, lb, rb, withReverse);
 }
 
 void KROBoxObject::resizeObject(gfx::Point moveValue, long tracker, unsigned long modifyFlags, bool draggDirIsH,
@@ -398,14 +371,6 @@ void KROBoxObject::startHandringTracekrWith(long tracker)
     if (inner.maxY() - b < 1000)
         fit |= 8;
     _startDraggFit = fit;
-}
-
-void KROBoxObject::endHandringTracker()
-{
-    if (_handringTrackerNumber == -1)
-        return;
-    KROBaseObject::endHandringTracker();
-    _isBeforeFixedBox = false;
 }
 
 void KROBoxObject::cancelHandringTracker()

@@ -1,0 +1,654 @@
+#include "objects/PictureObject.h"
+
+#include "effects/ImageEffect.h"
+#include "effects/LORCIFilterManager.h"
+#include "foundation/AppServices.h"
+#include "foundation/codec/Base64.h"
+#include "foundation/utils/KROUtilsImage.h"
+#include "objects/KROAlbumServices.h"
+#include "objects/KROImageCacheServices.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/UserDefaults.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kThumbnailPixels = 100;
+const QString kAngle = QStringLiteral("AppMenuAngle");
+const QString kIsFixed = QStringLiteral("AppMenuIsFixd");
+const QString kEffect = QStringLiteral("imageEffect");
+const QString kFixed = QStringLiteral("fixed");
+const QString kPath = QStringLiteral("path");
+const QString kOriginalPath = QStringLiteral("originalPath");
+const QString kRect = QStringLiteral("rect");
+const QString kDegree = QStringLiteral("degree");
+const QString kFileOriginal = QStringLiteral("OriginalPath");
+const QString kFileImage = QStringLiteral("ImagePath");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+PictureObject::PictureObject(NoInit) : KROBaseObject(NoInit{}) {}
+
+PictureObject::PictureObject()
+{
+    allowAllEffectKinds(*_imageEffect);
+    // -1 never matches a real ratio, so the first screen drawing rebuilds the cache.
+    _oldDisplayRatio = -1.0;
+    _oldScaleRatio = -1.0;
+    markRedraw();
+}
+
+PictureObject::PictureObject(bool asFixedBox) : PictureObject() { _isFixedBox = asFixedBox; }
+
+PictureObject::~PictureObject() = default;
+
+void PictureObject::allowAllEffectKinds(ImageEffect& e)
+{
+    e.canSetDropShadow = true;
+    e.canSetKeyLine = true;
+    e.canSetTone = true;
+    e.canSetOverlay = true;
+    e.canSetInvisible = true;
+}
+
+KROAlbumServices* PictureObject::album()
+{
+    AppServices* services = AppServices::instance();
+    return services ? services->getAlbumObject() : nullptr;
+}
+
+bool PictureObject::albumLinksFiles()
+{
+    KROAlbumServices* a = album();
+    return a && a->saveMode() == 2;
+}
+
+QString PictureObject::cachedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    if (KROImageCacheServices* cache = KROImageCacheServices::instance()) {
+        const QString cached = cache->cachePath(path);
+        if (!cached.isEmpty())
+            return cached;
+    }
+    return path; // no cache installed (tools, tests): the file is used where it lies
+}
+
+QVariantMap PictureObject::effectMap(const ImageEffect& effect)
+{
+    QVariantMap m;
+    effect.encodeWithCoder(m);
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture paths
+
+void PictureObject::setImagePath(const QString& path) { setImagePathOriginalPath(path, path); }
+
+void PictureObject::setImagePathOriginalPath(const QString& path, const QString& originalPath)
+{
+    int64_t orientation = 0;
+    const QSizeF s = KROUtilsImage::getImageSize(path, &orientation);
+    gfx::Size size{s.width(), s.height()};
+    if (orientation > 4)
+        std::swap(size.width, size.height);
+    setImagePathOriginalPathImageSize(path, originalPath, size);
+}
+
+void PictureObject::setImagePathOriginalPathImageSize(const QString& path, const QString& originalPath,
+                                                      gfx::Size size)
+{
+    setImagePathOriginalPathImageSizeIsEncoding(path, originalPath, size, false);
+}
+
+void PictureObject::setImagePathOriginalPathImageSizeIsEncoding(const QString& path, const QString& originalPath,
+                                                                gfx::Size size, bool isEncoding)
+{
+    setImagePathOriginalPathImageSizeIsEncodingIsLink(path, originalPath, size, isEncoding, albumLinksFiles());
+}
+
+void PictureObject::setImagePathOriginalPathImageSizeIsEncodingIsLink(const QString& path,
+                                                                      const QString& originalPath, gfx::Size size,
+                                                                      bool isEncoding, bool isLink)
+{
+    releasePreviews();
+    _imageFilePath = isLink ? path : cachedPath(path);
+    _imageOriginalPath = originalPath;
+    _imageSizeReal = size;
+    _isEncodingBase64 = isEncoding;
+    markRedraw();
+}
+
+bool PictureObject::decodeBase64()
+{
+    if (!_isEncodingBase64 || !hasImage())
+        return true;
+    const QString output = KROBase64::getDecodingPath(_imageFilePath);
+    if (output.isEmpty() || !KROBase64::DecodeBase64(_imageFilePath, output))
+        return false;
+    _imageFilePath = output;
+    _isEncodingBase64 = false;
+    markRedraw();
+    return true;
+}
+
+bool PictureObject::canReadImage() const
+{
+    return hasImage() && !(_imageSizeReal.width == 0 && _imageSizeReal.height == 0);
+}
+
+void PictureObject::removeImage()
+{
+    _imageEffect = std::make_unique<ImageEffect>();
+    allowAllEffectKinds(*_imageEffect);
+    releasePreviews();
+    _imageFilePath.clear();
+    _imageOriginalPath.clear();
+    markRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Previews
+
+void PictureObject::releasePreviews()
+{
+    _originalPreviewImage.reset();
+    _drawPreviewImage.reset();
+    _drawPreviewCIImage.reset();
+}
+
+void PictureObject::rebuildFilteredPreview()
+{
+    if (_originalPreviewImage)
+        _drawPreviewCIImage = std::shared_ptr<gfx::Image>(
+            LORCIFilterInterface::newFilterCIImage(_originalPreviewImage, _imageEffect.get()));
+}
+
+void PictureObject::createPreviewCGImage(const QString& path)
+{
+    _imageFilePath = path;
+    if (path.isEmpty()) {
+        _imageSizeReal = {0, 0};
+        releasePreviews();
+        markRedraw();
+        return;
+    }
+    QSizeF real;
+    int64_t orientation = 0;
+    std::unique_ptr<gfx::Image> preview = KROUtilsImage::newPreviewImage(
+        path, false, true, double(_readImageSizeVal > 0 ? _readImageSizeVal : 640), _bookColorSpace, &real,
+        &orientation);
+    if (preview) {
+        gfx::Size size{real.width(), real.height()};
+        if (orientation > 4)
+            std::swap(size.width, size.height);
+        _imageSizeReal = size;
+        _originalPreviewImage = std::move(preview);
+        rebuildFilteredPreview();
+    } else {
+        previewNotLoaded();
+    }
+    markRedraw();
+}
+
+void PictureObject::reloadDrawImage()
+{
+    if (hasImage() && !_drawPreviewCIImage && decodeBase64()) {
+        createPreviewCGImage(_imageFilePath);
+        // Only a loaded preview is registered: its release is what unregisters the path.
+        if (_drawPreviewCIImage)
+            addObservedPath(_imageFilePath);
+    }
+}
+
+bool PictureObject::reloadTrimmingPreview()
+{
+    if (!isDrawDocumentView())
+        return false;
+    reloadDrawImage();
+    return _drawPreviewCIImage != nullptr;
+}
+
+void PictureObject::releaseWithoutMinimumInfo()
+{
+    _originalPreviewImage.reset();
+    if (_drawPreviewImage) {
+        _drawPreviewImage.reset();
+        removeObservedPath(_imageFilePath);
+    }
+    if (_drawPreviewCIImage) {
+        _drawPreviewCIImage.reset();
+        removeObservedPath(_imageFilePath);
+    }
+    KROBaseObject::releaseWithoutMinimumInfo();
+}
+
+void PictureObject::removeCacheData()
+{
+    _cachedDrawImage.reset();
+    _cachedDropShadowImage.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixed state, attributes, effects
+
+void PictureObject::setFixed(bool fixed)
+{
+    _isFixedBox = fixed;
+    markRedraw();
+}
+
+void PictureObject::setFixedWithAttributes(bool fixed, const QVariantMap& attributes)
+{
+    setAttributes(attributes);
+    setFixed(fixed);
+}
+
+bool PictureObject::isFixedAndAttributes(QVariantMap* outAttributes) const
+{
+    if (outAttributes)
+        *outAttributes = attributes();
+    return isFixed();
+}
+
+QVariantMap PictureObject::attributes() const
+{
+    return {{kAngle, QVariant(float(_RotationDegree))}, {kIsFixed, QVariant(_isFixedBox)}};
+}
+
+void PictureObject::setAttributes(const QVariantMap& attributes)
+{
+    // The rotation test uses the fixed state as it was before this dictionary.
+    if (const auto it = attributes.constFind(kAngle); it != attributes.constEnd() && it->isValid() && canRotate())
+        _RotationDegree = normalizedDegree(double(it->toFloat()));
+    if (const auto it = attributes.constFind(kIsFixed); it != attributes.constEnd() && it->isValid())
+        _isFixedBox = it->toBool();
+    markRedraw();
+}
+
+void PictureObject::setImageEffect(const ImageEffect& effect)
+{
+    if (!hasImage())
+        return;
+    _imageEffect = std::make_unique<ImageEffect>(effect);
+    effectTurnedOn(_imageEffect->isEnableDropShadow == 1, _imageEffect->isEnableKeyLine == 1);
+    rebuildFilteredPreview();
+    markRedraw();
+}
+
+void PictureObject::setImageEffectParts(const ImageEffect& e)
+{
+    if (!hasImage())
+        return;
+    ImageEffect& mine = *_imageEffect;
+    const bool shadowOn = mine.copyKindFrom(e, ImageEffect::DropShadow) && e.isEnableDropShadow == 1;
+    const bool keyLineOn = mine.copyKindFrom(e, ImageEffect::KeyLine) && e.isEnableKeyLine == 1;
+    mine.copyKindFrom(e, ImageEffect::Tone);
+    mine.copyKindFrom(e, ImageEffect::Overlay);
+    mine.copyKindFrom(e, ImageEffect::Invisible);
+    effectTurnedOn(shadowOn, keyLineOn);
+    rebuildFilteredPreview();
+    markRedraw();
+}
+
+void PictureObject::setRealObjectSize(gfx::Size size)
+{
+    KROBaseObject::setRealObjectSize(size);
+    markRedraw();
+}
+
+void PictureObject::changeColorSpace(const gfx::ColorSpacePtr& colorSpace)
+{
+    releaseWithoutMinimumInfo();
+    KROBaseObject::changeColorSpace(colorSpace);
+    markRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and handles
+
+bool PictureObject::isLeanTo90() const
+{
+    const double r = normalizedDegree(_RotationDegree);
+    return (r >= 45 && r <= 135) || (r >= 225 && r < 315);
+}
+
+void PictureObject::fixInLayoutSlot()
+{
+    if (!UserDefaults::standard().dictionary(QStringLiteral("Box")).value(QStringLiteral("FixBox")).toBool())
+        setFixed(true);
+}
+
+QVariantMap PictureObject::cornerPoints(gfx::Point lt, gfx::Point rt, gfx::Point lb, gfx::Point rb,
+                                        bool withReverse) const
+{
+    if (withReverse) {
+        if (isHReverse()) {
+            for (gfx::Point* q : {&lt, &rt, &lb, &rb})
+                q->x = 2 * _Rect.midX() - q->x;
+            std::swap(lt, rt);
+            std::swap(lb, rb);
+        }
+        if (isVReverse()) {
+            for (gfx::Point* q : {&lt, &rt, &lb, &rb})
+                q->y = 2 * _Rect.midY() - q->y;
+            std::swap(lt, lb);
+            std::swap(rt, rb);
+        }
+    }
+    const auto v = [](gfx::Point q) { return QVariant(QPointF(q.x, q.y)); };
+    return {{QStringLiteral("LeftTop"), v(lt)},
+            {QStringLiteral("RightTop"), v(rt)},
+            {QStringLiteral("LeftBottom"), v(lb)},
+            {QStringLiteral("RightBottom"), v(rb)}};
+}
+
+void PictureObject::endHandringTracker()
+{
+    if (_handringTrackerNumber == -1)
+        return;
+    KROBaseObject::endHandringTracker();
+    _isBeforeFixedBox = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing steps
+
+bool PictureObject::beginDrawing(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d,
+                                 double s, double dpi, bool isInGroup, bool* bodyVisible, bool* shadowVisible)
+{
+    const bool documentView = isDrawDocumentView();
+    if (R.width() == 0 || R.height() == 0)
+        return true;
+    if (documentView && (d != _oldDisplayRatio || s != _oldScaleRatio)) {
+        markRedraw();
+        _oldDisplayRatio = d;
+        _oldScaleRatio = s;
+    }
+    if (isInGroup || !isResizing())
+        createTransformStruct(R);
+    PictureObjectDrawing::visibleParts(*this, R, dirtyRect, d, s, dpi, bodyVisible, shadowVisible);
+    if (!*bodyVisible && !*shadowVisible)
+        return true;
+    if (documentView && !_isRedrawDisplay) {
+        if ((*bodyVisible && !_cachedDrawImage) || (*shadowVisible && !_cachedDropShadowImage)) {
+            markRedraw();
+        } else {
+            drawObjectUsingCache(ctx, R, dirtyRect, d, s, dpi, *bodyVisible, *shadowVisible);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const gfx::Image> PictureObject::outputPicture(double neededPixels) const
+{
+    const double longer = std::max(_imageSizeReal.width, _imageSizeReal.height);
+    const std::optional<double> limit =
+        neededPixels > 0 && neededPixels < longer ? std::optional<double>(neededPixels) : std::nullopt;
+    return std::shared_ptr<const gfx::Image>(
+        KROUtilsImage::newPreviewImage(_imageFilePath, false, true, limit, _bookColorSpace, nullptr, nullptr));
+}
+
+std::shared_ptr<gfx::Image> PictureObject::thumbnailPicture() const
+{
+    KROAlbumServices* store = album();
+    std::shared_ptr<gfx::Image> thumb = store ? store->thumbImage(_imageFilePath) : nullptr;
+    if (!thumb) {
+        thumb = std::shared_ptr<gfx::Image>(KROUtilsImage::newPreviewImage(
+            _imageFilePath, false, true, kThumbnailPixels, _bookColorSpace, nullptr, nullptr));
+        if (thumb && store)
+            store->addThumbImage(thumb, _imageFilePath);
+    }
+    return thumb;
+}
+
+bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDrawing::Layout& layout,
+                                        const gfx::Rect& pictureRect, double quarterTurn,
+                                        const PictureObjectDrawing::Sources& sources, const gfx::Rect& R, double d,
+                                        double s, double dpi, bool bodyVisible, bool shadowVisible)
+{
+    if (layout.width <= 0 || layout.height <= 0)
+        return true;
+    std::unique_ptr<gfx::Context> bitmap =
+        PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
+    if (!bitmap)
+        return false;
+    const bool documentView = isDrawDocumentView();
+    const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
+                                                       documentView ? &_cachedDrawImage : nullptr,
+                                                       documentView ? &_cachedDropShadowImage : nullptr);
+    if (documentView)
+        _isRedrawDisplay = false;
+    return ok;
+}
+
+bool PictureObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect&, double d,
+                                         double s, double dpi, bool isDrawObj, bool isDrawDropShadow)
+{
+    PictureObjectDrawing::drawCached(ctx, *this, R, d, s, dpi, _cachedDrawImage.get(), _cachedDropShadowImage.get(),
+                                     isDrawObj, isDrawDropShadow);
+    return true;
+}
+
+void PictureObject::drawDimmedPreview(gfx::Context& ctx, gfx::Point centre, double degree, gfx::Size size,
+                                      double opacity) const
+{
+    const gfx::Rect Pc(-size.width / 2, -size.height / 2, size.width, size.height);
+    ctx.saveGState();
+    ctx.translateCTM(centre.x, centre.y);
+    ctx.rotateCTM(degree * kPi / 180.0);
+    ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+    KROUtilsImage::drawReverseObjectOnOS10_11(ctx, *_drawPreviewCIImage, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+    ctx.setBlendMode(gfx::BlendMode::DestinationIn);
+    ctx.setFillColor(0, 0, 0, opacity);
+    ctx.fillRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+    ctx.restoreGState();
+}
+
+void PictureObject::clearTurnedRect(gfx::Context& ctx, gfx::Point centre, double degree, gfx::Size size)
+{
+    ctx.saveGState();
+    ctx.translateCTM(centre.x, centre.y);
+    ctx.rotateCTM(degree * kPi / 180.0);
+    ctx.setBlendMode(gfx::BlendMode::Copy);
+    ctx.setFillColor(0, 0, 0, 0);
+    ctx.fillRect(-size.width / 2, -size.height / 2, size.width, size.height);
+    ctx.restoreGState();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inside information and picture files
+
+QVariantMap PictureObject::getInsideInformation() const
+{
+    QVariantMap m;
+    if (_imageEffect)
+        m.insert(kEffect, effectMap(*_imageEffect));
+    m.insert(kFixed, _isFixedBox);
+    if (!_imageFilePath.isEmpty())
+        m.insert(kPath, _imageFilePath);
+    if (!_imageOriginalPath.isEmpty())
+        m.insert(kOriginalPath, _imageOriginalPath);
+    m.insert(kRect, QRectF(_Rect.minX(), _Rect.minY(), _Rect.width(), _Rect.height()));
+    m.insert(kDegree, float(_RotationDegree));
+    return m;
+}
+
+void PictureObject::setInsideInformation(const QVariantMap& info)
+{
+    const QString path = info.value(kPath).toString();
+    const QString originalPath = info.value(kOriginalPath).toString();
+    const QRectF rect = info.value(kRect).toRectF();
+    setFixed(info.value(kFixed).toBool());
+    // Identity, not text: the object's own path instance means the picture is unchanged, so it is
+    // not read again.
+    if (path.constData() != _imageFilePath.constData()) {
+        if (_imageOriginalPath.constData() == originalPath.constData())
+            setImagePath(path);
+        else
+            setImagePathOriginalPath(path, originalPath);
+    }
+    setRect(gfx::Rect(rect.x(), rect.y(), rect.width(), rect.height()));
+    setRotateDegree(double(info.value(kDegree).toFloat()));
+    if (info.contains(kEffect)) {
+        const QVariantMap wanted = info.value(kEffect).toMap();
+        if (!_imageEffect || effectMap(*_imageEffect) != wanted)
+            if (std::unique_ptr<ImageEffect> effect = ImageEffect::initWithCoder(wanted))
+                setImageEffect(*effect);
+    }
+    markRedraw();
+}
+
+bool PictureObject::isDecoration(const QVariantMap& info)
+{
+    const QVariantMap effect = info.value(kEffect).toMap();
+    for (const char* key : {"_isEnableDropShadow", "_isEnableKeyLine", "_isEnableTone", "_isEnableOverlay",
+                            "_isEnableInvisible"})
+        if (effect.value(QLatin1String(key)).toBool())
+            return true;
+    return false;
+}
+
+void PictureObject::mouseDownEventsSupport() { previousInsideInfo = getInsideInformation(); }
+
+QVariantMap PictureObject::mouseUpEventsSupport()
+{
+    const QVariantMap current = getInsideInformation();
+    if (!previousInsideInfo.isEmpty())
+        setInsideInformation(previousInsideInfo);
+    previousInsideInfo.clear();
+    return current;
+}
+
+std::optional<QVariantMap> PictureObject::allImageFilePath() const
+{
+    QVariantMap m;
+    if (!_imageOriginalPath.isEmpty())
+        m.insert(kFileOriginal, _imageOriginalPath);
+    if (!_imageFilePath.isEmpty())
+        m.insert(kFileImage, _imageFilePath);
+    return m;
+}
+
+void PictureObject::setAllImageFilePath(const QVariantMap& paths)
+{
+    releaseWithoutMinimumInfo();
+    _imageOriginalPath = paths.value(kFileOriginal).toString();
+    _imageFilePath = paths.value(kFileImage).toString();
+    markRedraw();
+}
+
+void PictureObject::moveToCacheDirectoryForAllImageFile()
+{
+    releaseWithoutMinimumInfo();
+    if (!_imageFilePath.isEmpty())
+        _imageFilePath = cachedPath(_imageFilePath);
+    markRedraw();
+}
+
+void PictureObject::linkAllImageFile()
+{
+    releaseWithoutMinimumInfo();
+    if (!_imageOriginalPath.isEmpty())
+        _imageFilePath = _imageOriginalPath;
+    markRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies and archives
+
+void PictureObject::copyFieldsTo(KROBaseObject& target) const
+{
+    KROBaseObject::copyFieldsTo(target);
+    auto& c = static_cast<PictureObject&>(target);
+    c._isFixedBox = _isFixedBox;
+    c._isBeforeFixedBox = _isBeforeFixedBox;
+    c._imageFilePath = _imageFilePath;
+    c._imageOriginalPath = _imageOriginalPath;
+    c._imageSizeReal = _imageSizeReal;
+    c._showDropPointer = _showDropPointer;
+    c._showOperationPointer = _showOperationPointer;
+    c._readImageSizeVal = _readImageSizeVal;
+    if (_originalPreviewImage)
+        c._originalPreviewImage = std::shared_ptr<gfx::Image>(_originalPreviewImage->copy());
+    c._isEncodingBase64 = _isEncodingBase64;
+    c._isTemplateImage = _isTemplateImage;
+    c._isRedrawDisplay = true;
+}
+
+void PictureObject::encodePictureHead(KeyedArchiver& coder) const
+{
+    KROBaseObject::encodeWithCoder(coder);
+    coder.encodeBool(_isFixedBox, QStringLiteral("_isFixedBox"));
+    coder.encodeString(_imageFilePath, QStringLiteral("_imageFilePath"));
+    coder.encodeString(_imageOriginalPath, QStringLiteral("_imageOriginalPath"));
+    coder.encodeString(gfx::stringFromSize(_imageSizeReal), QStringLiteral("_imageSizeReal"));
+    coder.encodeBool(_showDropPointer, QStringLiteral("_showDropPointer"));
+    coder.encodeBool(_showOperationPointer, QStringLiteral("_showOperationPointer"));
+}
+
+void PictureObject::decodePictureHead(const KeyedUnarchiver& coder)
+{
+    decodeBaseFields(coder);
+    _isFixedBox = coder.decodeBool(QStringLiteral("_isFixedBox"));
+    _imageFilePath = coder.decodeString(QStringLiteral("_imageFilePath"));
+    _imageOriginalPath = coder.decodeString(QStringLiteral("_imageOriginalPath"));
+    const gfx::Size size = gfx::sizeFromString(coder.decodeString(QStringLiteral("_imageSizeReal")));
+    // A picture size must be a finite, non-negative pixel count; anything else reads as unknown.
+    if (std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 0 && size.height >= 0)
+        _imageSizeReal = size;
+    _showDropPointer = coder.decodeBool(QStringLiteral("_showDropPointer"));
+    _showOperationPointer = coder.decodeBool(QStringLiteral("_showOperationPointer"));
+}
+
+void PictureObject::encodeWithCoder(KeyedArchiver& coder) const
+{
+    encodePictureHead(coder);
+    coder.encodeInt64(qint64(_startDraggFit), QStringLiteral("_StartDraggFit"));
+    encodePictureTail(coder);
+}
+
+bool PictureObject::decodePicture(const KeyedUnarchiver& coder)
+{
+    if (!coder.isValid())
+        return false;
+    decodePictureHead(coder);
+    _startDraggFit = uint64_t(uint32_t(coder.decodeInt32(QStringLiteral("_StartDraggFit"))));
+    decodePictureTail(coder);
+    return !coder.hasError();
+}
+
+void PictureObject::encodePictureTail(KeyedArchiver& coder) const
+{
+    coder.encodeBool(_isEncodingBase64, QStringLiteral("_isEncodingBase64"));
+    coder.encodeBool(_isTemplateImage, QStringLiteral("_isTemplateImage"));
+}
+
+void PictureObject::decodePictureTail(const KeyedUnarchiver& coder)
+{
+    _isEncodingBase64 = coder.decodeBool(QStringLiteral("_isEncodingBase64"));
+    _isTemplateImage = coder.decodeBool(QStringLiteral("_isTemplateImage"));
+    _oldDisplayRatio = -1.0;
+    _oldScaleRatio = -1.0;
+    _isRedrawDisplay = true;
+}
+
+} // namespace lumora
