@@ -16,6 +16,19 @@ namespace {
 constexpr int kMaxDepth = 256;
 constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
 
+// The text a date is written as: UTC, with milliseconds only when there are any. None for an
+// invalid date or one whose year ISO 8601 text cannot hold.
+std::optional<QString> dateText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    const QDateTime utc = value.toUTC();
+    const QString text = utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
+    if (text.isEmpty() || QDateTime::fromString(text, Qt::ISODate) != utc)
+        return std::nullopt;
+    return text;
+}
+
 class Reader {
 public:
     explicit Reader(const QByteArray& data) : xml_(data) {}
@@ -184,8 +197,9 @@ private:
             return QVariant(v);
         }
         if (name == QLatin1String("date")) {
-            QDateTime date = QDateTime::fromString(text->trimmed(), Qt::ISODate);
-            if (!date.isValid()) {
+            // Only dates that can be written again, so that what is read can always be saved.
+            const QDateTime date = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+            if (!date.isValid() || !dateText(date)) {
                 fail(QStringLiteral("bad date"));
                 return std::nullopt;
             }
@@ -269,18 +283,6 @@ void writeString(QXmlStreamWriter& xml, const QString& element, const QString& t
             xml.writeCharacters(lines[i]);
     }
     xml.writeEndElement();
-}
-
-// Dates as the reader takes them: UTC, with milliseconds only when there are any.
-std::optional<QString> dateText(const QDateTime& value)
-{
-    if (!value.isValid())
-        return std::nullopt;
-    const QDateTime utc = value.toUTC();
-    const QString text = utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
-    if (text.isEmpty() || QDateTime::fromString(text, Qt::ISODate) != utc)
-        return std::nullopt;
-    return text;
 }
 
 bool writeValue(QXmlStreamWriter& xml, const QVariant& value, const QString& path, WriteState& state, int depth)

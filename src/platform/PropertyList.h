@@ -15,6 +15,7 @@ namespace lumora {
 class PropertyList {
 public:
     // Malformed, truncated or oversized input gives nullopt and an error text, never a crash.
+    // Whatever is read can be written again: dates outside the years 1 to 9999 in UTC are malformed.
     static std::optional<QVariant> fromData(const QByteArray& data, QString* error = nullptr);
     static std::optional<QVariant> read(const QString& path, QString* error = nullptr);
 

@@ -227,6 +227,33 @@ TEST(PropertyList, ReaderTakesUnsignedBeyondTheSignedRangeOnly)
         EXPECT_FALSE(read(bad)) << bad;
 }
 
+// A date is read only when it can be written again: in the years 1 to 9999 once in UTC.
+TEST(PropertyList, DatesReadAreDatesItCanWriteAgain)
+{
+    struct Case {
+        const char* text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"9999-12-31T18:59:59-05:00", true},
+        {"0001-01-01T01:00:00+01:00", true},
+        {"2026-12-16T10:20:30.5+05:30", true},
+        {"9999-12-31T23:59:59-05:00", false},
+        {"0001-01-01T00:00:00+01:00", false},
+    };
+    for (const Case& c : cases) {
+        const auto value = PropertyList::fromData(QByteArray("<plist><date>") + c.text + "</date></plist>");
+        EXPECT_EQ(bool(value), c.read) << c.text;
+        if (!value)
+            continue;
+        const auto data = PropertyList::toData(*value);
+        ASSERT_TRUE(data) << c.text;
+        const auto again = PropertyList::fromData(*data);
+        ASSERT_TRUE(again) << c.text;
+        EXPECT_EQ(again->toDateTime(), QDateTime::fromString(c.text, Qt::ISODate)) << c.text;
+    }
+}
+
 TEST(PropertyList, CharactersXmlCannotHoldAreReplaced)
 {
     struct Case {
