@@ -141,7 +141,12 @@ bool storable(const QVariant& v)
                 return false;
     }
     if (v.typeId() == QMetaType::QVariantMap) {
-        for (const QVariant& item : v.toMap())
+        // Only the last of the keys that meet once stored is written.
+        QVariantMap byStoredKey;
+        const QVariantMap map = v.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            byStoredKey.insert(asStored(it.key()), it.value());
+        for (const QVariant& item : byStoredKey)
             if (!storable(item))
                 return false;
     }
