@@ -101,8 +101,10 @@ bool sameVariant(const QVariant& written, const QVariant& read)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         return read.typeId() == QMetaType::LongLong && read.toLongLong() == written.toLongLong();
-    case QMetaType::Double: return read.typeId() == QMetaType::Double && sameReal(read.toDouble(), written.toDouble());
-    case QMetaType::QString: return read.typeId() == QMetaType::QString && read.toString() == asStored(written.toString());
+    case QMetaType::Double:
+        return read.typeId() == QMetaType::Double && sameReal(read.toDouble(), written.toDouble());
+    case QMetaType::QString:
+        return read.typeId() == QMetaType::QString && read.toString() == asStored(written.toString());
     case QMetaType::QByteArray: return read.toByteArray() == written.toByteArray();
     case QMetaType::QDateTime: return read.toDateTime() == written.toDateTime();
     case QMetaType::QVariantList: {
@@ -160,13 +162,34 @@ void fill(FuzzedDataProvider& p, KeyedArchiver& archive, Expected& expected, int
         Entry e;
         e.type = Type(p.ConsumeIntegralInRange(1, depth > 2 ? 8 : 10));
         switch (e.type) {
-        case Type::Bool: e.integer = p.ConsumeBool(); archive.encodeBool(e.integer, key); break;
-        case Type::Int32: e.integer = p.ConsumeIntegral<qint32>(); archive.encodeInt32(qint32(e.integer), key); break;
-        case Type::Int64: e.integer = p.ConsumeIntegral<qint64>(); archive.encodeInt64(e.integer, key); break;
-        case Type::Float32: e.f32 = std::bit_cast<float>(p.ConsumeIntegral<quint32>()); archive.encodeFloat(e.f32, key); break;
-        case Type::Double: e.f64 = std::bit_cast<double>(p.ConsumeIntegral<quint64>()); archive.encodeDouble(e.f64, key); break;
-        case Type::String: e.string = randomText(p); archive.encodeString(e.string, key); break;
-        case Type::Bytes: e.bytes = QByteArray::fromStdString(p.ConsumeRandomLengthString(16)); archive.encodeBytes(e.bytes, key); break;
+        case Type::Bool:
+            e.integer = p.ConsumeBool();
+            archive.encodeBool(e.integer, key);
+            break;
+        case Type::Int32:
+            e.integer = p.ConsumeIntegral<qint32>();
+            archive.encodeInt32(qint32(e.integer), key);
+            break;
+        case Type::Int64:
+            e.integer = p.ConsumeIntegral<qint64>();
+            archive.encodeInt64(e.integer, key);
+            break;
+        case Type::Float32:
+            e.f32 = std::bit_cast<float>(p.ConsumeIntegral<quint32>());
+            archive.encodeFloat(e.f32, key);
+            break;
+        case Type::Double:
+            e.f64 = std::bit_cast<double>(p.ConsumeIntegral<quint64>());
+            archive.encodeDouble(e.f64, key);
+            break;
+        case Type::String:
+            e.string = randomText(p);
+            archive.encodeString(e.string, key);
+            break;
+        case Type::Bytes:
+            e.bytes = QByteArray::fromStdString(p.ConsumeRandomLengthString(16));
+            archive.encodeBytes(e.bytes, key);
+            break;
         case Type::Variant:
             e.variant = randomVariant(p, 0);
             if (archive.encodeVariant(e.variant, key) != storable(e.variant))

@@ -79,10 +79,6 @@ bool AtomicFile::open()
     error_.clear();
     const QFileInfo target(path_);
     const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder)) {
-        error_ = QStringLiteral("cannot create the folder %1").arg(folder);
-        return false;
-    }
     struct stat existing {};
     const bool hasExisting = ::stat(QFile::encodeName(path_).constData(), &existing) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -161,8 +157,8 @@ void AtomicFile::removeStaleTemporaries(const QString& path)
 {
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& candidate : names) {
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& candidate : folder.entryList(filter)) {
         if (!isTemporaryName(candidate, target.fileName()))
             continue;
         const QByteArray name = QFile::encodeName(folder.filePath(candidate));

@@ -19,7 +19,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary (and the target's folder); the target keeps its permissions.
+    // Creates the temporary in the target's folder, which must exist; a target already there
+    // keeps its permissions.
     bool open();
     // The temporary, open for writing after a successful open().
     QFile& file() { return file_; }

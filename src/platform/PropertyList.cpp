@@ -3,7 +3,9 @@
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -420,7 +422,15 @@ std::optional<QByteArray> PropertyList::toData(const QVariant& root, QString* er
 bool PropertyList::write(const QString& path, const QVariant& root, QString* error, QStringList* warnings)
 {
     auto data = toData(root, error, warnings);
-    return data && AtomicFile::write(path, *data, error);
+    if (!data)
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    return AtomicFile::write(path, *data, error);
 }
 
 } // namespace lumora
