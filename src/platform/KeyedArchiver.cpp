@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lumora {
 
@@ -105,12 +107,24 @@ bool appendVariant(QByteArray& out, const QVariant& value, int depth)
         return true;
     }
     case QMetaType::QVariantMap: {
+        // Keys that are one once in UTF-8 (unpaired surrogates) are one key: the last value wins,
+        // as the reader refuses a map with a key twice.
         const QVariantMap map = value.toMap();
-        appendTag(out, Tag::Map);
-        appendLE<quint32>(out, quint32(map.size()));
+        std::vector<std::pair<QByteArray, QVariant>> entries;
+        entries.reserve(size_t(map.size()));
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            appendString(out, it.key());
-            if (!appendVariant(out, it.value(), depth + 1))
+            QByteArray key = it.key().toUtf8();
+            auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
+            if (same != entries.end())
+                same->second = it.value();
+            else
+                entries.emplace_back(std::move(key), it.value());
+        }
+        appendTag(out, Tag::Map);
+        appendLE<quint32>(out, quint32(entries.size()));
+        for (const auto& [key, item] : entries) {
+            appendBlob(out, key);
+            if (!appendVariant(out, item, depth + 1))
                 return false;
         }
         return true;
@@ -124,14 +138,16 @@ bool appendVariant(QByteArray& out, const QVariant& value, int depth)
 
 void KeyedArchiver::put(const QString& key, Type type, QByteArray payload)
 {
+    // Compared as stored: keys that differ only in unpaired surrogates are one key in UTF-8.
+    QByteArray utf8 = key.toUtf8();
     for (Entry& e : entries_) {
-        if (e.key == key) {
+        if (e.key == utf8) {
             e.type = type;
             e.payload = std::move(payload);
             return;
         }
     }
-    entries_.push_back(Entry{key, type, std::move(payload)});
+    entries_.push_back(Entry{std::move(utf8), type, std::move(payload)});
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString& key)
@@ -187,8 +203,9 @@ void KeyedArchiver::encodeBytes(const QByteArray& value, const QString& key)
 
 bool KeyedArchiver::encodeVariant(const QVariant& value, const QString& key)
 {
+    // The tree's root lies one level below the archive's body, as the reader counts.
     QByteArray p;
-    if (!appendVariant(p, value, 1))
+    if (!appendVariant(p, value, 2))
         return false;
     put(key, Type::Variant, p);
     return true;
@@ -213,7 +230,7 @@ QByteArray KeyedArchiver::body() const
     QByteArray out;
     appendLE<quint32>(out, quint32(entries_.size()));
     for (const Entry& e : entries_) {
-        appendString(out, e.key);
+        appendBlob(out, e.key);
         out.append(char(e.type));
         out.append(e.payload);
     }

@@ -16,7 +16,8 @@ namespace lumora {
 //   string  := uint32 byte length, UTF-8 bytes
 // Payloads: bool 1 byte; int32 4; int64 8; float32 4; double 8; string and bytes length-prefixed;
 // variant a tagged tree; object a nested body; object array uint32 count + bodies.
-// Encoding a key twice keeps the last value. Keys keep their insertion order.
+// Encoding a key twice keeps the last value; keys are compared as stored (UTF-8, where an
+// unpaired surrogate has no form of its own). Keys keep their insertion order.
 class KeyedArchiver {
 public:
     enum class Type : quint8 {
@@ -63,7 +64,7 @@ public:
 
 private:
     struct Entry {
-        QString key;
+        QByteArray key; // UTF-8, as stored
         Type type;
         QByteArray payload;
     };

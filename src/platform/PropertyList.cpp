@@ -1,12 +1,15 @@
 #include "platform/PropertyList.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 namespace lumora {
 
@@ -14,6 +17,19 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
+
+// The text a date is written as: UTC, with milliseconds only when there are any. None for an
+// invalid date or one whose year ISO 8601 text cannot hold.
+std::optional<QString> dateText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    const QDateTime utc = value.toUTC();
+    const QString text = utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
+    if (text.isEmpty() || QDateTime::fromString(text, Qt::ISODate) != utc)
+        return std::nullopt;
+    return text;
+}
 
 class Reader {
 public:
@@ -152,12 +168,17 @@ private:
             return QVariant(*text);
         if (name == QLatin1String("integer")) {
             bool ok = false;
-            const qlonglong v = text->trimmed().toLongLong(&ok);
+            const QString t = text->trimmed();
+            const qlonglong v = t.toLongLong(&ok);
+            if (ok)
+                return QVariant(v);
+            // Unsigned 64-bit values beyond the signed range.
+            const qulonglong u = t.startsWith(QLatin1Char('-')) ? 0 : t.toULongLong(&ok);
             if (!ok) {
                 fail(QStringLiteral("bad integer"));
                 return std::nullopt;
             }
-            return QVariant(v);
+            return QVariant(u);
         }
         if (name == QLatin1String("real")) {
             bool ok = false;
@@ -178,8 +199,9 @@ private:
             return QVariant(v);
         }
         if (name == QLatin1String("date")) {
-            QDateTime date = QDateTime::fromString(text->trimmed(), Qt::ISODate);
-            if (!date.isValid()) {
+            // Only dates that can be written again, so that what is read can always be saved.
+            const QDateTime date = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+            if (!date.isValid() || !dateText(date)) {
                 fail(QStringLiteral("bad date"));
                 return std::nullopt;
             }
@@ -205,20 +227,78 @@ private:
     QString failure_;
 };
 
-bool writeValue(QXmlStreamWriter& xml, const QVariant& value, QString* error, int depth)
-{
-    if (depth > kMaxDepth) {
+// What one toData call collects besides the XML.
+struct WriteState {
+    QString* error = nullptr;
+    QStringList* warnings = nullptr;
+
+    bool refuse(const QString& path, const QString& why)
+    {
         if (error)
-            *error = QStringLiteral("nesting too deep");
+            *error = QStringLiteral("%1: %2").arg(path.isEmpty() ? QStringLiteral("/") : path, why);
         return false;
     }
+};
+
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML 1.0 cannot hold control characters, NUL, U+FFFE/U+FFFF or unpaired surrogates: they become
+// U+FFFD, reported, so that what is written reads back as written. A carriage return is written
+// as a character reference, since a reader turns a literal one into a line feed.
+void writeString(QXmlStreamWriter& xml, const QString& element, const QString& text, const QString& path,
+                 WriteState& state)
+{
+    QString clean;
+    bool replaced = false;
+    bool hasReturn = false;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            clean += c;
+            clean += text[++i];
+        } else if (c.isSurrogate() || !isXmlCharacter(c.unicode())) {
+            clean += QChar(QChar::ReplacementCharacter);
+            replaced = true;
+        } else {
+            hasReturn = hasReturn || c == QLatin1Char('\r');
+            clean += c;
+        }
+    }
+    if (replaced && state.warnings)
+        state.warnings->append(QStringLiteral("%1: characters that XML cannot hold were written as U+FFFD")
+                                   .arg(path.isEmpty() ? QStringLiteral("/") : path));
+    if (!hasReturn) {
+        xml.writeTextElement(element, clean);
+        return;
+    }
+    xml.writeStartElement(element);
+    const QStringList lines = clean.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        if (!lines[i].isEmpty())
+            xml.writeCharacters(lines[i]);
+    }
+    xml.writeEndElement();
+}
+
+bool writeValue(QXmlStreamWriter& xml, const QVariant& value, const QString& path, WriteState& state, int depth)
+{
+    if (depth > kMaxDepth)
+        return state.refuse(path, QStringLiteral("nesting too deep"));
     switch (value.typeId()) {
     case QMetaType::QVariantMap: {
         xml.writeStartElement(QStringLiteral("dict"));
         const QVariantMap map = value.toMap();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            xml.writeTextElement(QStringLiteral("key"), it.key());
-            if (!writeValue(xml, it.value(), error, depth + 1))
+            const QString inner = path + QLatin1Char('/') + it.key();
+            writeString(xml, QStringLiteral("key"), it.key(), inner, state);
+            if (!writeValue(xml, it.value(), inner, state, depth + 1))
                 return false;
         }
         xml.writeEndElement();
@@ -229,19 +309,20 @@ bool writeValue(QXmlStreamWriter& xml, const QVariant& value, QString* error, in
         const QVariantHash hash = value.toHash();
         for (auto it = hash.constBegin(); it != hash.constEnd(); ++it)
             map.insert(it.key(), it.value());
-        return writeValue(xml, map, error, depth);
+        return writeValue(xml, map, path, state, depth);
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         xml.writeStartElement(QStringLiteral("array"));
-        for (const QVariant& item : value.toList())
-            if (!writeValue(xml, item, error, depth + 1))
+        const QVariantList list = value.toList();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (!writeValue(xml, list[i], path + QLatin1Char('/') + QString::number(i), state, depth + 1))
                 return false;
         xml.writeEndElement();
         return true;
     }
     case QMetaType::QString:
-        xml.writeTextElement(QStringLiteral("string"), value.toString());
+        writeString(xml, QStringLiteral("string"), value.toString(), path, state);
         return true;
     case QMetaType::Bool:
         xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
@@ -249,7 +330,6 @@ bool writeValue(QXmlStreamWriter& xml, const QVariant& value, QString* error, in
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::ULong:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -258,6 +338,7 @@ bool writeValue(QXmlStreamWriter& xml, const QVariant& value, QString* error, in
     case QMetaType::UChar:
         xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
         return true;
+    case QMetaType::ULong:
     case QMetaType::ULongLong:
         xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toULongLong()));
         return true;
@@ -269,23 +350,28 @@ bool writeValue(QXmlStreamWriter& xml, const QVariant& value, QString* error, in
             text = QStringLiteral("nan");
         else if (qIsInf(v))
             text = v > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
+        else if (v == 0 && std::signbit(v))
+            text = QStringLiteral("-0"); // QString::number drops the sign of a negative zero
         else
             text = QString::number(v, 'g', 17);
         xml.writeTextElement(QStringLiteral("real"), text);
         return true;
     }
-    case QMetaType::QDateTime:
-        xml.writeTextElement(QStringLiteral("date"),
-                             value.toDateTime().toUTC().toString(Qt::ISODate));
+    case QMetaType::QDateTime: {
+        const auto text = dateText(value.toDateTime());
+        if (!text)
+            return state.refuse(path, value.toDateTime().isValid()
+                                          ? QStringLiteral("date outside the years 1 to 9999")
+                                          : QStringLiteral("invalid date"));
+        xml.writeTextElement(QStringLiteral("date"), *text);
         return true;
+    }
     case QMetaType::QByteArray:
         xml.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
         return true;
     default:
-        if (error)
-            *error = QStringLiteral("value of type %1 cannot be stored in a property list")
-                         .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "invalid"));
-        return false;
+        return state.refuse(path, QStringLiteral("value of type %1 cannot be stored in a property list")
+                                      .arg(QString::fromLatin1(value.typeName() ? value.typeName() : "invalid")));
     }
 }
 
@@ -312,8 +398,9 @@ std::optional<QVariant> PropertyList::read(const QString& path, QString* error)
     return fromData(file.readAll(), error);
 }
 
-std::optional<QByteArray> PropertyList::toData(const QVariant& root, QString* error)
+std::optional<QByteArray> PropertyList::toData(const QVariant& root, QString* error, QStringList* warnings)
 {
+    WriteState state{error, warnings};
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -321,26 +408,29 @@ std::optional<QByteArray> PropertyList::toData(const QVariant& root, QString* er
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("plist"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    if (!writeValue(xml, root, error, 0))
+    if (!writeValue(xml, root, QString(), state, 0))
         return std::nullopt;
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (xml.hasError()) {
+        state.refuse(QString(), QStringLiteral("the XML could not be written"));
+        return std::nullopt;
+    }
     return out;
 }
 
-bool PropertyList::write(const QString& path, const QVariant& root, QString* error)
+bool PropertyList::write(const QString& path, const QVariant& root, QString* error, QStringList* warnings)
 {
-    auto data = toData(root, error);
+    auto data = toData(root, error, warnings);
     if (!data)
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    return true;
+    return AtomicFile::write(path, *data, error);
 }
 
 } // namespace lumora

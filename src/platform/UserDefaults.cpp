@@ -3,6 +3,8 @@
 #include "platform/PropertyList.h"
 #include "platform/StandardFolders.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 namespace lumora {
@@ -23,12 +25,38 @@ void UserDefaults::loadLocked() const
         return;
     loaded_ = true;
     values_.clear();
+    writeBlocked_ = false;
     if (!QFileInfo::exists(path_))
         return;
-    // An unreadable file starts from empty settings; it is replaced on the next synchronize.
-    auto root = PropertyList::read(path_);
-    if (root && root->typeId() == QMetaType::QVariantMap)
+    QString error;
+    auto root = PropertyList::read(path_, &error);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
         values_ = root->toMap();
+        return;
+    }
+    if (root)
+        error = QStringLiteral("it holds no dictionary");
+    setAsideLocked(error);
+}
+
+// An unreadable file may still hold the user's settings: it is kept under another name rather
+// than replaced by empty ones. When even that fails, nothing is written over it.
+void UserDefaults::setAsideLocked(const QString& why) const
+{
+    const QString stem = path_ + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(path_, aside)) {
+        qWarning("Settings file %s cannot be read (%s); kept as %s, starting from empty settings",
+                 qPrintable(path_), qPrintable(why), qPrintable(aside));
+        return;
+    }
+    writeBlocked_ = true;
+    qWarning("Settings file %s cannot be read (%s) nor set aside; it is left as it is and settings "
+             "are not saved",
+             qPrintable(path_), qPrintable(why));
 }
 
 QVariant UserDefaults::object(const QString& key) const
@@ -74,6 +102,12 @@ bool UserDefaults::boolValue(const QString& key) const
 
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
+    // A value the file cannot hold is refused here, so that it never stops the others being saved.
+    QString error;
+    if (value.isValid() && !PropertyList::toData(value, &error)) {
+        qWarning("Setting %s not stored: %s", qPrintable(key), qPrintable(error));
+        return;
+    }
     std::lock_guard lock(mutex_);
     loadLocked();
     if (!value.isValid())
@@ -95,7 +129,16 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard lock(mutex_);
     loadLocked();
-    return PropertyList::write(path_, values_);
+    if (writeBlocked_)
+        return false;
+    QString error;
+    QStringList warnings;
+    const bool written = PropertyList::write(path_, values_, &error, &warnings);
+    for (const QString& warning : warnings)
+        qWarning("Settings file %s: %s", qPrintable(path_), qPrintable(warning));
+    if (!written)
+        qWarning("Settings file %s not written: %s", qPrintable(path_), qPrintable(error));
+    return written;
 }
 
 void UserDefaults::reload()

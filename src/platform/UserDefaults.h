@@ -10,6 +10,8 @@ namespace lumora {
 
 // The user's settings: a dictionary of values kept in a property list file, with registered
 // defaults answering for missing keys. Thread-safe; `synchronize` writes at once.
+// A file that cannot be read is renamed "<name>.unreadable-<UTC time>" (with a warning) and the
+// settings start empty; it is never overwritten.
 class UserDefaults {
 public:
     // The application's defaults: "<preferences folder>/com.zudidodi.LumoraEditor.plist".
@@ -27,13 +29,16 @@ public:
     double doubleValue(const QString& key) const;
     bool boolValue(const QString& key) const;
 
+    // A value a property list cannot hold (see PropertyList::toData) is refused with a warning;
+    // the key keeps its old value.
     void setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
     // Defaults answer only for keys the user's file does not hold; they are never written.
     void registerDefaults(const QVariantMap& defaults);
 
-    // Writes the stored values now (atomically). False when the file cannot be written.
+    // Writes the stored values now (atomically). False when the file cannot be written; text
+    // that had to be changed to fit the file is reported as a warning.
     bool synchronize();
     // Drops unsaved changes and reads the file again.
     void reload();
@@ -42,11 +47,13 @@ public:
 
 private:
     void loadLocked() const;
+    void setAsideLocked(const QString& why) const;
 
     QString path_;
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
     mutable QVariantMap values_;
+    mutable bool writeBlocked_ = false; // an unreadable file that could not be set aside
     QVariantMap registered_;
 };
 

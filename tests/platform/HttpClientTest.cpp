@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ protected:
         });
         s.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.url(QStringLiteral("/hello")).toStdString());
+        });
+        s.Get(R"(/hop/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            for (int i = 0; i < 30 && !release.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int left = std::stoi(req.matches[1].str());
+            if (left > 0)
+                res.set_redirect("/hop/" + std::to_string(left - 1));
+            else
+                res.set_content("end of the chain", "text/plain");
         });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         s.Get("/away", [](const httplib::Request&, httplib::Response& res) {
@@ -138,10 +148,77 @@ TEST_F(HttpClientTest, DownloadWritesFileAndReportsProgress)
     EXPECT_EQ(lastReceived, 300000);
     EXPECT_EQ(TempDir::read(target), QByteArray(300000, 'b'));
 
-    // A failed download leaves no file behind, not even an older one of that name.
+    // A failed download leaves the file already there as it was.
     const HttpResponse missing = client.download(server.url(QStringLiteral("/missing")), target);
     EXPECT_EQ(missing.error, HttpError::HttpStatus);
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(TempDir::read(target), QByteArray(300000, 'b'));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+}
+
+TEST_F(HttpClientTest, DownloadReplacesTheTargetOnlyWhenComplete)
+{
+    struct Case {
+        const char* path;
+        qint64 maxBytes;
+        bool cancel;
+        HttpError error;
+    };
+    const Case cases[] = {
+        {"/missing", 64 << 20, false, HttpError::HttpStatus},
+        {"/stream", 64 << 20, true, HttpError::Cancelled},
+        {"/big", 1000, false, HttpError::TooLarge},
+        {"/loop", 64 << 20, false, HttpError::TooManyRedirects},
+        {"/hello", 64 << 20, false, HttpError::None},
+    };
+    for (const bool existing : {true, false}) {
+        for (const Case& c : cases) {
+            TempDir folder;
+            const QString target = folder.file(QStringLiteral("picture.jpg"));
+            if (existing)
+                folder.write(QStringLiteral("picture.jpg"), "old picture");
+            HttpOptions options;
+            options.maxResponseBytes = c.maxBytes;
+            std::atomic<bool> cancel{false};
+            QByteArray seenWhileLoading = "none";
+            const HttpResponse r = HttpClient(options).download(
+                server.url(QString::fromLatin1(c.path)), target,
+                [&](qint64 received, qint64) {
+                    if (received > 0 && seenWhileLoading == "none") {
+                        seenWhileLoading = QFile::exists(target) ? TempDir::read(target) : "absent";
+                        cancel = c.cancel;
+                    }
+                },
+                &cancel);
+            EXPECT_EQ(r.error, c.error) << c.path << " " << r.message.toStdString();
+            if (seenWhileLoading != "none") {
+                EXPECT_EQ(seenWhileLoading, existing ? "old picture" : "absent") << c.path;
+            }
+            const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            if (c.error == HttpError::None) {
+                EXPECT_EQ(TempDir::read(target), "hello there");
+                EXPECT_EQ(files, QStringList{"picture.jpg"});
+            } else if (existing) {
+                EXPECT_EQ(TempDir::read(target), "old picture") << c.path;
+                EXPECT_EQ(files, QStringList{"picture.jpg"}) << c.path;
+            } else {
+                EXPECT_TRUE(files.isEmpty()) << c.path << ": " << files.join(' ').toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(HttpClientTest, TimeOutCoversTheWholeRedirectChain)
+{
+    // Five redirects of 300 ms each: every hop is well within one second, the chain is not.
+    HttpOptions options;
+    options.timeoutMs = 1000;
+    const HttpResponse chain = HttpClient(options).get(server.url(QStringLiteral("/hop/5")));
+    EXPECT_EQ(chain.error, HttpError::Timeout) << chain.message.toStdString();
+
+    options.timeoutMs = 20000;
+    const HttpResponse patient = HttpClient(options).get(server.url(QStringLiteral("/hop/5")));
+    EXPECT_TRUE(patient.ok()) << patient.message.toStdString();
+    EXPECT_EQ(patient.body, QByteArray("end of the chain"));
 }
 
 TEST_F(HttpClientTest, TimeOutCancelAndSizeLimit)

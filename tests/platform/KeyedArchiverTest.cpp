@@ -194,6 +194,47 @@ TEST(KeyedArchive, EncodingAKeyAgainKeepsTheLastValue)
     EXPECT_EQ(u.decodeString("k"), QString("two"));
 }
 
+// Keys are stored as UTF-8, where unpaired surrogates have no form of their own: keys that meet
+// there are one key, the last value kept, and the archive still reads.
+TEST(KeyedArchive, KeysThatMeetOnceStoredAreOneKey)
+{
+    const QString high(QChar(0xD800)), low(QChar(0xDC00));
+    const QString stored = QString::fromUtf8(high.toUtf8());
+    ASSERT_EQ(stored, QString::fromUtf8(low.toUtf8()));
+    KeyedArchiver a;
+    a.encodeInt32(1, high);
+    a.encodeInt32(2, low);
+    a.encodeObjectWith("o", [&](KeyedArchiver& o) {
+        o.encodeString("first", "x" + high);
+        o.encodeString("second", "x" + low);
+    });
+    ASSERT_TRUE(a.encodeVariant(QVariantMap{{high, 1}, {low, 2}, {"plain", 3}}, "tree"));
+    const KeyedUnarchiver u(a.encodedData());
+    ASSERT_TRUE(u.isValid()) << u.errorString().toStdString();
+    EXPECT_EQ(u.decodeInt32(stored), 2);
+    ASSERT_NE(u.decodeObject("o"), nullptr);
+    EXPECT_EQ(u.decodeObject("o")->decodeString("x" + stored), "second");
+    const QVariantMap tree = u.decodeVariant("tree").toMap();
+    EXPECT_EQ(tree.size(), 2);
+    EXPECT_EQ(tree.value("plain").toLongLong(), 3);
+    EXPECT_TRUE(tree.contains(stored));
+}
+
+// A variant tree the writer takes must be one the reader takes.
+TEST(KeyedArchive, VariantNestingLimitIsTheSameForWriterAndReader)
+{
+    for (int levels = KeyedArchiver::kMaxDepth - 3; levels <= KeyedArchiver::kMaxDepth + 1; ++levels) {
+        QVariant tree = QVariant(qlonglong(1));
+        for (int i = 1; i < levels; ++i)
+            tree = QVariantList{tree};
+        KeyedArchiver a;
+        const bool written = a.encodeVariant(tree, "v");
+        const KeyedUnarchiver u(a.encodedData());
+        EXPECT_TRUE(u.isValid()) << levels;
+        EXPECT_EQ(u.containsValueForKey("v"), written) << levels;
+    }
+}
+
 TEST(KeyedArchive, EveryTruncationFailsCleanly)
 {
     const QByteArray full = sampleArchive();

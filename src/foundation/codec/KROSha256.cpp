@@ -32,19 +32,13 @@ QString hexOf(const uint8_t* digest32)
         QByteArray(reinterpret_cast<const char*>(digest32), 32).toHex());
 }
 
-bool isValidPlaceholder(const std::string& text)
-{
-    return text.size() == kValueLength && std::all_of(text.begin(), text.end(), [](char c) {
-               return c >= 0x20 && c < 0x7f && c != '"';
-           });
-}
-
 // Digests a document fed in any slices, with the checksum value replaced by the placeholder.
 // The word, the quotes and the value are found wherever the slices are cut; only a short tail
 // is held back between slices.
 class PlaceholderDigest {
 public:
     PlaceholderDigest() : placeholder_(KROSha256::checksumPlaceholder()) {}
+    explicit PlaceholderDigest(std::string placeholder) : placeholder_(std::move(placeholder)) {}
 
     // False as soon as the value after the word is not exactly 64 characters in quotes.
     bool feed(std::string_view bytes)
@@ -188,7 +182,58 @@ bool matches(const std::string& storedValue, const uint8_t* digest32)
     return true;
 }
 
+bool compareFile(const char* path, PlaceholderDigest& digest)
+{
+    if (!digestFile(path, 4096, digest))
+        return false;
+    uint8_t computed[32];
+    std::string stored;
+    return digest.finish(computed, &stored) && matches(stored, computed);
+}
+
+bool writeChecksumInto(std::string& document, PlaceholderDigest& digest)
+{
+    if (!digest.feed(document))
+        return false;
+    uint8_t computed[32];
+    int64_t offset = -1;
+    if (!digest.finish(computed, nullptr, &offset))
+        return false;
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(computed), 32).toHex();
+    document.replace(static_cast<size_t>(offset), kValueLength, hex.constData(), kValueLength);
+    return true;
+}
+
+bool writeFile(const QString& path, PlaceholderDigest& digest)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    in.close();
+    std::string document(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!writeChecksumInto(document, digest))
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(document.data(), qint64(document.size())) != qint64(document.size())) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 } // namespace
+
+bool KROSha256::isValidPlaceholder(const std::string& text)
+{
+    return text.size() == kValueLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return c >= 0x20 && c < 0x7f && c != '"';
+           });
+}
 
 std::string KROSha256::checksumPlaceholder()
 {
@@ -241,6 +286,14 @@ bool KROSha256::checkXmlSHA256(const QString& path)
     return CompareChecksum(path.toUtf8().constData());
 }
 
+bool KROSha256::checkXmlSHA256Using(const QString& path, const std::string& placeholder)
+{
+    if (!isValidPlaceholder(placeholder))
+        return false;
+    PlaceholderDigest digest(placeholder);
+    return compareFile(path.toUtf8().constData(), digest);
+}
+
 bool KROSha256::checkXmlSHA256FromData(const char* bytes, qint64 length)
 {
     return CompareChecksumFromData(bytes, length);
@@ -248,34 +301,22 @@ bool KROSha256::checkXmlSHA256FromData(const char* bytes, qint64 length)
 
 bool KROSha256::writeXmlSHA256(const QString& path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    PlaceholderDigest digest;
+    return writeFile(path, digest);
+}
+
+bool KROSha256::writeXmlSHA256Using(const QString& path, const std::string& placeholder)
+{
+    if (!isValidPlaceholder(placeholder))
         return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return false;
-    in.close();
-    std::string document(bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (!WriteChecksumIntoData(document))
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(document.data(), qint64(document.size())) != qint64(document.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    PlaceholderDigest digest(placeholder);
+    return writeFile(path, digest);
 }
 
 bool CompareChecksum(const char* path)
 {
     PlaceholderDigest digest;
-    if (!digestFile(path, 4096, digest))
-        return false;
-    uint8_t computed[32];
-    std::string stored;
-    return digest.finish(computed, &stored) && matches(stored, computed);
+    return compareFile(path, digest);
 }
 
 bool CompareChecksumFromData(const char* bytes, int64_t length)
@@ -299,15 +340,7 @@ bool GetXmlChecksum(const char* path, uint8_t* digest32)
 bool WriteChecksumIntoData(std::string& document)
 {
     PlaceholderDigest digest;
-    if (!digest.feed(document))
-        return false;
-    uint8_t computed[32];
-    int64_t offset = -1;
-    if (!digest.finish(computed, nullptr, &offset))
-        return false;
-    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(computed), 32).toHex();
-    document.replace(static_cast<size_t>(offset), kValueLength, hex.constData(), kValueLength);
-    return true;
+    return writeChecksumInto(document, digest);
 }
 
 int TwoByteHexToDex(const char* twoCharacters)

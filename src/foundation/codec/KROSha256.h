@@ -24,16 +24,21 @@ public:
     static QString getXmlSHA256(const QString& path);
     // True when the XML file's checksum verifies.
     static bool checkXmlSHA256(const QString& path);
+    // The same with a placeholder named by the caller (64 characters, see isValidPlaceholder).
+    static bool checkXmlSHA256Using(const QString& path, const std::string& placeholder);
     // True when the document's checksum verifies; never reads beyond length.
     static bool checkXmlSHA256FromData(const char* bytes, qint64 length);
     // Writes the valid checksum into the XML file in place of its current 64-character value,
     // atomically. False (the file unchanged) when it has no such value or cannot be rewritten.
     static bool writeXmlSHA256(const QString& path);
+    static bool writeXmlSHA256Using(const QString& path, const std::string& placeholder);
 
     // The placeholder hashed in place of the value: the setting "ChecksumPlaceholder" when it is
     // 64 printable ASCII characters without a double quote, else the built-in one. It must match
     // what the service that issues the definition files uses.
     static std::string checksumPlaceholder();
+    // 64 printable ASCII characters without a double quote.
+    static bool isValidPlaceholder(const std::string& text);
     static constexpr const char* kChecksumPlaceholderKey = "ChecksumPlaceholder";
     static constexpr const char* kBuiltInChecksumPlaceholder =
         "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";

@@ -1,10 +1,13 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -127,6 +130,8 @@ struct Request {
 
 HttpResponse perform(const HttpOptions& options, QString url, const Request& request, Transfer& transfer)
 {
+    // The time-out is the whole request's, redirects included.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
     HttpResponse response;
     if (!HttpClient::isAllowedUrl(url)) {
         response.error = HttpError::InvalidUrl;
@@ -149,7 +154,6 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // Redirects are followed here, one hop at a time, so every hop passes the address rules.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxResponseBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
@@ -208,6 +212,17 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
     }
 
     for (int hops = 0;; ++hops) {
+        // Each hop gets what is left of the request's time (0 is no limit, for libcurl as here).
+        if (options.timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                response.error = HttpError::Timeout;
+                response.message = QStringLiteral("timed out after %1 ms").arg(options.timeoutMs);
+                break;
+            }
+            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(left));
+        }
         const QByteArray encoded = QUrl(url).toEncoded();
         curl_easy_setopt(c, CURLOPT_URL, encoded.constData());
         errorText[0] = 0;
@@ -341,25 +356,24 @@ HttpResponse HttpClient::download(const QString& url, const QString& filePath, c
         r.message = QStringLiteral("refused address");
         return r;
     }
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the target and renamed over it when whole: a failed or cancelled download
+    // leaves a file already there untouched.
+    AtomicFile file(filePath);
+    if (!file.open()) {
         r.error = HttpError::File;
         r.message = file.errorString();
         return r;
     }
     Transfer t;
     t.limit = options_.maxResponseBytes;
-    t.file = &file;
+    t.file = &file.file();
     t.progress = &progress;
     t.cancel = cancel;
     r = perform(options_, url, Request{}, t);
-    if (r.ok() && (!file.flush() || file.error() != QFileDevice::NoError)) {
+    if (r.ok() && !file.commit()) {
         r.error = HttpError::File;
         r.message = file.errorString();
     }
-    file.close();
-    if (!r.ok())
-        file.remove();
     return r;
 }
 

@@ -34,7 +34,7 @@ struct HttpResponse {
 };
 
 struct HttpOptions {
-    int timeoutMs = 30000;        // whole request
+    int timeoutMs = 30000;        // whole request, redirects included; 0 for none
     int connectTimeoutMs = 10000;
     int maxRedirects = 5;
     qint64 maxResponseBytes = 64ll * 1024 * 1024;
@@ -70,8 +70,9 @@ public:
     // application/x-www-form-urlencoded, every name and value percent-encoded.
     HttpResponse postForm(const QString& url, const QList<FormField>& fields) const;
     HttpResponse postMultipart(const QString& url, const QList<MultipartPart>& parts) const;
-    // Writes the reply body into `filePath` (created or truncated). On any failure the file is
-    // removed. `progress` runs on the calling thread; a set `cancel` stops the transfer.
+    // Writes the reply body into `filePath` through a temporary file beside it, renamed over
+    // `filePath` once complete; on any failure a file already there stays as it was.
+    // `progress` runs on the calling thread; a set `cancel` stops the transfer.
     HttpResponse download(const QString& url, const QString& filePath, const Progress& progress = {},
                           const std::atomic<bool>* cancel = nullptr) const;
 

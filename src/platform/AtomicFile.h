@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace lumora {
+
+// A file written through a temporary beside it, "<name>.lumora-tmp-XXXXXXXX", renamed over the
+// target on commit: until then the old file stays whole. A symbolic link at the target is
+// written through to the file it names. While the write is under way the temporary holds an
+// exclusive flock, so a later write can tell one left by a killed process (no lock) from one still
+// being written, and removes only the former.
+class AtomicFile {
+public:
+    explicit AtomicFile(QString path);
+    // An uncommitted temporary is removed.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary in the target's folder, which must exist; a target already there
+    // keeps its permissions.
+    bool open();
+    // The temporary, open for writing after a successful open().
+    QFile& file() { return file_; }
+    // Flushes and syncs the temporary, renames it over the target and then removes stale
+    // temporaries beside the target. On failure the temporary is removed and the target untouched.
+    bool commit();
+    // Drops the temporary; the target stays as it was.
+    void cancel();
+    QString errorString() const { return error_; }
+
+    // `bytes` as the file's whole new contents.
+    static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // Removes temporaries of this naming beside `path` that no write holds any more.
+    static void removeStaleTemporaries(const QString& path);
+
+private:
+    bool fail(const QString& why);
+
+    QString path_;      // where the contents end up (a link's target resolved)
+    QString tempPath_;
+    int fd_ = -1;
+    QFile file_;
+    QString error_;
+};
+
+} // namespace lumora
