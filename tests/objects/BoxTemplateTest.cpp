@@ -1,5 +1,6 @@
 #include "objects/KROBoxTemplate.h"
 
+#include "../support/MemoryBudget.h"
 #include "../support/TempDir.h"
 
 #include <QLocale>
@@ -285,6 +286,16 @@ TEST(BoxTemplate, MalformedTemplatesGiveAnErrorNotACrash)
     t["num4"] = section("a", "inf", "0.0", "1.0", "1.0", "0.0");
     EXPECT_EQ(KROBoxTemplate::getBoxLocatesAllOffset(t, {mountA()}, true, true).size(), 1);
     EXPECT_EQ(KROBoxTemplate::getBoxLocates(t, {mountA()}, true, true).value("a").toList().size(), 1);
+}
+
+TEST(BoxTemplate, ReadingASmallTemplateTakesLittleMemory)
+{
+    TempDir dir;
+    const QString path = dir.write("t.ini", "[information]\nboxid = A01\n[num1]\noffset = a\nx1 = 0.0\ny1 = 25.0\n"
+                                            "x2 = 49.0\ny2 = 50.0\nrotate = 0.0\n");
+    const auto run = lumora::testing::runWithinBudget(8 << 20, [&] { return KROBoxTemplate::readBoxTemplateFile(path).has_value(); });
+    EXPECT_EQ(run.outcome, lumora::testing::BudgetOutcome::True);
+    EXPECT_LT(run.largestRequest, size_t(1) << 20);
 }
 
 TEST(BoxTemplate, WriteFailureIsReported)

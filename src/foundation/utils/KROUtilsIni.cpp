@@ -112,8 +112,11 @@ std::optional<QVariantMap> KROUtilsIni::readWindowsIniFile(const QString& path, 
                  QStringLiteral("The file \"%1\" is too large.").arg(path));
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
+    // Asking for the file's own size (not the limit) keeps a small read small; a file that grew
+    // since the check is read only up to its size then.
+    const qint64 size = file.size();
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size || file.error() != QFileDevice::NoError) {
         setError(error, IniError::kFileDomain, IniError::kReadUnknown,
                  QStringLiteral("The file \"%1\" cannot be read.").arg(path));
         return std::nullopt;

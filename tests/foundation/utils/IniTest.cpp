@@ -1,4 +1,5 @@
 #include "foundation/utils/KROUtils.h"
+#include "support/MemoryBudget.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -154,6 +155,21 @@ TEST(IniRead, MalformedInputNeverCrashes)
     const auto brackets = readText(dir, "]\n]]\n[]\n[]]\n=\n==\n\"\n;\n[\n");
     ASSERT_TRUE(brackets.has_value());
     EXPECT_EQ(brackets->keys(), (QStringList{"", "]"}));
+}
+
+TEST(IniRead, MemoryFollowsTheFileSize)
+{
+    // A small file takes little memory, whatever the size limit of the reader.
+    TempDir dir;
+    const QString one = dir.write("one.ini", "[");
+    const QString some = dir.write("some.ini", "[S]\nk = v\n");
+    const auto run = lumora::testing::runWithinBudget(8 << 20, [&] {
+        const auto a = KROUtils::readWindowsIniFile(one);
+        const auto b = KROUtils::readWindowsIniFile(some);
+        return a && b && b->value("S").toMap().value("k") == "v";
+    });
+    EXPECT_EQ(run.outcome, lumora::testing::BudgetOutcome::True);
+    EXPECT_LT(run.largestRequest, size_t(1) << 20);
 }
 
 TEST(IniWrite, SortedOutputAndRoundTrip)
