@@ -57,21 +57,28 @@ std::optional<QByteArray> KROZlib::zlibDeflate(const QByteArray& data)
     return out;
 }
 
-std::optional<QByteArray> KROZlib::zlibInflate(const QByteArray& data)
+std::optional<QByteArray> KROZlib::zlibInflate(const QByteArray& data, qsizetype maxSize)
 {
     if (data.isEmpty())
         return data;
+    if (maxSize < 0)
+        return std::nullopt;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
+    // One byte of room beyond the limit tells a stream that ends there from one that goes on.
+    const qsizetype cap = maxSize == std::numeric_limits<qsizetype>::max() ? maxSize : maxSize + 1;
     QByteArray out;
-    out.resize(data.size() + data.size() / 2);
+    out.resize(std::min(cap, data.size() + data.size() / 2));
     qsizetype written = 0;
     qsizetype offset = 0;
     int result = Z_OK;
     for (;;) {
-        if (written == out.size())
-            out.resize(out.size() + std::max(data.size() / 2 + 1, out.size() / 2));
+        if (written == out.size()) {
+            if (out.size() == cap)
+                break; // more output than the caller allows
+            out.resize(std::min(cap, out.size() + std::max(data.size() / 2 + 1, out.size() / 2)));
+        }
         feedInput(stream, data, offset);
         const qsizetype space = std::min(out.size() - written, kMaxStep);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
@@ -83,7 +90,7 @@ std::optional<QByteArray> KROZlib::zlibInflate(const QByteArray& data)
     }
     // Z_BUF_ERROR here means the input ran out before the stream's end: a truncated stream.
     const bool ended = inflateEnd(&stream) == Z_OK;
-    if (result != Z_STREAM_END || !ended)
+    if (result != Z_STREAM_END || !ended || written > maxSize)
         return std::nullopt;
     out.truncate(written);
     return out;

@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include "support/MemoryBudget.h"
 #include "support/RandomBytes.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(KROZlib, RoundTripsAndIsAPlainZlibStream)
         ASSERT_TRUE(packed.has_value());
         ASSERT_GE(packed->size(), 2);
         EXPECT_EQ(uchar(packed->at(0)), 0x78); // RFC 1950 header, not gzip
-        const auto unpacked = KROZlib::zlibInflate(*packed);
+        const auto unpacked = KROZlib::zlibInflate(*packed, data.size());
         ASSERT_TRUE(unpacked.has_value());
         EXPECT_TRUE(*unpacked == data);
         // Any zlib decoder restores it.
@@ -37,7 +38,7 @@ TEST(KROZlib, RoundTripsAndIsAPlainZlibStream)
     }
     EXPECT_LT(KROZlib::zlibDeflate(zeros)->size(), 1000);
     EXPECT_EQ(KROZlib::zlibDeflate(QByteArray()), QByteArray());
-    EXPECT_EQ(KROZlib::zlibInflate(QByteArray()), QByteArray());
+    EXPECT_EQ(KROZlib::zlibInflate(QByteArray(), 0), QByteArray());
 }
 
 TEST(KROZlib, DamagedOrIncompleteStreamsGiveNothing)
@@ -45,16 +46,33 @@ TEST(KROZlib, DamagedOrIncompleteStreamsGiveNothing)
     const QByteArray data = randomBytes(50000, 4) + QByteArray(50000, 'a');
     const QByteArray packed = *KROZlib::zlibDeflate(data);
     for (qsizetype cut : {qsizetype(1), qsizetype(2), packed.size() / 2, packed.size() - 4, packed.size() - 1})
-        EXPECT_FALSE(KROZlib::zlibInflate(packed.left(cut)).has_value()) << "cut at " << cut;
+        EXPECT_FALSE(KROZlib::zlibInflate(packed.left(cut), data.size()).has_value()) << "cut at " << cut;
 
     QByteArray corrupt = packed;
     corrupt[packed.size() - 2] = char(corrupt[packed.size() - 2] ^ 0xff); // the Adler-32
-    EXPECT_FALSE(KROZlib::zlibInflate(corrupt).has_value());
-    EXPECT_FALSE(KROZlib::zlibInflate(QByteArray("not a zlib stream")).has_value());
+    EXPECT_FALSE(KROZlib::zlibInflate(corrupt, data.size()).has_value());
+    EXPECT_FALSE(KROZlib::zlibInflate(QByteArray("not a zlib stream"), data.size()).has_value());
     QByteArray gzip = packed;
     gzip[0] = char(0x1f);
     gzip[1] = char(0x8b);
-    EXPECT_FALSE(KROZlib::zlibInflate(gzip).has_value());
+    EXPECT_FALSE(KROZlib::zlibInflate(gzip, data.size()).has_value());
+}
+
+TEST(KROZlib, InflateStopsAtTheLimitItIsGiven)
+{
+    const QByteArray data(64 * 1024 * 1024, '\0'); // 64 MB of zeros pack into about 64 KB
+    const QByteArray packed = *KROZlib::zlibDeflate(data);
+    ASSERT_LT(packed.size(), 100 * 1024);
+    EXPECT_EQ(KROZlib::zlibInflate(packed, data.size())->size(), data.size());
+    EXPECT_FALSE(KROZlib::zlibInflate(packed, data.size() - 1).has_value());
+    // Refused without first taking the memory the stream would need.
+    const auto run = testing::runWithinBudget(16 << 20, [&] { return !KROZlib::zlibInflate(packed, 1 << 20).has_value(); });
+    EXPECT_EQ(run.outcome, testing::BudgetOutcome::True);
+    EXPECT_LT(run.largestRequest, size_t(4) << 20);
+    const QByteArray small = *KROZlib::zlibDeflate("abc");
+    EXPECT_EQ(KROZlib::zlibInflate(small, 3), QByteArray("abc"));
+    EXPECT_FALSE(KROZlib::zlibInflate(small, 2).has_value());
+    EXPECT_FALSE(KROZlib::zlibInflate(small, 0).has_value());
 }
 
 TEST(encryptionAES, MatchesOpenSslCommandLineVectors)
