@@ -222,8 +222,11 @@ bool DecodeBase64(const std::string& text, const std::string& outputPath)
     size_t held = 0;
     const size_t wholeGroups = text.size() / 4; // an incomplete last group is dropped...
     for (size_t i = wholeGroups * 4; i < text.size(); ++i) {
-        if (FindIndexInB64(text[i]) < 0)
-            return false; // ...but must not hide characters outside the alphabet
+        // ...such as the line end that command-line encoders print last, but it must not hide a
+        // NUL or other characters outside the alphabet.
+        const char c = text[i];
+        if (FindIndexInB64(c) < 0 && c != '\n' && c != '\r' && c != ' ' && c != '\t')
+            return false;
     }
     for (size_t g = 0; g < wholeGroups; ++g) {
         const char* c = text.data() + g * 4;

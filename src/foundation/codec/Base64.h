@@ -26,8 +26,9 @@ void DivisionBuffer(std::string& text, std::vector<std::string>& list);
 // Writes the file's Base64 text to the output file (mode 0664, replaced atomically).
 bool EncodeBase64ToFile(const std::string& inputPath, const std::string& outputPath);
 // Decodes text into the output file (mode 0664, replaced atomically). An incomplete last group
-// is dropped. False, with any previous output file left as it was, when a character lies
-// outside the alphabet or the file cannot be written completely.
+// (letters, or white space such as a final line end) is dropped. False, with any previous output
+// file left as it was, when any other character (a NUL included) lies outside the alphabet or
+// the file cannot be written completely.
 bool DecodeBase64(const std::string& text, const std::string& outputPath);
 // Reads a Base64 text file whole, then decodes it as DecodeBase64 does.
 bool DecodeBase64FromFile(const std::string& inputPath, const std::string& outputPath);

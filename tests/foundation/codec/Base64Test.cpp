@@ -167,6 +167,26 @@ TEST(Base64, CharactersOutsideTheAlphabetAreRefused)
     EXPECT_EQ(FindIndexInB64('-'), -1);
 }
 
+TEST(Base64, TrailingLineEndIsDroppedButANulIsAnError)
+{
+    testing::TempDir dir;
+    const std::string out = writeFile(dir, "out", "previous");
+    // What command-line encoders print: the text, then a line end, an incomplete last group.
+    const std::vector<std::pair<std::string, std::string>> decoded = {
+        {"Zm9vYmFy\n", "foobar"}, {"Zm9vYg==\n", "foob"}, {"Zm9vYmE=\r\n", "fooba"}, {"Zg==\n", "f"}, {"\n", ""}};
+    for (const auto& [text, plain] : decoded) {
+        ASSERT_TRUE(DecodeBase64(text, out)) << text;
+        EXPECT_EQ(readFile(out), QByteArray::fromStdString(plain)) << text;
+    }
+    // A NUL never ends the text early: whatever stands around it, the text is refused.
+    writeFile(dir, "out", "previous");
+    using namespace std::string_literals;
+    for (const std::string& text : {"Zm9v\0"s, "Zm9v\0\0\0\0"s, "Zm9v\0YmFy"s, "Zm9vYmFy\0\n"s, "\0"s}) {
+        EXPECT_FALSE(DecodeBase64(text, out)) << text.size();
+        EXPECT_EQ(readFile(out), "previous");
+    }
+}
+
 TEST(Base64, WriteErrorsAreFailures)
 {
     // A file-size limit makes the writes fail as a full disk would.
