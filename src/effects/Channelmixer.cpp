@@ -1,5 +1,8 @@
 #include "effects/Channelmixer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumora {
 
 namespace {
@@ -25,6 +28,17 @@ Channelmixer::Channelmixer()
     for (int i = 0; i < 12; ++i)
         setChannelmixer(coefficientKeys()[i], defaults[i]);
     setChannelmixerBool(QStringLiteral("channelmixerMonochrome"), false);
+}
+
+double Channelmixer::decodedValue(const QString& key, double v)
+{
+    static const QVariantMap table = Channelmixer().channelmixerValueDic();
+    const QVariantMap entry = table.value(key).toMap();
+    if (entry.isEmpty())
+        return v;
+    if (std::isnan(v))
+        return entry.value(QStringLiteral("default")).toDouble();
+    return std::clamp(v, entry.value(QStringLiteral("min")).toDouble(), entry.value(QStringLiteral("max")).toDouble());
 }
 
 void Channelmixer::setChannelmixer(const QString& key, double def)
@@ -117,7 +131,7 @@ std::unique_ptr<Channelmixer> Channelmixer::initWithCoder(const QVariantMap& cod
 {
     auto out = std::make_unique<Channelmixer>();
     for (const QString& key : coefficientKeys())
-        out->setValue(key, double(coder.value(QLatin1Char('_') + key).toFloat()));
+        out->setValue(key, decodedValue(key, double(coder.value(QLatin1Char('_') + key).toFloat())));
     out->channelmixerMonochrome = coder.value(QStringLiteral("_channelmixerMonochrome")).toBool();
     // The table comes from the archive, not from init.
     out->valueDic_ = coder.value(QStringLiteral("_channelmixerValueDic")).toMap();
@@ -143,7 +157,7 @@ std::unique_ptr<Channelmixer> Channelmixer::initWithCoder(const KeyedUnarchiver&
 {
     auto out = std::make_unique<Channelmixer>();
     for (const QString& key : coefficientKeys())
-        out->setValue(key, double(coder.decodeFloat(QLatin1Char('_') + key)));
+        out->setValue(key, decodedValue(key, double(coder.decodeFloat(QLatin1Char('_') + key))));
     out->channelmixerMonochrome = coder.decodeBool(QStringLiteral("_channelmixerMonochrome"));
     out->valueDic_ = coder.decodeVariant(QStringLiteral("_channelmixerValueDic")).toMap();
     return out;

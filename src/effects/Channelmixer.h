@@ -43,6 +43,9 @@ public:
     double value(const QString& key) const;
     void setValue(const QString& key, double v);
     static const QStringList& coefficientKeys();
+    // A coefficient read from a dictionary or an archive, held to the standard table's range
+    // (its default when not a number).
+    static double decodedValue(const QString& key, double v);
 
     void encodeWithCoder(QVariantMap& coder) const;
     static std::unique_ptr<Channelmixer> initWithCoder(const QVariantMap& coder);

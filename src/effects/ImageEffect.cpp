@@ -63,7 +63,38 @@ QVariantMap row(const QVariant& min, const QVariant& max, const QVariant& def)
     return {{S("min"), min}, {S("max"), max}, {S("default"), def}};
 }
 
+bool isToneValueKey(const QString& k)
+{
+    return k.startsWith(QLatin1String("toneColor")) && !isFlagKey(k);
+}
+
+// A colour component from a dictionary: 0..255, cut rather than wrapped.
+uint16_t decodedColor(const QVariant& v, bool asUnsigned)
+{
+    const double d = v.toDouble();
+    if (!(d > 0))
+        return 0;
+    if (d >= 255)
+        return 255;
+    return uint16_t(asUnsigned ? v.toUInt() : uint(v.toInt()));
+}
+
 } // namespace
+
+double ImageEffect::decodedValue(const QString& key, double v)
+{
+    // The tone values feed the filter chain (a gamma of 0 becomes an infinite power), so those
+    // read from files are held to the standard table; the other kinds are taken as they are.
+    if (!isToneValueKey(key))
+        return v;
+    static const QVariantMap table = ImageEffect().effectValueDic();
+    const QVariantMap entry = table.value(key).toMap();
+    if (entry.isEmpty())
+        return v;
+    if (std::isnan(v))
+        return entry.value(S("default")).toDouble();
+    return std::clamp(v, entry.value(S("min")).toDouble(), entry.value(S("max")).toDouble());
+}
 
 ImageEffect::ImageEffect(NoInit) {}
 
@@ -274,8 +305,8 @@ void ImageEffect::setEffectBool(const QString& key, bool def)
 
 void ImageEffect::setEffectFromDict(const QVariantMap& dict, int64_t type)
 {
-    auto readFloat = [&](const QString& k) { setValue(k, double(dict.value(k).toFloat())); };
-    auto readColor = [&](const QString& k) { setValue(k, double(uint16_t(dict.value(k).toUInt()))); };
+    auto readFloat = [&](const QString& k) { setValue(k, decodedValue(k, double(dict.value(k).toFloat()))); };
+    auto readColor = [&](const QString& k) { setValue(k, double(decodedColor(dict.value(k), true))); };
     auto readBool = [&](const QString& k) { setValue(k, dict.value(k).toBool() ? 1 : 0); };
     auto readAll = [&](const QStringList& keys) {
         for (const QString& k : keys) {
@@ -304,7 +335,7 @@ void ImageEffect::setEffectFromDict(const QVariantMap& dict, int64_t type)
         isEnableTone = 1;
         readAll(toneKeys());
         for (const QString& k : Channelmixer::coefficientKeys())
-            channelmixer_->setValue(k, double(dict.value(k).toFloat()));
+            channelmixer_->setValue(k, Channelmixer::decodedValue(k, double(dict.value(k).toFloat())));
         channelmixer_->channelmixerMonochrome = dict.value(S("channelmixerMonochrome")).toBool();
         break;
     case Overlay:
@@ -363,7 +394,7 @@ bool ImageEffect::differs(const QStringList& keys, const QVariantMap& dict) cons
     for (const QString& k : keys) {
         const QVariant v = dict.value(k);
         if (isColorKey(k)) {
-            if (value(k) != double(uint16_t(v.toUInt())))
+            if (value(k) != double(decodedColor(v, true)))
                 return true;
         } else if (isFlagKey(k)) {
             if ((value(k) != 0) != v.toBool())
@@ -371,7 +402,7 @@ bool ImageEffect::differs(const QStringList& keys, const QVariantMap& dict) cons
         } else if (k == QLatin1String("keyLineWidth")) {
             if (keyLineWidth != double(v.toLongLong()))
                 return true;
-        } else if (value(k) != double(v.toFloat())) {
+        } else if (value(k) != decodedValue(k, double(v.toFloat()))) {
             return true;
         }
     }
@@ -388,7 +419,7 @@ bool ImageEffect::isDifferentForToneColor(const QVariantMap& d) const
     if (differs(toneKeys(), d))
         return true;
     for (const QString& k : Channelmixer::coefficientKeys())
-        if (channelmixer_->value(k) != double(d.value(k).toFloat()))
+        if (channelmixer_->value(k) != Channelmixer::decodedValue(k, double(d.value(k).toFloat())))
             return true;
     return channelmixer_->channelmixerMonochrome != d.value(S("channelmixerMonochrome")).toBool();
 }
@@ -448,11 +479,10 @@ std::unique_ptr<ImageEffect> ImageEffect::initWithCoder(const QVariantMap& c)
     for (const QStringList* keys : {&dropShadowKeys(), &keyLineKeys(), &toneKeys(), &overlayKeys(), &invisibleKeys()})
         for (const QString& k : *keys)
             if (!isColorKey(k) && !isFlagKey(k))
-                e->setValue(k, double(c.value(QLatin1Char('_') + k).toFloat()));
-    e->keylineColor = {uint16_t(c.value(S("_keylineColorRed")).toInt()), uint16_t(c.value(S("_keylineColorGreen")).toInt()),
-                       uint16_t(c.value(S("_keylineColorBlue")).toInt())};
-    e->overlayColor = {uint16_t(c.value(S("_overlayColorRed")).toInt()), uint16_t(c.value(S("_overlayColorGreen")).toInt()),
-                       uint16_t(c.value(S("_overlayColorBlue")).toInt())};
+                e->setValue(k, decodedValue(k, double(c.value(QLatin1Char('_') + k).toFloat())));
+    const auto component = [&](const char* key) { return decodedColor(c.value(S(key)), false); };
+    e->keylineColor = {component("_keylineColorRed"), component("_keylineColorGreen"), component("_keylineColorBlue")};
+    e->overlayColor = {component("_overlayColorRed"), component("_overlayColorGreen"), component("_overlayColorBlue")};
     e->toneColorUnify = c.value(S("_toneColorUnify")).toBool();
     e->overlayIsGradation = c.value(S("_overlayIsGradation")).toBool();
     e->invisibleIsGradation = c.value(S("_invisibleIsGradation")).toBool();
@@ -513,7 +543,7 @@ std::unique_ptr<ImageEffect> ImageEffect::initWithCoder(const KeyedUnarchiver& c
     for (const QStringList* keys : {&dropShadowKeys(), &keyLineKeys(), &toneKeys(), &overlayKeys(), &invisibleKeys()})
         for (const QString& k : *keys)
             if (!isColorKey(k) && !isFlagKey(k))
-                e->setValue(k, double(c.decodeFloat(QLatin1Char('_') + k)));
+                e->setValue(k, decodedValue(k, double(c.decodeFloat(QLatin1Char('_') + k))));
     const auto component = [&](const char* key) { return uint16_t(std::clamp(c.decodeInt32(S(key)), 0, 65535)); };
     e->keylineColor = {component("_keylineColorRed"), component("_keylineColorGreen"), component("_keylineColorBlue")};
     e->overlayColor = {component("_overlayColorRed"), component("_overlayColorGreen"), component("_overlayColorBlue")};

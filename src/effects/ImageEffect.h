@@ -97,6 +97,10 @@ public:
     void encodeWithCoder(KeyedArchiver& coder) const;
     static std::unique_ptr<ImageEffect> initWithCoder(const KeyedUnarchiver& coder);
 
+    // A value read from a dictionary or an archive: tone values held to the standard table's
+    // range (the default when not a number), every other value as it is.
+    static double decodedValue(const QString& key, double v);
+
     // Value access by table key (colour components as "keylineColorR" ...).
     double value(const QString& key) const;
     void setValue(const QString& key, double v);

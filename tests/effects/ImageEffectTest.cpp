@@ -1,5 +1,11 @@
 #include "effects/ImageEffect.h"
 #include "effects/LORCIFilterManager.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,95 @@ TEST(ImageEffect, DictionaryForm)
     EXPECT_FALSE(e.isDifferentForToneColor(tone));
     EXPECT_TRUE(e.isDifferentForToneColor({{"toneColorExposure", 33.3}}));
     EXPECT_FALSE(e.isDifferentForKeyLine({{"keyLineWidth", 6}, {"keylineColorG", 200}}));
+}
+
+TEST(ImageEffect, DecodedToneValuesAndColoursAreHeldToTheTable)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Tone values as stored (key, value) and what a decoded record must hold.
+    const struct {
+        const char* key;
+        double stored, held;
+    } tone[] = {
+        {"toneColorGamma", 0, double(0.1f)},     {"toneColorGamma", -3, double(0.1f)},
+        {"toneColorGamma", 1e9, 10},              {"toneColorGamma", nan, 1},
+        {"toneColorGamma", 0.7, double(0.7f)},    {"toneColorExposure", -500, -100},
+        {"toneColorTone", 720, 180},              {"toneColorColor", 101, 100},
+        {"toneColorBright", -1e30, -100},         {"toneColorContrust", 1e30, 100},
+        {"toneColorSharpe", nan, 0},              {"channelmixerRedR", 1e6, 200},
+        {"channelmixerGrayB", -1e6, -200},        {"channelmixerGreenG", 150, 150},
+    };
+    using Decode = std::function<std::unique_ptr<ImageEffect>(const QString& key, double value)>;
+    const QString mixer = QStringLiteral("channelmixer");
+    const std::pair<const char*, Decode> paths[] = {
+        {"attribute dictionary",
+         [](const QString& key, double v) {
+             auto e = std::make_unique<ImageEffect>();
+             e->setEffectFromDict({{key, v}, {"toneColorGamma", key == "toneColorGamma" ? v : 1.0}}, ImageEffect::Tone);
+             return e;
+         }},
+        {"dictionary archive",
+         [&](const QString& key, double v) {
+             ImageEffect e;
+             QVariantMap coder;
+             e.encodeWithCoder(coder);
+             if (key.startsWith(mixer)) {
+                 QVariantMap m = coder.value("_channelmixer").toMap();
+                 m.insert('_' + key, float(v));
+                 coder.insert("_channelmixer", m);
+             } else {
+                 coder.insert('_' + key, float(v));
+             }
+             return ImageEffect::initWithCoder(coder);
+         }},
+        {"keyed archive",
+         [&](const QString& key, double v) {
+             KeyedArchiver a;
+             ImageEffect e;
+             if (key.startsWith(mixer))
+                 e.channelmixer().setValue(key, v);
+             else
+                 e.setValue(key, v);
+             e.encodeWithCoder(a);
+             return ImageEffect::initWithCoder(KeyedUnarchiver(a.encodedData()));
+         }},
+    };
+    for (const auto& [path, decode] : paths) {
+        for (const auto& c : tone) {
+            const QString key = QString::fromLatin1(c.key);
+            const auto e = decode(key, c.stored);
+            ASSERT_TRUE(e) << path;
+            const double held = key.startsWith(mixer) ? e->channelmixer().value(key) : e->value(key);
+            EXPECT_EQ(held, c.held) << path << " " << c.key << " " << c.stored;
+        }
+        // A gamma of 0 no longer turns into an infinite filter power (a black picture).
+        const auto zero = decode("toneColorGamma", 0);
+        const double power = *LORCIFilterManager::convertToLORCIFilterParam(zero->toneColorGamma, "inputPower");
+        EXPECT_TRUE(std::isfinite(power)) << path;
+        EXPECT_LE(power, 10.0001) << path;
+    }
+
+    // Colour components from dictionaries are cut to 0..255, not wrapped.
+    const struct {
+        QVariant stored;
+        quint16 held;
+    } colours[] = {{256, 255}, {65536, 255}, {70000, 255}, {-1, 0}, {-70000, 0}, {200, 200}, {"300", 255}};
+    for (const auto& c : colours) {
+        ImageEffect e;
+        e.setEffectFromDict({{"keylineColorR", c.stored}, {"overlayColorB", c.stored}}, ImageEffect::KeyLine);
+        e.setEffectFromDict({{"overlayColorB", c.stored}}, ImageEffect::Overlay);
+        EXPECT_EQ(e.keylineColor.red, c.held) << c.stored.toString().toStdString();
+        EXPECT_EQ(e.overlayColor.blue, c.held) << c.stored.toString().toStdString();
+        EXPECT_FALSE(e.isDifferentForKeyLine({{"keylineColorR", c.stored}, {"keyLineWidth", 0}}));
+
+        QVariantMap coder;
+        ImageEffect().encodeWithCoder(coder);
+        coder.insert("_keylineColorRed", c.stored);
+        coder.insert("_overlayColorGreen", c.stored);
+        const auto d = ImageEffect::initWithCoder(coder);
+        EXPECT_EQ(d->keylineColor.red, c.held) << c.stored.toString().toStdString();
+        EXPECT_EQ(d->overlayColor.green, c.held) << c.stored.toString().toStdString();
+    }
 }
 
 TEST(ImageEffect, ArchiveRoundTripAndCopy)
