@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <libheif/heif.h>
+#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,61 @@ TEST(ImageIO, SixtyMegapixelJpegOpens)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 7750);
     EXPECT_EQ(image->height(), 7750);
+}
+
+namespace {
+
+// RGBA rows through libpng's own writer, interlaced (Adam7) or not.
+QByteArray pngRgba(int w, int h, const std::vector<uint8_t>& rgba, bool interlaced)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(rgba.data()) + size_t(y) * w * 4;
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageIO, InterlacedAndPlainPngDecodeAlike)
+{
+    // 37 x 23 (not a multiple of the Adam7 block), red top-left corner, half-transparent blue
+    // elsewhere, a row of rising alpha at the bottom.
+    const int w = 37, h = 23;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            const bool corner = x < 9 && y < 6;
+            p[0] = corner ? 255 : 0;
+            p[1] = uint8_t(x * 3);
+            p[2] = corner ? 0 : 255;
+            p[3] = corner ? 255 : (y == h - 1 ? uint8_t(x * 7) : 128);
+        }
+    auto plain = ImageSource::createWithData(pngRgba(w, h, rgba, false))->createImage();
+    auto interlaced = ImageSource::createWithData(pngRgba(w, h, rgba, true))->createImage();
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(interlaced);
+    EXPECT_EQ(plain->pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(plain->pixel(36, 0), (128u << 24) | (uint32_t(36 * 3 * 128 + 127) / 255 << 8) | 128u);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(interlaced->pixel(x, y), plain->pixel(x, y)) << x << ", " << y;
+    // Cut inside the pixel data, neither gives a picture.
+    const QByteArray cut = pngRgba(w, h, rgba, true);
+    EXPECT_FALSE(ImageSource::createWithData(cut.left(cut.size() * 2 / 3))->createImage());
 }

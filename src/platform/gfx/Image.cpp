@@ -27,17 +27,31 @@ Image::~Image()
     std::free(data_);
 }
 
-std::unique_ptr<Image> Image::create(int width, int height, Format format, ColorSpacePtr colorSpace)
+namespace {
+uint8_t* allocatePixels(int width, int height, Image::Format format, bool zeroed, int* stride)
 {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
         return nullptr;
-    const int stride = minStride(width, format);
-    if (stride <= 0)
+    *stride = minStride(width, format);
+    if (*stride <= 0)
         return nullptr;
-    auto* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), static_cast<size_t>(stride)));
-    if (!buffer)
-        return nullptr;
-    return adopt(buffer, width, height, stride, format, std::move(colorSpace));
+    const size_t rows = static_cast<size_t>(height), bytes = static_cast<size_t>(*stride);
+    return static_cast<uint8_t*>(zeroed ? std::calloc(rows, bytes) : std::malloc(rows * bytes));
+}
+} // namespace
+
+std::unique_ptr<Image> Image::create(int width, int height, Format format, ColorSpacePtr colorSpace)
+{
+    int stride = 0;
+    uint8_t* buffer = allocatePixels(width, height, format, true, &stride);
+    return buffer ? adopt(buffer, width, height, stride, format, std::move(colorSpace)) : nullptr;
+}
+
+std::unique_ptr<Image> Image::createUninitialized(int width, int height, Format format, ColorSpacePtr colorSpace)
+{
+    int stride = 0;
+    uint8_t* buffer = allocatePixels(width, height, format, false, &stride);
+    return buffer ? adopt(buffer, width, height, stride, format, std::move(colorSpace)) : nullptr;
 }
 
 std::unique_ptr<Image> Image::adopt(uint8_t* buffer, int width, int height, int stride, Format format,

@@ -27,6 +27,9 @@ public:
     // A zeroed image; nothing when the size is not positive, too large or memory is short.
     static std::unique_ptr<Image> create(int width, int height, Format format = Format::ARGB32,
                                          ColorSpacePtr colorSpace = {});
+    // The same, the pixels left as the allocator gives them: for decoders that write every row.
+    static std::unique_ptr<Image> createUninitialized(int width, int height, Format format = Format::ARGB32,
+                                                      ColorSpacePtr colorSpace = {});
     // Takes over a malloc'ed buffer of rows (stride bytes each, stride >= the format's minimum).
     static std::unique_ptr<Image> adopt(uint8_t* mallocBuffer, int width, int height, int stride,
                                         Format format, ColorSpacePtr colorSpace = {});

@@ -1,5 +1,7 @@
 #include "platform/imageio/Codecs.h"
 
+#include "platform/imageio/ImageSource.h"
+
 #include <cstring>
 
 namespace lumora::imageio::detail {
@@ -28,6 +30,13 @@ FileType sniff(ByteView b)
     if (starts("8BPS", 4))
         return FileType::PSD;
     return FileType::Unknown;
+}
+
+int64_t maxPixelCount() { return ImageSource::maxPixelCount(); }
+
+bool pixelCountAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= maxPixelCount() / height;
 }
 
 gfx::ColorSpacePtr profileOrSRGB(const QByteArray& icc, gfx::ColorSpace::Model wanted)

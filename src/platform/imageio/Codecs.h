@@ -43,6 +43,10 @@ QByteArray heifExifBlock(ByteView bytes); // the TIFF-header block of a HEIF fil
 QByteArray encodeExif(const QVariantMap& tags);
 
 // Shared helpers for the decoders.
+// ImageSource::maxPixelCount(): the largest picture decoded.
+int64_t maxPixelCount();
+// Whether a picture of width x height may be decoded (positive sides, within the limit).
+bool pixelCountAllowed(int64_t width, int64_t height);
 gfx::ColorSpacePtr profileOrSRGB(const QByteArray& icc, gfx::ColorSpace::Model wanted);
 // Packs 8-bit RGB rows into opaque ARGB32 after matching from `from` into `to`.
 class RgbRowPacker {

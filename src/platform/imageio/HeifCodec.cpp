@@ -31,13 +31,14 @@ struct Heif {
     }
 };
 
-QByteArray iccOf(const heif_image_handle* h)
+// Items larger than the file cannot be read from it; they are refused before any allocation.
+QByteArray iccOf(const heif_image_handle* h, size_t fileSize)
 {
     if (heif_image_handle_get_color_profile_type(h) != heif_color_profile_type_prof &&
         heif_image_handle_get_color_profile_type(h) != heif_color_profile_type_rICC)
         return {};
     const size_t n = heif_image_handle_get_raw_color_profile_size(h);
-    if (n == 0 || n > (64u << 20))
+    if (n == 0 || n > (64u << 20) || n > fileSize)
         return {};
     QByteArray out(int(n), '\0');
     if (heif_image_handle_get_raw_color_profile(h, out.data()).code != heif_error_Ok)
@@ -45,13 +46,13 @@ QByteArray iccOf(const heif_image_handle* h)
     return out;
 }
 
-QByteArray exifOf(const heif_image_handle* h)
+QByteArray exifOf(const heif_image_handle* h, size_t fileSize)
 {
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(h, "Exif", &id, 1) < 1)
         return {};
     const size_t n = heif_image_handle_get_metadata_size(h, id);
-    if (n < 4 || n > (64u << 20))
+    if (n < 4 || n > (64u << 20) || n > fileSize)
         return {};
     QByteArray raw(int(n), '\0');
     if (heif_image_handle_get_metadata(h, id, raw.data()).code != heif_error_Ok)
@@ -64,8 +65,10 @@ QByteArray exifOf(const heif_image_handle* h)
     return raw.mid(int(4 + offset));
 }
 
-std::unique_ptr<gfx::Image> decodeHandle(heif_image_handle* handle, const gfx::ColorSpacePtr& target)
+std::unique_ptr<gfx::Image> decodeHandle(heif_image_handle* handle, const gfx::ColorSpacePtr& target, size_t fileSize)
 {
+    if (!pixelCountAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
+        return nullptr;
     heif_decoding_options* options = heif_decoding_options_alloc();
     // Stored orientation: callers turn HEIF pictures upright themselves.
     options->ignore_transformations = 1;
@@ -80,9 +83,11 @@ std::unique_ptr<gfx::Image> decodeHandle(heif_image_handle* handle, const gfx::C
     const int w = heif_image_get_width(img, heif_channel_interleaved);
     const int h = heif_image_get_height(img, heif_channel_interleaved);
     const gfx::ColorSpacePtr to = target ? target : gfx::ColorSpace::sRGB();
-    auto image = data ? gfx::Image::create(w, h, gfx::Image::Format::ARGB32, to) : nullptr;
+    // The decoded size is checked again: the declared one need not match the coded stream.
+    auto image = data && pixelCountAllowed(w, h) ? gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, to)
+                                                 : nullptr;
     if (image) {
-        const gfx::ColorSpacePtr from = profileOrSRGB(iccOf(handle), gfx::ColorSpace::Model::RGB);
+        const gfx::ColorSpacePtr from = profileOrSRGB(iccOf(handle, fileSize), gfx::ColorSpace::Model::RGB);
         std::unique_ptr<gfx::ColorTransform> tr;
         if (!from->sameProfileAs(*to)) {
             tr = std::make_unique<gfx::ColorTransform>(from, to, gfx::ColorTransform::Layout::RGBA8,
@@ -113,7 +118,7 @@ std::unique_ptr<gfx::Image> decodeHandle(heif_image_handle* handle, const gfx::C
 QByteArray heifExifBlock(ByteView bytes)
 {
     Heif h(bytes);
-    return h.handle ? exifOf(h.handle) : QByteArray();
+    return h.handle ? exifOf(h.handle, bytes.size) : QByteArray();
 }
 
 std::optional<ImageProperties> heifProperties(ByteView bytes)
@@ -128,8 +133,8 @@ std::optional<ImageProperties> heifProperties(ByteView bytes)
     p.colorModel = QStringLiteral("RGB");
     p.depth = heif_image_handle_get_luma_bits_per_pixel(h.handle);
     p.hasAlpha = heif_image_handle_has_alpha_channel(h.handle);
-    p.iccProfile = iccOf(h.handle);
-    const QByteArray exif = exifOf(h.handle);
+    p.iccProfile = iccOf(h.handle, bytes.size);
+    const QByteArray exif = exifOf(h.handle, bytes.size);
     if (!exif.isEmpty())
         readExifBlock({reinterpret_cast<const uint8_t*>(exif.constData()), size_t(exif.size())}, p);
     return p;
@@ -145,13 +150,13 @@ std::unique_ptr<gfx::Image> heifDecode(ByteView bytes, const gfx::ColorSpacePtr&
         heif_image_handle* thumb = nullptr;
         if (heif_image_handle_get_list_of_thumbnail_IDs(h.handle, &id, 1) == 1 &&
             heif_image_handle_get_thumbnail(h.handle, id, &thumb).code == heif_error_Ok && thumb) {
-            auto image = decodeHandle(thumb, target);
+            auto image = decodeHandle(thumb, target, bytes.size);
             heif_image_handle_release(thumb);
             if (image)
                 return image;
         }
     }
-    return decodeHandle(h.handle, target);
+    return decodeHandle(h.handle, target, bytes.size);
 }
 
 } // namespace lumora::imageio::detail

@@ -2,11 +2,13 @@
 
 #include "platform/imageio/Codecs.h"
 #include "platform/imageio/Orientation.h"
+#include "platform/UserDefaults.h"
 
 #include <QFile>
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace lumora::imageio {
@@ -34,6 +36,23 @@ std::unique_ptr<ImageSource> ImageSource::createWithData(const QByteArray& bytes
     source->bytes_ = bytes;
     source->type_ = type;
     return source;
+}
+
+namespace {
+std::atomic<int64_t> maxPixelCountSet{0};
+} // namespace
+
+void ImageSource::setMaxPixelCount(int64_t pixels)
+{
+    maxPixelCountSet = std::max<int64_t>(0, pixels);
+}
+
+int64_t ImageSource::maxPixelCount()
+{
+    if (const int64_t set = maxPixelCountSet)
+        return set;
+    const qint64 preferred = UserDefaults::standard().integer(QString::fromLatin1(kMaxPixelCountKey));
+    return preferred > 0 ? preferred : kDefaultMaxPixelCount;
 }
 
 FileType ImageSource::typeOfFile(const QString& path)
@@ -66,6 +85,11 @@ const std::optional<ImageProperties>& ImageSource::properties() const
 std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target, int scaleDenom,
                                                 bool heifThumbnail) const
 {
+    // The header read once for the properties decides: an unreadable or too large picture is
+    // refused without a second parse (a HEIF thumbnail is checked by its own size).
+    const auto& props = properties();
+    if (!props || (!heifThumbnail && !detail::pixelCountAllowed(props->width, props->height)))
+        return nullptr;
     const ByteView b = view(bytes_);
     switch (type_) {
     case FileType::JPEG: return detail::jpegDecode(b, target, scaleDenom);

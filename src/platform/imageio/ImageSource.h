@@ -43,6 +43,13 @@ public:
     // The JPEG bytes of the EXIF thumbnail; empty without one.
     QByteArray embeddedThumbnailData() const;
 
+    // The largest picture (width x height) decoded; larger ones give no image. The setter wins
+    // (0 returns to the user default "ImageMaxPixelCount", else 2^28).
+    static constexpr const char* kMaxPixelCountKey = "ImageMaxPixelCount";
+    static constexpr int64_t kDefaultMaxPixelCount = int64_t(1) << 28;
+    static void setMaxPixelCount(int64_t pixels);
+    static int64_t maxPixelCount();
+
     // Scales down to fit maxPixelSize on the longer side, high quality; a copy when it already fits.
     static std::unique_ptr<gfx::Image> scaleToFit(const gfx::Image& image, int maxPixelSize);
 

@@ -133,6 +133,8 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return nullptr;
+    if (!pixelCountAllowed(d.cinfo.image_width, d.cinfo.image_height))
+        return nullptr;
     const bool isCmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     const bool isGray = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
     {
@@ -151,7 +153,8 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
         static_cast<unsigned>(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
     jpeg_start_decompress(&d.cinfo);
     const int w = int(d.cinfo.output_width);
-    s.image = gfx::Image::create(w, int(d.cinfo.output_height), gfx::Image::Format::ARGB32, to);
+    // Every row is written below before the picture is handed out.
+    s.image = gfx::Image::createUninitialized(w, int(d.cinfo.output_height), gfx::Image::Format::ARGB32, to);
     if (!s.image)
         return nullptr;
     s.line.resize(size_t(w) * d.cinfo.output_components);

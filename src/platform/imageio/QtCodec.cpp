@@ -28,6 +28,9 @@ std::unique_ptr<gfx::Image> qtDecode(ByteView bytes, const gfx::ColorSpacePtr& t
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data), qsizetype(bytes.size));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!pixelCountAllowed(size.width(), size.height()))
+        return nullptr;
     const QImage image = reader.read();
     if (image.isNull())
         return nullptr;

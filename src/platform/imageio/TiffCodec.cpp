@@ -164,13 +164,14 @@ std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr&
     img.req_orientation = img.orientation;
     const int w = int(img.width), h = int(img.height);
     const gfx::ColorSpacePtr to = target ? target : gfx::ColorSpace::sRGB();
-    auto image = gfx::Image::create(w, h, gfx::Image::Format::ARGB32, to);
-    std::vector<uint32_t> raster;
-    bool ok = image != nullptr;
-    if (ok) {
-        raster.resize(size_t(w) * h);
-        ok = TIFFRGBAImageGet(&img, raster.data(), img.width, img.height) != 0;
-    }
+    // libtiff fills the picture's own rows (one 32-bit word a pixel, w words a row), stopping at
+    // the first strip or tile it cannot read; nothing else of the picture's size is allocated.
+    std::unique_ptr<gfx::Image> image;
+    if (pixelCountAllowed(img.width, img.height))
+        image = gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, to);
+    bool ok = image && image->stride() == w * 4;
+    if (ok)
+        ok = TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(image->data()), img.width, img.height) != 0;
     const uint16_t photometric = img.photometric;
     TIFFRGBAImageEnd(&img);
     if (!ok || tiffErrorSeen)
@@ -187,11 +188,11 @@ std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr&
     }
     std::vector<uint8_t> line(size_t(w) * 4);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* in = raster.data() + size_t(y) * w;
+        auto* row = reinterpret_cast<uint32_t*>(image->row(y));
         // libtiff gives premultiplied R,G,B,A in the bytes of each word (ABGR packed).
         for (int x = 0; x < w; ++x) {
-            const uint32_t a = TIFFGetA(in[x]);
-            uint32_t c[3] = {TIFFGetR(in[x]), TIFFGetG(in[x]), TIFFGetB(in[x])};
+            const uint32_t a = TIFFGetA(row[x]);
+            uint32_t c[3] = {TIFFGetR(row[x]), TIFFGetG(row[x]), TIFFGetB(row[x])};
             for (uint32_t& v : c)
                 v = a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0;
             line[4 * x] = uint8_t(c[0]);
@@ -201,11 +202,10 @@ std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr&
         }
         if (tr)
             tr->apply(line.data(), line.data(), w);
-        auto* out = reinterpret_cast<uint32_t*>(image->row(y));
         for (int x = 0; x < w; ++x) {
             const uint32_t a = line[4 * x + 3];
             auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
-            out[x] = (a << 24) | (pm(line[4 * x]) << 16) | (pm(line[4 * x + 1]) << 8) | pm(line[4 * x + 2]);
+            row[x] = (a << 24) | (pm(line[4 * x]) << 16) | (pm(line[4 * x + 1]) << 8) | pm(line[4 * x + 2]);
         }
     }
     cairo_surface_mark_dirty(image->surface());
