@@ -9,8 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_SANITIZED_HEAP 1
+#endif
+
 // The executables that use the budget see every heap request through these: glibc's own
-// allocator does the work, they only note the size while a budgeted call runs.
+// allocator does the work, they only note the size while a budgeted call runs. (A sanitizer
+// brings its own allocator: there nothing is noted.)
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* block, size_t size);
@@ -18,7 +28,10 @@ extern "C" void* __libc_realloc(void* block, size_t size);
 namespace {
 std::atomic<bool> tracking{false};
 std::atomic<size_t> largest{0};
+} // namespace
 
+#ifndef LUMORA_SANITIZED_HEAP
+namespace {
 void note(size_t size)
 {
     if (!tracking.load(std::memory_order_relaxed))
@@ -49,6 +62,7 @@ extern "C" void* realloc(void* block, size_t size) noexcept
     note(size);
     return __libc_realloc(block, size);
 }
+#endif
 
 namespace lumora::testing {
 

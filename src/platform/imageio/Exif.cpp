@@ -2,6 +2,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <memory>
+
 namespace lumora::imageio::detail {
 
 namespace {
@@ -79,7 +81,7 @@ QByteArray encodeExif(const QVariantMap& tags)
         Exiv2::ExifData data;
         for (auto it = tags.begin(); it != tags.end(); ++it) {
             Exiv2::ExifKey key(it.key().toStdString());
-            Exiv2::Value::AutoPtr value = Exiv2::Value::create(key.defaultTypeId());
+            const std::unique_ptr<Exiv2::Value> value(Exiv2::Value::create(key.defaultTypeId()).release());
             if (value->read(it.value().toString().toStdString()) != 0)
                 continue;
             data.add(key, value.get());
