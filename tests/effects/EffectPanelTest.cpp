@@ -10,6 +10,8 @@
 #include "foundation/controls/Stepper.h"
 #include "platform/NotificationCenter.h"
 
+#include "support/TestShots.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,12 +372,12 @@ TEST(ImageEffectWindowController, Screenshot)
     e->isEnableDropShadow = 1;
     auto panel = openPanel({e, record({true, true, false, false, true})}, 0);
     panel->show();
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral("/tmp/effectpanel-dropshadow.png")));
+    EXPECT_TRUE(panel->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-dropshadow.png"))));
     panel->clickTabButton(panel->tabButton(1));
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral("/tmp/effectpanel-keyline.png")));
+    EXPECT_TRUE(panel->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-keyline.png"))));
     auto tone = openPanel({record()}, 2);
     tone->show();
-    EXPECT_TRUE(tone->grab().toImage().save(QStringLiteral("/tmp/effectpanel-tone.png")));
+    EXPECT_TRUE(tone->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-tone.png"))));
     panel->hide();
     tone->hide();
 }

@@ -7,6 +7,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeBookModel.h"
 #include "support/TempDir.h"
+#include "support/TestShots.h"
 
 #include <QImage>
 
@@ -142,7 +143,7 @@ TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
     const QImage image = ctx->image().toQImage().convertToFormat(QImage::Format_ARGB32);
-    image.save("/tmp/box-export-effects.png"); // kept for a look
+    image.save(lumora::testing::shotPath(QStringLiteral("box-export-effects.png"))); // kept for a look
 
     // The quarter turn puts the bottom-left blue at the top left, red top right, green bottom
     // right, white (tinted yellow by the overlay) bottom left.
@@ -189,7 +190,7 @@ TEST_F(BoxDrawing, ExportWithStencilAndShadow)
     b->drawSelect(false, false, false, true, false);
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
-    ctx->image().toQImage().save("/tmp/box-export-stencil.png"); // kept for a look
+    ctx->image().toQImage().save(lumora::testing::shotPath(QStringLiteral("box-export-stencil.png"))); // kept for a look
     const gfx::Image& out = ctx->image();
     // The stencil keeps the left half, upright: red above blue; the right half is cut, and the
     // shadow follows the kept half only.

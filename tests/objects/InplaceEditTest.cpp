@@ -2,6 +2,7 @@
 #include "objects/KROTextObject.h"
 
 #include "support/FakeAppServices.h"
+#include "support/TestShots.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -239,7 +240,7 @@ TEST(InplaceEdit, ScreenshotOfTheEditorInUse)
     QTest::keyClicks(page.view, "Lake trip");
     compose(page.view, QString::fromUtf8("みずうみ"));
     const QImage shot = page.grab().toImage();
-    shot.save("/tmp/inplace-editor.png");
+    shot.save(lumora::testing::shotPath(QStringLiteral("inplace-editor.png")));
     // Something dark was drawn where the editor is.
     int dark = 0;
     const QRect r = page.view->geometry();

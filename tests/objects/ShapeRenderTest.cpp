@@ -5,6 +5,8 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include "support/TestShots.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ double meanDifference(const QImage& a, const QImage& b)
 TEST(ShapeRender, ShadowedKeyLinedShapesAndADashedLine)
 {
     const QImage image = renderScene();
-    image.save("/tmp/shapes-effects.png"); // kept for a look
+    image.save(lumora::testing::shotPath(QStringLiteral("shapes-effects.png"))); // kept for a look
     const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/shapes-effects.png");
     ASSERT_FALSE(reference.isNull());
     EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_RGB32)), 1.0);

@@ -3,6 +3,8 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include "support/TestShots.h"
+
 #include <QFile>
 #include <QImage>
 
@@ -49,7 +51,7 @@ double meanDifference(const QImage& a, const QImage& b)
 
 void compareWithReference(const QImage& image, const QString& name)
 {
-    image.save("/tmp/" + name); // kept for a look
+    image.save(lumora::testing::shotPath(name)); // kept for a look
     const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/" + name);
     ASSERT_FALSE(reference.isNull()) << name.toStdString();
     EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_Grayscale8)), 2.0)
