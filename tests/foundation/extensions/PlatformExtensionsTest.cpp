@@ -241,8 +241,9 @@ TEST(ImageExtensions, NamedPicturesShipWithTheApplication)
             for (int x = 0; x < image.width(); ++x)
                 opaque += qAlpha(image.pixel(x, y)) > 200;
         EXPECT_GT(opaque, image.width() * image.height() / 10) << c.name;
-        if (c.hasTransparentCorners)
+        if (c.hasTransparentCorners) {
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << c.name;
+        }
     }
     EXPECT_TRUE(ImageExtensions::imageNamed(QStringLiteral("no_such_picture")).isNull());
 }
