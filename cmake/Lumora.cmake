@@ -27,6 +27,6 @@ function(lumora_test_suite name folder)
   target_link_libraries(${name} PRIVATE lumora_test_support ${ARG_DEPS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_SHARED_DATA=${PROJECT_SOURCE_DIR}/data"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_SHARED_DATA=${PROJECT_SOURCE_DIR}/data;LUMORA_TEST_SHOTS=${PROJECT_BINARY_DIR}/test-shots"
       TIMEOUT 600)
 endfunction()

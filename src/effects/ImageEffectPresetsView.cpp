@@ -3,10 +3,11 @@
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsTableModel.h"
 #include "foundation/controls/ListTableView.h"
+#include "foundation/extensions/ImageExtensions.h"
 #include "platform/Strings.h"
-#include "platform/StandardFolders.h"
 
-#include <QFileInfo>
+#include <QApplication>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -31,6 +32,21 @@ public:
         if (opened)
             opened(editor);
         return editor;
+    }
+};
+
+// The delete column holds the row number for the model's users; on screen only its button shows.
+class DeleteColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     }
 };
 
@@ -66,6 +82,7 @@ ImageEffectPresetsView::ImageEffectPresetsView(const QString& path, QWidget* par
             connect(line, &QLineEdit::textEdited, this, [this] { isEditSaveListNow_ = true; });
     };
     listTableView_->setItemDelegateForColumn(0, delegate);
+    listTableView_->setItemDelegateForColumn(1, new DeleteColumnDelegate(listTableView_));
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 openEditor_ = nullptr;
@@ -140,20 +157,25 @@ void ImageEffectPresetsView::clearSelectionAndReload()
 
 void ImageEffectPresetsView::rebuildDeleteButtons()
 {
-    static const QIcon icon(QFileInfo(StandardFolders::sharedDataFolder() + QStringLiteral("/resources/close_on.png"))
-                                    .exists()
-                                ? StandardFolders::sharedDataFolder() + QStringLiteral("/resources/close_on.png")
-                                : QString());
+    const QImage picture = ImageExtensions::imageNamed(QStringLiteral("close_on"));
+    const QIcon icon = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
     for (int row = 0; row < model_->rowCount(); ++row) {
-        auto* button = new QToolButton;
+        // An index widget fills its cell: the fixed-size button is centred in a holder.
+        auto* holder = new QWidget;
+        auto* centring = new QGridLayout(holder);
+        centring->setContentsMargins(0, 0, 0, 0);
+        auto* button = new QToolButton(holder);
         button->setAutoRaise(true);
         button->setFixedSize(13, 13);
-        if (icon.isNull())
+        if (icon.isNull()) {
             button->setText(QStringLiteral("\u00d7"));
-        else
+        } else {
             button->setIcon(icon);
+            button->setIconSize(QSize(13, 13));
+        }
+        centring->addWidget(button, 0, 0, Qt::AlignCenter);
         connect(button, &QToolButton::clicked, this, [this, row] { deleteButton(row); });
-        listTableView_->setIndexWidget(model_->index(row, 1), button);
+        listTableView_->setIndexWidget(model_->index(row, 1), holder);
     }
 }
 

@@ -74,9 +74,16 @@ void ImageEffectWindowController::loadWindow()
         effect_ = std::make_shared<ImageEffect>();
 
     setWindowTitle(tr_("STR_EFFECT_TITLE"));
+    static const char* const boxNames[5] = {"STR_EFFECT_DS_ON_CHK", "STR_EFFECT_KL_ON_CHK", "STR_EFFECT_CL_ON_CHK",
+                                            "STR_EFFECT_OL_ON_CHK", "STR_EFFECT_TR_ON_CHK"};
+    static const char* const boxTips[5] = {"STR_EFFECT_DS_ON_TIP", "STR_EFFECT_KL_ON_TIP", "STR_EFFECT_CL_ON_TIP",
+                                           "STR_EFFECT_OL_ON_TIP", "STR_EFFECT_TR_ON_TIP"};
     for (int kind = 0; kind < 5; ++kind) {
         tabButtons_[size_t(kind)]->setText(kindLabel(kind));
         highlightTabButton(tabButtons_[size_t(kind)], false);
+        // The boxes have no title of their own: screen readers and the pointer still learn what they do.
+        checkBoxes_[size_t(kind)]->setAccessibleName(tr_(boxNames[kind]));
+        checkBoxes_[size_t(kind)]->setToolTip(tr_(boxTips[kind]));
     }
     hideTabs();
     for (int kind = 0; kind < 5; ++kind) {
@@ -101,6 +108,7 @@ void ImageEffectWindowController::loadWindow()
     initTone();
     initOverlay();
     initInvisible();
+    alignColumnsAcrossTabs();
     updateControlsFromEffect();
     if (hooks_.initTone)
         hooks_.initTone(*this);
@@ -179,8 +187,9 @@ void ImageEffectWindowController::hideTabs()
 void ImageEffectWindowController::highlightTabButton(QPushButton* button, bool on)
 {
     button->setChecked(on);
+    // White bold text needs a dark ground to be read: #505050 gives it a contrast of about 8:1.
     button->setStyleSheet(on ? S("QPushButton { color: white; font-weight: bold; font-size: 10pt;"
-                                 " background-color: #d3d3d3; }")
+                                 " background-color: #505050; border: 1px solid #303030; border-radius: 3px; }")
                              : S("QPushButton { color: black; font-size: 10pt; text-align: left; }"));
 }
 

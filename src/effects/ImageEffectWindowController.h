@@ -180,6 +180,7 @@ private:
         Stepper* stepper = nullptr;
         Shown sliderShown = Shown::Plain;
         Shown fieldShown = Shown::Plain;
+        int decimals = 0; // of the number the field shows; slider moves keep to it
     };
     struct FlagBox {
         QString key;
@@ -189,6 +190,9 @@ private:
 
     void buildWindow();
     QWidget* buildPage(int kind);
+    // Gives the label, field, stepper and unit columns of every tab the widest width any tab
+    // needs, so the sliders start and end at the same x on each tab.
+    void alignColumnsAcrossTabs();
     void addValueRow(QWidget* page, QGridLayout* grid, int kind, const QString& labelKey, const QString& key,
                      const QString& unitKey, Shown shown, bool withStepper);
     void addFlagRow(QWidget* page, QGridLayout* grid, int kind, const QString& titleKey, const QString& key);
@@ -208,6 +212,8 @@ private:
 
     static double toShown(Shown shown, double v);
     static double fromShown(Shown shown, double t);
+    // The record value for the slider's position, at the field's number of decimals.
+    static double sliderRecordValue(const ValueRow& row);
 
     qint64 selectTabIndex_ = -1;
     QString sloppyPath_;

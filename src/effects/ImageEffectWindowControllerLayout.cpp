@@ -18,6 +18,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace lumora {
 
 using effectpanel::S;
@@ -109,9 +112,18 @@ void ImageEffectWindowController::addValueRow(QWidget* page, QGridLayout* grid, 
     row.kind = kind;
     row.sliderShown = shown;
     row.fieldShown = shown == Shown::Gamma ? Shown::Plain : shown;
+    row.decimals = shown == Shown::Gamma ? 1 : 0;
     row.slider = new KROSlider(page);
     row.slider->setOrientation(Qt::Horizontal);
     row.slider->setMinimumWidth(220);
+    // Keys and clicks step in the field's units; the gamma slider runs on log10 of the value.
+    const Shown sliderShown = row.sliderShown, fieldShown = row.fieldShown;
+    if (sliderShown == fieldShown)
+        row.slider->setDisplayStep(1.0);
+    else
+        row.slider->setDisplayStep(
+            0.1, [=](double t) { return toShown(fieldShown, fromShown(sliderShown, t)); },
+            [=](double v) { return toShown(sliderShown, fromShown(fieldShown, v)); });
     grid->addWidget(row.slider, line, 1);
     row.field = new KROTextFieldEx(page);
     row.field->setFixedWidth(64);
@@ -135,7 +147,7 @@ void ImageEffectWindowController::addValueRow(QWidget* page, QGridLayout* grid, 
     Stepper* stepper = row.stepper;
     connect(slider, &KROSlider::moved, this, [this, slider] {
         if (const ValueRow* r = rowOf(slider)) {
-            storeValue(*r, fromShown(r->sliderShown, slider->floatValue()));
+            storeValue(*r, sliderRecordValue(*r));
             showRow(*r, true);
             actionControl(slider);
         }
@@ -269,6 +281,30 @@ QWidget* ImageEffectWindowController::buildPage(int kind)
     }
     outer->addStretch(1);
     return page;
+}
+
+void ImageEffectWindowController::alignColumnsAcrossTabs()
+{
+    std::vector<QGridLayout*> grids;
+    for (int i = 0; i < tabView_->count(); ++i) {
+        QLayout* outer = tabView_->widget(i)->layout();
+        if (auto* grid = outer && outer->count() > 0 ? qobject_cast<QGridLayout*>(outer->itemAt(0)->layout()) : nullptr)
+            grids.push_back(grid);
+    }
+    for (const int column : {0, 2, 3, 4}) {
+        int widest = 0;
+        for (QGridLayout* grid : grids)
+            for (int i = 0; i < grid->count(); ++i) {
+                int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+                grid->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+                QLayoutItem* item = grid->itemAt(i);
+                // Items over several columns (check boxes, the mixer box) set no column's width.
+                if (col == column && colSpan == 1 && item->widget())
+                    widest = std::max(widest, item->sizeHint().width());
+            }
+        for (QGridLayout* grid : grids)
+            grid->setColumnMinimumWidth(column, widest);
+    }
 }
 
 } // namespace lumora

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLocale>
 
+#include <cmath>
+
 namespace lumora {
 
 using effectpanel::formatValue;
@@ -37,6 +39,13 @@ double ImageEffectWindowController::fromShown(Shown shown, double t)
     case Shown::Gamma: return GammaTransformer::reverseTransformedValue(t);
     default: return t;
     }
+}
+
+double ImageEffectWindowController::sliderRecordValue(const ValueRow& row)
+{
+    const double scale = std::pow(10.0, row.decimals);
+    const double shown = toShown(row.fieldShown, fromShown(row.sliderShown, double(row.slider->floatValue())));
+    return fromShown(row.fieldShown, std::round(shown * scale) / scale);
 }
 
 const ImageEffectWindowController::ValueRow* ImageEffectWindowController::rowOf(const QObject* control) const

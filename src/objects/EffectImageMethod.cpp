@@ -74,11 +74,7 @@ void EffectImageMethod::drawTransparencyMask(gfx::Context& ctx, const gfx::Rect&
 
 void EffectImageMethod::drawImageInFlippedRect(gfx::Context& ctx, const gfx::Rect& rect, const gfx::Image& image)
 {
-    ctx.saveGState();
-    ctx.translateCTM(rect.minX(), rect.maxY());
-    ctx.scaleCTM(1, -1);
-    ctx.drawImage(0, 0, rect.width(), rect.height(), image);
-    ctx.restoreGState();
+    ctx.drawImageInFlippedRect(rect.minX(), rect.minY(), rect.width(), rect.height(), image);
 }
 
 } // namespace lumora

@@ -257,7 +257,7 @@ bool KROBoxObject::outputImage(const QString& filePath, gfx::Size maxSize, const
         return false;
     ctx->concatYFlip(); // origin at the top left
     ctx->setInterpolationQuality(gfx::InterpolationQuality::High);
-    ctx->drawImage(0, 0, W, H, *picture);
+    KROUtilsImage::drawReverseObjectOnOS10_11(*ctx, *picture, 0, 0, W, H);
 
     if (!watermark.isEmpty()) {
         ctx->saveGState();

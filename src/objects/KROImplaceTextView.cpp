@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumora {
 
 namespace {
@@ -40,7 +43,7 @@ KROImplaceTextView::KROImplaceTextView(QWidget* parent) : QTextEdit(parent)
     setAttribute(Qt::WA_InputMethodEnabled, true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-    document()->setDocumentMargin(1.0);
+    document()->setDocumentMargin(kTextMargin);
 }
 
 KROImplaceTextView::~KROImplaceTextView() = default;
@@ -61,7 +64,7 @@ void KROImplaceTextView::setTextAlignment(long align)
 
 gfx::Point KROImplaceTextView::basePoint() const
 {
-    const QRect f = geometry();
+    const QRectF f = editingFrame();
     const double x = f.x(), y = f.y(), w = f.width(), h = f.height();
     switch (_align) {
     case 0: return {x, y + h / 2};
@@ -74,16 +77,24 @@ gfx::Point KROImplaceTextView::basePoint() const
 void KROImplaceTextView::setBasePoint(gfx::Point point)
 {
     const gfx::Point now = basePoint();
-    QRect f = geometry();
-    f.moveLeft(f.x() + qRound(point.x - now.x));
-    setGeometry(f);
+    QRectF f = editingFrame();
+    f.moveLeft(f.x() + (point.x - now.x));
+    setEditingFrame(f);
 }
 
-void KROImplaceTextView::setEditingFrame(const QRect& frame)
+QRectF KROImplaceTextView::editingFrame() const
 {
-    setMaximumSize(std::max(frame.width(), minimumWidth()), kMaxExtent);
-    setGeometry(frame);
-    setLineWrapColumnOrWidth(frame.width());
+    return geometry() == _placedFrame ? _exactFrame : QRectF(geometry());
+}
+
+void KROImplaceTextView::setEditingFrame(const QRectF& frame)
+{
+    _exactFrame = frame;
+    _placedFrame = QRect(int(std::lround(frame.x())), int(std::lround(frame.y())), int(std::lround(frame.width())),
+                         int(std::lround(frame.height())));
+    setMaximumSize(std::max(_placedFrame.width(), minimumWidth()), kMaxExtent);
+    setGeometry(_placedFrame);
+    setLineWrapColumnOrWidth(_placedFrame.width());
 }
 
 void KROImplaceTextView::stopEditing(bool cancel)
@@ -147,7 +158,7 @@ void KROImplaceTextView::inputMethodEvent(QInputMethodEvent* event)
         return;
     // While composing, widen the view so the composition never wraps.
     const gfx::Point base = basePoint();
-    QRect f = geometry();
+    QRectF f = editingFrame();
     f.setWidth(f.width() + kComposingExtraWidth);
     setEditingFrame(f);
     setBasePoint(base);

@@ -13,6 +13,9 @@ class KROImplaceTextView : public QTextEdit {
     Q_OBJECT
 
 public:
+    // Space kept around the text on every side (the document's margin).
+    static constexpr double kTextMargin = 1.0;
+
     explicit KROImplaceTextView(QWidget* parent = nullptr);
     ~KROImplaceTextView() override;
 
@@ -27,8 +30,12 @@ public:
     gfx::Point basePoint() const;
     // Moves the frame horizontally so that basePoint has the point's x.
     void setBasePoint(gfx::Point point);
-    // Sets the frame and the width the text is laid out in.
-    void setEditingFrame(const QRect& frame);
+    // Sets the frame and the width the text is laid out in. The frame is kept unrounded, so
+    // that a base point held through many changes does not drift by rounding; the widget sits at
+    // the nearest pixel.
+    void setEditingFrame(const QRectF& frame);
+    // The frame last set (the widget's geometry when it was moved from outside since).
+    QRectF editingFrame() const;
 
     void stopEditing(bool cancel);
 
@@ -43,6 +50,8 @@ private:
 
     bool _forVertical = false;
     long _align = 0;
+    QRectF _exactFrame;
+    QRect _placedFrame;
 };
 
 } // namespace lumora

@@ -513,13 +513,23 @@ gfx::Size KROTextObject::naturalSize() const
     return {document.idealWidth(), document.size().height()};
 }
 
+namespace {
+
+QSize editingFrameSize(double width, double textHeight)
+{
+    // Rounded up: a frame a fraction narrower than the text wraps its last word onto a line the
+    // frame has no room for. The height adds the margins above and below the text.
+    return {int(std::ceil(width - 1e-6)), int(std::ceil(textHeight + 2 * KROImplaceTextView::kTextMargin - 1e-6))};
+}
+
+} // namespace
+
 KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
 {
     const double s = editingSize();
     auto* view = new KROImplaceTextView();
     const double fw = std::max(R.width(), s), fh = std::max(s, R.height());
-    view->setEditingFrame(QRect(int(std::lround(R.minX())), int(std::lround(R.minY())), int(std::lround(fw)),
-                                int(std::lround(fh))));
+    view->setEditingFrame(QRectF(R.minX(), R.minY(), fw, fh));
 
     const QFont font = editingFont();
     view->setFont(font);
@@ -538,17 +548,17 @@ KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
     _editedTextView = view; // the measure below uses the view's font
     gfx::Size n = naturalSize();
     const double w = std::max(n.width, s), h = std::max(n.height, s);
-    double x = (fw - w) / 2 + R.minX() - 1;
-    const double y = R.minY() + (fh - h) / 2;
-    double width = w + 2;
+    double x = (fw - w) / 2 + R.minX() - KROImplaceTextView::kTextMargin;
+    double width = w + 2 * KROImplaceTextView::kTextMargin;
     if (width < 5) {
         width += 5;
         x -= _align == 1 ? 2.5 : _align == 2 ? 5 : 0;
     }
-    _prevEditingSize = {width, h};
+    const QSize size = editingFrameSize(width, h);
+    const double y = R.minY() + (fh - size.height()) / 2;
+    _prevEditingSize = {double(size.width()), double(size.height())};
     view->setMinimumSize(int(std::lround(s)), int(std::lround(s)));
-    view->setEditingFrame(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(width)),
-                                int(std::lround(h))));
+    view->setEditingFrame(QRectF(QPointF(x, y), QSizeF(size)));
 
     _editing = true;
     QObject::disconnect(_textChangedConnection);
@@ -565,8 +575,9 @@ void KROTextObject::textDidChange(KROImplaceTextView* view)
     const double s = editingSize();
     const gfx::Size n = naturalSize();
     const double h = std::max(n.height, s);
-    double width = std::max(n.width, s) + 2;
-    double x = view->x();
+    double width = std::max(n.width, s) + 2 * KROImplaceTextView::kTextMargin;
+    const QRectF frame = view->editingFrame();
+    double x = frame.x();
     const double change = _prevEditingSize.width - width;
     if (_align == 2)
         x += change;
@@ -577,12 +588,12 @@ void KROTextObject::textDidChange(KROImplaceTextView* view)
         width += 5;
     }
     const double previousHeight = _prevEditingSize.height;
-    _prevEditingSize = {width, h};
+    const QSize size = editingFrameSize(width, h);
+    _prevEditingSize = {double(size.width()), double(size.height())};
     const gfx::Point base = view->basePoint();
-    view->setEditingFrame(
-        QRect(int(std::lround(x)), view->y(), int(std::lround(width)), int(std::lround(h))));
+    view->setEditingFrame(QRectF(QPointF(x, frame.y()), QSizeF(size)));
     view->setBasePoint(base);
-    if (h < previousHeight)
+    if (size.height() < previousHeight)
         if (QWidget* superview = view->parentWidget())
             superview->update();
 }

@@ -178,13 +178,10 @@ bool OptimizeImagePIController::reduceBox(KROBoxObject& box, double magnificatio
     const double scale = std::max(magnification / 100.0, 1.0 / std::min(real.width, real.height));
     const double width = real.width * scale;
     const double height = real.height * scale;
-    auto scaled = KROUtilsImage::newResizeCGImage(*decoded, width, height);
+    // Pictures are upright as decoded, so the reduced copy is written as it is.
+    auto upright = KROUtilsImage::newResizeCGImage(*decoded, width, height);
     decoded.reset();
-    if (!scaled || scaled->width() <= 0 || scaled->height() <= 0)
-        return false;
-    auto upright = KROUtilsImage::newYReverseCGImage(*scaled);
-    scaled.reset();
-    if (!upright)
+    if (!upright || upright->width() <= 0 || upright->height() <= 0)
         return false;
 
     ImageDestination::Options options;

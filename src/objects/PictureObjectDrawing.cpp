@@ -142,8 +142,7 @@ std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseO
         c.clipToRect(A.minX(), A.minY(), A.width(), A.height());
         c.concatCTM(T);
         c.setInterpolationQuality(gfx::InterpolationQuality::High);
-        // Loaded pictures and the decoration images made from them keep their bottom row first:
-        // drawn straight into a y-down space they come out upright.
+        // Pictures are upright (top row first); the bitmap's space points down.
         KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.picture, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
         c.restoreGState();
     }

@@ -10,8 +10,12 @@
 #include "foundation/controls/Stepper.h"
 #include "platform/NotificationCenter.h"
 
+#include "support/TestShots.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
+#include <QSet>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -265,7 +269,7 @@ TEST(ImageEffectWindowController, EveryChangePostsThePreviewAndSwitchesTheShownK
          [](const ImageEffect& e) { return e.overlayIsGradation && e.isEnableOverlay == 1; }},
         {"gamma slider", 2, [](Panel& p) { auto* s = p.slider(QStringLiteral("toneColorGamma")); s->setFloatValue(0.5f);
                                            Q_EMIT s->moved(s); }, 1,
-         [](const ImageEffect& e) { return std::abs(e.toneColorGamma - 3.16227766) < 1e-6 && e.isEnableTone == 1; }},
+         [](const ImageEffect& e) { return std::abs(e.toneColorGamma - 3.2) < 1e-9 && e.isEnableTone == 1; }}, // 10^0.5 at one decimal
         {"kind box shows its tab", 0, [](Panel& p) { p.tabCheckBox(3)->click(); }, 1,
          [](const ImageEffect& e) { return e.isEnableOverlay == 1 && e.isEnableDropShadow == 0; }},
         {"opened with the kind on", 4, [](Panel& p) { p.setTabCheckOnState(nullptr); p.postImageEffect(); }, 1,
@@ -370,12 +374,204 @@ TEST(ImageEffectWindowController, Screenshot)
     e->isEnableDropShadow = 1;
     auto panel = openPanel({e, record({true, true, false, false, true})}, 0);
     panel->show();
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral("/tmp/effectpanel-dropshadow.png")));
+    EXPECT_TRUE(panel->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-dropshadow.png"))));
     panel->clickTabButton(panel->tabButton(1));
-    EXPECT_TRUE(panel->grab().toImage().save(QStringLiteral("/tmp/effectpanel-keyline.png")));
+    EXPECT_TRUE(panel->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-keyline.png"))));
     auto tone = openPanel({record()}, 2);
     tone->show();
-    EXPECT_TRUE(tone->grab().toImage().save(QStringLiteral("/tmp/effectpanel-tone.png")));
+    EXPECT_TRUE(tone->grab().toImage().save(lumora::testing::shotPath(QStringLiteral("effectpanel-tone.png"))));
     panel->hide();
     tone->hide();
+}
+
+namespace {
+
+// WCAG relative luminance of an sRGB pixel.
+double luminance(QRgb p)
+{
+    const auto lin = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(p)) + 0.7152 * lin(qGreen(p)) + 0.0722 * lin(qBlue(p));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a rendered button's caption: its ground is the commonest colour inside the
+// button, its ink the pixel that stands out most from it.
+double captionContrast(QWidget& button)
+{
+    const QImage shot = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 4; y < shot.height() - 4; ++y)
+        for (int x = 4; x < shot.width() - 4; ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), ground));
+    return best;
+}
+
+} // namespace
+
+TEST(ImageEffectWindowController, SliderKeysAndClicksStepInShownUnits)
+{
+    resetSaveEffect();
+    auto panel = openPanel({record()}, 0);
+    panel->show();
+    struct Case {
+        const char* key;
+        int tab;
+        double start;              // record value
+        std::vector<int> keys;     // pressed in order
+        double afterKeys;          // record value
+    } cases[] = {
+        {"dropShadowSize", 0, 50, {Qt::Key_Right}, 51},
+        {"dropShadowSize", 0, 50, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, 51},
+        {"dropShadowSize", 0, 100, {Qt::Key_PageUp}, 110},                // a page: a tenth of 50..150
+        {"dropShadowRange", 0, 10, {Qt::Key_PageUp, Qt::Key_PageUp}, 210}, // 0..1000: pages of 100
+        {"dropShadowAngles", 0, -45, {Qt::Key_Right}, -46},               // shown -45 becomes -44
+        {"toneColorGamma", 2, 1.0, {Qt::Key_Right, Qt::Key_Right}, 1.2},  // gamma in tenths
+        {"toneColorGamma", 2, 9.85, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 10}, // stops at the end
+    };
+    for (const Case& c : cases) {
+        panel->clickTabButton(panel->tabButton(c.tab));
+        panel->effect()->setValue(QString::fromLatin1(c.key), c.start);
+        panel->updateControlsFromEffect();
+        KROSlider* s = panel->slider(QString::fromLatin1(c.key));
+        s->setFocus();
+        for (int k : c.keys)
+            QTest::keyClick(s, Qt::Key(k));
+        EXPECT_NEAR(panel->effect()->value(QString::fromLatin1(c.key)), c.afterKeys, 1e-9) << c.key << " " << c.start;
+    }
+
+    // A click three quarters along the bar moves one page towards it, not a hundredth.
+    panel->clickTabButton(panel->tabButton(0));
+    panel->effect()->setValue(QStringLiteral("dropShadowSize"), 50);
+    panel->updateControlsFromEffect();
+    KROSlider* size = panel->slider(QStringLiteral("dropShadowSize"));
+    const QPoint threeQuarters(size->width() * 3 / 4, size->height() / 2);
+    QTest::mouseClick(size, Qt::LeftButton, {}, threeQuarters);
+    EXPECT_EQ(panel->effect()->dropShadowSize, 60);
+    EXPECT_EQ(panel->textField(QStringLiteral("dropShadowSize"))->text(), QStringLiteral("60"));
+    // A drag lands on whole units.
+    size->setSliderDown(true);
+    size->setSliderPosition(7337); // 73.37 in the slider's fine positions
+    size->setSliderDown(false);
+    EXPECT_EQ(panel->effect()->dropShadowSize, 73);
+    EXPECT_EQ(panel->textField(QStringLiteral("dropShadowSize"))->text(), QStringLiteral("73"));
+    panel->hide();
+}
+
+TEST(ImageEffectWindowController, SlidersShowTheKeyboardFocusAndTheDisabledState)
+{
+    auto panel = openPanel({record()}, 0);
+    panel->show();
+    QApplication::setActiveWindow(panel.get());
+    KROSlider* s = panel->slider(QStringLiteral("dropShadowSize"));
+    const QColor highlight = s->palette().color(QPalette::Highlight);
+    const auto highlighted = [&](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                         std::abs(c.blue() - highlight.blue()) < 60;
+            }
+        return n;
+    };
+    panel->cancelButton()->setFocus();
+    const QImage resting = s->grab().toImage();
+    s->setFocus();
+    ASSERT_TRUE(s->hasFocus());
+    const QImage focused = s->grab().toImage();
+    EXPECT_EQ(highlighted(resting), 0);
+    EXPECT_GT(highlighted(focused), 20) << "a ring in the highlight colour";
+
+    // Disabled: the same pictures, clearly fainter against the window.
+    const QColor window = s->palette().color(QPalette::Window);
+    const auto ink = [&](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += std::abs(qGray(image.pixel(x, y)) - qGray(window.rgb()));
+        return sum;
+    };
+    panel->cancelButton()->setFocus();
+    const double enabledInk = ink(s->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    s->setEnabled(false);
+    const double disabledInk = ink(s->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_LT(disabledInk, enabledInk * 0.6);
+    s->setEnabled(true);
+    panel->hide();
+}
+
+TEST(ImageEffectWindowController, TabCaptionsAreReadable)
+{
+    auto panel = openPanel({record()}, 2);
+    panel->show();
+    ASSERT_TRUE(panel->tabButton(2)->isChecked());
+    for (int kind = 0; kind < 5; ++kind)
+        EXPECT_GE(captionContrast(*panel->tabButton(kind)), 4.5) << "tab " << kind;
+    panel->hide();
+}
+
+TEST(ImageEffectWindowController, KindBoxesHaveNamesAndToolTips)
+{
+    auto panel = openPanel({record()}, 0);
+    QSet<QString> names;
+    for (int kind = 0; kind < 5; ++kind) {
+        QCheckBox* box = panel->tabCheckBox(kind);
+        EXPECT_FALSE(box->accessibleName().isEmpty()) << kind;
+        EXPECT_TRUE(box->accessibleName().contains(ImageEffectWindowController::kindLabel(kind))) << kind;
+        EXPECT_FALSE(box->toolTip().isEmpty()) << kind;
+        names.insert(box->accessibleName());
+    }
+    EXPECT_EQ(names.size(), 5);
+}
+
+TEST(ImageEffectWindowController, SlidersStartAndEndAtTheSameXOnEveryTab)
+{
+    auto panel = openPanel({record()}, 0);
+    panel->show();
+    std::vector<std::pair<int, int>> spans; // first slider's left and right edge on screen, per tab
+    for (int kind = 0; kind < 5; ++kind) {
+        panel->clickTabButton(panel->tabButton(kind));
+        QApplication::processEvents();
+        // The first value row of the tab: its slider's bar as rendered in the panel.
+        KROSlider* first = nullptr;
+        for (KROSlider* s : panel->findChildren<KROSlider*>())
+            if (s->isVisible() && (!first || s->mapTo(panel.get(), QPoint()).y() < first->mapTo(panel.get(), QPoint()).y()))
+                first = s;
+        ASSERT_NE(first, nullptr) << kind;
+        const QImage shot = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = first->mapTo(panel.get(), QPoint());
+        const int y = origin.y() + first->height() / 2;
+        // Where the groove picture's grey is drawn along the slider's middle line.
+        int left = -1, right = -1;
+        for (int x = origin.x(); x < origin.x() + first->width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 175) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        ASSERT_GE(left, 0) << kind;
+        spans.emplace_back(left, right);
+    }
+    for (int kind = 1; kind < 5; ++kind) {
+        EXPECT_NEAR(spans[size_t(kind)].first, spans[0].first, 1) << "tab " << kind;
+        EXPECT_NEAR(spans[size_t(kind)].second, spans[0].second, 1) << "tab " << kind;
+    }
+    panel->hide();
 }

@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -209,4 +210,42 @@ TEST_F(ViewFixture, CorruptFileShowsEmptyListAndAnAlert)
     view->setShownKind(ImageEffect::DropShadow);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(TempDir::read(path), "<plist><dict><key>");
+}
+
+TEST_F(ViewFixture, DeleteButtonsSitInTheMiddleOfTheirRows)
+{
+    view->loadPresets(ImageEffect::Tone);
+    for (const char* name : {"One", "Two", "Three"}) {
+        view->saveButton()->click();
+        editor()->setText(QString::fromLatin1(name));
+        pressKey(editor(), Qt::Key_Return);
+    }
+    ListTableView* list = view->listTableView();
+    list->verticalHeader()->setDefaultSectionSize(26); // rows well taller than the 13-point button
+    QApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor base = list->palette().color(QPalette::Base);
+    for (int row = 0; row < 3; ++row) {
+        const QRect cell = list->visualRect(view->model()->index(row, 1));
+        ASSERT_GE(cell.height(), 26);
+        // The button's picture: whatever differs from the list's background within the cell.
+        QRect ink;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (std::abs(qGray(p) - qGray(base.rgb())) > 40)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(ink.isEmpty()) << "row " << row;
+        EXPECT_NEAR(ink.center().y(), cell.center().y(), 1.5) << "row " << row;
+        EXPECT_NEAR(ink.center().x(), cell.center().x(), 1.5) << "row " << row;
+    }
+    // A click in the middle of a row's delete cell asks about that row.
+    answer = false;
+    const QRect second = list->visualRect(view->model()->index(1, 1));
+    QWidget* target = list->viewport()->childAt(second.center());
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(list->viewport(), second.center()));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("Two")) << questions[0].toStdString();
 }

@@ -4,6 +4,8 @@
 #include "effects/ToneColorUnifySlots.h"
 #include "foundation/controls/KROTextFieldEx.h"
 
+#include "support/TestShots.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -188,11 +190,11 @@ TEST_F(MixerFixture, ScreenshotOfTheSubPanel)
     panel.adjustSize();
     const QImage shot = panel.grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    shot.save("/tmp/lumora-channelmixer-panel.png");
+    shot.save(lumora::testing::shotPath(QStringLiteral("channelmixer-panel.png")));
     ChannelMixerSummaryPanel summary;
     summary.setChannelMixerBox(effect.channelmixer());
     summary.resize(summary.minimumSize());
-    summary.grab().toImage().save("/tmp/lumora-channelmixer-summary.png");
+    summary.grab().toImage().save(lumora::testing::shotPath(QStringLiteral("channelmixer-summary.png")));
     panel.channelmixerCancel();
 }
 

@@ -6,7 +6,9 @@
 #include "platform/gfx/Image.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeBookModel.h"
+#include "support/ImageCompare.h"
 #include "support/TempDir.h"
+#include "support/TestShots.h"
 
 #include <QImage>
 
@@ -103,21 +105,6 @@ ImageEffect shadow(ImageEffect e)
     return e;
 }
 
-// Mean absolute difference per channel (alpha included); 255 when the sizes differ.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
-                   std::abs(qAlpha(p) - qAlpha(q));
-        }
-    return sum / (4.0 * a.width() * a.height());
-}
-
 } // namespace
 
 TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
@@ -142,7 +129,7 @@ TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
     const QImage image = ctx->image().toQImage().convertToFormat(QImage::Format_ARGB32);
-    image.save("/tmp/box-export-effects.png"); // kept for a look
+    image.save(lumora::testing::shotPath(QStringLiteral("box-export-effects.png"))); // kept for a look
 
     // The quarter turn puts the bottom-left blue at the top left, red top right, green bottom
     // right, white (tinted yellow by the overlay) bottom left.
@@ -169,7 +156,9 @@ TEST_F(BoxDrawing, ExportWithCropTurnKeyLineToneOverlayTransparencyAndShadow)
 
     const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/box-export-effects.png");
     ASSERT_FALSE(reference.isNull());
-    EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_ARGB32)), 1.0);
+    const lumora::testing::ImageComparison match =
+        lumora::testing::compareImages(image, reference, qRgba(0, 0, 0, 0), lumora::testing::kReferenceTolerance);
+    EXPECT_TRUE(lumora::testing::matchesReference(match)) << match.describe().toStdString();
 
     // The tone effect changed the picture: without it the same render differs in the red quadrant.
     e.isEnableTone = 0;
@@ -189,7 +178,7 @@ TEST_F(BoxDrawing, ExportWithStencilAndShadow)
     b->drawSelect(false, false, false, true, false);
     auto ctx = view();
     EXPECT_TRUE(draw(*b, *ctx));
-    ctx->image().toQImage().save("/tmp/box-export-stencil.png"); // kept for a look
+    ctx->image().toQImage().save(lumora::testing::shotPath(QStringLiteral("box-export-stencil.png"))); // kept for a look
     const gfx::Image& out = ctx->image();
     // The stencil keeps the left half, upright: red above blue; the right half is cut, and the
     // shadow follows the kept half only.

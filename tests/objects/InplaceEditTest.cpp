@@ -2,12 +2,16 @@
 #include "objects/KROTextObject.h"
 
 #include "support/FakeAppServices.h"
+#include "support/TestShots.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -228,6 +232,54 @@ TEST(InplaceEdit, VerticalModeExchangesTheArrows)
     EXPECT_GT(o->getRect().height(), o->getRect().width() * 0.9);
 }
 
+TEST(InplaceEdit, OpensLargeEnoughForTheTextItHolds)
+{
+    struct Case {
+        const char* text;
+        long align;
+        QRect objectRect;
+    } cases[] = {
+        {"Summer 2026", 1, {150, 60, 60, 20}},
+        {"Summer 2026", 0, {40, 60, 144, 26}},
+        {"Lake trip\nWide second line here", 2, {200, 40, 80, 30}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        HarnessPage page;
+        page.resize(460, 200);
+        page.show();
+        auto o = newTextObject(text, c.align);
+        page.startEditingTextObject(o.get(), c.objectRect);
+        KROImplaceTextView* v = page.view;
+        ASSERT_TRUE(v);
+        QApplication::processEvents();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        // Every paragraph on one line, nothing scrolled out of sight.
+        int laidOut = 0;
+        for (QTextBlock b = v->document()->begin(); b.isValid(); b = b.next())
+            laidOut += b.layout()->lineCount();
+        EXPECT_EQ(laidOut, lines.size()) << c.text;
+        EXPECT_GE(v->height(), int(std::ceil(v->document()->size().height()))) << c.text;
+        EXPECT_EQ(v->verticalScrollBar()->value(), 0) << c.text;
+
+        // The ink on screen is as wide as the widest line and as tall as all lines.
+        const QImage shot = page.grab().toImage();
+        QRect ink;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        const QFontMetricsF metrics(v->document()->defaultFont());
+        double widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        EXPECT_GT(ink.width(), widest * 0.9) << c.text;
+        EXPECT_GT(ink.height(), metrics.height() * (lines.size() - 0.5)) << c.text;
+        EXPECT_TRUE(v->geometry().contains(ink)) << c.text;
+        page.stopEditing(true);
+    }
+}
+
 TEST(InplaceEdit, ScreenshotOfTheEditorInUse)
 {
     HarnessPage page;
@@ -239,7 +291,7 @@ TEST(InplaceEdit, ScreenshotOfTheEditorInUse)
     QTest::keyClicks(page.view, "Lake trip");
     compose(page.view, QString::fromUtf8("みずうみ"));
     const QImage shot = page.grab().toImage();
-    shot.save("/tmp/inplace-editor.png");
+    shot.save(lumora::testing::shotPath(QStringLiteral("inplace-editor.png")));
     // Something dark was drawn where the editor is.
     int dark = 0;
     const QRect r = page.view->geometry();

@@ -5,6 +5,9 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include "support/ImageCompare.h"
+#include "support/TestShots.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -67,27 +70,15 @@ QImage renderScene()
     return ctx->image().toQImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Mean absolute difference per channel; 255 when the sizes differ.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
 } // namespace
 
 TEST(ShapeRender, ShadowedKeyLinedShapesAndADashedLine)
 {
     const QImage image = renderScene();
-    image.save("/tmp/shapes-effects.png"); // kept for a look
+    image.save(lumora::testing::shotPath(QStringLiteral("shapes-effects.png"))); // kept for a look
     const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/shapes-effects.png");
     ASSERT_FALSE(reference.isNull());
-    EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_RGB32)), 1.0);
+    const lumora::testing::ImageComparison match = lumora::testing::compareImages(
+        image, reference, qRgb(255, 255, 255), lumora::testing::kReferenceTolerance);
+    EXPECT_TRUE(lumora::testing::matchesReference(match)) << match.describe().toStdString();
 }

@@ -3,6 +3,9 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include "support/ImageCompare.h"
+#include "support/TestShots.h"
+
 #include <QFile>
 #include <QImage>
 
@@ -32,28 +35,14 @@ QImage renderSample(const QString& text, const KROTextStyle& style, double layou
     return ctx->image().toQImage().convertToFormat(QImage::Format_Grayscale8);
 }
 
-// Mean absolute grey difference; 255 when the sizes differ.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* ra = a.constScanLine(y);
-        const uchar* rb = b.constScanLine(y);
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(int(ra[x]) - int(rb[x]));
-    }
-    return sum / (double(a.width()) * a.height());
-}
-
 void compareWithReference(const QImage& image, const QString& name)
 {
-    image.save("/tmp/" + name); // kept for a look
+    image.save(lumora::testing::shotPath(name)); // kept for a look
     const QImage reference(QString(LUMORA_TEST_DATA_DIR) + "/objects/" + name);
     ASSERT_FALSE(reference.isNull()) << name.toStdString();
-    EXPECT_LT(meanDifference(image, reference.convertToFormat(QImage::Format_Grayscale8)), 2.0)
-        << name.toStdString();
+    const lumora::testing::ImageComparison match = lumora::testing::compareImages(
+        image, reference, qRgb(255, 255, 255), lumora::testing::kReferenceTolerance);
+    EXPECT_TRUE(lumora::testing::matchesReference(match)) << name.toStdString() << ": " << match.describe().toStdString();
 }
 
 } // namespace

@@ -124,3 +124,31 @@ TEST(GfxImage, DrawImageKeepsRowsAndWrapsForQt)
     EXPECT_FALSE(p.containsPoint(0.5, 0.5));
     EXPECT_FALSE(Image::create(0, 5));
 }
+
+TEST(GfxImage, PicturesDrawUprightInBothSpaces)
+{
+    // A 4 x 4 picture red in its top-left quarter: top row first in memory, like every picture.
+    auto src = Image::create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            src->setPixel(x, y, x < 2 && y < 2 ? 0xFFFF0000u : 0xFF0000FFu);
+    struct Case {
+        const char* space;
+        bool pageSpace;
+    } cases[] = {{"y-up base space, drawImage", false}, {"y-down page space, drawImageInFlippedRect", true}};
+    for (const Case& c : cases) {
+        auto ctx = Context::createBitmap(8, 8);
+        ctx->setInterpolationQuality(InterpolationQuality::None);
+        if (c.pageSpace) {
+            ctx->concatYFlip();
+            ctx->drawImageInFlippedRect(2, 2, 4, 4, *src);
+        } else {
+            ctx->drawImage(2, 2, 4, 4, *src);
+        }
+        // Either way the picture lands upright in the bitmap, as a widget would show it.
+        EXPECT_EQ(ctx->image().pixel(2, 2), 0xFFFF0000u) << c.space;
+        EXPECT_EQ(ctx->image().pixel(5, 5), 0xFF0000FFu) << c.space;
+        EXPECT_EQ(ctx->image().pixel(2, 5), 0xFF0000FFu) << c.space;
+        EXPECT_EQ(ctx->image().pixel(5, 2), 0xFF0000FFu) << c.space;
+    }
+}

@@ -1,6 +1,8 @@
 #include "foundation/color/ColorBarView.h"
 
 #include "foundation/color/ColorPaletteView.h"
+#include "foundation/extensions/ImageExtensions.h"
+#include "foundation/extensions/WidgetExtensions.h"
 #include "foundation/utils/KROUtilsColor.h"
 
 #include <QMouseEvent>
@@ -42,7 +44,7 @@ void ColorBarView::renderBar()
         if (y >= image_.height())
             break;
         for (int x = 0; x < kBarWidth && x < image_.width(); ++x)
-            image_.setPixelColor(x, image_.height() - 1 - y, barColors_[size_t(i)]);
+            image_.setPixelColor(x, WidgetExtensions::yUpRow(y, image_.height()), barColors_[size_t(i)]);
     }
     update();
 }
@@ -89,7 +91,7 @@ void ColorBarView::setColorBarColor(const std::optional<QColor>& color)
 
 void ColorBarView::postSelectedColor()
 {
-    const int y = image_.height() - 1 - int(selectedHeight_);
+    const int y = WidgetExtensions::yUpRow(int(selectedHeight_), image_.height());
     if (y < 0 || y >= image_.height() || image_.width() < 2)
         return;
     // The pixel holds 8-bit components: component x 255 is the stored byte itself.
@@ -100,7 +102,7 @@ void ColorBarView::postSelectedColor()
 
 void ColorBarView::mouseDraggedAt(QPointF widgetPoint)
 {
-    double y = height() - widgetPoint.y();
+    double y = WidgetExtensions::yUpPoint(widgetPoint, height()).y();
     if (y < 0)
         y = 0;
     else if (y >= height())
@@ -117,8 +119,16 @@ void ColorBarView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    // The marker: a 10 x 10 arrow pointing at the selected row, filled when active.
-    const double top = height() - double(selectedHeight_) - 5.0;
+    // The marker: 10 x 10 at x 28, pointing at the selected row.
+    const double top = WidgetExtensions::yUpPoint(QPointF(28, double(selectedHeight_) + 5.0), height()).y();
+    const QImage marker =
+        ImageExtensions::imageNamed(isActive_ ? QStringLiteral("curosr_arrow_on") : QStringLiteral("curosr_arrow_off"));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!marker.isNull()) {
+        p.drawImage(QRectF(28, top, 10, 10), marker);
+        return;
+    }
+    // Without the picture: an arrow filled when active.
     QPolygonF arrow;
     arrow << QPointF(28, top + 5) << QPointF(38, top) << QPointF(38, top + 10);
     p.setRenderHint(QPainter::Antialiasing);

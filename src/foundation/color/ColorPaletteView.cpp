@@ -1,6 +1,8 @@
 #include "foundation/color/ColorPaletteView.h"
 
 #include "foundation/color/ColorBarView.h"
+#include "foundation/extensions/ImageExtensions.h"
+#include "foundation/extensions/WidgetExtensions.h"
 #include "foundation/utils/KROUtilsColor.h"
 
 #include <QMouseEvent>
@@ -26,7 +28,8 @@ void ColorPaletteView::setPaletteColorList()
         for (int column = 0; column < kWidth; ++column) {
             double r = 0, g = 0, b = 0;
             KROUtilsColor::HLStoRGB(column, 0.5, saturation, &r, &g, &b);
-            image_.setPixelColor(column, kHeight - 1 - row, QColor::fromRgbF(float(r), float(g), float(b), 1.0f));
+            image_.setPixelColor(column, WidgetExtensions::yUpRow(row, kHeight),
+                                 QColor::fromRgbF(float(r), float(g), float(b), 1.0f));
         }
     }
     update();
@@ -36,7 +39,7 @@ std::optional<QColor> ColorPaletteView::colorAt(QPoint point) const
 {
     if (point.x() < 0 || point.x() >= image_.width() || point.y() < 0 || point.y() >= image_.height())
         return std::nullopt;
-    return image_.pixelColor(point.x(), image_.height() - 1 - point.y());
+    return image_.pixelColor(point.x(), WidgetExtensions::yUpRow(point.y(), image_.height()));
 }
 
 void ColorPaletteView::setSelectedColorRGB(const ColorRGB& color)
@@ -65,9 +68,9 @@ void ColorPaletteView::setColorPaletteColor(const std::optional<QColor>& color)
 
 void ColorPaletteView::mouseDraggedAt(QPointF widgetPoint)
 {
-    // Widget coordinates grow downwards; the palette's rows grow upwards.
-    double x = widgetPoint.x();
-    double y = height() - widgetPoint.y();
+    const QPointF up = WidgetExtensions::yUpPoint(widgetPoint, height());
+    double x = up.x();
+    double y = up.y();
     if (x < 0)
         x = 0;
     else if (x >= width())
@@ -88,8 +91,14 @@ void ColorPaletteView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, image_);
-    // The marker: a small cross centred on the point, drawn white when active.
-    const QPointF c(mousePoint_.x() + 0.5, height() - mousePoint_.y() - 0.5);
+    const QPointF c = WidgetExtensions::yUpPoint(mousePoint_ + QPointF(0.5, 0.5), height());
+    const QImage marker =
+        ImageExtensions::imageNamed(isActive_ ? QStringLiteral("cursor_cross_on") : QStringLiteral("cursor_cross_off"));
+    if (!marker.isNull()) {
+        p.drawImage(c - QPointF(marker.width() / 2.0, marker.height() / 2.0), marker);
+        return;
+    }
+    // Without the picture: a small cross centred on the point, white when active.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(isActive_ ? Qt::white : QColor(40, 40, 40), 1.5));
     p.drawLine(c + QPointF(-6, 0), c + QPointF(-2, 0));

@@ -285,11 +285,13 @@ void LORColorSelectWindowController::postSelectedColorNotification()
 
 qint64 LORColorSelectWindowController::showColorSelectWindow(ColorSelectButton* swatch)
 {
-    auto controller = std::make_unique<LORColorSelectWindowController>(QStringLiteral("LORColorSelectWindow"));
+    // The swatch's window is the parent, so the chooser opens over the panel that asked for it
+    // and stays with it (a window without parent would be centred on the screen).
+    auto controller = std::make_unique<LORColorSelectWindowController>(QStringLiteral("LORColorSelectWindow"),
+                                                                       swatch ? swatch->window() : nullptr);
     if (swatch)
         controller->setCurrentColor(*swatch->selectColorRGB());
     controller->awakeFromNib();
-    // Centred on the screen (a window without parent is placed centred by the platform).
     const qint64 result = controller->exec();
     if (result == kResultOK && swatch)
         swatch->setSelectColorRGB(controller->colorRGB());

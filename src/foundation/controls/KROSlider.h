@@ -2,6 +2,7 @@
 
 #include <QSlider>
 
+#include <functional>
 #include <memory>
 
 namespace lumora {
@@ -26,6 +27,16 @@ public:
 
     KROSliderCell* cell() const { return cell_.get(); }
 
+    // Steps in what the user reads beside the slider: an arrow key moves one `unit`, a page key
+    // or a click beside the knob one page towards it (a tenth of the range in whole units), and
+    // a drag lands on whole units. `toShown` and `fromShown` map a slider value to the number
+    // shown and back (the same number when not given). Without a unit the slider moves finely.
+    void setDisplayStep(double unit, std::function<double(double)> toShown = {},
+                        std::function<double(double)> fromShown = {});
+    double displayUnit() const { return unit_; }
+    // One page in shown units.
+    double displayPage() const;
+
 Q_SIGNALS:
     // The slider's action: the user moved the knob.
     void moved(lumora::KROSlider* slider);
@@ -35,12 +46,18 @@ protected:
 
 private:
     void updateRange();
+    void stepInShownUnits(int action);
+    double shown(double sliderValue) const { return toShown_ ? toShown_(sliderValue) : sliderValue; }
+    double unshown(double shownValue) const { return fromShown_ ? fromShown_(shownValue) : shownValue; }
 
     // Positions per unit of value, so the knob is not limited to whole values.
     static constexpr double kScale = 100.0;
     double minValue_ = 0.0;
     double maxValue_ = 100.0;
     std::unique_ptr<KROSliderCell> cell_;
+    double unit_ = 0.0;
+    std::function<double(double)> toShown_, fromShown_;
+    bool stepping_ = false;
 };
 
 } // namespace lumora

@@ -1,9 +1,8 @@
 #include "foundation/controls/KROSliderCell.h"
 
-#include "platform/StandardFolders.h"
+#include "foundation/extensions/ImageExtensions.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -60,17 +59,8 @@ QImage standInImage(const QString& name)
 
 QImage KROSliderCell::namedImage(const QString& name)
 {
-    static QHash<QString, QImage> cache;
-    auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return *it;
-    QImage image;
-    const QString folder = StandardFolders::sharedDataFolder() + QStringLiteral("/images");
-    image.load(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    if (image.isNull())
-        image = standInImage(name);
-    cache.insert(name, image);
-    return image;
+    const QImage shipped = ImageExtensions::imageNamed(name);
+    return shipped.isNull() ? standInImage(name) : shipped;
 }
 
 KROSliderCell::KROSliderCell() : bgColor_(QApplication::palette().color(QPalette::Button)) {}

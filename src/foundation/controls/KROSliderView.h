@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 namespace lumora {
@@ -13,6 +14,9 @@ public:
 
     bool isReverse() const { return isReverse_; }
     void setReverse(bool reverse);
+    // The part of the view the background covers (alpha of at least one half): the window's mask,
+    // so that without a compositor its transparent corners do not show black.
+    QRegion shapeRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,6 +39,7 @@ void KROSliderWindowController::loadWindow()
     view_ = new KROSliderView(window_);
     view_->setGeometry(0, 0, kWindowWidth, kWindowHeight);
     view_->setReverse(true);
+    window_->setMask(view_->shapeRegion());
     thumbnailSlider_ = new KROSlider(view_);
     thumbnailSlider_->setGeometry(12, 18, kWindowWidth - 24, 22);
     connect(thumbnailSlider_, &KROSlider::moved, this, [this] { movethumbnailSlider(); });
@@ -72,6 +73,8 @@ void KROSliderWindowController::setPosition(const QPointF& point, bool isReverse
     const QPointF topLeft = windowTopLeft(point, isReverse, QSizeF(window_->size()), frame);
     window_->move(topLeft.toPoint());
     view_->setReverse(isReverse);
+    // The notch moves with the side the window opens on.
+    window_->setMask(view_->shapeRegion());
 }
 
 void KROSliderWindowController::setSliderPosition(double percent)

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumora {
@@ -22,22 +23,28 @@ void MouseOverTextButton::setText(const QString& text)
         return;
     const int w = width();
     const int h = height();
-    const int captionHeight = int(std::ceil(fontSize_ + 2.0));
-    // The caption takes the bottom strip; the button keeps its full height and is moved up by
-    // the caption's height (its top part is clipped by this view).
-    btn_->setGeometry(0, -captionHeight, w, h);
+    // The caption's size is in view units, as the button's frame is.
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(fontSize_))));
+    // The strip holds a whole line of the font, descenders included.
+    const int captionHeight =
+        std::min(h, std::max(int(std::ceil(fontSize_ + 2.0)), int(std::ceil(QFontMetricsF(font).height()))));
+    // The button keeps the area above the caption, so none of its picture is hidden.
+    btn_->setGeometry(0, 0, w, h - captionHeight);
     text_ = new QLabel(this);
     text_->setGeometry(0, h - captionHeight, w, captionHeight);
     text_->setAutoFillBackground(true);
     text_->setBackgroundRole(QPalette::Button);
-    QFont font = QApplication::font();
-    font.setPointSizeF(fontSize_);
+    text_->setForegroundRole(QPalette::ButtonText);
     text_->setFont(font);
     text_->setAlignment(Qt::AlignCenter);
+    text_->setContentsMargins(0, 0, 0, 0);
+    text_->setMargin(0);
+    // Not a control of its own (no selection, no keyboard), but it reads as enabled text.
     text_->setTextInteractionFlags(Qt::NoTextInteraction);
+    text_->setFocusPolicy(Qt::NoFocus);
     text_->setText(QFontMetrics(font).elidedText(text, Qt::ElideMiddle, w));
     text_->setToolTip(text);
-    text_->setEnabled(false);
     text_->show();
 }
 

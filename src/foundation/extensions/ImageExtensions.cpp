@@ -1,8 +1,12 @@
 #include "foundation/extensions/ImageExtensions.h"
 
+#include "platform/StandardFolders.h"
+
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
 
 namespace lumora {
 
@@ -42,6 +46,18 @@ QImage cutRow(const QString& path, const QSize& btnSize, int row)
 }
 
 } // namespace
+
+QImage ImageExtensions::imageNamed(const QString& name)
+{
+    static std::mutex lock;
+    static QHash<QString, QImage> loaded;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto it = loaded.constFind(name);
+    if (it == loaded.constEnd())
+        it = loaded.insert(name, load(StandardFolders::sharedDataFolder() + QStringLiteral("/images/") + name +
+                                      QStringLiteral(".png")));
+    return *it;
+}
 
 QImage ImageExtensions::imageCreatedWithSize(const QSize& size, const QString& leftPath, const QString& rightPath,
                                              const QString& centerPath)

@@ -9,6 +9,11 @@ namespace lumora {
 // Images composed from part pictures and button-state images cut from one strip. Results are
 // ARGB32 premultiplied; an empty image when a picture cannot be read.
 struct ImageExtensions {
+    // The application's own picture `name` (no extension): "images/<name>.png" in the shared data
+    // folder, read once per process. An empty image when the file is missing or unreadable, so the
+    // caller can draw a stand-in.
+    static QImage imageNamed(const QString& name);
+
     // Left and right pictures at their widths, the centre stretched between them, all at the height.
     static QImage imageCreatedWithSize(const QSize& size, const QString& leftPath, const QString& rightPath,
                                        const QString& centerPath);

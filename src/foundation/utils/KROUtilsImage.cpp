@@ -171,22 +171,24 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImageFromURL(const QUrl& ur
     if (!ctx)
         return nullptr;
     if (!correct) {
-        // Stored top row first for flipped views.
-        ctx->concatCTM({1, 0, 0, -1, 0, double(ctx->height())});
+        // Upright as decoded: like every picture of the drawing layer, top row first.
         ctx->drawImage(0, 0, w, h, *decoded);
         return ctx->makeImage();
     }
+    // The orientation's turn or mirror, in the bitmap's y-up space (a positive angle turns
+    // anticlockwise as seen).
+    constexpr double kQuarter = 1.5707963267948966;
     ctx->translateCTM(ctx->width() / 2.0, ctx->height() / 2.0);
     switch (g) {
-    case 2:
-    case 7: ctx->scaleCTM(-1, -1); break;
-    case 3:
-    case 6: ctx->scaleCTM(-1, 1); break;
-    case 8: ctx->scaleCTM(1, -1); break;
+    case 2: ctx->scaleCTM(-1, 1); break;                          // mirrored left to right
+    case 3: ctx->scaleCTM(-1, -1); break;                         // half turn
+    case 4: ctx->scaleCTM(1, -1); break;                          // mirrored top to bottom
+    case 5: ctx->scaleCTM(1, -1); ctx->rotateCTM(kQuarter); break;  // transposed
+    case 6: ctx->rotateCTM(-kQuarter); break;                     // quarter turn clockwise
+    case 7: ctx->scaleCTM(-1, 1); ctx->rotateCTM(kQuarter); break;  // transversed
+    case 8: ctx->rotateCTM(kQuarter); break;                      // quarter turn anticlockwise
     default: break;
     }
-    if (g >= 5)
-        ctx->rotateCTM(1.5707963267948966);
     ctx->drawImage(-w / 2.0, -h / 2.0, w, h, *decoded);
     return ctx->makeImage();
 }
@@ -427,7 +429,7 @@ void KROUtilsImage::drawDiagonalStroke(gfx::Context& ctx, double x, double y, do
 void KROUtilsImage::drawReverseObjectOnOS10_11(gfx::Context& ctx, const gfx::Image& image, double x, double y,
                                                double w, double h)
 {
-    ctx.drawImage(x, y, w, h, image);
+    ctx.drawImageInFlippedRect(x, y, w, h, image);
 }
 
 } // namespace lumora

@@ -41,8 +41,9 @@ struct KROUtilsImage {
     // Fits inside width × height keeping the aspect ratio; the result has the fitted size.
     static std::unique_ptr<gfx::Image> newResizeCGImage(const gfx::Image& image, double dstWidth, double dstHeight);
 
-    // maxSize asks for a thumbnail; without it the full picture is decoded. The result is stored
-    // top row first for drawing into flipped views.
+    // maxSize asks for a thumbnail; without it the full picture is decoded. The result is upright,
+    // top row first like every picture of the drawing layer: a widget shows it as it is
+    // (gfx::Image::toQImage), a y-down page space draws it through drawReverseObjectOnOS10_11.
     static std::unique_ptr<gfx::Image> newPreviewImage(const QString& path, bool thumbnail, bool orientation,
                                                        std::optional<double> maxSize,
                                                        const gfx::ColorSpacePtr& colorSpace, QSizeF* realSize,
@@ -76,7 +77,7 @@ struct KROUtilsImage {
                                       const RGBA& start, const RGBA& end);
     static void drawDiagonalStroke(gfx::Context& ctx, double x, double y, double w, double h, double space,
                                    double width, const RGBA& color, bool direction);
-    // Draws the whole image into the rectangle.
+    // Draws the whole picture upright into a rectangle of a y-down (page) space.
     static void drawReverseObjectOnOS10_11(gfx::Context& ctx, const gfx::Image& image, double x, double y, double w,
                                            double h);
 };

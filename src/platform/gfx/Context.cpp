@@ -472,6 +472,15 @@ void Context::clipToMask(double x, double y, double w, double h, const Image& ma
     state().masks.push_back({coverage, x, y, w, h});
 }
 
+void Context::drawImageInFlippedRect(double x, double y, double w, double h, const Image& image)
+{
+    saveGState();
+    translateCTM(x, y + h);
+    scaleCTM(1, -1);
+    drawImage(0, 0, w, h, image);
+    restoreGState();
+}
+
 void Context::drawImage(double x, double y, double w, double h, const Image& img)
 {
     if (!cr_ || w == 0 || h == 0)

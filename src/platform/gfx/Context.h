@@ -115,6 +115,9 @@ public:
     // The image's top row lands at the top (largest y) of the rectangle. Images in another
     // colour space are converted into the context's space first. A Mask8 image paints the fill colour.
     void drawImage(double x, double y, double w, double h, const Image& image);
+    // The one way to draw a picture into a user space whose y points down (page coordinates,
+    // after concatYFlip): upright, its top row at the rectangle's top (smallest y).
+    void drawImageInFlippedRect(double x, double y, double w, double h, const Image& image);
 
     void drawLinearGradient(const Gradient& g, double x0, double y0, double x1, double y1, int options = 0);
     void drawRadialGradient(const Gradient& g, double x0, double y0, double r0, double x1, double y1, double r1,

@@ -12,6 +12,8 @@
 #include "platform/UserDefaults.h"
 #include "foundation/IccTestProfiles.h"
 
+#include "support/TestShots.h"
+
 #include <QDir>
 
 #include <QApplication>
@@ -280,7 +282,7 @@ TEST(LORColorSelectWindowController, Screenshot)
     window.setCurrentColor(*hex(0x009448));
     window.show();
     const QImage shot = window.grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/colorwindow.png")));
+    EXPECT_TRUE(shot.save(lumora::testing::shotPath(QStringLiteral("colorwindow.png"))));
     window.hide();
 }
 

@@ -1,5 +1,4 @@
-// Renders the controls to PNG files for a look by eye when LUMORA_CONTROLS_PNG_DIR names a
-// folder; otherwise only checks that each control paints something.
+// Renders the controls to PNG files for a look by eye and checks that each control paints something.
 #include "foundation/controls/KROSlider.h"
 #include "foundation/controls/KROSliderView.h"
 #include "foundation/controls/KROSliderWindow.h"
@@ -9,6 +8,8 @@
 #include "foundation/controls/MouseOverTextButton.h"
 #include "foundation/controls/NumberSpinBox.h"
 #include "foundation/controls/CTextField.h"
+
+#include "support/TestShots.h"
 
 #include <QDir>
 #include <QPainter>
@@ -23,11 +24,7 @@ void save(QWidget& w, const char* name)
 {
     const QImage image = w.grab().toImage();
     EXPECT_FALSE(image.isNull()) << name;
-    const QByteArray dir = qgetenv("LUMORA_CONTROLS_PNG_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-    }
+    image.save(lumora::testing::shotPath(QStringLiteral("controls/%1.png").arg(QLatin1String(name))));
 }
 
 QImage strip()

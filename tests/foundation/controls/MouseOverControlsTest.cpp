@@ -127,14 +127,74 @@ TEST(MouseOverTextButton, CaptionIsAddedOnce)
     button.setFontSize(12);
     button.setText(QStringLiteral("Frame"));
     ASSERT_NE(button.textLabel(), nullptr);
-    EXPECT_EQ(button.textLabel()->geometry(), QRect(0, 36, 60, 14));
-    EXPECT_EQ(button.button()->geometry(), QRect(0, -14, 60, 50));
+    // The caption strip at the bottom, at least the font size plus 2; the button above it.
+    const QRect strip = button.textLabel()->geometry();
+    EXPECT_EQ(strip.bottom(), 49);
+    EXPECT_GE(strip.height(), 14);
+    EXPECT_EQ(button.button()->geometry(), QRect(0, 0, 60, 50 - strip.height()));
     QLabel* caption = button.textLabel();
     button.setFontSize(20);
     button.setText(QStringLiteral("Other"));
     EXPECT_EQ(button.textLabel(), caption);
     EXPECT_EQ(caption->text(), QStringLiteral("Frame"));
-    EXPECT_EQ(caption->geometry(), QRect(0, 36, 60, 14));
+    EXPECT_EQ(caption->geometry(), strip);
+}
+
+TEST(MouseOverTextButton, ShowsTheWholePictureAndAReadableCaption)
+{
+    // A picture whose top and bottom rows are marked: red above, blue below.
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(240, 240, 240));
+    QPainter(&picture).fillRect(0, 0, 32, 4, Qt::red);
+    QPainter(&picture).fillRect(0, 28, 32, 4, Qt::blue);
+    const QString text = QStringLiteral("gypsy");
+    for (double size : {10.0, 12.0}) {
+        MouseOverTextButton button(QRect(0, 0, 70, 50));
+        button.setImage(QPixmap::fromImage(picture));
+        button.setFontSize(size);
+        button.setText(text);
+        const QImage shot = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int redRows = 0, blueRows = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const QRgb p = shot.pixel(35, y);
+            redRows += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            blueRows += qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60;
+        }
+        EXPECT_EQ(redRows, 4) << "top of the picture, size " << size;
+        EXPECT_EQ(blueRows, 4) << "bottom of the picture, size " << size;
+
+        // The caption's ink: dark like enabled text, and as tall as the same text drawn freely
+        // (the descenders are not cut off).
+        const QRect strip = button.textLabel()->geometry();
+        int darkest = 255, inkTop = -1, inkBottom = -1;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int g = qGray(shot.pixel(x, y));
+                darkest = std::min(darkest, g);
+                if (g < 160) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+            }
+        EXPECT_LT(darkest, 80) << "size " << size;
+        QImage free(200, 100, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(button.textLabel()->font());
+            p.setPen(Qt::black);
+            p.drawText(QPointF(10, 60), text);
+        }
+        int freeTop = -1, freeBottom = -1;
+        for (int y = 0; y < free.height(); ++y)
+            for (int x = 0; x < free.width(); ++x)
+                if (qGray(free.pixel(x, y)) < 160) {
+                    freeTop = freeTop < 0 ? y : freeTop;
+                    freeBottom = y;
+                }
+        ASSERT_GE(inkTop, 0);
+        EXPECT_NEAR(inkBottom - inkTop, freeBottom - freeTop, 1) << "size " << size;
+    }
 }
 
 TEST(MouseAnimationButton, BackgroundFollowsThePointerAndTheImageSpins)

@@ -115,3 +115,38 @@ TEST(KROSliderWindowController, ListenersPostZoomAndThumbnailSize)
     EXPECT_EQ(info.value(QStringLiteral("value")).toFloat(), 50.0f);
     EXPECT_EQ(info.value(QStringLiteral("type")).toInt(), 3);
 }
+
+TEST(KROSliderWindowController, WindowMaskFollowsTheBackgroundShape)
+{
+    // Without a compositor the window's transparent pixels would show black: the mask leaves
+    // out what the background does not cover, and the notch moves with the side it opens on.
+    KROSliderWindowController& controller = KROSliderWindowController::sharedInstance();
+    QWidget* window = controller.window();
+    struct Case {
+        bool reverse;
+        QPoint inside[3];
+        QPoint outside[3];
+    } cases[] = {
+        {true, {{80, 2}, {80, 30}, {5, 40}}, {{0, 8}, {5, 2}, {159, 47}}},   // hangs below: notch on top
+        {false, {{80, 45}, {80, 20}, {5, 5}}, {{0, 39}, {5, 45}, {159, 0}}}, // stands above: notch below
+    };
+    for (const Case& c : cases) {
+        controller.setPosition(QPointF(300, 300), c.reverse);
+        const QRegion mask = window->mask();
+        ASSERT_FALSE(mask.isEmpty());
+        for (const QPoint& p : c.inside)
+            EXPECT_TRUE(mask.contains(p)) << c.reverse << " " << p.x() << "," << p.y();
+        for (const QPoint& p : c.outside)
+            EXPECT_FALSE(mask.contains(p)) << c.reverse << " " << p.x() << "," << p.y();
+        // The mask is what the window paints opaquely.
+        window->clearMask();
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        window->setMask(mask);
+        int disagreeing = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                disagreeing += (qAlpha(shot.pixel(x, y)) >= 128) != mask.contains(QPoint(x, y));
+        EXPECT_LE(disagreeing, 4) << c.reverse;
+    }
+    controller.setPosition(QPointF(300, 300), true);
+}

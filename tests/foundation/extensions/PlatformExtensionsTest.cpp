@@ -218,6 +218,36 @@ TEST(ImageExtensions, ComposedAndSplitImages)
     EXPECT_TRUE(ImageExtensions::imageCreatedWithSizeUpperPathBottomPath(tmp.file("none.png"), tmp.file("b.png")).isNull());
 }
 
+TEST(ImageExtensions, NamedPicturesShipWithTheApplication)
+{
+    // The pictures controls load by name, drawn by tools/control-images; each must be there (a
+    // stand-in drawn in code is only for a damaged installation).
+    struct Case {
+        const char* name;
+        QSize size;
+        bool hasTransparentCorners;
+    } cases[] = {
+        {"enlarge_slider_point", {24, 24}, true},   {"enlarge_slider_bg", {128, 7}, true},
+        {"view_box_magnifier_bg", {160, 48}, true}, {"cursor_cross_on", {15, 15}, true},
+        {"cursor_cross_off", {15, 15}, true},       {"curosr_arrow_on", {20, 20}, true},
+        {"curosr_arrow_off", {20, 20}, true},       {"close_on", {13, 13}, true},
+    };
+    for (const Case& c : cases) {
+        const QImage image = ImageExtensions::imageNamed(QString::fromLatin1(c.name));
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), c.size) << c.name;
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 200;
+        EXPECT_GT(opaque, image.width() * image.height() / 10) << c.name;
+        if (c.hasTransparentCorners) {
+            EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << c.name;
+        }
+    }
+    EXPECT_TRUE(ImageExtensions::imageNamed(QStringLiteral("no_such_picture")).isNull());
+}
+
 TEST(OutlinedText, StrokesBorderAroundFilledGlyphs)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 60);

@@ -4,6 +4,7 @@
 #include "platform/Strings.h"
 #include "support/FakeAppServices.h"
 #include "support/TestHttpServer.h"
+#include "support/TestShots.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -373,7 +374,7 @@ TEST_F(TipsBanner, CachedFileWithMatchingDigestIsUsedWithoutDownload)
     EXPECT_TRUE(hasPicture(pi));
     EXPECT_EQ(pi.tipsLink(), QStringLiteral("https://example.com/tips"));
     EXPECT_EQ(server.hits("/banner/tip01.png"), 0);
-    pi.grab().save(QStringLiteral("/tmp/progress-window.png"));
+    pi.grab().save(lumora::testing::shotPath(QStringLiteral("progress-window.png")));
     release = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pi.isRunThread(); }, 10000));
 }

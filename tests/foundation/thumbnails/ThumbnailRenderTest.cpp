@@ -1,5 +1,7 @@
 #include "foundation/thumbnails/BaseThumbnailView.h"
 
+#include "support/TestShots.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -100,8 +102,7 @@ TEST(ThumbnailRender, GridOfThirtyItems)
     settle();
 
     const QImage shot = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral("/tmp/lumora-thumbnails"));
-    shot.save(QStringLiteral("/tmp/lumora-thumbnails/grid.png"));
+    shot.save(lumora::testing::shotPath(QStringLiteral("thumbnails/grid.png")));
     const QImage g = grid->grab(QRect(0, 0, grid->width(), 2 * 146)).toImage().convertToFormat(QImage::Format_RGB32);
     const QColor window = grid->palette().color(QPalette::Window);
 
@@ -146,7 +147,7 @@ TEST(ThumbnailRender, RubberBandAndDropMarker)
     QApplication::sendEvent(grid, &move);
     settle();
     const QImage g = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    g.save(QStringLiteral("/tmp/lumora-thumbnails/band.png"));
+    g.save(lumora::testing::shotPath(QStringLiteral("thumbnails/band.png")));
     // The dashed band (a half-point black line, so grey on screen): about 10 of every 14 points inked.
     // Drawn over empty space (the band meets no cell, so nothing is selected).
     int inked = 0;
@@ -205,7 +206,7 @@ TEST(ThumbnailRender, WideRowAndDoubleRate)
     EXPECT_EQ(wide->width(), 12 * 110);
     EXPECT_EQ(wide->height(), wideArea.viewport()->height()); // the row fills the low area
     EXPECT_FALSE(wideArea.verticalScrollBar()->isVisibleTo(&wideArea));
-    wideArea.grab().save(QStringLiteral("/tmp/lumora-thumbnails/wide.png"));
+    wideArea.grab().save(lumora::testing::shotPath(QStringLiteral("thumbnails/wide.png")));
 
     QScrollArea area;
     area.resize(600, 460);
@@ -219,7 +220,7 @@ TEST(ThumbnailRender, WideRowAndDoubleRate)
     EXPECT_EQ(big->columns(), 2);
     EXPECT_EQ(big->viewArray()[0]->thumbnailDisps().thumbRect, QRectF(10, 89, 200, 150));
     const QImage g = big->grab(QRect(0, 0, 220, 292)).toImage().convertToFormat(QImage::Format_RGB32);
-    area.grab().save(QStringLiteral("/tmp/lumora-thumbnails/rate2.png"));
+    area.grab().save(lumora::testing::shotPath(QStringLiteral("thumbnails/rate2.png")));
     // The name line is twice as high: its text reaches well below the top 11 points of the band.
     const int lineTop = 292 - (14 + 18) * 2;
     int lowestInk = -1;

@@ -53,22 +53,24 @@ TEST(KROUtilsImage, PreviewOrientation)
     const QString jpeg = writeJpeg(dir, "six.jpg", "6");
     QSizeF real;
     int64_t orientation = 0;
-    // Previews are stored for drawing into flipped views: the upright picture's bottom row comes first.
-    // Full decode of orientation 6: h × w, upright (the stored top-left corner at the top right).
+    // Previews are upright, top row first. Full decode of orientation 6: h × w, the stored
+    // top-left corner at the top right.
     auto full = KROUtils::newPreviewImage(jpeg, false, true, std::nullopt, nullptr, &real, &orientation);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->width(), 20);
     EXPECT_EQ(full->height(), 40);
     EXPECT_EQ(real, QSizeF(40, 20));
     EXPECT_EQ(orientation, 6);
-    EXPECT_TRUE(isReddish(full->pixel(18, 37)));
+    EXPECT_TRUE(isReddish(full->pixel(18, 2)));
     EXPECT_FALSE(isReddish(full->pixel(1, 1)));
+    EXPECT_FALSE(isReddish(full->pixel(18, 37)));
     // A thumbnail with the orientation flag comes back upright through the transform.
     auto thumb = KROUtils::newPreviewImage(jpeg, true, true, 20.0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->width(), 10);
     EXPECT_EQ(thumb->height(), 20);
-    EXPECT_TRUE(isReddish(thumb->pixel(8, 18)));
+    EXPECT_TRUE(isReddish(thumb->pixel(8, 1)));
+    EXPECT_FALSE(isReddish(thumb->pixel(8, 18)));
     // Orientations 0 and 9 are reported as they are and treated as 1.
     for (const char* value : {"0", "9"}) {
         const QString path = writeJpeg(dir, QString("o%1.jpg").arg(value), value);
@@ -77,7 +79,8 @@ TEST(KROUtilsImage, PreviewOrientation)
         ASSERT_TRUE(img);
         EXPECT_EQ(o, QString(value).toInt());
         EXPECT_EQ(img->width(), 40);
-        EXPECT_TRUE(isReddish(img->pixel(2, 17)));
+        EXPECT_TRUE(isReddish(img->pixel(2, 2)));
+        EXPECT_FALSE(isReddish(img->pixel(2, 17)));
     }
     EXPECT_FALSE(KROUtils::newPreviewImage("", false, true, std::nullopt, nullptr, nullptr, nullptr));
 }

@@ -1,0 +1,165 @@
+// Draws the pictures that controls load by name from the shared data folder's "images" folder.
+// Usage: draw-control-images <folder>   (the project's data/images; see the README)
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+namespace {
+
+QImage canvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The magnifier slider's knob: a white disc with a soft grey rim, lit from above. Drawn at twice
+// the 12-point size it is shown at.
+QImage sliderPoint()
+{
+    QImage image = canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40)); // contact shadow
+    p.drawEllipse(QRectF(2, 3, 20, 20));
+    QLinearGradient face(0, 2, 0, 22);
+    face.setColorAt(0, QColor(255, 255, 255));
+    face.setColorAt(1, QColor(222, 222, 226));
+    p.setBrush(face);
+    p.setPen(QPen(QColor(120, 120, 128), 1.2));
+    p.drawEllipse(QRectF(2.6, 2.1, 18.8, 18.8));
+    return image;
+}
+
+// The slider's track: a sunken rounded groove, stretched horizontally by the slider.
+QImage sliderBackground()
+{
+    QImage image = canvas(128, 7);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient groove(0, 1, 0, 6);
+    groove.setColorAt(0, QColor(118, 118, 124));
+    groove.setColorAt(1, QColor(168, 168, 174));
+    p.setBrush(groove);
+    p.setPen(QPen(QColor(96, 96, 102), 0.8));
+    p.drawRoundedRect(QRectF(0.5, 1.4, 127, 4.2), 2.1, 2.1);
+    return image;
+}
+
+// The magnifier window's background: a light rounded panel with a notch at the top middle that
+// points at the button it belongs to (the window turns it over when it opens above the button).
+QImage magnifierBackground()
+{
+    QImage image = canvas(160, 48);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.5, 8.5, 159, 39), 7, 7);
+    QPainterPath notch;
+    notch.moveTo(70, 9.5);
+    notch.lineTo(80, 0.5);
+    notch.lineTo(90, 9.5);
+    notch.closeSubpath();
+    const QPainterPath shape = body.united(notch);
+    QLinearGradient fill(0, 0, 0, 48);
+    fill.setColorAt(0, QColor(238, 238, 240));
+    fill.setColorAt(1, QColor(214, 214, 218));
+    p.setBrush(fill);
+    p.setPen(QPen(QColor(138, 138, 146), 1));
+    p.drawPath(shape);
+    // A highlight line just inside the top edge.
+    p.setPen(QPen(QColor(255, 255, 255, 160), 1));
+    p.drawLine(QPointF(8, 10.5), QPointF(68, 10.5));
+    p.drawLine(QPointF(92, 10.5), QPointF(152, 10.5));
+    return image;
+}
+
+// The palette's marker: a cross with an open centre, so the colour under it stays visible. The
+// active form is white on a dark outline, the resting form dark on a light outline.
+QImage crossCursor(bool active)
+{
+    QImage image = canvas(15, 15);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = active ? QColor(255, 255, 255) : QColor(40, 40, 40);
+    const QColor halo = active ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200);
+    const QLineF arms[] = {{1.5, 7.5, 5, 7.5}, {10, 7.5, 13.5, 7.5}, {7.5, 1.5, 7.5, 5}, {7.5, 10, 7.5, 13.5}};
+    for (const auto& [colour, width] : {std::pair{halo, 3.2}, std::pair{ink, 1.4}}) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        for (const QLineF& arm : arms)
+            p.drawLine(arm);
+    }
+    return image;
+}
+
+// The lightness bar's marker: a triangle pointing left at the selected row; filled dark when
+// active, hollow when resting.
+QImage arrowCursor(bool active)
+{
+    QImage image = canvas(20, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF arrow;
+    arrow << QPointF(1.5, 10) << QPointF(18.5, 1.5) << QPointF(18.5, 18.5);
+    p.setPen(QPen(QColor(30, 30, 30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(active ? QColor(30, 30, 30) : QColor(250, 250, 250));
+    p.drawPolygon(arrow);
+    return image;
+}
+
+// The preset list's delete button: a grey disc with a white cross, 13 points.
+QImage closeButton()
+{
+    QImage image = canvas(13, 13);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 128, 134));
+    p.drawEllipse(QRectF(0.5, 0.5, 12, 12));
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4.2, 4.2), QPointF(8.8, 8.8));
+    p.drawLine(QPointF(8.8, 4.2), QPointF(4.2, 8.8));
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    const std::pair<const char*, std::function<QImage()>> pictures[] = {
+        {"enlarge_slider_point", sliderPoint},
+        {"enlarge_slider_bg", sliderBackground},
+        {"view_box_magnifier_bg", magnifierBackground},
+        {"cursor_cross_on", [] { return crossCursor(true); }},
+        {"cursor_cross_off", [] { return crossCursor(false); }},
+        {"curosr_arrow_on", [] { return arrowCursor(true); }},
+        {"curosr_arrow_off", [] { return arrowCursor(false); }},
+        {"close_on", closeButton},
+    };
+    int failed = 0;
+    for (const auto& [name, draw] : pictures) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+        if (!draw().save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
