@@ -58,12 +58,19 @@ KROOpenSaveBaseWindowController::KROOpenSaveBaseWindowController(QWidget* parent
     buildWindow();
 }
 
-KROOpenSaveBaseWindowController::~KROOpenSaveBaseWindowController()
+KROOpenSaveBaseWindowController::~KROOpenSaveBaseWindowController() { shutDown(); }
+
+void KROOpenSaveBaseWindowController::shutDown()
 {
+    if (_shutDown)
+        return;
+    _shutDown = true;
     _selectThumbnailObserver.reset();
     _updateOutlineObserver.reset();
+    _selectDefaultTimer->stop();
     _shortcutModel->setDataSource(nullptr);
     _outlineModel->setDataSource(nullptr);
+    _thumbnailView->setApplyHandler({});
     _thumbnailView->stopThumbnailThreads();
 }
 
@@ -144,6 +151,10 @@ void KROOpenSaveBaseWindowController::buildWindow()
     _textAttribute = {systemFont(12, true), std::nullopt};
     _selectAttribute = {std::nullopt, disabledControlTextColor()};
     _groupAttribute = {systemFont(11, true), disabledControlTextColor()};
+
+    _selectDefaultTimer = new QTimer(this);
+    _selectDefaultTimer->setSingleShot(true);
+    connect(_selectDefaultTimer, &QTimer::timeout, this, [this] { selectDefaultPathNow(); });
 
     static QFileIconProvider provider;
     _folderImage = QIcon(provider.icon(QFileIconProvider::Folder).pixmap(16, 16));
@@ -431,21 +442,20 @@ void KROOpenSaveBaseWindowController::updateOutlineViewWithPath(const QString& f
     _quietSelection = false;
 }
 
-void KROOpenSaveBaseWindowController::selectDefaultPath()
+void KROOpenSaveBaseWindowController::selectDefaultPath() { _selectDefaultTimer->start(kSelectDefaultDelayMs); }
+
+void KROOpenSaveBaseWindowController::selectDefaultPathNow()
 {
-    QTimer::singleShot(kSelectDefaultDelayMs, this, [this] {
-        // The default folder itself, never a folder inside it that happens to share its name.
-        const qint64 count = Node::numberOfRootItem();
-        for (qint64 i = 0; i < count; ++i) {
-            NodePtr node = Node::rootItemOfIndex(i);
-            if (node && node->urlString() == _defaultPath) {
-                selectItem(node.get());
-                const QModelIndex index = _outlineModel->indexOfNode(node.get());
-                _outlineView->scrollTo(index, QAbstractItemView::PositionAtTop);
-                return;
-            }
+    // The default folder itself, never a folder inside it that happens to share its name.
+    const qint64 count = Node::numberOfRootItem();
+    for (qint64 i = 0; i < count; ++i) {
+        NodePtr node = Node::rootItemOfIndex(i);
+        if (node && node->urlString() == _defaultPath) {
+            selectItem(node.get());
+            _outlineView->scrollTo(_outlineModel->indexOfNode(node.get()), QAbstractItemView::PositionAtTop);
+            return;
         }
-    });
+    }
 }
 
 bool KROOpenSaveBaseWindowController::isFolderExistsAtPath(const QString& path)

@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QTreeView;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -92,6 +93,7 @@ public:
     virtual bool selectItem(Node* node) = 0;
     // Selects the default folder among the tree's top-level nodes 0.1 second later.
     void selectDefaultPath();
+    void selectDefaultPathNow();
     bool isFolderExistsAtPath(const QString& path);
     // A component of the path control was clicked.
     void changeFolderFromPathControl(const QString& componentPath);
@@ -153,6 +155,10 @@ protected:
     void startObserving();
     // Stops the grid's threads, then ends the run with the code.
     void endModal(int code);
+    // Stops observing, the delayed selection and the grid's threads, and detaches the data source
+    // of both views. Dialogs call it first in their destructors, while they are still whole, since
+    // waiting for the threads runs events.
+    void shutDown();
     // A row below the name field for a dialog's own controls.
     QVBoxLayout* optionsLayout() const { return _optionsLayout; }
     QHBoxLayout* buttonsLayout() const { return _buttonsLayout; }
@@ -195,6 +201,8 @@ private:
     bool _awake = false;
     bool _quietSelection = false;
     Node* _lastShortcutNode = nullptr; // the sidebar never ends up with nothing selected
+    QTimer* _selectDefaultTimer = nullptr;
+    bool _shutDown = false;
     std::optional<int> _modalEndCode;
     ObserverHandle _selectThumbnailObserver;
     ObserverHandle _updateOutlineObserver;

@@ -44,7 +44,7 @@ KROOpenSaveTempWindowController::KROOpenSaveTempWindowController(QWidget* parent
     connect(_checkIsLock, &QCheckBox::toggled, this, [this](bool on) { checkIsLockObject(on); });
 }
 
-KROOpenSaveTempWindowController::~KROOpenSaveTempWindowController() = default;
+KROOpenSaveTempWindowController::~KROOpenSaveTempWindowController() { shutDown(); }
 
 QString KROOpenSaveTempWindowController::watermarkText() const { return _watermarkText->text(); }
 

@@ -159,7 +159,7 @@ KROOpenSaveWindowController::KROOpenSaveWindowController(QWidget* parent) : KROO
     connect(_addSubFolderCBButton, &QCheckBox::toggled, this, [this](bool on) { addSubFolder(on); });
 }
 
-KROOpenSaveWindowController::~KROOpenSaveWindowController() = default;
+KROOpenSaveWindowController::~KROOpenSaveWindowController() { shutDown(); }
 
 bool KROOpenSaveWindowController::isType(std::initializer_list<qint64> types) const
 {

@@ -379,3 +379,24 @@ TEST_F(FileDialogTest, PathControlClickChangesTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileDialogTest, ReleasingTheDialogWhileItListsStopsEverything)
+{
+    for (int i = 0; i < 60; ++i)
+        writePicture(pictures() + QStringLiteral("/p%1.jpg").arg(i), 16, 16);
+    TempDir other;
+    for (const qint64 t : {8, 6}) {
+        auto d = std::make_unique<Dialog>();
+        d->setDisplayType(t);
+        // A folder outside the sidebar, so the delayed tree selection is still pending too.
+        d->setDefaultFilePath(t == 6 ? other.path() + QStringLiteral("/x.jpg") : QString());
+        d->awakeFromNib();
+        d.reset();
+        QTest::qWait(150);
+    }
+    SUCCEED();
+}
+
+} // namespace
