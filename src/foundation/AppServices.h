@@ -36,6 +36,24 @@ public:
     virtual bool isDisplayMargin() const { return false; }
     // Redraws the main window's page editing view, when there is one.
     virtual void setDocumentViewNeedsDisplay() {}
+    // The entry of a character-set reference ("#id" or "#list[key]") in the current table; the
+    // text itself when it is no reference or has no entry.
+    virtual QString stringFromCharset(const QString& text) const { return text; }
+    // {"url", "checksum"} of the service's picture of that name; empty on a failed request or when
+    // the service lists none. Called from worker threads.
+    virtual QVariantMap getImageInfoOfParam(const QString& name)
+    {
+        (void)name;
+        return {};
+    }
+    // Runs the shell's value-entry window of that type and check option modally: 1 with the text
+    // in `value` for OK, 0 for Cancel or closing.
+    virtual int runGeneralEnterWindow(int type, qint64 checkOption, const QString& title, const QString& label,
+                                      const QString& defaultValue, QString* value)
+    {
+        (void)type, (void)checkOption, (void)title, (void)label, (void)defaultValue, (void)value;
+        return 0;
+    }
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

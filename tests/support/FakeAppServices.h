@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace lumora::testing {
 
 // A settable stand-in for the application shell. Installed for the whole test run by the test
@@ -20,6 +22,10 @@ public:
     QMap<int, bool> toolButtons;
     bool displayMargin = false;
     int documentViewRedraws = 0;
+    QMap<QString, QString> charsetTexts;      // reference -> text
+    QVariantMap imageInfo;                    // picture name -> {"url", "checksum"}
+    // Answers the value-entry window: the code, with the text written into `value`.
+    std::function<int(const QString& title, QString* value)> enterWindow;
 
     QVariantMap systemSettingKRODic() const override { return systemSettings; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override
@@ -33,6 +39,13 @@ public:
     void enableToolButton(int button, bool enable) override { toolButtons[button] = enable; }
     bool isDisplayMargin() const override { return displayMargin; }
     void setDocumentViewNeedsDisplay() override { ++documentViewRedraws; }
+    QString stringFromCharset(const QString& text) const override { return charsetTexts.value(text, text); }
+    QVariantMap getImageInfoOfParam(const QString& name) override { return imageInfo.value(name).toMap(); }
+    int runGeneralEnterWindow(int, qint64, const QString& title, const QString&, const QString&,
+                              QString* value) override
+    {
+        return enterWindow ? enterWindow(title, value) : 0;
+    }
 
     void reset() { *this = FakeAppServices(); }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "foundation/thumbnails/BaseThumbnailItem.h"
+
+#include <QImage>
+
+namespace lumora {
+
+// A grid item that shows a page: the page's thumbnail image, its position in a page list and the
+// file it came from (a project, template or page-data file, or nothing for pages of the open
+// book). It answers filePath and fileName like any item.
+class LORPageThumbnailItem : public BaseThumbnailItem {
+public:
+    LORPageThumbnailItem() = default;
+
+    QImage thumbnailImage() const { return _thumbnailImage; }
+    void setThumbnailImage(const QImage& image) { _thumbnailImage = image; }
+    qint64 thumbIndex() const override { return _thumbIndex; }
+    void setThumbIndex(qint64 index) { _thumbIndex = index; }
+    // Only the path: unlike setImageFilePath, nothing is read from the file.
+    void setPath(const QString& path) { _filePath = path; }
+
+    std::unique_ptr<BaseThumbnailItem> copy() const override;
+
+private:
+    QImage _thumbnailImage;
+    qint64 _thumbIndex = 0;
+};
+
+} // namespace lumora
