@@ -9,7 +9,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -20,6 +23,7 @@ class Image;
 }
 class ColorRGB;
 class KROAlbumObject;
+class KROBoxObject;
 class KROGroupObject;
 class KROObject;
 class KROUndoManager;
@@ -34,12 +38,17 @@ class KROUndoManager;
 // ratio being the display's dots per micrometre.
 //
 // The page owns its drawing objects and groups and has its own undo manager, which also carries
-// the edited and proof-book flags. The page's colour space is the book's profile, or sRGB when the
-// book has none that can be used (isBookColorSpaceFallback tells which). The class is spread over
-// source files by role: KROPageObject.cpp (creation, geometry, accessors), ...View.cpp (view
-// mapping and scale), ...Thumbnail.cpp, ...EditFlags.cpp, ...Objects.cpp (object list and
-// counters), ...Guides.cpp (guide lines and snapping), ...Text.cpp (text entry),
-// ...Transform.cpp (moving, sizing, magnification), ...Drawing.cpp, ...Checks.cpp.
+// the edited and proof-book flags. Every edit records its exact inverse there, and the inverse
+// records the edit again, which is the redo; what one user action does is one undo step. The
+// page's colour space is the book's profile, or sRGB when the book has none that can be used
+// (isBookColorSpaceFallback tells which). The class is spread over source files by role:
+// KROPageObject.cpp (creation, geometry, accessors), ...View.cpp (view mapping and scale),
+// ...Thumbnail.cpp, ...EditFlags.cpp, ...Objects.cpp (counters), ...List.cpp (order, limits,
+// adding, removing, replacing), ...Attributes.cpp (attributes, fill colours), ...PictureInfo.cpp
+// (pictures handed between boxes), ...Range.cpp (moving range), ...Transform.cpp (moving, sizing,
+// arrow keys, magnification), ...Stacking.cpp, ...Rotation.cpp (rotation, mirroring),
+// ...Selection.cpp, ...Groups.cpp, ...Board.cpp, ...Guides.cpp (guide lines and snapping),
+// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp.
 class KROPageObject : public KROPageServices {
 public:
     // --- creation ---
@@ -180,7 +189,6 @@ public:
     qint64 boxObjectCount() const;
     qint64 illustObjectCount() const;
     qint64 totalObjectCount() const;
-    void removeObject(const std::vector<KROObject*>& objects) override;
     void objectTextEdited(KROObject*) {}
     // Every image box is fixed.
     bool isAllFixedBox() const;
@@ -188,6 +196,220 @@ public:
     void setAllFixedBox();
     // Every object and group drops its cached pictures.
     void releaseWithoutMinimumInfo();
+
+    // --- object list: order, limits and lookup ---
+    // The list is the stacking order, index 0 at the bottom. Every text lies above every other
+    // object: an object added without a position goes just below the lowest text, a text on top.
+    // A page holds at most kMaxObjectCount objects and kMaxBoxObjectCount image boxes; the
+    // adding operations refuse (add nothing, register nothing) what would pass them, and callers
+    // that add on a user's request ask objectOverStatus first to tell the user why.
+    static constexpr qint64 kMaxObjectCount = 255;
+    static constexpr qint64 kMaxBoxObjectCount = 100;
+    // The answer of the index lookups for an object or point that has none.
+    static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
+    // Adding `objects` objects, `kindObjects` of them image boxes (kind 1) or illustrations
+    // (kind 0): 0 fits, 1 more than 255 objects, 2 more than 100 of the kind.
+    int objectOverStatus(qint64 objects, qint64 kindObjects, long kind = 1) const;
+    qint64 objectCount() const { return totalObjectCount(); }
+    qint64 objectCount(long type) const;
+    static qint64 textObjectCount(const std::vector<KROObject*>& objects);
+    qint64 getObjectIndex(const KROObject* object) const;
+    // Each object's attribute for the key, in order.
+    static QVariantList objectAttributes(const std::vector<KROObject*>& objects, const QString& key);
+    // The objects by their list index; objects not on the page come last, given order kept.
+    std::vector<KROObject*> sortObjectByZOrder(const std::vector<KROObject*>& objects, bool isAscending) const;
+    // The fill area under a view point, the one listed last where they overlap; kNotFound.
+    qint64 pointOnFillArea(gfx::Point viewPoint) const;
+
+    // --- object list: adding, removing and replacing, each with undo ---
+    // The object takes its moving range and its place by the order rule. False when the page
+    // would pass its limits.
+    bool addObject(std::shared_ptr<KROObject> object);
+    // Each object as addObject, as one removal for undo; all or nothing.
+    bool addObjects(const std::vector<std::shared_ptr<KROObject>>& objects);
+    // By the order rule only: no limit check, no geometry change, no thumbnail, no undo (pages
+    // being built from data).
+    void addObjectNotUpdate(std::shared_ptr<KROObject> object);
+    // Inserts the j-th object at the j-th index (in the list the earlier insertions made) with the
+    // j-th rectangle, selects them, registers the groups, then brings each unit into its moving
+    // range. False, with nothing changed, when the page would pass its limits.
+    bool insertObject(const std::vector<std::shared_ptr<KROObject>>& objects, const std::vector<gfx::Rect>& rects,
+                      const std::vector<qint64>& indexes,
+                      const std::vector<std::shared_ptr<KROGroupObject>>& groups = {});
+    // Takes the objects off the page, dissolving their groups; undo puts each back at its index.
+    void removeObjectAbsolutely(const std::vector<KROObject*>& objects);
+    // The user's delete: locked objects stay; a fixed image box with a picture only loses the
+    // picture; the rest leave the page, dissolving their groups. Records for the restore: a map
+    // with "REMOVE_TYPE" 1 and "OBJECT_INDEX", or the box's former picture information with
+    // "REMOVE_TYPE" 2.
+    void removeObject(const std::vector<KROObject*>& objects) override;
+    void restoreRemoveOperation(const std::vector<std::shared_ptr<KROObject>>& objects,
+                                const std::vector<QVariantMap>& records);
+    // Replaces the whole content: the i-th object at the i-th index with the i-th rectangle (its
+    // own without rectangles), within its moving range. With colours the fill colours change,
+    // and the board becomes `board` (none when absent). The groups of the objects taken away are
+    // dissolved, so none points at an object that left the page.
+    void replaceObjectsAtPositionAtZOder(const std::vector<std::shared_ptr<KROObject>>& objects,
+                                         const std::optional<std::vector<gfx::Rect>>& rects,
+                                         const std::vector<qint64>& indexes);
+    void replaceObjectsAtPositionAtZOderBackColor(const std::vector<std::shared_ptr<KROObject>>& objects,
+                                                  const std::optional<std::vector<gfx::Rect>>& rects,
+                                                  const std::vector<qint64>& indexes,
+                                                  const std::vector<std::unique_ptr<ColorRGB>>* colors);
+    void replaceObjectsAtPositionAtZOderBackColorBoard(const std::vector<std::shared_ptr<KROObject>>& objects,
+                                                       const std::optional<std::vector<gfx::Rect>>& rects,
+                                                       const std::vector<qint64>& indexes,
+                                                       const std::vector<std::unique_ptr<ColorRGB>>* colors,
+                                                       const std::optional<QString>& board);
+    // Replaces the content from a saved state (the undo of a book change): objects, guides,
+    // board, colours, origin and file id. The given scale, fit flag and groups are not applied
+    // (the groups go on to the inverse); groups of the objects taken away are dissolved.
+    void pastePageObjects(const std::vector<std::shared_ptr<KROObject>>& objects, const std::vector<double>& guideLineV,
+                          const std::vector<double>& guideLineH, const QString& boardPath,
+                          const std::vector<std::unique_ptr<ColorRGB>>& backColors, gfx::Point originPoint,
+                          double scaleRatio, bool fitRatio, const QString& fileId,
+                          const std::vector<std::shared_ptr<KROGroupObject>>& groups);
+
+    // --- object attributes and fill colours ---
+    // Sets the attribute on every unlocked object that has it; undo puts each former value back.
+    void setAttributeWithAttributeForKey(const std::vector<KROObject*>& objects, const QVariant& value,
+                                         const QString& key);
+    void setAttributeWithAttributeForKeyRegisterUndo(const std::vector<KROObject*>& objects, const QVariant& value,
+                                                     const QString& key, bool withUndo);
+    // The i-th object takes the i-th value.
+    void setAttributeWithAttributeArrayForKey(const std::vector<KROObject*>& objects, const QVariantList& values,
+                                              const QString& key);
+    void setAttributeWithAttributeArrayForKeyRegisterUndo(const std::vector<KROObject*>& objects,
+                                                          const QVariantList& values, const QString& key,
+                                                          bool withUndo);
+    void setFillRectColor(const ColorRGB& color, qint64 index);
+
+    // --- picture information of image boxes (picture drops and moves between boxes) ---
+    void changeObjectInsideInfoInfoDict(KROBoxObject* box, const QVariantMap& info);
+    // With fit the picture is fitted to the box; a box on the page becomes the selection.
+    void changeObjectInsideInfoInfoDictFit(KROBoxObject* box, const QVariantMap& info, bool fit);
+    // The picture of a free-standing box moves into `box`, scaled by the boxes' diagonals; the
+    // free box leaves the page.
+    void changeObjectInsideInfoFromFloating(KROBoxObject* box, KROBoxObject* floating, const QVariantMap& info);
+    void restoreChangeObjectInsideInfoFromFloating(KROBoxObject* box, const std::shared_ptr<KROObject>& floating,
+                                                   const QVariantMap& formerInfo);
+    // The picture of a fixed box moves into another box; the source goes to the index named by
+    // the source information's "OBJECT_INDEX" and is left empty.
+    void changeObjectInsideInfoFromFixed(KROBoxObject* source, KROBoxObject* target, const QVariantMap& sourceInfo,
+                                         const QVariantMap& targetInfo);
+    void restoreChangeObjectInsideInfoFromFixed(KROBoxObject* source, KROBoxObject* target,
+                                                const QVariantMap& formerSourceInfo,
+                                                const QVariantMap& formerTargetInfo);
+    // Exchanges the pictures of two fixed boxes.
+    void changeObjectInsideInfoReplace(KROBoxObject* first, KROBoxObject* second, const QVariantMap& firstInfo,
+                                       const QVariantMap& secondInfo);
+    void restoreChangeObjectInsideInfoReplace(KROBoxObject* first, KROBoxObject* second,
+                                              const QVariantMap& firstInfo, const QVariantMap& secondInfo);
+    void changeObjectTemplateImageFlagFlag(KROBoxObject* box, bool flag);
+    void changeObjectTemplateImageFlagToObjectFromFlagToFlag(KROBoxObject* first, KROBoxObject* second,
+                                                             bool firstFlag, bool secondFlag);
+    // A picture has been dragged since the drag began.
+    bool draggedObject() const { return _isDraggedObj; }
+
+    // --- moving range ---
+    // Where an object must lie so that min(5 mm, its extent) of its turned bounding box stays on
+    // the page in each direction, also over a page corner.
+    gfx::Rect movingObjectRange(const KROObject* object) const;
+    gfx::Rect movingObjectRangeAngle(const gfx::Rect& rect, double angle) const;
+    // The corrected bounding rectangle of a line.
+    gfx::Rect movingLineObjectRange(gfx::Point start, gfx::Point end) const;
+    // The corrections for an object reaching over a page corner.
+    gfx::Rect movingObjectRangeOffset(const gfx::Rect& rect, double angle, double marginX, double marginY) const;
+    gfx::Rect movingLineObjectRangeOffset(gfx::Point start, gfx::Point end, double marginX, double marginY) const;
+
+    // --- moving and sizing, with undo ---
+    // Each movable object takes the i-th rectangle (with the i-th attributes when given, an empty
+    // map meaning none), then its moving range. Always registers.
+    void moveObjectToPositionWithOption(const std::vector<KROObject*>& objects, const std::vector<gfx::Rect>& rects,
+                                        const std::vector<QVariantMap>& attributes = {});
+    // A value typed into the property bar; kind ("AppMenuParamKind") 0 x, 1 x of a line's end,
+    // 2 y, 3 y of a line's end, 4 width, 5 height. Positions and sizes are those seen on the page
+    // (the turned top-left corner stays for a size). Always registers.
+    void moveObjectToPositionToPosition2ToSizeParamKindMultiObject(const std::vector<KROObject*>& objects,
+                                                                   gfx::Point point, gfx::Point point2,
+                                                                   gfx::Size size, long kind, bool multiObject);
+    // One arrow-key step (page units); moveImage moves the pictures inside their boxes instead.
+    // Held keys send each step without registering and end with endMoveObject.
+    void moveObjectWithDiffMoveImageRegistUndo(const std::vector<KROObject*>& objects, gfx::Point diff,
+                                               bool moveImage, bool registUndo);
+    // Ends a series of arrow-key steps as one undo step of the summed offset.
+    void endMoveObject(const std::vector<KROObject*>& objects, gfx::Point totalDiff, bool moveImage);
+
+    // --- stacking order, with undo ---
+    // Each object in order moves from its current index by its step. Always registers.
+    void moveObjectZOrder(const std::vector<KROObject*>& objects, const std::vector<qint64>& steps);
+    // Within its class (texts, the rest); a selection keeps its own stacking order.
+    void moveObjectToFront(const std::vector<KROObject*>& objects);
+    void moveObjectToBack(const std::vector<KROObject*>& objects);
+    void moveObjectToFrontEnd(const std::vector<KROObject*>& objects);
+    void moveObjectToBackEnd(const std::vector<KROObject*>& objects);
+
+    // --- rotation and mirroring, with undo ---
+    // The rotate buttons and menu: a mirrored object turns the other way; a fixed image box turns
+    // its picture through its picture information.
+    void rotateObjectConsideringReverse(const std::vector<KROObject*>& objects, double angle);
+    // Puts back angles (or a fixed box's picture information, as a map).
+    void rotateObjectPropertyArray(const std::vector<KROObject*>& objects, const QVariantList& values);
+    // The angles typed into the property bar.
+    void rotateObjectDirect(const std::vector<KROObject*>& objects, const std::vector<double>& angles);
+    void horzReverceObject(const std::vector<KROObject*>& objects);
+    void vertReverceObject(const std::vector<KROObject*>& objects);
+
+    // --- magnification ---
+    double magnificationBox(const KROObject* box) const override;
+    double magnificationIllust(const KROObject* illust) const { return magnificationBox(illust); }
+    // The magnification typed into the property bar, in percent of the picture's size at the
+    // page's resolution. A box never grows past the page's diagonal. Always registers.
+    void changeBoxObjectMagnification(const std::vector<KROObject*>& objects, const std::vector<double>& percents);
+
+    // --- layout-box geometry ---
+    // The quarter turn for an angle: 90 in (45, 135], 180 in (135, 255], 270 in (255, 315].
+    static double setOffsetRotation(double angle);
+    // 0 square, 1 upright at the angle, 2 lying.
+    static int formFromObject(const gfx::Rect& rect, double degree);
+    // Image boxes outside groups overlapping the rectangle by more than half a pixel both ways.
+    std::vector<KROBoxObject*> getBoxObjectInRect(const gfx::Rect& rect) const;
+
+    // --- selection ---
+    // Selects the object at the index, alone or in addition (again: out of the selection); a
+    // grouped object selects through its group. True when the selection changed.
+    bool selectObject(qint64 index, bool multiple);
+    // True when the object at the index was selected.
+    bool resetSelectedObject(qint64 index);
+    // Empties the selection and every group's; true when anything was selected.
+    bool resetSelectedObjects();
+    bool objectSelecting() const { return !_selectedObjectArray.empty(); }
+
+    // --- groups ---
+    // Every group, inner ones too, in creation order; members stay in the object list.
+    const std::vector<std::shared_ptr<KROGroupObject>>& groupObjects() const { return _groupObjects; }
+    // The outermost group holding the object; null for none.
+    KROGroupObject* groupObject(const KROObject* object) const;
+    KROGroupObject* upperGroupObject(KROGroupObject* group) const;
+    // Objects outside groups and the outermost groups of the others, each once.
+    std::vector<KROObject*> groupObjectArray(const std::vector<KROObject*>& objects) const;
+    std::vector<KROObject*> selectedGroupObjectArray() const { return groupObjectArray(_selectedObjectArray); }
+    // Lists the group and selects it; undo ungroups.
+    void addGroupWithGroupObject(const std::shared_ptr<KROGroupObject>& group);
+    // Lists the group; no selection, no undo (pages being built).
+    void addGroupObject(const std::shared_ptr<KROGroupObject>& group);
+    // Ungroups one level, selecting the members; undo groups again. Unlisted groups: nothing.
+    void removeGroup(KROGroupObject* group);
+    void removeGroupAtIndex(qint64 index);
+    // A click on a grouped object: the group, or members inside it. True when the selection
+    // changed.
+    bool selectGroupObject(KROObject* object, bool multiple, bool rightMouseDown);
+
+    // --- board ---
+    // The page's background picture through the picture cache; none when absent or unreadable.
+    void setBoard(const std::optional<QString>& path);
+    QString getBoardPath() const { return _boardFilePath; }
+    std::shared_ptr<const gfx::Image> getBoardImage() const { return _boardImage; }
 
     // --- guide lines and snapping ---
     qint64 guideLineVCount() const { return qint64(_guideLineV.size()); }
@@ -198,6 +420,9 @@ public:
     void addGuideLineV(double position);
     void addGuideLineH(double position);
     void removeAllGuideLine();
+    // Replace a whole list (page content replaced as a whole); kept in single precision.
+    void setGuideLineV(const std::vector<double>& positions);
+    void setGuideLineH(const std::vector<double>& positions);
     void setAdsorbToGuideLine(bool on) { _adsorbToGuideLine = on; }
     bool isAdsorbToGuideLine() const { return _adsorbToGuideLine; }
     double getAdsorbValue(double value, bool toH, bool toPageEdge, bool useLimit, double limitVal,
@@ -210,15 +435,13 @@ public:
     // --- text entry ---
     void createTextObjectAt(gfx::Point viewPoint, const QVariantMap& attributes) override;
     KROObject* tempTextObject() const override { return _tempTextObject.get(); }
+    // Places the temporary text on top and selects it alone; on a full page it is dropped.
     void setTextObject() override;
     void clearTextObject() override;
     // Sets a text object's text and automatic-removal mark, with undo.
     void setTextToTextObject(KROObject* textObject, const QString& text, bool isAutoEliminate) override;
     // In-place editing of an existing text ended with a non-empty text.
     void endTextObjectEditing(KROObject* textObject, const QString& beforeText) override;
-
-    // --- moving, sizing and magnification ---
-    double magnificationBox(const KROObject* box) const override;
 
     // --- drawing ---
     // The drawing mode of the next drawing; all off is the page editing view.
@@ -243,6 +466,34 @@ private:
     // The page's own reference to one of its objects, so that an undo step keeps it alive;
     // empty for an object that is not on the page.
     std::shared_ptr<KROObject> sharedObject(const KROObject* object) const;
+    std::vector<std::shared_ptr<KROObject>> sharedObjects(const std::vector<KROObject*>& objects) const;
+    std::shared_ptr<KROGroupObject> sharedGroup(const KROGroupObject* group) const;
+    // Records the inverse of an edit on the page's undo manager.
+    void registerUndo(std::function<void()> action);
+
+    // --- object list internals ---
+    // Where the order rule puts an object added without a position.
+    qint64 orderedInsertIndex(const KROObject* object) const;
+    // The adding contract: one more object (an image box when isBox) on top of `objects` and
+    // `boxes` already counted.
+    static bool canAddOneMore(qint64 objects, qint64 boxes, bool isBox);
+    // Dissolves every group holding the object, outermost first, each with its own undo.
+    void dissolveGroupsOf(const KROObject* object);
+    void replaceContent(const std::vector<std::shared_ptr<KROObject>>& objects,
+                        const std::optional<std::vector<gfx::Rect>>& rects, const std::vector<qint64>& indexes,
+                        const std::vector<std::unique_ptr<ColorRGB>>* colors, const std::optional<QString>& board,
+                        bool withBoard);
+    // Takes the object at the index off the list, dropping its cached pictures.
+    std::shared_ptr<KROObject> takeObjectAt(qint64 index);
+    void insertObjectAt(std::shared_ptr<KROObject> object, qint64 index);
+
+    // --- picture information internals ---
+    // Takes the floating box of a picture move off the page and records the move's undo.
+    void takeFloatingAway(KROBoxObject* box, const std::shared_ptr<KROObject>& floating, QVariantMap formerInfo);
+
+    // --- selection internals ---
+    void moveToSelectionEnd(KROObject* object);
+    void removeFromSelection(KROObject* object);
 
     // --- shared fields ---
     KROAlbumObject* _owner = nullptr;
@@ -310,6 +561,10 @@ private:
 
     // --- guide lines ---
     bool _adsorbToGuideLine = false;
+
+    // --- moving and dragging ---
+    bool _isKeyMove = false;
+    bool _isDraggedObj = false;
 
     // --- text entry ---
     std::unique_ptr<KROObject> _tempTextObject;

@@ -19,12 +19,24 @@ double at(const std::vector<float>& list, qint64 index)
     return index >= 0 && size_t(index) < list.size() ? double(list[size_t(index)]) : 0;
 }
 
+std::vector<float> singlePrecision(const std::vector<double>& positions)
+{
+    std::vector<float> stored;
+    stored.reserve(positions.size());
+    for (const double position : positions)
+        stored.push_back(float(position));
+    return stored;
+}
+
 } // namespace
 
 double KROPageObject::guideLineVAt(qint64 index) const { return at(_guideLineV, index); }
 double KROPageObject::guideLineHAt(qint64 index) const { return at(_guideLineH, index); }
 void KROPageObject::addGuideLineV(double position) { _guideLineV.push_back(float(position)); }
 void KROPageObject::addGuideLineH(double position) { _guideLineH.push_back(float(position)); }
+
+void KROPageObject::setGuideLineV(const std::vector<double>& positions) { _guideLineV = singlePrecision(positions); }
+void KROPageObject::setGuideLineH(const std::vector<double>& positions) { _guideLineH = singlePrecision(positions); }
 
 void KROPageObject::removeAllGuideLine()
 {

@@ -35,6 +35,15 @@ std::shared_ptr<KROObject> KROPageObject::sharedObject(const KROObject* object) 
     return nullptr;
 }
 
+std::vector<std::shared_ptr<KROObject>> KROPageObject::sharedObjects(const std::vector<KROObject*>& objects) const
+{
+    std::vector<std::shared_ptr<KROObject>> shared;
+    for (const KROObject* object : objects)
+        if (std::shared_ptr<KROObject> owned = sharedObject(object))
+            shared.push_back(std::move(owned));
+    return shared;
+}
+
 std::vector<KROObject*> KROPageObject::getSelectedObjectArray() const { return _selectedObjectArray; }
 
 KROObject* KROPageObject::getLastSelectObject() const
@@ -46,12 +55,6 @@ qint64 KROPageObject::textObjectCount() const { return countOfType(_objectArray,
 qint64 KROPageObject::boxObjectCount() const { return countOfType(_objectArray, kObjectTypeBox); }
 qint64 KROPageObject::illustObjectCount() const { return countOfType(_objectArray, kObjectTypeIllust); }
 qint64 KROPageObject::totalObjectCount() const { return qint64(_objectArray.size()); }
-
-void KROPageObject::removeObject(const std::vector<KROObject*>& objects)
-{
-    // No operation puts objects on a page yet, so there is nothing to take out.
-    (void)objects;
-}
 
 bool KROPageObject::isAllFixedBox() const
 {

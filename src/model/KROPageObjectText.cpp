@@ -6,17 +6,36 @@
 
 namespace lumora {
 
+namespace {
+constexpr float kDefaultFontSize = 14;
+}
+
 void KROPageObject::createTextObjectAt(gfx::Point viewPoint, const QVariantMap& attributes)
 {
-    // A typed text is placed through the object list, which cannot add objects yet; without a
-    // temporary text the text tool has nothing to place.
-    (void)viewPoint;
-    (void)attributes;
+    const QVariant given = attributes.value(QStringLiteral("AppMenuFontSize"));
+    const float size = given.isValid() ? given.toFloat() : kDefaultFontSize;
+    auto text = std::make_unique<KROTextObject>();
+    // The layout size is that of the 800-dpi text bitmaps.
+    const float layoutSize = float(800 * size / _paperRatio) / 1000.0f;
+    text->setFontPointSizeFor1stEdit(_scaleRatio * size, size, double(layoutSize) / 25.4);
+    const double side = _scaleRatio * size;
+    const gfx::Rect square = getLayerRectFromViewRect(gfx::Rect(viewPoint.x, viewPoint.y, side, side));
+    text->setRect(movingObjectRangeAngle(square, text->rotateDegree()));
+    text->setText(QString());
+    text->setAttributes(attributes);
+    _tempTextObject = std::move(text);
 }
 
 void KROPageObject::setTextObject()
 {
-    // Only a temporary text is placed, and none is made yet.
+    if (!_tempTextObject)
+        return;
+    std::shared_ptr<KROObject> text(std::move(_tempTextObject));
+    text->setSelected(false);
+    // On a full page the text cannot join it; it is dropped rather than breaking the limits.
+    if (!addObject(text))
+        return;
+    selectObject(getObjectIndex(text.get()), false);
 }
 
 void KROPageObject::clearTextObject() { _tempTextObject.reset(); }

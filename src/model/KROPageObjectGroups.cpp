@@ -1,0 +1,221 @@
+#include "model/KROPageObject.h"
+
+#include "model/KROUndoManager.h"
+#include "objects/KROGroupObject.h"
+#include "objects/KROObject.h"
+
+#include <algorithm>
+
+namespace lumora {
+
+namespace {
+
+bool holds(const std::vector<KROObject*>& list, const KROObject* object)
+{
+    return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+bool isDirectMember(const KROGroupObject& group, const KROObject* object)
+{
+    return holds(group.containObjects(), object);
+}
+
+} // namespace
+
+std::shared_ptr<KROGroupObject> KROPageObject::sharedGroup(const KROGroupObject* group) const
+{
+    for (const std::shared_ptr<KROGroupObject>& candidate : _groupObjects)
+        if (candidate.get() == group)
+            return candidate;
+    return nullptr;
+}
+
+KROGroupObject* KROPageObject::groupObject(const KROObject* object) const
+{
+    if (!object)
+        return nullptr;
+    for (const std::shared_ptr<KROGroupObject>& group : _groupObjects)
+        if (isDirectMember(*group, object))
+            return upperGroupObject(group.get());
+    return nullptr;
+}
+
+KROGroupObject* KROPageObject::upperGroupObject(KROGroupObject* group) const
+{
+    // Each climb needs a group not yet passed, so a malformed cycle cannot hold the loop.
+    for (size_t climbs = 0; group && climbs <= _groupObjects.size(); ++climbs) {
+        KROGroupObject* outer = nullptr;
+        for (const std::shared_ptr<KROGroupObject>& candidate : _groupObjects)
+            if (isDirectMember(*candidate, group)) {
+                outer = candidate.get();
+                break;
+            }
+        if (!outer)
+            return group;
+        group = outer;
+    }
+    return group;
+}
+
+std::vector<KROObject*> KROPageObject::groupObjectArray(const std::vector<KROObject*>& objects) const
+{
+    std::vector<KROObject*> units;
+    for (KROObject* object : objects) {
+        KROObject* unit = groupObject(object);
+        if (!unit)
+            unit = object;
+        if (unit && !holds(units, unit))
+            units.push_back(unit);
+    }
+    return units;
+}
+
+void KROPageObject::addGroupObject(const std::shared_ptr<KROGroupObject>& group)
+{
+    if (group)
+        _groupObjects.push_back(group);
+}
+
+void KROPageObject::addGroupWithGroupObject(const std::shared_ptr<KROGroupObject>& group)
+{
+    if (!group)
+        return;
+    for (KROObject* member : group->allObjects()) {
+        member->setSelected(true);
+        moveToSelectionEnd(member);
+    }
+    // The last member becomes the primary object of a following drag.
+    if (KROObject* last = group->lastSelectObject())
+        moveToSelectionEnd(last);
+    group->setSelected(true);
+    _groupObjects.push_back(group);
+    registerUndo([this, group] { removeGroup(group.get()); });
+}
+
+void KROPageObject::removeGroup(KROGroupObject* group)
+{
+    const auto it = std::find_if(_groupObjects.begin(), _groupObjects.end(),
+                                 [group](const std::shared_ptr<KROGroupObject>& g) { return g.get() == group; });
+    if (!group || it == _groupObjects.end())
+        return;
+    removeGroupAtIndex(it - _groupObjects.begin());
+    std::erase_if(_groupObjects, [group](const std::shared_ptr<KROGroupObject>& g) { return g.get() == group; });
+}
+
+void KROPageObject::removeGroupAtIndex(qint64 index)
+{
+    if (index < 0 || size_t(index) >= _groupObjects.size())
+        return;
+    const std::shared_ptr<KROGroupObject> group = _groupObjects[size_t(index)];
+    for (KROObject* member : group->containObjects()) {
+        if (auto* inner = member->objectType() == kObjectTypeGroup ? dynamic_cast<KROGroupObject*>(member) : nullptr) {
+            for (KROObject* object : inner->allObjects()) {
+                object->setSelected(true);
+                moveToSelectionEnd(object);
+            }
+            inner->setSelected(true);
+            inner->removeAllDrawTrackerObjects();
+        } else {
+            member->setSelected(true);
+            moveToSelectionEnd(member);
+        }
+    }
+    if (KROObject* last = group->lastSelectObject())
+        moveToSelectionEnd(last);
+    registerUndo([this, group] { addGroupWithGroupObject(group); });
+}
+
+bool KROPageObject::selectGroupObject(KROObject* object, bool multiple, bool rightMouseDown)
+{
+    KROGroupObject* group = groupObject(object);
+    if (!group)
+        return false;
+    const std::vector<KROObject*> before = _selectedObjectArray;
+    const std::vector<KROObject*> members = group->allObjects();
+    const std::vector<KROObject*> sub = group->drawTrackerObjects();
+    const bool groupSelected = group->isSelected();
+    const bool inSub = holds(sub, object);
+    const bool others = std::any_of(_selectedObjectArray.begin(), _selectedObjectArray.end(),
+                                    [&members](const KROObject* o) { return !holds(members, o); });
+    auto appendAllMembers = [&] {
+        for (KROObject* member : members) {
+            member->setSelected(true);
+            moveToSelectionEnd(member);
+        }
+    };
+    auto makeLastOfSub = [&] {
+        group->removeDrawTrackerObject(object);
+        group->addDrawTrackerObject(object);
+    };
+
+    bool commonTail = true;
+    if (!rightMouseDown && !multiple) {
+        if (!groupSelected) {
+            resetSelectedObjects();
+            appendAllMembers();
+        } else if (others) {
+            for (KROObject* member : members)
+                moveToSelectionEnd(member);
+        } else if (!inSub) {
+            resetSelectedObjects();
+            makeLastOfSub();
+        } else {
+            makeLastOfSub();
+        }
+        group->setSelected(true);
+    } else if (rightMouseDown) {
+        if (!groupSelected) {
+            resetSelectedObjects();
+            group->setSelected(true);
+            appendAllMembers();
+        } else if (!sub.empty() && !inSub) {
+            for (KROObject* member : sub) {
+                member->setSelected(false);
+                removeFromSelection(member);
+            }
+            group->removeAllDrawTrackerObjects();
+            makeLastOfSub();
+        } else if (!sub.empty()) {
+            makeLastOfSub();
+        }
+    } else if (!groupSelected) {
+        group->setSelected(true);
+        for (const std::shared_ptr<KROGroupObject>& g : _groupObjects)
+            g->removeAllDrawTrackerObjects();
+        appendAllMembers();
+    } else if (!inSub && others) {
+        for (KROObject* member : members) {
+            member->setSelected(false);
+            removeFromSelection(member);
+        }
+        group->setSelected(false);
+        commonTail = false;
+    } else if (!inSub) {
+        group->addDrawTrackerObject(object);
+        const std::vector<KROObject*> nowSub = group->drawTrackerObjects();
+        for (KROObject* member : members)
+            if (!holds(nowSub, member)) {
+                member->setSelected(false);
+                removeFromSelection(member);
+            }
+    } else {
+        object->setSelected(false);
+        group->removeDrawTrackerObject(object);
+        removeFromSelection(object);
+        if (!group->drawTrackerObjects().empty()) {
+            group->setFirstSelectObject(object);
+            commonTail = false;
+        } else {
+            appendAllMembers();
+        }
+    }
+
+    if (commonTail) {
+        object->setSelected(true);
+        moveToSelectionEnd(object);
+        group->setLastSelectObject(object);
+    }
+    return before != _selectedObjectArray;
+}
+
+} // namespace lumora
