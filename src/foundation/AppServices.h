@@ -36,9 +36,6 @@ public:
     virtual bool isDisplayMargin() const { return false; }
     // Redraws the main window's page editing view, when there is one.
     virtual void setDocumentViewNeedsDisplay() {}
-    // The display text of a definition file's raw text through the character-set table; the raw
-    // text itself when it is no reference or has no entry.
-    virtual QString stringFromCharset(const QString& raw) const { return raw; }
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

@@ -1,6 +1,5 @@
 #include "project/bookindex/CKROXmlBookIndex.h"
 
-#include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/KROBookSpecReader.h"
 #include "platform/UserDefaults.h"
@@ -23,7 +22,7 @@ std::optional<QByteArray> readUtf8(const QString& path)
         return std::nullopt;
     QByteArray data = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(data);
+    const QString text = decoder.decode(data);
     if (decoder.hasError())
         return std::nullopt;
     return data;
@@ -47,19 +46,15 @@ QVariantList codes(const XmlNode& e, const char* attribute)
     return KROBookSpecReader::codeList(e.attributeForName(s(attribute)));
 }
 
-QString nameFromRaw(const QString& raw)
-{
-    const AppServices* services = AppServices::instance();
-    return services ? services->stringFromCharset(raw) : raw;
-}
-
 // "<prefix>_Code", "<prefix>_Raw" and "<prefix>_Name" of one item element.
 QVariantMap item(const XmlNode& e, const QString& prefix)
 {
     const QString raw = e.stringValue();
     return {{prefix + s("_Code"), e.attributeForName(s("val"))},
             {prefix + s("_Raw"), raw},
-            {prefix + s("_Name"), nameFromRaw(raw)}};
+            // The shell's character-set table is not reachable from the file engine: the raw text
+            // is also the display name.
+            {prefix + s("_Name"), raw}};
 }
 
 struct ListAttribute {

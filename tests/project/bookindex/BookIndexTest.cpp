@@ -24,7 +24,13 @@ using lumora::testing::FakeAppServices;
 
 namespace {
 
-QVariantList list(const char* text) { return {QString::fromLatin1(text).split(',').begin(), QString::fromLatin1(text).split(',').end()}; }
+QVariantList list(const char* text)
+{
+    QVariantList codes;
+    for (const QString& code : QString::fromLatin1(text).split(','))
+        codes.append(code);
+    return codes;
+}
 
 class BookIndex : public ::testing::Test {
 protected:
@@ -34,7 +40,8 @@ protected:
         root = KROUtilsPaths::xmlRootFolderPath();
         QDir(root).removeRecursively();
         QDir().mkpath(root + "/spec");
-        for (const char* name : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml"})
+        QDir().mkpath(root + "/profile");
+        for (const char* name : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
         UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
     }
