@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace lumora {
 
 namespace {
@@ -77,7 +79,7 @@ QVariantList readSets(const XmlNode& group, const char* setName, int listCount, 
         QVariantList items;
         for (const XmlNode& e : set.elementsForName(s(itemName))) {
             QVariantMap value = item(e, s(prefix));
-            if (QString(s(itemName)) == s("colorspace-item"))
+            if (std::strcmp(itemName, "colorspace-item") == 0)
                 value.insert(s("ColorSpace_File"), e.attributeForName(s("filepath")));
             items.append(value);
         }
