@@ -1,0 +1,377 @@
+#include "project/bookindex/CKROXmlBookIndex.h"
+
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROBookSpecReader.h"
+#include "platform/UserDefaults.h"
+#include "platform/XmlDocument.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace lumora {
+
+namespace {
+
+QString s(const char* text) { return QString::fromLatin1(text); }
+
+// The file as UTF-8 text; nothing when it cannot be read or is not UTF-8.
+std::optional<QByteArray> readUtf8(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return data;
+}
+
+std::unique_ptr<XmlDocument> parse(const QByteArray& data, bool recover)
+{
+    XmlDocument::Options options;
+    options.tidy = recover;
+    return XmlDocument::fromData(data, options);
+}
+
+XmlNode firstChild(const XmlNode& parent, const char* name)
+{
+    const auto children = parent.elementsForName(s(name));
+    return children.empty() ? XmlNode() : children.front();
+}
+
+QVariantList codes(const XmlNode& e, const char* attribute)
+{
+    return KROBookSpecReader::codeList(e.attributeForName(s(attribute)));
+}
+
+// "<prefix>_Code", "<prefix>_Raw" and "<prefix>_Name" of one item element.
+QVariantMap item(const XmlNode& e, const QString& prefix)
+{
+    const QString raw = e.stringValue();
+    return {{prefix + s("_Code"), e.attributeForName(s("val"))},
+            {prefix + s("_Raw"), raw},
+            // The shell's character-set table is not reachable from the file engine: the raw text
+            // is also the display name.
+            {prefix + s("_Name"), raw}};
+}
+
+struct ListAttribute {
+    const char* attribute;
+    const char* key;
+};
+constexpr ListAttribute kListAttributes[] = {{"booktype", "BookType_Code"}, {"size", "BookSize_Code"},
+                                             {"page", "Page_Code"},         {"finish", "Finishing_Code"},
+                                             {"colorspace", "ColorSpace_Code"}};
+
+// A set of one attribute: the first `listCount` list attributes and its items.
+QVariantList readSets(const XmlNode& group, const char* setName, int listCount, const char* itemName,
+                      const char* setKey, const char* prefix)
+{
+    QVariantList sets;
+    for (const XmlNode& set : group.elementsForName(s(setName))) {
+        QVariantMap entry;
+        for (int i = 0; i < listCount; ++i)
+            entry.insert(s(kListAttributes[i].key), codes(set, kListAttributes[i].attribute));
+        QVariantList items;
+        for (const XmlNode& e : set.elementsForName(s(itemName))) {
+            QVariantMap value = item(e, s(prefix));
+            if (std::strcmp(itemName, "colorspace-item") == 0)
+                value.insert(s("ColorSpace_File"), e.attributeForName(s("filepath")));
+            items.append(value);
+        }
+        entry.insert(s(setKey), items);
+        sets.append(entry);
+    }
+    return sets;
+}
+
+QVariantMap definitionFile(const XmlNode& e)
+{
+    QVariantMap entry;
+    for (const ListAttribute& list : kListAttributes)
+        entry.insert(s(list.key), codes(e, list.attribute));
+    entry.insert(s("FilePath"), e.attributeForName(s("filepath")));
+    return entry;
+}
+
+QVariantMap product(const XmlNode& e)
+{
+    QVariantList prices;
+    for (const XmlNode& price : e.elementsForName(s("price")))
+        prices.append(QVariantMap{{s("Price"), price.stringValue()}, {s("Min"), price.attributeForName(s("min"))}});
+    return {{s("BookType_Code"), e.attributeForName(s("booktype"))},
+            {s("BookSize_Code"), e.attributeForName(s("size"))},
+            {s("Page_Code"), e.attributeForName(s("page"))},
+            {s("Finishing_Code"), e.attributeForName(s("finish"))},
+            {s("ProductCode"), e.attributeForName(s("code"))},
+            {s("ProductType_Name"), e.attributeForName(s("booktype_name"))},
+            {s("ProductCover_Name"), e.attributeForName(s("cover_name"))},
+            {s("ProductFinish_Name"), e.attributeForName(s("finish_name"))},
+            {s("ProductPriceArray"), prices}};
+}
+
+bool listHolds(const QVariantList& list, const QString& code, bool emptyOnlyAll)
+{
+    for (const QVariant& v : list) {
+        const QString element = v.toString();
+        if (element == s("ALL") || (!(emptyOnlyAll && code.isEmpty()) && element == code))
+            return true;
+    }
+    return false;
+}
+
+// The first fitting entry of a definition-file list, or nothing.
+std::optional<QVariantMap> firstFitting(const QVariantList& entries, const CBookInfo& book)
+{
+    for (const QVariant& v : entries) {
+        const QVariantMap entry = v.toMap();
+        if (CKROXmlBookIndex::definitionFileFits(entry, book))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+// A "converts" or "conv" element applies when each of its five lists (missing: "ALL") holds the
+// current product's code or "ALL".
+bool conversionApplies(const XmlNode& e, const CBookInfo& current)
+{
+    const QString wanted[] = {current.bookType, current.size, current.page, current.finish, current.colorSpace};
+    for (int i = 0; i < 5; ++i) {
+        bool found = false;
+        const QString text = e.attributeForName(s(kListAttributes[i].attribute), &found);
+        const QVariantList list = KROBookSpecReader::codeList(found ? text : s("ALL"));
+        if (!list.contains(wanted[i]) && !list.contains(s("ALL")))
+            return false;
+    }
+    return true;
+}
+
+QString number(const XmlNode& e, const char* attribute)
+{
+    return KROBookSpecReader::stringFromFloat(KROBookSpecReader::floatFromString(e.attributeForName(s(attribute))));
+}
+
+QString rect(const XmlNode& e, const char* x, const char* y, const char* w, const char* h)
+{
+    return s("{{") + number(e, x) + s(", ") + number(e, y) + s("}, {") + number(e, w) + s(", ") + number(e, h)
+           + s("}}");
+}
+
+QVariantMap pageAreas(const XmlNode& dataFile)
+{
+    QVariantMap areas;
+    if (const XmlNode finish = firstChild(dataFile, "finish-area"); !finish.isNull())
+        areas.insert(s("FinishArea"), rect(finish, "x", "y", "width", "height"));
+    if (const XmlNode white = firstChild(dataFile, "whitebase"); !white.isNull())
+        areas.insert(s("WhiteBase"),
+                     QVariantMap{{s("Size"), s("{") + number(white, "width") + s(", ") + number(white, "height") + s("}")},
+                                 {s("DPI"), white.attributeForName(s("dpi"))}});
+    if (const XmlNode adsorb = firstChild(dataFile, "adsorb"); !adsorb.isNull())
+        areas.insert(s("Adsorb"), QVariantMap{{s("Left"), adsorb.attributeForName(s("left"))},
+                                              {s("Right"), adsorb.attributeForName(s("right"))},
+                                              {s("Top"), adsorb.attributeForName(s("top"))},
+                                              {s("Bottom"), adsorb.attributeForName(s("bottom"))}});
+    QVariantList fills;
+    for (const XmlNode& fill : dataFile.elementsForName(s("fill-area")))
+        fills.append(rect(fill, "x", "y", "width", "height"));
+    areas.insert(s("FillArea"), fills);
+    QVariantList boxes;
+    for (const XmlNode& box : dataFile.elementsForName(s("box-area"))) {
+        QVariantList mounts;
+        for (const XmlNode& mount : box.elementsForName(s("box-mount-area")))
+            mounts.append(QVariantMap{{s("Offset"), mount.attributeForName(s("offset"))},
+                                      {s("BoxMountAreaBox"), rect(mount, "x", "y", "width", "height")},
+                                      {s("BoxMountAreaMax"), rect(mount, "max-x", "max-y", "max-width", "max-height")}});
+        boxes.append(QVariantMap{{s("BoxArea"), box.attributeForName(s("boxid"))}, {s("BoxMountArea"), mounts}});
+    }
+    areas.insert(s("BoxArea"), boxes);
+    return areas;
+}
+
+} // namespace
+
+bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
+{
+    bookTypes_.clear();
+    sizeSets_.clear();
+    pageSets_.clear();
+    finishSets_.clear();
+    colorSpaceSets_.clear();
+    const std::optional<QByteArray> data = readUtf8(path);
+    if (!data)
+        return false;
+    const std::unique_ptr<XmlDocument> document = parse(*data, true);
+    const XmlNode root = document ? document->rootElement() : XmlNode();
+    if (root.isNull() || root.name() != s("bookindex"))
+        return true;
+
+    index_.insert(s("BookIndex_ID"), root.attributeForName(s("id")));
+    index_.insert(s("BookIndex_Version"), root.attributeForName(s("version")));
+    index_.insert(s("BookIndex_Checksum"), root.attributeForName(s("checksum")));
+
+    if (const XmlNode types = firstChild(root, "booktype"); !types.isNull()) {
+        for (const XmlNode& e : types.elementsForName(s("booktype-item")))
+            bookTypes_.append(item(e, s("BookType")));
+        index_.insert(s("BookType"), bookTypes_);
+    }
+    struct Group {
+        const char* element;
+        const char* set;
+        int lists;
+        const char* item;
+        const char* itemsKey;
+        const char* prefix;
+        const char* key;
+        QVariantList* into;
+    };
+    const Group groups[] = {
+        {"size", "size-set", 1, "size-item", "BookSize_Set", "BookSize", "Size", &sizeSets_},
+        {"page", "page-set", 2, "page-item", "Page_Set", "Page", "Page", &pageSets_},
+        {"finish", "finish-set", 3, "finish-item", "Finishing_Set", "Finishing", "Finish", &finishSets_},
+        {"colorspace", "colorspace-set", 4, "colorspace-item", "ColorSpace_Set", "ColorSpace", "ColorSpace",
+         &colorSpaceSets_},
+    };
+    for (const Group& g : groups) {
+        const XmlNode element = firstChild(root, g.element);
+        if (element.isNull())
+            continue;
+        *g.into = readSets(element, g.set, g.lists, g.item, g.itemsKey, g.prefix);
+        index_.insert(s(g.key), *g.into);
+    }
+
+    const std::pair<const char*, const char*> files[] = {
+        {"spec", "BookSpec"}, {"orderform", "OrderForm"}, {"xmlfmt", "XMLFormat"}, {"ui", "UI"}};
+    for (const auto& [element, key] : files) {
+        QVariantList entries;
+        for (const XmlNode& e : root.elementsForName(s(element)))
+            entries.append(definitionFile(e));
+        index_.insert(s(key), entries);
+    }
+    QVariantList products;
+    for (const XmlNode& e : root.elementsForName(s("product")))
+        products.append(product(e));
+    index_.insert(s("Product"), products);
+    return true;
+}
+
+bool CKROXmlBookIndex::definitionFileFits(const QVariantMap& entry, const CBookInfo& book)
+{
+    return listHolds(entry.value(s("BookType_Code")).toList(), book.bookType, false)
+           && listHolds(entry.value(s("BookSize_Code")).toList(), book.size, false)
+           && listHolds(entry.value(s("Page_Code")).toList(), book.page, true)
+           && listHolds(entry.value(s("Finishing_Code")).toList(), book.finish, true)
+           && listHolds(entry.value(s("ColorSpace_Code")).toList(), book.colorSpace, false);
+}
+
+bool CKROXmlBookIndex::isNoConvert(const QVariantMap& rule)
+{
+    return rule.value(s("ConvRule_NoConvert")).toString().compare(s("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString CKROXmlBookIndex::GetBookSpecFilePath(const CBookInfo& book) const
+{
+    const auto winner = firstFitting(index_.value(s("BookSpec")).toList(), book);
+    return winner ? winner->value(s("FilePath")).toString() : QString();
+}
+
+std::optional<QVariantList> CKROXmlBookIndex::ReadConvRuleInfo(const CBookInfo& book) const
+{
+    const QString path = KROUtilsPaths::xmlRootFolderPath() + GetBookSpecFilePath(book);
+    const QVariantMap attributes = UserDefaults::standard().dictionary(s("BookAttributes"));
+    const CBookInfo current{attributes.value(s("BookTypeKey")).toString(), attributes.value(s("SizeKey")).toString(),
+                            attributes.value(s("PageKey")).toString(), attributes.value(s("FinishKey")).toString(),
+                            attributes.value(s("ColorSpaceKey")).toString()};
+    const std::optional<QByteArray> data = readUtf8(path);
+    if (!data)
+        return std::nullopt;
+    const std::unique_ptr<XmlDocument> document = parse(*data, true);
+    const XmlNode root = document ? document->rootElement() : XmlNode();
+    if (root.isNull() || root.name() != s("bookspec"))
+        return std::nullopt;
+    for (const XmlNode& converts : root.elementsForName(s("converts"))) {
+        if (!conversionApplies(converts, current))
+            continue;
+        for (const XmlNode& conv : converts.elementsForName(s("conv"))) {
+            if (!conversionApplies(conv, current))
+                continue;
+            QVariantList rules;
+            for (const XmlNode& rule : conv.elementsForName(s("conv-rule"))) {
+                bool found = false;
+                const QString noConvert = rule.attributeForName(s("noconvert"), &found);
+                rules.append(QVariantMap{{s("ConvRule_From"), KROBookSpecReader::codeList(rule.attributeForName(s("from")))},
+                                         {s("ConvRule_To"), KROBookSpecReader::codeList(rule.attributeForName(s("to")))},
+                                         {s("ConvRule_NoConvert"), found ? noConvert : s("false")}});
+            }
+            return rules;
+        }
+    }
+    return std::nullopt;
+}
+
+QVariantMap CKROXmlBookIndex::GetSpecPageInfo(const QString& specPath, const QString& dataFileId)
+{
+    const std::optional<QByteArray> data = readUtf8(specPath);
+    if (!data)
+        return {};
+    const std::unique_ptr<XmlDocument> document = parse(*data, false);
+    if (!document)
+        return {};
+    for (const XmlNode& files : document->rootElement().elementsForName(s("files")))
+        for (const XmlNode& dataFile : files.elementsForName(s("datafile")))
+            if (dataFile.attributeForName(s("id")) == dataFileId)
+                return pageAreas(dataFile);
+    return {};
+}
+
+void CKROXmlBookIndex::setUserDefault(const TKROXMLValue& bookType, const TKROXMLValue& size,
+                                      const TKROXMLValue& page, const TKROXMLValue& finish,
+                                      const TKROColorSpace& colorSpace) const
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const CBookInfo book{bookType.code, size.code, page.code, finish.code, colorSpace.code};
+    const std::pair<const char*, const char*> files[] = {{"BookSpec", "BookSpecFilePath"},
+                                                         {"OrderForm", "OrderFormFilePath"},
+                                                         {"XMLFormat", "XMLFormatFilePath"},
+                                                         {"UI", "UIFilePath"}};
+    for (const auto& [list, key] : files)
+        if (const auto winner = firstFitting(index_.value(s(list)).toList(), book))
+            defaults.setObject(s(key), winner->value(s("FilePath")).toString());
+
+    QVariantMap attributes;
+    const std::tuple<const TKROXMLValue*, const char*, const char*> values[] = {
+        {&bookType, "BookTypeValue", "BookTypeKey"},
+        {&size, "SizeValue", "SizeKey"},
+        {&page, "PageValue", "PageKey"},
+        {&finish, "FinishValue", "FinishKey"}};
+    for (const auto& [value, rawKey, codeKey] : values) {
+        if (value->code.isEmpty())
+            continue;
+        attributes.insert(s(rawKey), value->raw);
+        attributes.insert(s(codeKey), value->code);
+    }
+    if (!colorSpace.code.isEmpty()) {
+        attributes.insert(s("ColorSpaceValue"), colorSpace.raw);
+        attributes.insert(s("ColorSpaceKey"), colorSpace.code);
+        attributes.insert(s("ColorSpaceFile"), colorSpace.file);
+    }
+    for (const QVariant& v : index_.value(s("Product")).toList()) {
+        const QVariantMap p = v.toMap();
+        if (p.value(s("BookType_Code")).toString() == book.bookType && p.value(s("BookSize_Code")).toString() == book.size
+            && p.value(s("Page_Code")).toString() == book.page && p.value(s("Finishing_Code")).toString() == book.finish) {
+            QVariantMap remembered;
+            for (const char* key : {"ProductCode", "ProductType_Name", "ProductCover_Name", "ProductFinish_Name",
+                                    "ProductPriceArray"})
+                remembered.insert(s(key), p.value(s(key)));
+            attributes.insert(s("Product"), remembered);
+            break;
+        }
+    }
+    defaults.setObject(s("BookAttributes"), attributes);
+    defaults.synchronize();
+}
+
+} // namespace lumora
