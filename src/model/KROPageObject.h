@@ -50,7 +50,9 @@ class LORIllustObject;
 // (pictures handed between boxes), ...Range.cpp (moving range), ...Transform.cpp (moving, sizing,
 // arrow keys, magnification), ...Stacking.cpp, ...Rotation.cpp (rotation, mirroring),
 // ...Selection.cpp, ...Groups.cpp, ...Board.cpp, ...Guides.cpp (guide lines and snapping),
-// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp.
+// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp, ...HitTest.cpp, ...Status.cpp (lock,
+// fixed and removal states), ...Drag.cpp (mouse drags), ...BlankBoxes.cpp, ...Create.cpp
+// (objects for dropped pictures, pages being built and the shape tool).
 class KROPageObject : public KROPageServices {
 public:
     // --- creation ---

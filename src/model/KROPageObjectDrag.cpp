@@ -328,12 +328,12 @@ void KROPageObject::draggObject(gfx::Point viewPoint, unsigned long modifierFlag
 
 void KROPageObject::endDraggObject()
 {
-    _isStartDragged = false;
     if (!_isDraggedObj) {
         // Nothing moved: a pulled-out picture goes back into its box and nothing is registered.
         cancelDraggObject();
         return;
     }
+    _isStartDragged = false;
     DragRecord record = currentDragRecord();
     if (!_selectedObjectArray.empty()) {
         for (qint64 i = qint64(record.blanks.size()) - 1; i >= 0; --i) {
@@ -375,6 +375,13 @@ void KROPageObject::endDraggObject()
 
 void KROPageObject::cancelDraggObject()
 {
+    // Without a drag there is nothing to put back (a stray mouse up or Escape).
+    if (!_isStartDragged && _selectedBlankObjectArray.empty()) {
+        clearDragLists();
+        _resizeClipping = kTrackerNone;
+        _isDraggedObj = false;
+        return;
+    }
     DragRecord record = currentDragRecord();
     std::vector<KROObject*> seen;
     for (const std::shared_ptr<KROObject>& object : record.objects) {

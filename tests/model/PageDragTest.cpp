@@ -187,6 +187,10 @@ TEST_F(PageDrag, PullingAPictureOutOfAFixedBoxLeavesABlankAndOneUndoPutsItBack)
     EXPECT_TRUE(fixed->hasImage());
     expectRectNear(fixed->getRect(), {20000 + 200 * u, 60000 + 100 * u, 40000, 30000});
     EXPECT_TRUE(page->getBlankObjectArray().empty());
+    // A stray mouse up or Escape after the drag changes nothing.
+    page->endDraggObject();
+    page->cancelDraggObject();
+    EXPECT_EQ(snapshot(*page), after);
 
     ASSERT_TRUE(undo().undo());
     EXPECT_EQ(snapshot(*page), before);
@@ -409,4 +413,80 @@ TEST_F(PageDrag, LockFixedAndRemovalStatesWithUndo)
     EXPECT_FALSE(undo().canUndo());
     ASSERT_TRUE(undo().redo());
     EXPECT_TRUE(filled->isLocked());
+}
+
+TEST_F(PageDrag, AGroupMovesAndTurnsAsOneAndOneUndoPutsItBack)
+{
+    const double u = unitsPerPixel();
+    auto a = shape({20000, 20000, 20000, 20000});
+    auto b = shape({60000, 40000, 20000, 20000});
+    add(a);
+    add(b);
+    ASSERT_TRUE(page->addGroupWithObjectArray({a.get(), b.get()}));
+    endUserAction();
+    undo().removeAllActions();
+    KROGroupObject* group = page->groupObjects().front().get();
+    layOutTrackers();
+    const PageState before = snapshot(*page);
+
+    // A move from a member's body: the whole group goes.
+    gfx::Point from = viewCentre(*a);
+    page->startDraggObject(from);
+    ASSERT_TRUE(page->draggingObject());
+    page->draggObject(plus(from, 40, 20), 0);
+    page->endDraggObject();
+    endUserAction();
+    expectRectNear(a->getRect(), {20000 + 40 * u, 20000 + 20 * u, 20000, 20000});
+    expectRectNear(b->getRect(), {60000 + 40 * u, 40000 + 20 * u, 20000, 20000});
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(snapshot(*page), before);
+
+    // A quarter turn from the group's rotate handle outside its bottom-right corner.
+    layOutTrackers();
+    const gfx::Rect frame = page->getViewRectFromLayerRect(group->getRect());
+    from = {frame.maxX() + 5, frame.maxY() + 5};
+    page->startDraggObject(from);
+    ASSERT_TRUE(page->draggingObject());
+    const gfx::Point centre = viewCentre(*page->selectedObjectAndGroupArray().back());
+    const gfx::Point v{from.x - centre.x, from.y - centre.y};
+    page->draggObject({centre.x - v.y, centre.y + v.x}, 0);
+    page->endDraggObject();
+    endUserAction();
+    EXPECT_NEAR(group->rotateDegree(), 90, 1e-6);
+    EXPECT_NEAR(a->rotateDegree(), 90, 1e-6);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(group->rotateDegree(), 0);
+    const PageState undone = snapshot(*page);
+    ASSERT_EQ(undone.objects.size(), before.objects.size());
+    for (size_t i = 0; i < undone.objects.size(); ++i) {
+        expectRectNear(undone.objects[i].rect, before.objects[i].rect);
+        EXPECT_NEAR(undone.objects[i].angle, 0, 1e-9);
+    }
+    ASSERT_TRUE(undo().redo());
+    EXPECT_NEAR(group->rotateDegree(), 90, 1e-6);
+}
+
+TEST_F(PageDrag, UndoPutsOnlyThePulledOutBoxIntoTheBlanksPlace)
+{
+    // An empty fixed box selected along with the filled one stays where it is.
+    auto emptyFixed = box({120000, 60000, 40000, 30000}, true);
+    auto filled = box({20000, 60000, 40000, 30000}, true, picture("p.png"));
+    auto r = shape({0, 0, 10000, 10000});
+    add(emptyFixed);
+    add(filled);
+    add(r);
+    select(emptyFixed);
+    select(filled, true);
+    layOutTrackers();
+    const PageState before = snapshot(*page);
+    const gfx::Point from = viewCentre(*filled);
+    page->startDraggObject(from);
+    ASSERT_TRUE(page->draggingObject());
+    ASSERT_EQ(page->getBlankObjectArray().size(), 1u);
+    page->draggObject(plus(from, 100, 100), 0);
+    page->endDraggObject();
+    endUserAction();
+    EXPECT_EQ(page->totalObjectCount(), 4);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(snapshot(*page), before);
 }
