@@ -4,6 +4,7 @@
 
 #include "foundation/utils/KROUtils.h"
 #include "platform/UserDefaults.h"
+#include "support/TestShots.h"
 
 using namespace lumora;
 using lumora::testing::PageState;
@@ -198,9 +199,18 @@ TEST_F(PageCreate, TheShapeToolDrawsATemporaryShapeAndCommitsIt)
     const gfx::Rect drawn = page->tempShapeObject()->getRect();
     EXPECT_NEAR(drawn.width(), 30000, 1e-3);
     EXPECT_NEAR(drawn.height(), 20000, 1e-3);
+    // Drawn where the view shows it, in the upper part of the view (y down): red at its centre,
+    // nothing at the mirrored place.
     auto image = gfx::Image::create(200, 200);
-    gfx::Context ctx(*image);
-    page->shapeDrawingDraw(ctx, {0, 0, 200, 200});
+    {
+        gfx::Context ctx(*image);
+        ctx.concatYFlip();
+        page->shapeDrawingDraw(ctx, {0, 0, 200, 200});
+    }
+    EXPECT_TRUE(image->toQImage().save(lumora::testing::shotPath("shape-tool-ellipse.png")));
+    const gfx::Point centre = view({25000, 20000});
+    EXPECT_EQ(image->pixel(int(centre.x), int(centre.y)), 0xFFFF0000u);
+    EXPECT_EQ(image->pixel(int(centre.x), 200 - int(centre.y)), 0u);
     page->setShapeObject();
     endUserAction();
     EXPECT_EQ(page->tempShapeObject(), nullptr);
