@@ -490,3 +490,61 @@ TEST_F(PageDrag, UndoPutsOnlyThePulledOutBoxIntoTheBlanksPlace)
     ASSERT_TRUE(undo().undo());
     EXPECT_EQ(snapshot(*page), before);
 }
+
+TEST_F(PageDrag, HitTestsThroughSelectedGroups)
+{
+    auto a = shape({20000, 20000, 20000, 20000});
+    auto b = shape({60000, 20000, 20000, 20000});
+    auto free = shape({120000, 20000, 20000, 20000});
+    add(a);
+    add(b);
+    add(free);
+    page->addGroupObject(std::make_shared<KROGroupObject>(std::vector<KROObject*>{a.get(), b.get()}));
+    KROGroupObject* group = page->groupObjects().front().get();
+    select(free);
+    layOutTrackers();
+    const gfx::Point onB = viewCentre(*b);
+    // Not selected yet: no answer through the group.
+    EXPECT_EQ(page->pointOnGroupObjectTopSelected(onB), KROPageObject::kNotFound);
+    select(a, true);
+    ASSERT_TRUE(group->isSelected());
+    EXPECT_EQ(page->pointOnGroupObjectTopSelected(onB), 0);
+    EXPECT_EQ(page->pointOnContainGroupObjectTopSelected(onB), 1);
+    EXPECT_EQ(page->pointOnNotGroupObjectTopSelected(onB), KROPageObject::kNotFound);
+    EXPECT_EQ(page->pointOnNotGroupObjectTopSelected(viewCentre(*free)), 2);
+    // The group's corner handle answers with its last-selected member's place in the selection.
+    const gfx::Rect frame = page->getViewRectFromLayerRect(group->getRect());
+    const std::vector<KROObject*> selection = page->getSelectedObjectArray();
+    const qint64 expected = std::find(selection.begin(), selection.end(), group->lastSelectObject()) - selection.begin();
+    EXPECT_EQ(page->pointOnGroupDragPointIncludeSelected({frame.minX(), frame.minY()}), expected);
+    EXPECT_EQ(page->pointOnDragPointIncludeSelected({frame.minX(), frame.minY()}), KROPageObject::kNotFound);
+}
+
+TEST_F(PageDrag, SelectionQueriesByKindLockAndPicture)
+{
+    auto rect = shape({10000, 10000, 10000, 10000});
+    auto withPicture = box({30000, 10000, 20000, 20000}, false, picture("p.png"));
+    auto templatePicture = box({60000, 10000, 20000, 20000}, false, picture("q.png"));
+    templatePicture->setTemplateImage(true);
+    auto empty = box({90000, 10000, 20000, 20000}, false);
+    auto lockedPicture = box({120000, 10000, 20000, 20000}, false, picture("r.png"));
+    lockedPicture->setLocked(true);
+    for (const auto& o : std::vector<std::shared_ptr<KROObject>>{rect, withPicture, templatePicture, empty, lockedPicture})
+        add(o);
+    EXPECT_FALSE(page->objectSelecting());
+    EXPECT_FALSE(page->objectSelectingWithUnlock());
+    select(lockedPicture);
+    EXPECT_TRUE(page->objectSelecting());
+    EXPECT_FALSE(page->objectSelectingWithUnlock());
+    for (const auto& o : std::vector<std::shared_ptr<KROObject>>{rect, withPicture, templatePicture, empty})
+        select(o, true);
+    EXPECT_TRUE(page->objectSelectingWithUnlock());
+    EXPECT_TRUE(page->objectSelectingWithType(kObjectTypeRectangle));
+    EXPECT_FALSE(page->objectSelectingWithType(kObjectTypeText));
+    EXPECT_EQ(page->selectingObjectWithType(kObjectTypeBox),
+              (std::vector<KROObject*>{lockedPicture.get(), withPicture.get(), templatePicture.get(), empty.get()}));
+    EXPECT_EQ(page->selectingUnlockAndHasImageBoxObject(),
+              (std::vector<KROBoxObject*>{withPicture.get(), templatePicture.get()}));
+    EXPECT_EQ(page->selectingHasImageBoxObject(),
+              (std::vector<KROBoxObject*>{lockedPicture.get(), withPicture.get()}));
+}
