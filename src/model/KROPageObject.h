@@ -26,7 +26,9 @@ class KROAlbumObject;
 class KROBoxObject;
 class KROGroupObject;
 class KROObject;
+class KROTextObject;
 class KROUndoManager;
+class LORIllustObject;
 
 // One page of the book. Its geometry comes from a page description of the album (a document of
 // the chosen page-set merged with its data file): the page size in pixels at the page's
@@ -48,7 +50,9 @@ class KROUndoManager;
 // (pictures handed between boxes), ...Range.cpp (moving range), ...Transform.cpp (moving, sizing,
 // arrow keys, magnification), ...Stacking.cpp, ...Rotation.cpp (rotation, mirroring),
 // ...Selection.cpp, ...Groups.cpp, ...Board.cpp, ...Guides.cpp (guide lines and snapping),
-// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp.
+// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp, ...HitTest.cpp, ...Status.cpp (lock,
+// fixed and removal states), ...Drag.cpp (mouse drags), ...BlankBoxes.cpp, ...Create.cpp
+// (objects for dropped pictures, pages being built and the shape tool).
 class KROPageObject : public KROPageServices {
 public:
     // --- creation ---
@@ -432,6 +436,148 @@ public:
         return getAdsorbValue(value, toH, toPageEdge, false, 0, false);
     }
 
+    // =============================================================================================
+    // Pointer work of the page editing view: hit tests, selection, status setters, mouse drags,
+    // grouping, guide lines and snapping, object creation and blank boxes. Points called view
+    // points are in view units; indexes are object-list indexes unless said, kNotFound for none.
+
+    // --- hit tests (topmost first: the list is searched from its last index down) ---
+    // The topmost object whose body is under the point; null for none.
+    KROObject* objectHitTest(gfx::Point viewPoint) const;
+    qint64 pointOnObject(gfx::Point viewPoint) const;
+    // Every object whose body is under the point, topmost first.
+    std::vector<qint64> pointOnObjects(gfx::Point viewPoint) const;
+    // The index in getBlankObjectArray of the last blank box whose rectangle holds the point.
+    qint64 pointOnBlankObject(gfx::Point viewPoint) const;
+    // The topmost selected object outside groups with any tracker under the point.
+    qint64 pointOnNotGroupObjectTopSelected(gfx::Point viewPoint) const;
+    // Of the grouped selected objects, the hit member found for the one nearest the selection's
+    // start.
+    qint64 pointOnContainGroupObjectTopSelected(gfx::Point viewPoint) const;
+    // The index in groupObjects of the selected group of the topmost hit member.
+    qint64 pointOnGroupObjectTopSelected(gfx::Point viewPoint) const;
+    // Index in the selection of the last selected object with a handle under the point.
+    qint64 pointOnDragPointIncludeSelected(gfx::Point viewPoint) const;
+    // Index in the selection of the last-selected member of the last selected object's group
+    // that has a handle under the point.
+    qint64 pointOnGroupDragPointIncludeSelected(gfx::Point viewPoint) const;
+    qint64 pointOnObjectMyElse(gfx::Point viewPoint, const KROObject* myObject) const;
+    qint64 pointOnObjectTopSelected(gfx::Point viewPoint) const;
+    qint64 pointOnDragPointInclude(gfx::Point viewPoint) const;
+
+    // --- selection queries and click-through ---
+    // A click on a selected locked object selects the topmost unlocked object whose unturned
+    // rectangle holds the point instead (with its group); true when it did.
+    bool selectLockObject(qint64 index, gfx::Point viewPoint);
+    bool objectSelectingWithUnlock() const;
+    bool objectSelectingWithType(long type) const;
+    std::vector<KROObject*> selectingObjectWithType(long type) const;
+    // Selected unlocked image boxes outside groups that hold a picture.
+    std::vector<KROBoxObject*> selectingUnlockAndHasImageBoxObject() const;
+    // Selected image boxes holding a picture that is not a template picture.
+    std::vector<KROBoxObject*> selectingHasImageBoxObject() const;
+
+    // --- lock, fixed and automatic-removal states, with undo (the i-th value for the i-th object) ---
+    // Objects outside groups.
+    void setObjectEliminateStatus(const std::vector<KROObject*>& objects, const std::vector<bool>& values);
+    // Objects outside groups; an empty image box keeps its state.
+    void setObjectLockedStatus(const std::vector<KROObject*>& objects, const std::vector<bool>& values);
+    // Unlocked image boxes outside groups.
+    void setBoxObjectFixedStatus(const std::vector<KROObject*>& objects, const std::vector<bool>& values);
+
+    // --- mouse drags of the selection ---
+    // Mouse down. A drag begins when the pointer is on a selected, unlocked object's handle or
+    // body that can act; dragging the picture of a filled fixed box pulls it out and leaves a
+    // blank box in its place. A pull-out that would pass the page's limits starts no drag and
+    // reports 1 (objects) or 2 (image boxes) through objOverStatus, else 0.
+    void startDraggObject(gfx::Point viewPoint, int* objOverStatus = nullptr);
+    // One mouse-drag step: resize, rotate or move by the tracker found at mouse down; Shift keeps
+    // a move to one axis; moves snap to guides and page edges.
+    void draggObject(gfx::Point viewPoint, unsigned long modifierFlags);
+    // Mouse up: one undo step when the pointer moved; a drag that never moved leaves the page as
+    // it was and registers nothing.
+    void endDraggObject();
+    // Escape or a refused drop: everything as it was at mouse down, nothing registered.
+    void cancelDraggObject();
+    bool draggingObject() const { return _isStartDragged; }
+
+    // --- grouping ---
+    // Groups the units of the objects; locked objects stay out and fixed boxes become free (undo
+    // fixes them again). False, changing nothing, when no unit could join.
+    bool addGroupWithObjectArray(const std::vector<KROObject*>& objects);
+    // The selected objects with every drawing object of their groups, in selection order with a
+    // group's members before the object that brought them.
+    std::vector<KROObject*> selectedObjectAndGroupArray() const;
+    std::vector<KROObject*> selectedObjectArrayWithoutGroup() const;
+    // The highest list index among the group's drawing objects; -1 for none, kNotFound for null.
+    qint64 topObjectIndex(const KROGroupObject* group) const;
+
+    // --- guide lines ---
+    void addGuideLineVArray(const QVariantList& vPositions, const QVariantList& hPositions);
+    void modGuideLineV(qint64 index, double position);
+    void modGuideLineH(qint64 index, double position);
+    void removeGuideLineV(qint64 index);
+    void removeGuideLineH(qint64 index);
+    const std::vector<float>& getGuideLineV() const { return _guideLineV; }
+    const std::vector<float>& getGuideLineH() const { return _guideLineH; }
+    // {"posVArray", "posHArray"}: the positions as number lists in stored order.
+    QVariantMap getGuideLineInfoDict() const;
+    void setHandringGuideLine(bool handring, bool isH, double position);
+    // Each pointer may be null.
+    void getHandringGuideLine(bool* handring, bool* isH, double* position) const;
+    // The guide in a 5-pixel square around the point: the last vertical one listed, else the
+    // last horizontal one. The out-values stay untouched on a miss.
+    bool guideLineHitTest(gfx::Point viewPoint, bool* isH, qint64* index) const;
+    // Where a created or released guide lands: the first guide stop within the snap distance,
+    // else the first edge or centre of a selected unit within it, else where it is.
+    double adjustGuideLineStop(double position, bool isH) const;
+    // A moved rectangle snapped to the guides (when snapping is on) and, on the axes no guide
+    // took, to the page edges; its size never changes.
+    gfx::Rect getAdsorbRect(const gfx::Rect& rect, bool toPageEdge) const;
+    // The picture offset of the box after snapping the picture's edges to the box's edges.
+    gfx::Point getImageOffsetForAdsorb(const KROBoxObject* box) const;
+
+    // --- creating objects for pictures (status: 0 done, 1 more than 255 objects, 2 more than 100 of the kind) ---
+    // Image boxes (illustrations) for the picture files, the first with its top-left corner at
+    // the drop point (Drop) or centred on it (Notice), each next 100 pixels further right and
+    // down; added as one undo step and selected. A refused request adds nothing. The organizer
+    // flag is kept for the callers; pictures come as paths either way.
+    void DropBoxImageForThumbnail(const QStringList& paths, gfx::Point dropPoint, bool isOrg, int* objOverStatus);
+    void NoticeBoxImageForThumbnail(const QStringList& paths, gfx::Point centerPoint, bool isOrg,
+                                    int* objOverStatus);
+    void DropIllustImageForThumbnail(const QStringList& paths, gfx::Point dropPoint, int* objOverStatus);
+    void NoticeIllustImageForThumbnail(const QStringList& paths, gfx::Point centerPoint, int* objOverStatus);
+
+    // --- objects of a page being built (no limit check, no undo, not selected; owned by the page) ---
+    KROBoxObject* createBackImageForThumbnail(const QString& path, const QString& originalPath, gfx::Size imageSize,
+                                              bool isEncoding, bool isLink);
+    LORIllustObject* createBackIllustForThumbnail(const QString& path, const QString& originalPath,
+                                                  gfx::Size imageSize, bool isEncoding, bool isLink);
+    // "AppMenuObjType" 3 rectangle, 4 ellipse, 2 line; null for any other kind.
+    KROObject* createBackShapeObject(gfx::Point viewPoint, const QVariantMap& attributes);
+    KROTextObject* createBackTextObjectAt(const gfx::Rect& viewRect, const QVariantMap& attributes,
+                                          const QString& text);
+
+    // --- the shape being drawn ---
+    void createShapeObject(gfx::Point viewPoint, const QVariantMap& attributes);
+    void draggShapeObject(gfx::Point viewPoint, unsigned long modifierFlags);
+    void shapeDrawingDraw(gfx::Context& context, const gfx::Rect& dirtyRect);
+    // Adds the shape (undoable) and selects it alone; on a full page it is dropped.
+    void setShapeObject();
+    void clearShapeObject();
+    KROObject* tempShapeObject() const { return _tempShapeObject.get(); }
+
+    // --- blank boxes of a pull-out drag ---
+    std::vector<KROBoxObject*> getBlankObjectArray() const;
+    const std::vector<qint64>& getBlankObjectDeleteIndexArray() const { return _blankObjectDeleteIndexArray; }
+    // Takes the blank boxes off the list, recording where each was.
+    void deleteBlankBox();
+    // The one dragged box goes back into its blank's place with its former fixed state.
+    void undoOneBoxFromBlankBox();
+    // Every dragged formerly fixed box goes back to its place, fixed.
+    void undoBoxFromBlankBox();
+    // =============================================================================================
+
     // --- text entry ---
     void createTextObjectAt(gfx::Point viewPoint, const QVariantMap& attributes) override;
     KROObject* tempTextObject() const override { return _tempTextObject.get(); }
@@ -494,6 +640,23 @@ private:
     // --- selection internals ---
     void moveToSelectionEnd(KROObject* object);
     void removeFromSelection(KROObject* object);
+
+    // --- drag, creation and blank-box internals ---
+    // What a drag changed: the objects with their rectangles and attributes, the blank boxes
+    // with where they stand in the list, and the groups with their angles.
+    struct DragRecord;
+    // The drag's undo and redo; each registers the other.
+    void moveObjectRemoveObject(const DragRecord& record);
+    void moveObjectInsertObject(const DragRecord& record);
+    // Sets the dragged objects back to their start rectangles and the groups to their angles.
+    void cancelMoveObject(const DragRecord& record);
+    DragRecord currentDragRecord() const;
+    void clearDragLists();
+    // Pull-outs of the drag starting with `tracker`: fixed boxes holding a picture.
+    static bool isPulledOutBox(const KROObject* object, long tracker);
+    void setUpNewTextFont(KROTextObject& text, const QVariantMap& attributes) const;
+    void createPictureObjects(const QStringList& paths, gfx::Point viewPoint, bool centred, bool illust,
+                              int* objOverStatus);
 
     // --- shared fields ---
     KROAlbumObject* _owner = nullptr;
@@ -565,6 +728,27 @@ private:
     // --- moving and dragging ---
     bool _isKeyMove = false;
     bool _isDraggedObj = false;
+    // The drag of the selection (mouse down to mouse up); the start lists pair with
+    // _draggObjects, which is selectedObjectAndGroupArray at mouse down.
+    std::vector<std::shared_ptr<KROObject>> _draggObjects;
+    gfx::Point _draggStartpoint;
+    std::vector<gfx::Rect> _draggStartObjectRectOnPage;
+    std::vector<QVariantMap> _draggStartObjectOptions;
+    std::vector<std::shared_ptr<KROBoxObject>> _selectedBlankObjectArray;
+    std::vector<gfx::Rect> _draggStartBlankObjectRectOnPage;
+    std::vector<QVariantMap> _draggStartBlankObjectOptions;
+    std::vector<qint64> _blankObjectDeleteIndexArray;
+    long _resizeClipping = -1;
+    bool _isStartDragged = false;
+    int _draggDirection = 0;
+
+    // --- guide line being dragged ---
+    bool _isHandringGuideLine = false;
+    bool _handringGuideLineIsH = false;
+    double _handringGuideLine = 0;
+
+    // --- shape tool ---
+    std::unique_ptr<KROObject> _tempShapeObject;
 
     // --- text entry ---
     std::unique_ptr<KROObject> _tempTextObject;

@@ -1,6 +1,7 @@
 #include "model/KROPageObject.h"
 
 #include "model/KROUndoManager.h"
+#include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"
 
@@ -216,6 +217,81 @@ bool KROPageObject::selectGroupObject(KROObject* object, bool multiple, bool rig
         group->setLastSelectObject(object);
     }
     return before != _selectedObjectArray;
+}
+
+bool KROPageObject::addGroupWithObjectArray(const std::vector<KROObject*>& objects)
+{
+    // Who joins is settled before anything changes: a selection of locked objects alone makes no
+    // group (a group without members has no last member to select).
+    std::vector<KROObject*> members;
+    for (KROObject* unit : groupObjectArray(objects)) {
+        if (!unit || holds(members, unit))
+            continue;
+        if (unit->objectType() != kObjectTypeGroup && unit->isLocked())
+            continue;
+        members.push_back(unit);
+    }
+    if (members.empty())
+        return false;
+
+    std::vector<KROObject*> freedBoxes;
+    for (KROObject* unit : members) {
+        if (auto* group = unit->objectType() == kObjectTypeGroup ? dynamic_cast<KROGroupObject*>(unit) : nullptr) {
+            group->removeAllDrawTrackerObjects();
+            group->setSelected(false);
+        } else if (auto* box = unit->objectType() == kObjectTypeBox ? dynamic_cast<KROBoxObject*>(unit) : nullptr;
+                   box && box->isFixed()) {
+            box->setFixed(false);
+            freedBoxes.push_back(box);
+        }
+    }
+    // Undo runs in reverse: the group goes first, then the boxes are fixed again.
+    const std::vector<bool> fixedAgain(freedBoxes.size(), true);
+    registerUndo([this, keep = sharedObjects(freedBoxes), freedBoxes, fixedAgain] {
+        setBoxObjectFixedStatus(freedBoxes, fixedAgain);
+    });
+    addGroupWithGroupObject(std::make_shared<KROGroupObject>(members));
+    return true;
+}
+
+std::vector<KROObject*> KROPageObject::selectedObjectAndGroupArray() const
+{
+    std::vector<KROObject*> result;
+    auto putFront = [&result](KROObject* object) {
+        if (!holds(result, object))
+            result.insert(result.begin(), object);
+    };
+    for (auto it = _selectedObjectArray.rbegin(); it != _selectedObjectArray.rend(); ++it) {
+        putFront(*it);
+        if (const KROGroupObject* group = groupObject(*it)) {
+            const std::vector<KROObject*> members = group->allObjects();
+            for (auto m = members.rbegin(); m != members.rend(); ++m)
+                putFront(*m);
+        }
+    }
+    return result;
+}
+
+std::vector<KROObject*> KROPageObject::selectedObjectArrayWithoutGroup() const
+{
+    std::vector<KROObject*> result;
+    for (KROObject* object : _selectedObjectArray)
+        if (!groupObject(object))
+            result.push_back(object);
+    return result;
+}
+
+qint64 KROPageObject::topObjectIndex(const KROGroupObject* group) const
+{
+    if (!group)
+        return kNotFound;
+    qint64 top = -1;
+    for (const KROObject* member : group->allObjects()) {
+        const qint64 index = getObjectIndex(member);
+        if (index != kNotFound)
+            top = std::max(top, index);
+    }
+    return top;
 }
 
 } // namespace lumora

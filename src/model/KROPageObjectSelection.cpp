@@ -1,9 +1,11 @@
 #include "model/KROPageObject.h"
 
+#include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumora {
 
@@ -100,6 +102,83 @@ bool KROPageObject::selectObject(qint64 index, bool multiple)
             group->removeAllDrawTrackerObjects();
     }
     return before != _selectedObjectArray;
+}
+
+bool KROPageObject::selectLockObject(qint64 index, gfx::Point viewPoint)
+{
+    if (index < 0 || index >= totalObjectCount())
+        return false;
+    KROObject* locked = _objectArray[size_t(index)].get();
+    if (!locked->isLocked() || !locked->isSelected())
+        return false;
+    KROObject* found = nullptr;
+    for (qint64 i = totalObjectCount() - 1; i >= 0 && !found; --i) {
+        KROObject* candidate = _objectArray[size_t(i)].get();
+        if (candidate == locked || candidate->isLocked())
+            continue;
+        const gfx::Rect r = getViewRectFromLayerRect(candidate->getRect());
+        if (viewPoint.x >= r.minX() && viewPoint.x < r.maxX() && viewPoint.y >= r.minY() && viewPoint.y < r.maxY())
+            found = candidate;
+    }
+    if (!found)
+        return false;
+    // Flags stay in step with the list: whatever leaves the selection loses its flag.
+    resetSelectedObjects();
+    if (KROGroupObject* group = groupObject(found)) {
+        group->setSelected(true);
+        for (KROObject* member : group->allObjects()) {
+            if (member == found)
+                continue;
+            member->setSelected(true);
+            moveToSelectionEnd(member);
+        }
+    }
+    found->setSelected(true);
+    moveToSelectionEnd(found);
+    locked->setSelected(false);
+    return true;
+}
+
+bool KROPageObject::objectSelectingWithUnlock() const
+{
+    return std::any_of(_selectedObjectArray.begin(), _selectedObjectArray.end(),
+                       [](const KROObject* o) { return !o->isLocked(); });
+}
+
+bool KROPageObject::objectSelectingWithType(long type) const
+{
+    return std::any_of(_selectedObjectArray.begin(), _selectedObjectArray.end(),
+                       [type](const KROObject* o) { return o->objectType() == type; });
+}
+
+std::vector<KROObject*> KROPageObject::selectingObjectWithType(long type) const
+{
+    std::vector<KROObject*> found;
+    std::copy_if(_selectedObjectArray.begin(), _selectedObjectArray.end(), std::back_inserter(found),
+                 [type](const KROObject* o) { return o->objectType() == type; });
+    return found;
+}
+
+std::vector<KROBoxObject*> KROPageObject::selectingUnlockAndHasImageBoxObject() const
+{
+    std::vector<KROBoxObject*> found;
+    for (KROObject* object : _selectedObjectArray) {
+        auto* box = object->objectType() == kObjectTypeBox ? dynamic_cast<KROBoxObject*>(object) : nullptr;
+        if (box && !box->isLocked() && box->hasImage() && !groupObject(box))
+            found.push_back(box);
+    }
+    return found;
+}
+
+std::vector<KROBoxObject*> KROPageObject::selectingHasImageBoxObject() const
+{
+    std::vector<KROBoxObject*> found;
+    for (KROObject* object : _selectedObjectArray) {
+        auto* box = object->objectType() == kObjectTypeBox ? dynamic_cast<KROBoxObject*>(object) : nullptr;
+        if (box && box->hasImage() && !box->isTemplateImage())
+            found.push_back(box);
+    }
+    return found;
 }
 
 } // namespace lumora

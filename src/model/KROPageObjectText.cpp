@@ -15,9 +15,7 @@ void KROPageObject::createTextObjectAt(gfx::Point viewPoint, const QVariantMap& 
     const QVariant given = attributes.value(QStringLiteral("AppMenuFontSize"));
     const float size = given.isValid() ? given.toFloat() : kDefaultFontSize;
     auto text = std::make_unique<KROTextObject>();
-    // The layout size is that of the 800-dpi text bitmaps.
-    const float layoutSize = float(800 * size / _paperRatio) / 1000.0f;
-    text->setFontPointSizeFor1stEdit(_scaleRatio * size, size, double(layoutSize) / 25.4);
+    setUpNewTextFont(*text, attributes);
     const double side = _scaleRatio * size;
     const gfx::Rect square = getLayerRectFromViewRect(gfx::Rect(viewPoint.x, viewPoint.y, side, side));
     text->setRect(movingObjectRangeAngle(square, text->rotateDegree()));
