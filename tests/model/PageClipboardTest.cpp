@@ -3,6 +3,8 @@
 #include "PageTestSupport.h"
 
 #include "effects/ImageEffect.h"
+#include "model/KROAlbumObject.h"
+#include "platform/NotificationCenter.h"
 #include "foundation/utils/KROUtils.h"
 
 using namespace lumora;
@@ -287,4 +289,41 @@ TEST_F(PageClipboard, PastingTheEffectOnlyDressesTheSelection)
     ASSERT_TRUE(undo().undo());
     EXPECT_FALSE(plain->isAppliedSloppyBorder());
     EXPECT_EQ(plain->imageEffect()->isEnableTone, 0);
+}
+
+TEST_F(PageClipboard, TheAlbumKeepsTheCopyAndCountsTheMenuPasteOffset)
+{
+    KROAlbumObject album;
+    EXPECT_FALSE(album.copyMode());
+    const QString picturePath = picture("photo.png");
+    auto source = box({10000, 10000, 30000, 20000}, false, picturePath);
+    source->imageEffect()->isEnableTone = 1;
+    page->addObjectNotUpdate(source);
+    page->selectObject(0, false);
+    NotificationCenter::defaultCenter().post("CopyModeNotification", {}, page->getSelectedSortObjectDict(false));
+    ASSERT_TRUE(album.copyMode());
+    ASSERT_TRUE(album.copyModeEffect());
+    EXPECT_EQ(album.storedImageEffect()->isEnableTone, 1);
+
+    // The view's menu paste: the album's next offset, pixels at this page's resolution.
+    for (int n = 1; n <= 2; ++n) {
+        const gfx::Point offset = album.getCopyOffsetPoint();
+        EXPECT_EQ(offset, (gfx::Point{100.0 * n, 100.0 * n}));
+        int status = -1;
+        page->pasteObjects(album.storedInfoDict(),
+                           KROUtils::convertMicroMUnitFromFromPoint(KROUtils::kUnitPixel, offset, page->getDpi()), {},
+                           true, &status);
+        const gfx::Rect pasted = page->getObjectArray().back()->getRect();
+        EXPECT_NEAR(pixels(pasted, page->getDpi()).minX(), 100.0 + 100 * n, 1e-3);
+        EXPECT_NEAR(pixels(pasted, page->getDpi()).minY(), 100.0 + 100 * n, 1e-3);
+    }
+    EXPECT_EQ(page->totalObjectCount(), 3);
+
+    // A new copy starts the offsets again; one without an image box holds no effect.
+    page->resetSelectedObjects();
+    page->selectObject(0, true);
+    page->selectObject(1, true);
+    NotificationCenter::defaultCenter().post("CopyModeNotification", {}, page->getSelectedSortObjectDict(false));
+    EXPECT_FALSE(album.copyModeEffect());
+    EXPECT_EQ(album.getCopyOffsetPoint(), (gfx::Point{100, 100}));
 }
