@@ -203,6 +203,7 @@ TEST_F(PageClipboard, PastedObjectsArriveUnlockedAndFreeUnlessTheyComeWithTheirG
     EXPECT_FALSE(pastedLone->isLocked());
     EXPECT_FALSE(pastedLone->isFixed());
     EXPECT_EQ(pastedLone->imagePath(), lone->imagePath());
+    endUserAction();
 
     target->pasteObjects(grouped, {}, {}, true, &status);
     ASSERT_EQ(target->totalObjectCount(), 3);
@@ -217,6 +218,16 @@ TEST_F(PageClipboard, PastedObjectsArriveUnlockedAndFreeUnlessTheyComeWithTheirG
     // The group's members are the page's own objects.
     for (KROObject* m : members)
         EXPECT_NE(target->getObjectIndex(m), KROPageObject::kNotFound);
+
+    // The pasted group is one step: undo takes it away whole, redo brings it back grouped.
+    endUserAction();
+    ASSERT_TRUE(target->undoManager()->undo());
+    EXPECT_EQ(target->totalObjectCount(), 1);
+    EXPECT_TRUE(target->groupObjects().empty());
+    ASSERT_TRUE(target->undoManager()->redo());
+    EXPECT_EQ(target->totalObjectCount(), 3);
+    ASSERT_EQ(target->groupObjects().size(), 1u);
+    EXPECT_EQ(target->groupObjects()[0]->allObjects(), members);
 }
 
 TEST_F(PageClipboard, ACutGroupPastesWithoutItsLockedMembers)

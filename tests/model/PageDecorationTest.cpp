@@ -31,7 +31,7 @@ TEST_F(PageDecoration, ASloppyBorderDressesOnlyFilledBoxesAndUndoBringsBackTheFo
     const QString photo = picture("photo.png");
     auto empty = box({10000, 10000, 30000, 20000}, false);
     auto filled = box({10000, 50000, 30000, 20000}, false, photo);
-    filled->setStencil("/materials/heart.png");
+    filled->setStencilOriginalPath("/materials/heart.png", "/downloads/heart.png");
     filled->imageEffect()->isEnableTone = 1;
     page->addObjectNotUpdate(empty);
     page->addObjectNotUpdate(filled);
@@ -47,6 +47,8 @@ TEST_F(PageDecoration, ASloppyBorderDressesOnlyFilledBoxesAndUndoBringsBackTheFo
     ASSERT_TRUE(undo().undo());
     EXPECT_FALSE(filled->isAppliedSloppyBorder());
     EXPECT_EQ(filled->stencilImagePath(), "/materials/heart.png");
+    // The source path comes back too.
+    EXPECT_EQ(filled->stencilImageOriginalPath(), "/downloads/heart.png");
     EXPECT_EQ(filled->imageEffect()->isEnableTone, 1);
     EXPECT_EQ(snapshot(*page), before);
     ASSERT_TRUE(undo().redo());
