@@ -191,18 +191,7 @@ gfx::Rect KROPageObject::makeBesiegeObjectsRect(const std::vector<KROObject*>& u
 
 QVariantMap KROPageObject::getSelectedSortObjectDict(bool skipLocked) const
 {
-    // The selection with every member of its groups, in the order of the selection.
-    std::vector<KROObject*> walk;
-    for (auto it = _selectedObjectArray.rbegin(); it != _selectedObjectArray.rend(); ++it) {
-        if (!clipboardHolds(walk, *it))
-            walk.insert(walk.begin(), *it);
-        if (KROGroupObject* group = groupObject(*it)) {
-            const std::vector<KROObject*> members = group->allObjects();
-            for (auto m = members.rbegin(); m != members.rend(); ++m)
-                if (!clipboardHolds(walk, *m))
-                    walk.insert(walk.begin(), *m);
-        }
-    }
+    const std::vector<KROObject*> walk = selectedObjectAndGroupArray();
 
     std::vector<ClipboardEntry> plain, members;
     std::vector<ClipboardObject> groups;

@@ -101,12 +101,7 @@ void KROPageObject::setLayoutBox(const QVariantMap& boxTemplate, gfx::Point inse
                 return true;
         return false;
     };
-    std::vector<KROBoxObject*> selectedBoxes;
-    for (KROObject* object : _selectedObjectArray) {
-        auto* box = object->objectType() == kObjectTypeBox ? dynamic_cast<KROBoxObject*>(object) : nullptr;
-        if (box && !box->isLocked() && box->hasImage() && !groupObject(box))
-            selectedBoxes.push_back(box);
-    }
+    const std::vector<KROBoxObject*> selectedBoxes = selectingUnlockAndHasImageBoxObject();
     for (const QVariant& areaValue : *areas) {
         std::vector<LayoutSlot> free = slots;
         for (KROBoxObject* box : selectedBoxes) {
