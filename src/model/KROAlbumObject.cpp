@@ -38,7 +38,10 @@ void showReadFailure(const QString& title, const QString& message, const QString
 
 // --- creation ---
 
-KROAlbumObject::KROAlbumObject() : _albumFilePath(localizedString(QStringLiteral("STR_COMMON_UNTITLED"))) {}
+KROAlbumObject::KROAlbumObject() : _albumFilePath(localizedString(QStringLiteral("STR_COMMON_UNTITLED")))
+{
+    observeCopyMode();
+}
 
 KROAlbumObject::KROAlbumObject(const QVariantMap& bookSpec) : KROAlbumObject()
 {

@@ -2,6 +2,7 @@
 
 #include "model/KROPageObject.h"
 #include "objects/KROAlbumServices.h"
+#include "platform/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 
 #include <QMap>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace lumora {
+
+class ImageEffect;
 
 // The open book. It is built from a book-specification dictionary (KROBookSpecReader) for the
 // product of the user defaults' "BookAttributes": the first page-set that lists the product
@@ -117,6 +120,30 @@ public:
     void removeAllGuideLine();
     bool isAllFixedBox() const;
     void setAllFixedBox();
+
+    // ===== object clipboard (KROAlbumObjectClipboard.cpp) =====
+    // What the page editing view copied or cut, posted as "CopyModeNotification" with the page's
+    // clipboard dictionary as user information (KROPageObject::getSelectedSortObjectDict). It can
+    // be pasted any number of times into any page.
+    void handleCopyModeNotification(const Notification& notification);
+    bool copyMode() const { return _copyMode; }
+    bool copyModeEffect() const { return _copyModeEffect; }
+    const QVariantMap& storedInfoDict() const { return _storedInfoDict; }
+    // The clipboard's image effect; null when it holds none.
+    const ImageEffect* storedImageEffect() const { return _storedImageEffect.get(); }
+    // The offset of the next menu paste, (100, 100) further with every call after a copy, in
+    // pixels at the resolution of the page pasted into.
+    gfx::Point getCopyOffsetPoint();
+
+private:
+    void observeCopyMode();
+    bool _copyMode = false;
+    bool _copyModeEffect = false;
+    QVariantMap _storedInfoDict;
+    std::shared_ptr<const ImageEffect> _storedImageEffect;
+    gfx::Point _copyOffsetPoint;
+    ObserverHandle _copyModeObserver;
+    // ===== end of object clipboard =====
 
 private:
     QVariantMap dataFileWithId(const QString& id) const;

@@ -4,6 +4,7 @@
 #include "model/KROCacheData.h"
 
 #include <QFileInfo>
+#include <QtGlobal>
 
 namespace lumora {
 
@@ -23,8 +24,12 @@ QString KROImageCache::tmpCacheFolderPath()
     return KROUtils::appUserRootFolderPath() + QStringLiteral("/.tmp_cache");
 }
 
-QString KROImageCache::cachePath(const QString& path)
+QString KROImageCache::cachePath(const QString& path) { return cachePath(path, nullptr); }
+
+QString KROImageCache::cachePath(const QString& path, bool* copied)
 {
+    if (copied)
+        *copied = true;
     if (path.isEmpty() || path.startsWith(cacheFolderPath() + QLatin1Char('/')))
         return path;
     const std::lock_guard<std::mutex> lock(_mutex);
@@ -39,8 +44,13 @@ QString KROImageCache::cachePath(const QString& path)
     auto entry = std::make_unique<KROCacheData>(path);
     // Without a copy the picture stays usable from its source; no entry is kept, so the next
     // request copies again.
-    if (entry->cachePath().isEmpty())
+    if (entry->cachePath().isEmpty()) {
+        qWarning("picture cache: no copy of %s could be made in %s", qUtf8Printable(path),
+                 qUtf8Printable(cacheFolderPath()));
+        if (copied)
+            *copied = false;
         return path;
+    }
     const QString cached = entry->cachePath();
     _imageCache.push_back(std::move(entry));
     return cached;

@@ -29,6 +29,9 @@ public:
     // The copy to use for the picture. A picture that cannot be copied is used from where it
     // lies, and a later request tries the copy again.
     QString cachePath(const QString& path) override;
+    // The same; `copied` tells whether the answer is a copy in the cache (or the path needs none),
+    // false when the copy could not be made and the source itself is answered.
+    QString cachePath(const QString& path, bool* copied);
 
     // Forgets every entry and deletes the cache folder.
     void deleteCache();

@@ -22,6 +22,7 @@ class Context;
 class Image;
 }
 class ColorRGB;
+class ImageEffect;
 class KROAlbumObject;
 class KROBoxObject;
 class KROGroupObject;
@@ -606,7 +607,111 @@ public:
     // Every image box that holds a picture finds its file; otherwise the first missing path.
     bool existAllImageFilePath(QString* missingPath) const;
 
+    // ===== object clipboard, arrangement, decorations and layout boxes =====
+    // (KROPageObjectClipboard.cpp, ...Align.cpp, ...Decoration.cpp, ...Board.cpp, ...LayoutBox.cpp)
+
+    // --- object clipboard ---
+    // The clipboard of the selection: copies of the objects outside groups ("copyArray", with
+    // "rectArray" their frames in pixels at this page's resolution and "zorderArray" their list
+    // indexes), copies of the groups ("copyGroupArray") with the members of those copies
+    // ("containCopyArray", "containRectOldArray", "containZorderOldArray"), and for a single image
+    // box outside groups its effect ("copyImageEffect"), "sloppyDic" and "stencilDic". Objects
+    // travel as ClipboardObject values, rectangles as QRectF, effects as ClipboardEffect values.
+    // skipLocked (Cut) leaves locked objects out.
+    using ClipboardObject = std::shared_ptr<KROObject>;
+    using ClipboardEffect = std::shared_ptr<const ImageEffect>;
+    QVariantMap getSelectedSortObjectDict(bool skipLocked) const;
+    // Inserts fresh copies of the clipboard as one undo step. Frames keep their pixel sizes at this
+    // page's resolution. With menuFlag every frame moves by the point; otherwise the copies'
+    // turned bounding box starts at the point. Status 0 done, 1 more than 255 objects, 2 more
+    // than 100 image boxes (nothing pasted).
+    void pasteObjects(const QVariantMap& clipboard, gfx::Point mousePoint, const gfx::Rect& visibleRect,
+                      bool menuFlag, int* objOverStatus);
+    // Every selected object takes the clipboard's effect, sloppy border and stencil.
+    void pasteCopyInfoDic(const QVariantMap& clipboard);
+    // The smallest rectangle holding every rectangle turned by the angle of the object at its
+    // position; zero for none.
+    static gfx::Rect getArrayRect(const std::vector<KROObject*>& objects, const std::vector<gfx::Rect>& rects);
+    // The union of the units' bounding rectangles, flat ones ignored (the first when all are).
+    static gfx::Rect makeBesiegeObjectsRect(const std::vector<KROObject*>& units);
+    // A unit's frame turned by its angle; a line's frame as it is.
+    static gfx::Rect boundingRectOfUnit(const KROObject* unit);
+
+    // --- arrangement of the selected units, each one undo step ---
+    // 1 left edges, 2 horizontal centres, 3 right edges, 4 top edges, 5 vertical centres, 6 bottoms.
+    void pullObjects(long mode);
+    // To the size of the last selected unit: 1 width, 2 height, 3 both.
+    void fitSelectedObjects(long mode);
+    // 1 a row left to right, 2 a column top to bottom, `distance` page units apart; the last
+    // selected unit keeps its centre.
+    void alignSelectedObjects(long mode, double distance);
+    // Equal gaps between the first and last: 1 horizontal, 2 vertical.
+    void equalizeSelectedObjects(long mode);
+    // -1, 0, 1 by centres: modes 1, 3 horizontal, 2, 4 vertical; 3 and 4 on turned frames.
+    static int compareObjectRect(const KROObject* a, const KROObject* b, long mode);
+    // The same frames; modes 1 and 3 horizontal then vertical, others vertical then horizontal.
+    static int compareequalizeObjectRect(const KROObject* a, const KROObject* b, long mode);
+
+    // --- decorations and effects, with undo (locked objects skipped except by effects and marks) ---
+    using DecorationColors = std::vector<std::shared_ptr<const ColorRGB>>;
+    using DecorationEffects = std::vector<ClipboardEffect>;
+    // The i-th object takes the i-th entry of each list; an empty path removes that decoration.
+    void setDecorateAndEffect(const std::vector<KROObject*>& objects, const QStringList& sloppyPaths,
+                              const QStringList& sloppyOriginalPaths, const DecorationColors& sloppyColors,
+                              const QStringList& stencilPaths, const QStringList& stencilOriginalPaths,
+                              const DecorationEffects& effects);
+    void setSloppyBorder(const std::vector<KROObject*>& objects, const QStringList& paths,
+                         const DecorationColors& colors);
+    void cancelSloppyBorder(const std::vector<KROObject*>& objects);
+    void changeSloppyTemplateImageFlag(const std::vector<KROObject*>& objects, const std::vector<bool>& flags);
+    void setStencil(const std::vector<KROObject*>& objects, const QStringList& paths);
+    void cancelStencil(const std::vector<KROObject*>& objects);
+    void changeStencilTemplateImageFlag(const std::vector<KROObject*>& objects, const std::vector<bool>& flags);
+    void setImageEffectWithEffects(const std::vector<KROObject*>& objects, const DecorationEffects& effects);
+    void setImageEffectWithEffectDictWithType(const std::vector<KROObject*>& objects, const QVariantMap& dict,
+                                              qint64 effectType);
+    void setImageEffectWithEffect(KROObject* object, const ImageEffect& effect);
+    // Every unlocked object takes the picture information at its position.
+    void imageResetOfBoxObject(const std::vector<KROObject*>& objects, const std::vector<QVariantMap>& infos);
+
+    // --- board tiling ---
+    // setBoard without undo or thumbnail (pages being built from data).
+    void setBoardFirst(const std::optional<QString>& path);
+    // The board picture tiled at its pixel size over the page's pixel size from the bottom-left
+    // corner, then scaled by `scale`; nothing without a board.
+    std::unique_ptr<gfx::Image> newDrawBoadImage(double scale) const;
+    // The board tiled at a quarter of the page's pixel size, as the page draws it.
+    std::shared_ptr<const gfx::Image> getDrawBoardImage() const { return _drawBoardImage; }
+
+    // --- layout boxes ---
+    // Places a box-layout template (sections of its file) into the box mount area under the point
+    // (page units): selected filled boxes and, with isAuto, the boxes already there take slots of
+    // their form, empty fixed boxes there leave, new empty fixed boxes fill the rest. One undo
+    // step; status 0, or 1 / 2 when the object limits stopped it (the slots placed so far stay).
+    void setLayoutBox(const QVariantMap& boxTemplate, gfx::Point insertPoint, bool isHReverse, bool isVReverse,
+                      bool isAuto, int* objOverStatus);
+    // The inverse of a placement: records with "status" 0 removed, 1 moved, 2 created.
+    void restoreSetLayoutBox(const std::vector<std::shared_ptr<KROObject>>& objects,
+                             const std::vector<QVariantMap>& infoArray);
+    // Removes every unlocked, fixed image box without a picture.
+    void removeEmptyFixedBox();
+
 private:
+    // --- decoration internals ---
+    struct DecorationSnapshot;
+    static DecorationSnapshot takeDecorationSnapshot(KROObject* object, std::shared_ptr<KROObject> keep);
+    void registerDecorationSnapshots(const std::vector<DecorationSnapshot>& snapshots);
+    void applyDecorationTo(KROObject* object, const QString& sloppyPath, const QString& sloppyOriginalPath,
+                           const ColorRGB* sloppyColor, const QString& stencilPath, const QString& stencilOriginalPath,
+                           bool sloppy, bool stencil);
+    void setBoardRegistering(const std::optional<QString>& path, bool registering);
+    // setDecorateAndEffect; the undo of an edit reaches the locked objects the edit reached.
+    void applyDecorateAndEffect(const std::vector<KROObject*>& objects, const QStringList& sloppyPaths,
+                                const QStringList& sloppyOriginalPaths, const DecorationColors& sloppyColors,
+                                const QStringList& stencilPaths, const QStringList& stencilOriginalPaths,
+                                const DecorationEffects& effects, bool includeLocked);
+    // ===== end of clipboard, arrangement, decorations and layout boxes =====
+
     void initCommon();
     double pixelsToPageUnits(double pixels) const;
     // The page's own reference to one of its objects, so that an undo step keeps it alive;

@@ -4,9 +4,23 @@
 #include "objects/KROImageCacheServices.h"
 #include "platform/gfx/Image.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lumora {
 
-void KROPageObject::setBoard(const std::optional<QString>& path)
+namespace {
+
+// The quarter size the page draws its board at.
+constexpr double kDrawBoardScale = 0.25;
+
+} // namespace
+
+void KROPageObject::setBoard(const std::optional<QString>& path) { setBoardRegistering(path, true); }
+
+void KROPageObject::setBoardFirst(const std::optional<QString>& path) { setBoardRegistering(path, false); }
+
+void KROPageObject::setBoardRegistering(const std::optional<QString>& path, bool registering)
 {
     QString cached;
     if (path && !path->isEmpty()) {
@@ -25,10 +39,50 @@ void KROPageObject::setBoard(const std::optional<QString>& path)
     if (!_boardFilePath.isEmpty())
         _boardImage = KROUtils::newPreviewImage(_boardFilePath, false, true, std::nullopt, _bookColorSpace, nullptr,
                                                 nullptr);
-    if (!_boardImage)
+    if (_boardImage)
+        _drawBoardImage = newDrawBoadImage(kDrawBoardScale);
+    else
         _boardFilePath.clear();
+    if (!registering)
+        return;
     registerUndo([this, former] { setBoard(former); });
     thumbnailRedraw();
+}
+
+std::unique_ptr<gfx::Image> KROPageObject::newDrawBoadImage(double scale) const
+{
+    if (!_boardImage)
+        return nullptr;
+    const int pageW = int(_whiteBaseSize.width);
+    const int pageH = int(_whiteBaseSize.height);
+    std::unique_ptr<gfx::Image> tiled =
+        gfx::Image::create(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace());
+    if (!tiled)
+        return nullptr;
+    std::unique_ptr<gfx::Image> converted;
+    const gfx::Image* tile = _boardImage.get();
+    if (tile->format() != gfx::Image::Format::ARGB32) {
+        converted = tile->toARGB32();
+        tile = converted.get();
+    }
+    const int tileW = tile ? tile->width() : 0;
+    const int tileH = tile ? tile->height() : 0;
+    if (tileW > 0 && tileH > 0) {
+        // Tiles start at the page's bottom-left corner: whole at the left and bottom edges, cut at
+        // the right and top. Pixels are copied as they are, so nothing is interpolated.
+        for (int y = 0; y < pageH; ++y) {
+            const int fromBottom = (pageH - 1 - y) % tileH;
+            const uint8_t* source = tile->row(tileH - 1 - fromBottom);
+            uint8_t* target = tiled->row(y);
+            for (int x = 0; x < pageW; x += tileW) {
+                const int run = std::min(tileW, pageW - x);
+                std::memcpy(target + size_t(x) * 4, source, size_t(run) * 4);
+            }
+        }
+    }
+    if (scale == 1)
+        return tiled;
+    return KROUtils::newResizeCGImage(*tiled, pageW * scale, pageH * scale);
 }
 
 } // namespace lumora

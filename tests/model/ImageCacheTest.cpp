@@ -1,6 +1,10 @@
 // The picture-file cache: copies by source and modification date, stale entries, paths inside
 // the cache, a failed copy and setting the folder aside.
 #include "model/KROImageCache.h"
+#include "model/KROOrganizerData.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "support/MarkerPicture.h"
 
 #include "ModelTestSupport.h"
 
@@ -96,11 +100,16 @@ TEST_F(ImageCache, APictureThatCannotBeCopiedIsUsedWhereItLiesAndCopiedLater)
     dir.write("blocker", "");
     ASSERT_TRUE(QFile::copy(dir.file("blocker"), KROImageCache::cacheFolderPath()));
     EXPECT_EQ(cache.cachePath(source), source);
+    // The failure is told, not passed off as a copy.
+    bool copied = true;
+    EXPECT_EQ(cache.cachePath(source, &copied), source);
+    EXPECT_FALSE(copied);
 
     ASSERT_TRUE(QFile::remove(KROImageCache::cacheFolderPath()));
-    const QString copied = cache.cachePath(source);
-    EXPECT_NE(copied, source);
-    EXPECT_EQ(TempDir::read(copied), "bytes");
+    const QString copy = cache.cachePath(source, &copied);
+    EXPECT_TRUE(copied);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(TempDir::read(copy), "bytes");
 }
 
 TEST_F(ImageCache, TheFolderCanBeSetAsideAndBroughtBack)
@@ -122,4 +131,37 @@ TEST_F(ImageCache, TheFolderCanBeSetAsideAndBroughtBack)
     cache.deleteCache();
     EXPECT_FALSE(QDir(KROImageCache::cacheFolderPath()).exists());
     EXPECT_NE(cache.cachePath(source), fresh);
+}
+
+TEST_F(ImageCache, OrganizerPicturesNormaliseTheirTurnAndSeeTheOrientationTag)
+{
+    KROOrganizerData data;
+    EXPECT_TRUE(data.isUsedExifRotation());
+    const std::pair<qint64, qint64> turns[] = {{-90, 270}, {720, 0}, {359, 359}, {360, 0}, {-720, 0}, {450, 90}};
+    for (const auto& [given, stored] : turns) {
+        data.setRotation(given);
+        EXPECT_EQ(data.rotation(), stored) << given;
+    }
+
+    // Stored 40 x 30, tagged 6: seen 30 x 40.
+    data.setCachePath(lumora::testing::writeOrientedMarker(dir.file("turned.jpg"), 6, {30, 40}));
+    EXPECT_EQ(data.imageSize(), (gfx::Rect{0, 0, 30, 40}));
+    data.setCachePath(lumora::testing::writeOrientedMarker(dir.file("plain.jpg"), 1, {30, 40}));
+    EXPECT_EQ(data.imageSize(), (gfx::Rect{0, 0, 30, 40}));
+    data.setCachePath(dir.file("missing.jpg"));
+    EXPECT_EQ(data.imageSize(), gfx::Rect());
+
+    data.setOriginalPath("/pictures/a.jpg");
+    data.setRotation(90);
+    data.setUsedExifRotation(false);
+    KeyedArchiver coder;
+    data.encodeWithCoder(coder);
+    const auto back = KROOrganizerData::initWithCoder(KeyedUnarchiver(coder.encodedData()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->originalPath(), "/pictures/a.jpg");
+    EXPECT_EQ(back->cachePath(), data.cachePath());
+    EXPECT_EQ(back->rotation(), 90);
+    EXPECT_FALSE(back->isUsedExifRotation());
+    EXPECT_FALSE(KROOrganizerData::initWithCoder(KeyedUnarchiver(QByteArray("junk"))));
+    EXPECT_EQ(data.copy()->cachePath(), data.cachePath());
 }
