@@ -24,7 +24,7 @@ install_packages() {
 
 build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lumora-ccache}
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DEBUG_INFO=OFF >/dev/null
   cmake --build "$build_dir" -j "$(nproc)"
 }
 

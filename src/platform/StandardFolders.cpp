@@ -1,5 +1,7 @@
 #include "platform/StandardFolders.h"
 
+#include "platform/BuildPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +42,7 @@ QString sharedDataFolder()
         if (QFileInfo(installed).isDir())
             return installed;
     }
-    return QDir::cleanPath(QStringLiteral(LUMORA_SOURCE_DATA_DIR));
+    return QDir::cleanPath(QString::fromUtf8(LUMORA_SOURCE_DATA_DIR));
 }
 
 QString userDataFolder() { return ensured(xdgFolder("XDG_DATA_HOME", ".local/share")); }

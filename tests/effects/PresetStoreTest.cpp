@@ -1,3 +1,4 @@
+#include "platform/BuildPaths.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectPresets.h"
 #include "foundation/utils/KROUtilsPaths.h"

@@ -1,4 +1,5 @@
 // Image box drawing: export render with every effect, screen caches, reduction steps, placeholders.
+#include "support/TestPaths.h"
 #include "effects/ImageEffect.h"
 #include "objects/KROBoxObject.h"
 #include "objects/PictureObjectDrawing.h"

@@ -1,5 +1,6 @@
 // Stored archives of picture objects (tools/object-archives wrote them): they still decode to the
 // same fields, and encoding the decoded object gives back the stored bytes.
+#include "support/TestPaths.h"
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "objects/KROBoxObject.h"

@@ -1,6 +1,7 @@
 // The reference comparison of the render tests must fail for a faulty render: a colour cast over
 // the object or the object shifted by one pixel. It looks only at the object's bounding box and
 // limits each pixel, so the empty space around the object cannot average a fault away.
+#include "support/TestPaths.h"
 #include "support/ImageCompare.h"
 
 #include <QImage>

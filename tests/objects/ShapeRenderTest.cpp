@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "objects/KROLineObject.h"

@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "objects/KROTextLayout.h"
 
 #include "platform/gfx/Context.h"

@@ -1,5 +1,7 @@
 // Test entry point: every test run gets its own HOME and XDG folders, an offscreen Qt
 // application and the fake application shell.
+#include "platform/BuildPaths.h"
+#include "support/TestPaths.h"
 #include "support/FakeAppServices.h"
 
 #include <QApplication>

@@ -110,11 +110,12 @@ void KROSlider::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), layer);
     painter.setOpacity(1.0);
     if (hasFocus()) {
-        // The keyboard goes to this slider: a ring in the highlight colour around the knob.
+        // The keyboard goes to this slider: a ring in the highlight colour on the knob's edge,
+        // kept inside the knob's square so a slider no taller than the knob does not clip it.
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(knob.adjusted(-0.5, -0.5, 0.5, 0.5));
+        painter.drawEllipse(knob.adjusted(1, 1, -1, -1));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/TestPaths.h"
 #include "foundation/codec/KROSha256.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
@@ -35,7 +36,7 @@ ToolRun runTool(const QStringList& arguments)
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(LUMORA_CHECKSUM_XML_TOOL), arguments);
+    tool.start(QString::fromUtf8(LUMORA_CHECKSUM_XML_TOOL), arguments);
     if (!tool.waitForFinished(60000))
         return {};
     return {tool.exitCode(), QString::fromLocal8Bit(tool.readAll())};
