@@ -300,5 +300,45 @@ TEST_F(PageRenderTest, TheFinishAreaViewWhitensAndClipsToTheFinishArea)
     EXPECT_FALSE(isRed(shot.pixel(710, 300)));
 }
 
+// The page editing view at one pixel per 100 micrometres: a locked selected rectangle shows the
+// lock, an automatically removed picture the sample text, and in the test mode its mark.
+TEST_F(PageRenderTest, TheEditingViewShowsLockSampleTextAndTestModeMarks)
+{
+    auto locked = coloured({40000, 10000, 20000, 20000}, kObjectTypeRectangle, ColorRGB(240, 240, 150));
+    locked->setLocked(true);
+    page->addObjectNotUpdate(locked);
+    markerPicture(QSize(300, 200)).save(dir.file("marker.png"), "PNG");
+    auto picture = box({5000, 5000, 30000, 20000}, false, dir.file("marker.png"));
+    picture->setIsAutoEliminate(true);
+    page->addObjectNotUpdate(picture);
+    ASSERT_TRUE(page->selectObject(0, false));
+    page->setScaleRatio(0.01 / page->paperRatio());
+    page->calcScaleRatio(false, gfx::Rect(0, 0, kWidth, kHeight));
+    auto draw = [&] {
+        auto ctx = gfx::Context::createBitmap(int(kWidth), int(kHeight));
+        ctx->concatYFlip();
+        page->drawInRect(*ctx, gfx::Rect(0, 0, kWidth, kHeight), false);
+        return asQImage(ctx->image());
+    };
+    auto lockInk = [](QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 90; };
+    auto sampleInk = [](QRgb c) { return std::abs(qRed(c) - 64) < 20 && std::abs(qGreen(c) - 64) < 20; };
+    auto markInk = [](QRgb c) { return qRed(c) > 190 && qGreen(c) > 25 && qGreen(c) < 60 && qBlue(c) < 60; };
+
+    const QImage plain = draw();
+    plain.save(shotPath(QStringLiteral("page-editing-view.png")));
+    EXPECT_GT(countIn(plain, QRect(490, 190, 20, 20), lockInk), 30) << "the lock at the centre";
+    EXPECT_GT(countIn(plain, QRect(60, 110, 280, 80), sampleInk), 30) << "the sample text";
+    EXPECT_EQ(countIn(plain, QRect(50, 50, 20, 20), markInk), 0) << "no mark outside the test mode";
+
+    shell().testMode = true;
+    UserDefaults::standard().setObject(QStringLiteral("DocumentWindowSetting"),
+                                       QVariantMap{{"DocumentWindowMarkEliminateImg", true}});
+    const QImage marked = draw();
+    UserDefaults::standard().remove(QStringLiteral("DocumentWindowSetting"));
+    marked.save(shotPath(QStringLiteral("page-editing-view-test-mode.png")));
+    EXPECT_GT(countIn(marked, QRect(50, 50, 20, 20), markInk), 30) << "the elimination mark";
+    EXPECT_GT(countIn(marked, QRect(60, 110, 280, 80), sampleInk), 30);
+}
+
 } // namespace
 } // namespace lumora::testing
