@@ -142,6 +142,22 @@ void BM_PageRenderJpeg_30cm_350dpi(benchmark::State& state)
 }
 BENCHMARK(BM_PageRenderJpeg_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The drawing alone, without the encoding.
+void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
+{
+    std::unique_ptr<KROPageObject> page = makePage();
+    resetPeakMemory();
+    for (auto _ : state) {
+        auto bitmap = page->renderExportBitmap(true, {kSide, kSide}, gfx::Rect(0, 0, kSide, kSide), nullptr, 0, false);
+        if (!bitmap)
+            state.SkipWithError("page not drawn");
+        benchmark::DoNotOptimize(bitmap);
+        page->releaseWithoutMinimumInfo();
+    }
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // What no page render can beat: the photos decoded at the scale their boxes need, and the page
 // encoded.
 void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
