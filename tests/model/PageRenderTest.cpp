@@ -7,6 +7,7 @@
 #include "platform/gfx/Image.h"
 
 #include "support/ImageCompare.h"
+#include "support/TestPaths.h"
 #include "support/MarkerPicture.h"
 #include "support/TestShots.h"
 
