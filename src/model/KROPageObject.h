@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -51,7 +53,9 @@ class LORIllustObject;
 // (pictures handed between boxes), ...Range.cpp (moving range), ...Transform.cpp (moving, sizing,
 // arrow keys, magnification), ...Stacking.cpp, ...Rotation.cpp (rotation, mirroring),
 // ...Selection.cpp, ...Groups.cpp, ...Board.cpp, ...Guides.cpp (guide lines and snapping),
-// ...Text.cpp (text entry), ...Drawing.cpp, ...Checks.cpp, ...HitTest.cpp, ...Status.cpp (lock,
+// ...Text.cpp (text entry), ...Drawing.cpp (the one drawing routine and its entry points),
+// ...Marks.cpp (white-base marks, board), ...Icons.cpp (trackers, icons, sample text),
+// ...Export.cpp (page JPEG, text bitmaps), ...Checks.cpp, ...HitTest.cpp, ...Status.cpp (lock,
 // fixed and removal states), ...Drag.cpp (mouse drags), ...BlankBoxes.cpp, ...Create.cpp
 // (objects for dropped pictures, pages being built and the shape tool).
 class KROPageObject : public KROPageServices {
@@ -591,15 +595,59 @@ public:
     void endTextObjectEditing(KROObject* textObject, const QString& beforeText) override;
 
     // --- drawing ---
-    // The drawing mode of the next drawing; all off is the page editing view.
+    // One routine draws the page for every purpose; the mode set just before decides the layers
+    // and the form the objects take. All modes off is the page editing view.
     void drawSelect(bool thumbnail, bool preview, bool previewThumbnail, bool previewSmallThumbnail,
                     bool exportDraw, bool pdf);
     void setDrawFinishArea(bool draw) { _isDrawFinishArea = draw; }
     // Draws the page into the target rectangle (view units, y down) of the context; with isFit
-    // the page is fitted into it. False when the page has no size.
-    bool drawPageView(gfx::Context& context, const gfx::Rect& rect, bool draggingObj, bool isFit);
+    // the page is fitted into it. With a thread-state flag, posts "IncrementPI" after each object
+    // ("ProgressIndicatorValue": share / objects drawn, once the whole share for an empty page),
+    // waits while the flag is 1 and answers false at once when it is 2. False when the page has no
+    // size or an object failed to draw (the rest is still drawn).
+    bool drawPageView(gfx::Context& context, const gfx::Rect& rect, bool draggingObj, bool isFit,
+                      const std::atomic<int32_t>* threadStateFlag = nullptr, double maxPIValue = 0);
+    // The page editing view: screen mode, no fit.
+    void drawInRect(gfx::Context& context, const gfx::Rect& rect, bool draggingObj);
+    void presetDrawingRect(const gfx::Rect& rect) { _presetRect = rect; }
+    // Exactly the finish area, fitted into the rectangle's size.
+    std::unique_ptr<gfx::Image> previewImageInRect(const gfx::Rect& rect, bool isFullSize);
     // The page drawn at the rectangle's size in the book's colour space.
     std::unique_ptr<gfx::Image> thumbnailImageInRect(const gfx::Rect& rect);
+    std::unique_ptr<gfx::Image> previewSmallThumbnailImageInRect(const gfx::Rect& rect);
+    // The sample-picture text over an automatically removed picture (view units of the context).
+    void drawSampleImageString(gfx::Context& context, KROObject* object);
+    // A length of pixels at the page's resolution in view units.
+    double getPageResolution(double pixels) const;
+    // The caution and elimination icon rectangles of an object, view units; zero for none.
+    gfx::Rect calcCautionIconRectBox(KROObject* object) const;
+    gfx::Rect calcCautionIconRectIllust(KROObject* object) const { return calcCautionIconRectBox(object); }
+    gfx::Rect calcEliminateIconRect(KROObject* object) const;
+
+    // --- page JPEG and text bitmaps (KROPageObjectExport.cpp) ---
+    // The page JPEG: for the print PDF (forPdf, not isCheck) at the page's own size, otherwise
+    // made smaller by the export sizes of the system settings ("PDF" for the confirmation PDF,
+    // "JPEG_<language>" for exports); never enlarged. Nothing is written when the drawing fails
+    // or is stopped.
+    bool exportJpeg(const QString& path, bool forPdf = false, bool isCheck = false,
+                    const std::atomic<int32_t>* threadStateFlag = nullptr, double maxPIValue = 0);
+    // The finish area alone, shifted to the image's origin.
+    bool exportJpegFinishArea(const QString& path, bool forPdf, const std::atomic<int32_t>* threadStateFlag = nullptr,
+                              double maxPIValue = 0);
+    // Sized by "THUMB_JPEG".
+    bool exportThumbJpeg(const QString& path, const std::atomic<int32_t>* threadStateFlag = nullptr,
+                         double maxPIValue = 0);
+    // Renders the source rectangle (pixels, from the origin) at the requested size and writes it.
+    bool exportJpegForPdfWithSize(const QString& path, bool forPdf, gfx::Size size, const gfx::Rect& rect,
+                                  const std::atomic<int32_t>* threadStateFlag, double maxPIValue, bool isFinishArea);
+    // The same render as a bitmap (what exportJpegForPdfWithSize encodes); null when the drawing
+    // failed or was stopped.
+    std::unique_ptr<gfx::Image> renderExportBitmap(bool forPdf, gfx::Size size, const gfx::Rect& rect,
+                                                   const std::atomic<int32_t>* threadStateFlag, double maxPIValue,
+                                                   bool isFinishArea);
+    // One raw 1-bit 800-dpi bitmap per text, "<prefix>TextNN.bmp", with its information appended
+    // to fileInfo in text order. False when a bitmap could not be written (those before it stay).
+    bool exportTextBitmaps(const QString& prefix, QVariantList* fileInfo);
 
     // --- checks ---
     // The page has an object or a fill colour other than white.
@@ -741,6 +789,12 @@ private:
     // --- picture information internals ---
     // Takes the floating box of a picture move off the page and records the move's undo.
     void takeFloatingAway(KROBoxObject* box, const std::shared_ptr<KROObject>& floating, QVariantMap formerInfo);
+
+    // --- drawing internals ---
+    bool isScreenMode() const;
+    void drawBoardLayer(gfx::Context& context, const gfx::Rect& pageRect) const;
+    void drawWhiteBaseMarks(gfx::Context& context, gfx::Point origin, double pixelRatio) const;
+    void drawTrackersAndIcons(gfx::Context& context, gfx::Point origin, double displayRatio);
 
     // --- selection internals ---
     void moveToSelectionEnd(KROObject* object);

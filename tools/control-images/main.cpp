@@ -130,6 +130,61 @@ QImage closeButton()
     return image;
 }
 
+// The page's lock icon over a locked, selected object: a dark padlock with a light rim so it
+// reads on pictures and on white.
+QImage lockedIcon()
+{
+    QImage image = canvas(16, 18);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 220), 4.2));
+    p.drawArc(QRectF(4, 1.8, 8, 9), 0, 180 * 16);
+    p.setPen(QPen(QColor(50, 50, 56), 2));
+    p.drawArc(QRectF(4, 1.8, 8, 9), 0, 180 * 16);
+    p.setPen(QPen(QColor(255, 255, 255, 220), 1.2));
+    p.setBrush(QColor(50, 50, 56));
+    p.drawRoundedRect(QRectF(1.6, 7.6, 12.8, 9.6), 1.6, 1.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 230, 234));
+    p.drawEllipse(QRectF(6.8, 10.2, 2.4, 2.4));
+    p.drawRect(QRectF(7.4, 11.6, 1.2, 3));
+    return image;
+}
+
+// The caution icon at a picture shown far below or above its print size: an amber warning
+// triangle with an exclamation mark.
+QImage cautionIcon()
+{
+    QImage image = canvas(20, 18);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF triangle;
+    triangle << QPointF(10, 1.2) << QPointF(18.8, 16.8) << QPointF(1.2, 16.8);
+    p.setPen(QPen(QColor(120, 70, 0), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(255, 196, 0));
+    p.drawPolygon(triangle);
+    p.setPen(QPen(QColor(40, 30, 0), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 6.4), QPointF(10, 11.2));
+    p.drawPoint(QPointF(10, 14.2));
+    return image;
+}
+
+// The test mode's mark on an object the print data leaves out: a red disc with a white cross.
+QImage eliminateIcon()
+{
+    QImage image = canvas(18, 18);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 1.2));
+    p.setBrush(QColor(214, 40, 40));
+    p.drawEllipse(QRectF(1, 1, 16, 16));
+    p.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(6, 6), QPointF(12, 12));
+    p.drawLine(QPointF(12, 6), QPointF(6, 12));
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,6 +207,9 @@ int main(int argc, char** argv)
         {"curosr_arrow_on", [] { return arrowCursor(true); }},
         {"curosr_arrow_off", [] { return arrowCursor(false); }},
         {"close_on", closeButton},
+        {"Locked", lockedIcon},
+        {"caution_icon", cautionIcon},
+        {"eliminate_icon", eliminateIcon},
     };
     int failed = 0;
     for (const auto& [name, draw] : pictures) {

@@ -1,0 +1,213 @@
+// The print page of a 30 x 30 cm page at 350 dpi holding three 24-megapixel photos with effects and
+// two texts: render plus JPEG, beside the codec floor measured in the same run (the three photos
+// decoded at the scale the page needs and one page-sized JPEG encoded). Each benchmark reports
+// its own peak resident memory (kB; the peak is reset before it runs). The book benchmarks export
+// eight such pages one after the other and in parallel on all cores.
+#include "effects/ImageEffect.h"
+#include "foundation/color/ColorRGB.h"
+#include "model/KROPageExportQueue.h"
+#include "model/KROPageJpegWriter.h"
+#include "model/KROPageObject.h"
+#include "objects/KROBoxObject.h"
+#include "objects/KROTextObject.h"
+#include "platform/gfx/Image.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+using namespace lumora;
+
+namespace {
+
+constexpr double kDpi = 350;
+constexpr int kSide = 4134; // 30 cm at 350 dpi
+constexpr int kBookPages = 8;
+
+struct Photo {
+    QString path;
+    gfx::Rect box; // micrometres
+};
+
+QString benchFolder()
+{
+    static const QString folder = [] {
+        const QString f = QDir::tempPath() + QStringLiteral("/lumora-page-bench");
+        QDir().mkpath(f);
+        return f;
+    }();
+    return folder;
+}
+
+const std::vector<Photo>& photos()
+{
+    static const std::vector<Photo> list = [] {
+        std::vector<Photo> out;
+        const gfx::Rect boxes[3] = {{10000, 10000, 280000, 135000},
+                                    {10000, 155000, 135000, 135000},
+                                    {155000, 155000, 135000, 90000}};
+        for (int i = 0; i < 3; ++i) {
+            const QString p = benchFolder() + QStringLiteral("/photo%1.jpg").arg(i);
+            if (!QFile::exists(p)) {
+                QImage image(6000, 4000, QImage::Format_RGB32);
+                for (int y = 0; y < image.height(); ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < image.width(); ++x)
+                        row[x] = qRgb((x * (i + 1)) * 255 / 6000 % 256, y * 255 / 4000, ((x >> 3) ^ (y >> 3) ^ (i * 85)) & 0xff);
+                }
+                image.save(p, "JPEG", 90);
+            }
+            out.push_back({p, boxes[i]});
+        }
+        return out;
+    }();
+    return list;
+}
+
+QVariantMap pageDescription()
+{
+    return {{"WhiteBase", QVariantMap{{"Size", QStringLiteral("{%1, %1}").arg(kSide)},
+                                      {"DPI", QString::number(kDpi)},
+                                      {"OriginCoord", "{0, 0}"}}},
+            {"FillArea", QVariantList{}},
+            {"DataFile_ID", "bench"},
+            {"Document_Name", "Page"}};
+}
+
+std::unique_ptr<KROPageObject> makePage()
+{
+    auto page = std::make_unique<KROPageObject>(0, pageDescription(), nullptr, false);
+    for (const Photo& photo : photos()) {
+        std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photo.path, false).release());
+        box->setRect(photo.box);
+        box->fitImageToBox();
+        ImageEffect effect;
+        effect.isEnableTone = 1;
+        effect.toneColorBright = 10;
+        effect.toneColorContrust = 10;
+        effect.isEnableDropShadow = 1;
+        effect.dropShadowSize = 30;
+        effect.dropShadowRange = 10;
+        effect.dropShadowAlpha = 60;
+        effect.dropShadowSpread = 5;
+        effect.dropShadowAngles = -45;
+        box->setImageEffect(effect);
+        page->addObjectNotUpdate(box);
+    }
+    for (const gfx::Point at : {gfx::Point{170000, 260000}, gfx::Point{20000, 135000}}) {
+        auto text = std::make_shared<KROTextObject>();
+        text->setText(QStringLiteral("Summer by the sea"));
+        text->setAttributes({{"AppMenuFontSize", 28.0}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
+        text->setRect({at, text->getRect().size});
+        page->addObjectNotUpdate(text);
+    }
+    return page;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6));
+    return 0;
+}
+
+void BM_PageRenderJpeg_30cm_350dpi(benchmark::State& state)
+{
+    std::unique_ptr<KROPageObject> page = makePage();
+    const QString path = benchFolder() + QStringLiteral("/page.jpg");
+    resetPeakMemory();
+    for (auto _ : state) {
+        const bool ok = page->exportJpeg(path, true);
+        if (!ok)
+            state.SkipWithError("page not written");
+        page->releaseWithoutMinimumInfo(); // every page of a book comes to its pictures afresh
+    }
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+BENCHMARK(BM_PageRenderJpeg_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The drawing alone, without the encoding.
+void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
+{
+    std::unique_ptr<KROPageObject> page = makePage();
+    resetPeakMemory();
+    for (auto _ : state) {
+        auto bitmap = page->renderExportBitmap(true, {kSide, kSide}, gfx::Rect(0, 0, kSide, kSide), nullptr, 0, false);
+        if (!bitmap)
+            state.SkipWithError("page not drawn");
+        benchmark::DoNotOptimize(bitmap);
+        page->releaseWithoutMinimumInfo();
+    }
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// What no page render can beat: the photos decoded at the scale their boxes need, and the page
+// encoded.
+void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
+{
+    auto page = gfx::Image::create(kSide, kSide);
+    resetPeakMemory();
+    for (auto _ : state) {
+        for (const Photo& photo : photos()) {
+            const double pixelsPerMicrometre = kDpi / 25400;
+            // The box is filled: the photo's shorter scale decides the size it is needed at.
+            const double scale = std::max(photo.box.width() / 6000, photo.box.height() / 4000) * pixelsPerMicrometre;
+            imageio::ImageSource::ThumbnailOptions options;
+            options.maxPixelSize = int(std::ceil(6000 * scale));
+            options.fromImageAlways = true;
+            const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photo.path);
+            auto decoded = source ? source->createThumbnail(options) : nullptr;
+            benchmark::DoNotOptimize(decoded);
+        }
+        const QByteArray jpeg = KROPageJpegWriter::encode(*page, kDpi, QStringLiteral("sRGB"));
+        benchmark::DoNotOptimize(jpeg);
+    }
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+BENCHMARK(BM_CodecFloor_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void exportBook(benchmark::State& state, int threads)
+{
+    std::vector<std::unique_ptr<KROPageObject>> pages;
+    std::vector<KROPageExportQueue::Job> jobs;
+    for (int i = 0; i < kBookPages; ++i) {
+        pages.push_back(makePage());
+        jobs.push_back({pages.back().get(), benchFolder() + QStringLiteral("/book%1.jpg").arg(i)});
+    }
+    std::atomic<int32_t> flag{0};
+    resetPeakMemory();
+    for (auto _ : state) {
+        const std::vector<bool> written =
+            KROPageExportQueue::exportPages(jobs, KROPageExportQueue::Kind::PrintPage, &flag, 0, threads);
+        if (std::count(written.begin(), written.end(), true) != kBookPages)
+            state.SkipWithError("pages not written");
+        for (auto& page : pages)
+            page->releaseWithoutMinimumInfo();
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(kBookPages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+
+void BM_Book8Pages_OneThread(benchmark::State& state) { exportBook(state, 1); }
+void BM_Book8Pages_AllCores(benchmark::State& state) { exportBook(state, 0); }
+BENCHMARK(BM_Book8Pages_OneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Book8Pages_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
