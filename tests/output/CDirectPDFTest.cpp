@@ -4,6 +4,7 @@
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
 #include "output/pdf/WinAPI.h"
+#include "support/MemoryBudget.h"
 #include "support/TempDir.h"
 #include "support/TestShots.h"
 
@@ -407,4 +408,73 @@ TEST(CDirectPDF, FailuresKeepTheEarlierFile)
     ASSERT_TRUE(writePdfTestBook(PdfTestBookOptions{}, out).copied);
     EXPECT_TRUE(TempDir::read(out).startsWith("%PDF-1.4\n"));
     EXPECT_TRUE(temporaryPdfs().isEmpty());
+}
+
+TEST(CDirectPDF, StreamsPagesWithinAFixedMemoryBudget)
+{
+    PdfZone zone;
+    TempDir dir;
+    // Thirty pages of 1 MB each: a writer that held its pictures would need 30 MB.
+    QByteArray jpeg = jpegFile({jfifSegment(1, 350, 350), frameSegment(3500, 2450, 3)});
+    jpeg.insert(jpeg.size() - 2, QByteArray((1 << 20) - jpeg.size(), '\x5A'));
+    const QString page = dir.write(QStringLiteral("big.jpg"), jpeg);
+    const QByteArray icc = TempDir::read(pdfFixture("sRGB.icc"));
+    const std::string out = dir.file(QStringLiteral("big.pdf")).toStdString();
+    constexpr int kPages = 30;
+    const BudgetResult result = runWithinBudget(size_t(6) << 20, [&] {
+        CDirectPDF pdf;
+        pdf.outputPath = out;
+        pdf.orderForm = true;
+        pdf.iccData = reinterpret_cast<const uint8_t*>(icc.constData());
+        pdf.iccSize = icc.size();
+        pdf.imagePageCount = kPages;
+        pdf.pageCount = kPages + 1;
+        pdf.pageLabels.assign(kPages, std::string());
+        pdf.gsCount.assign(kPages, 0);
+        pdf.textCount.assign(kPages, 0);
+        pdf.imageX.assign(kPages, 0);
+        pdf.imageY.assign(kPages, 0);
+        pdf.imageWidth.assign(kPages, 720);
+        pdf.imageHeight.assign(kPages, 504);
+        pdf.pageWidth.assign(kPages, 720);
+        pdf.pageHeight.assign(kPages, 504);
+        CImageInfo info;
+        bool ok = info.GetInfoByJpeg(page.toStdString().c_str()) && pdf.Begin() && pdf.SetXmlData({}) &&
+                  pdf.SetTextData({}) && pdf.SetPageContens();
+        for (int i = 0; ok && i < kPages; ++i)
+            ok = pdf.AppendJPEG(info);
+        ok = ok && pdf.SetFontInfo();
+        for (int i = 0; ok && i < kPages; ++i)
+            ok = pdf.SetImprintableObjectStart(0, 0, i) && pdf.SetImprintableObjectEnd(0, 0);
+        return ok && pdf.End(true) && pdf.CheckSum() && pdf.CreatePdfFromTemp();
+    });
+    EXPECT_EQ(result.outcome, BudgetOutcome::True);
+    EXPECT_LT(result.largestRequest, size_t(1) << 20);
+    const QByteArray bytes = TempDir::read(QString::fromStdString(out));
+    EXPECT_GT(bytes.size(), kPages << 20);
+    EXPECT_EQ(pdfStructureProblems(bytes, true), QString());
+}
+
+TEST(CDirectPDF, DestinationKeepsItsLinkAndPermissions)
+{
+    PdfZone zone;
+    TempDir dir;
+    // A link at the destination is written through; the linked file keeps its permissions.
+    const QString real = dir.write(QStringLiteral("real.pdf"), "old");
+    ASSERT_EQ(::chmod(real.toLocal8Bit().constData(), 0640), 0);
+    const QString link = dir.file(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(writePdfTestBook(PdfTestBookOptions{}, link).copied);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(TempDir::read(real).startsWith("%PDF-1.4\n"));
+    struct stat st{};
+    ASSERT_EQ(::stat(real.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A new file gets the usual permissions, not the temporary file's owner-only ones.
+    const QString fresh = dir.file(QStringLiteral("fresh.pdf"));
+    ASSERT_TRUE(writePdfTestBook(PdfTestBookOptions{}, fresh).copied);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(::stat(fresh.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }

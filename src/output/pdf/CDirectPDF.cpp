@@ -4,7 +4,10 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+
+#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,7 +30,12 @@ const char* pdfColorSpaceName(int components)
 
 CDirectPDF::CDirectPDF() = default;
 
-CDirectPDF::~CDirectPDF() { DiscardTemporary(); }
+CDirectPDF::~CDirectPDF()
+{
+    DiscardTemporary();
+    if (digest_)
+        EVP_MD_CTX_free(digest_);
+}
 
 // --- members and numbering ---
 
@@ -144,7 +152,12 @@ void CDirectPDF::Put(const char* bytes, size_t length)
             ok_ = false;
             return;
         }
-        md5_.MD5Update(&md5Context_, reinterpret_cast<const uint8_t*>(bytes), piece);
+        // Only an order PDF carries its real checksum; its digest follows the bytes as they are
+        // written, so the finished file need not be read back.
+        if (orderForm && (!digest_ || EVP_DigestUpdate(digest_, bytes, piece) != 1)) {
+            ok_ = false;
+            return;
+        }
         bytes_ += piece;
         bytes += piece;
         length -= piece;
@@ -210,7 +223,14 @@ bool CDirectPDF::Begin()
     gsCounter_ = 0;
     nextObject_ = 1;
     offsets_.clear();
-    md5_.MD5Init(&md5Context_);
+    if (orderForm) {
+        if (!digest_)
+            digest_ = EVP_MD_CTX_new();
+        if (!digest_ || EVP_DigestInit_ex(digest_, EVP_md5(), nullptr) != 1) {
+            DiscardTemporary();
+            return false;
+        }
+    }
     ComputeObjectNumbers();
 
     Put("%PDF-1.4\n%CHECKSUM=XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n%Zudidodi\n");
@@ -453,13 +473,17 @@ bool CDirectPDF::CheckSum()
     if (!ended_ || !ok_ || fd_ == INVALID_HANDLE_VALUE)
         return false;
     // Every byte of the file went through the digest as it was written, with the 32 "X" still
-    // in place, so the file need not be read back.
-    MD5_CTX context = md5Context_;
-    md5_.MD5Final(&context);
+    // in place.
+    unsigned char digest[16] = {};
+    unsigned int digestLength = 0;
+    if (orderForm && (!digest_ || EVP_DigestFinal_ex(digest_, digest, &digestLength) != 1 || digestLength != 16)) {
+        ok_ = false;
+        return false;
+    }
     char text[33];
     for (int i = 0; i < 16; ++i) {
         if (orderForm)
-            sprintf_s(text + 2 * i, 3, "%02x", context.digest[i]);
+            sprintf_s(text + 2 * i, 3, "%02x", digest[i]);
         else
             std::memcpy(text + 2 * i, "00", 2);
     }
@@ -480,34 +504,55 @@ bool CDirectPDF::CreatePdfFromTemp()
 {
     bool done = false;
     if (ended_ && ok_ && fd_ != INVALID_HANDLE_VALUE && !outputPath.empty()) {
-        LONG high = 0;
-        AtomicFile target(QFile::decodeName(QByteArray::fromStdString(outputPath)));
-        if (SetFilePointer(fd_, 0, &high, FILE_BEGIN) == 0 && target.open()) {
-            if (!copyBuffer_)
-                copyBuffer_.reset(new uint8_t[kCopyBlock]);
-            bool copied = true;
-            int64_t total = 0;
-            for (;;) {
-                DWORD got = 0;
-                if (!ReadFile(fd_, copyBuffer_.get(), DWORD(kCopyBlock), &got)) {
-                    copied = false;
-                    break;
-                }
-                if (got == 0)
-                    break;
-                if (target.file().write(reinterpret_cast<const char*>(copyBuffer_.get()), qint64(got)) != qint64(got)) {
-                    copied = false;
-                    break;
-                }
-                total += got;
-            }
-            done = copied && total == bytes_ && target.commit();
-            if (!done)
-                target.cancel();
+        // A link at the destination is written through to the file it names.
+        QString target = QFile::decodeName(QByteArray::fromStdString(outputPath));
+        const QFileInfo info(target);
+        if (info.isSymLink() && info.exists())
+            target = info.canonicalFilePath();
+        const QByteArray targetBytes = QFile::encodeName(target);
+        // On the same file system the finished file is moved into place whole; across file
+        // systems it is copied beside the destination first and renamed over it.
+        if (FlushFileBuffers(fd_) &&
+            MoveFileEx(tempPath_.c_str(), targetBytes.constData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            tempPath_.clear();
+            done = true;
+        } else {
+            done = CopyTemporaryTo(target);
         }
     }
     DiscardTemporary();
     return done;
+}
+
+bool CDirectPDF::CopyTemporaryTo(const QString& target)
+{
+    LONG high = 0;
+    AtomicFile file(target);
+    if (SetFilePointer(fd_, 0, &high, FILE_BEGIN) != 0 || !file.open())
+        return false;
+    if (!copyBuffer_)
+        copyBuffer_.reset(new uint8_t[kCopyBlock]);
+    uint8_t* buffer = copyBuffer_.get();
+    int64_t total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(fd_, buffer, DWORD(kCopyBlock), &got)) {
+            file.cancel();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (file.file().write(reinterpret_cast<const char*>(buffer), qint64(got)) != qint64(got)) {
+            file.cancel();
+            return false;
+        }
+        total += got;
+    }
+    if (total != bytes_) {
+        file.cancel();
+        return false;
+    }
+    return file.commit();
 }
 
 // --- strings ---

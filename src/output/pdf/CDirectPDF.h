@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/codec/KROMd5.h"
 #include "output/pdf/WinAPI.h"
 
 #include <cstdint>
@@ -9,6 +8,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class QString;
+struct evp_md_ctx_st;
 
 namespace lumora {
 
@@ -121,6 +123,7 @@ private:
     void ComputeObjectNumbers();
     bool CreateTemporaryFile(const _SYSTEMTIME& now);
     void DiscardTemporary();
+    bool CopyTemporaryTo(const QString& target);
 
     void Put(const char* bytes, size_t length);
     void Put(const std::string& text) { Put(text.data(), text.size()); }
@@ -153,8 +156,7 @@ private:
     bool ended_ = false;
     long nextObject_ = 1;
     std::vector<int64_t> offsets_;
-    CMD5 md5_;
-    MD5_CTX md5Context_{};
+    evp_md_ctx_st* digest_ = nullptr; // MD5 of everything written, in order-form mode
     std::unique_ptr<uint8_t[]> copyBuffer_;
 
     // object numbers

@@ -288,6 +288,47 @@ DWORD SetFilePointer(HANDLE file, LONG offset, LONG* high, DWORD origin)
     return DWORD(uint64_t(position) & 0xFFFFFFFFu);
 }
 
+bool FlushFileBuffers(HANDLE file) { return file >= 0 && ::fsync(file) == 0; }
+
+bool MoveFileEx(const char* existing, const char* newName, DWORD flags)
+{
+    if (!existing || !newName || !*newName)
+        return false;
+    struct stat source{};
+    if (::lstat(existing, &source) != 0 || !S_ISREG(source.st_mode))
+        return false;
+    struct stat target{};
+    const bool targetExists = ::lstat(newName, &target) == 0;
+    if (targetExists && !(flags & MOVEFILE_REPLACE_EXISTING)) {
+        errno = EEXIST;
+        return false;
+    }
+    if (targetExists && !S_ISREG(target.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    const mode_t mode = targetExists ? (target.st_mode & 07777) : (0666 & ~winCurrentUmask());
+    if (::chmod(existing, mode) != 0)
+        return false;
+    if (::rename(existing, newName) != 0) {
+        const int error = errno;
+        ::chmod(existing, source.st_mode & 07777);
+        errno = error;
+        return false;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        std::string folder(newName);
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
 bool KROMac_CloseHandle(HANDLE file) { return file >= 0 && ::close(file) == 0; }
 
 bool KROMac_DeleteFile(const char* path) { return path && ::unlink(path) == 0; }

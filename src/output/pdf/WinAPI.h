@@ -103,8 +103,18 @@ DWORD GetFileSize(HANDLE file, DWORD* high);
 // position or the end; the new position's low 32 bits (high ones back into `high`), or
 // INVALID_SET_FILE_POINTER on failure.
 DWORD SetFilePointer(HANDLE file, LONG offset, LONG* high, DWORD origin);
+// Makes what was written to the file durable.
+bool FlushFileBuffers(HANDLE file);
 bool KROMac_CloseHandle(HANDLE file);
 bool KROMac_DeleteFile(const char* path);
+
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+// Renames `existing` to `newName` within one file system (false, errno EXDEV, across file
+// systems). With MOVEFILE_REPLACE_EXISTING a file at `newName` is replaced in one step and its
+// permissions pass to the moved file; without it an existing `newName` fails the move. With
+// MOVEFILE_WRITE_THROUGH the new folder entry is synced.
+bool MoveFileEx(const char* existing, const char* newName, DWORD flags);
 
 // INVALID_FILE_ATTRIBUTES when the path does not exist; else FILE_ATTRIBUTE_READONLY when not
 // all three write permissions are set, and FILE_ATTRIBUTE_DIRECTORY or FILE_ATTRIBUTE_ARCHIVE
