@@ -7,6 +7,7 @@
 // ("orderForm" 1) carries the MD5 of the whole file; the confirmation PDF does not.
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
+#include "platform/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ void BM_PdfWriter17MPPages(benchmark::State& state)
     const int pages = int(state.range(0));
     const bool orderForm = state.range(1) != 0;
     pageFiles(pages);
-    QFile iccFile(QStringLiteral(LUMORA_SOURCE_DATA_DIR "/root/profile/sRGB.icc"));
+    QFile iccFile(QString::fromUtf8(LUMORA_SOURCE_DATA_DIR) + QStringLiteral("/root/profile/sRGB.icc"));
     const QByteArray icc = iccFile.open(QIODevice::ReadOnly) ? iccFile.readAll() : QByteArray();
     const std::string copyOut = (benchFolder() + QStringLiteral("/copy.bin")).toStdString();
     const std::string pdfOut = (benchFolder() + QStringLiteral("/book.pdf")).toStdString();
