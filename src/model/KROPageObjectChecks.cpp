@@ -1,9 +1,14 @@
 #include "model/KROPageObject.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
 #include "objects/KROBoxObject.h"
+#include "objects/KROBoxTemplate.h"
+#include "objects/LORIllustObject.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -31,6 +36,124 @@ bool KROPageObject::existAllImageFilePath(QString* missingPath) const
         }
     }
     return true;
+}
+
+namespace {
+
+qint64 cautionLimit(const char* key, qint64 fallback)
+{
+    const AppServices* services = AppServices::instance();
+    const qint64 value =
+        services ? services->defaultConfigurationIntData(QStringLiteral("CAUTION_LIMIT_RATIO"), QLatin1String(key)) : 0;
+    return value != 0 ? value : fallback;
+}
+
+// A file changed after the moment; a file without a modification date never is.
+bool changedAfterLinkage(const QString& path, const QDateTime& linkage)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return modified.isValid() && modified > linkage;
+}
+
+} // namespace
+
+bool KROPageObject::isCautionObject() const
+{
+    for (const std::shared_ptr<KROObject>& object : _objectArray) {
+        gfx::Rect caution;
+        if (object->objectType() == kObjectTypeBox) {
+            const auto* box = dynamic_cast<const KROBoxObject*>(object.get());
+            if (!box || !box->canReadImage())
+                continue;
+            caution = calcCautionIconRectBox(box);
+        } else if (object->objectType() == kObjectTypeIllust) {
+            const auto* illust = dynamic_cast<const LORIllustObject*>(object.get());
+            if (!illust || !illust->canReadImage())
+                continue;
+            caution = calcCautionIconRectIllust(illust);
+        } else {
+            continue;
+        }
+        if (caution != gfx::Rect())
+            return true;
+    }
+    return false;
+}
+
+void KROPageObject::checkUpdatingthumbnails()
+{
+    if (isProofBookEditFlag())
+        return;
+    const QDateTime parsed = QDateTime::fromString(_lastLinkageTime, QStringLiteral("yyyyMMddHHmmss"));
+    if (!parsed.isValid())
+        return;
+    const QDateTime linkage(parsed.date(), parsed.time(), QTimeZone::utc());
+    for (const std::shared_ptr<KROObject>& object : _objectArray) {
+        if (object->objectType() != kObjectTypeBox)
+            continue;
+        const auto* box = dynamic_cast<const KROBoxObject*>(object.get());
+        if (!box)
+            continue;
+        if ((box->hasImage() && changedAfterLinkage(box->imagePath(), linkage))
+            || (box->isAppliedSloppyBorder() && changedAfterLinkage(box->sloppyImagePath(), linkage))
+            || (box->isAppliedStencil() && changedAfterLinkage(box->stencilImagePath(), linkage))) {
+            setProofBookEditFlag();
+            return;
+        }
+    }
+}
+
+gfx::Rect KROPageObject::calcCautionIconRectBox(const KROObject* box) const
+{
+    if (!box)
+        return {};
+    const double m = magnificationBox(box);
+    // A value exactly at a limit is still fine.
+    if (!(m > double(cautionLimit("MAX_LIMIT", 500))) && !(m < double(cautionLimit("MIN_LIMIT", 50))))
+        return {};
+    return {getViewRectFromLayerRect(box->getRealRect()).origin, cautionIconSize()};
+}
+
+gfx::Rect KROPageObject::calcCautionIconRectIllust(const KROObject* illust) const
+{
+    if (!illust)
+        return {};
+    const double m = magnificationIllust(illust);
+    if (!(m > double(cautionLimit("MAX_LIMIT", 500))) && !(m < double(cautionLimit("MIN_LIMIT", 50))))
+        return {};
+    return {getViewRectFromLayerRect(illust->getRealRect()).origin, cautionIconSize()};
+}
+
+gfx::Rect KROPageObject::calcEliminateIconRect(const KROObject* object) const
+{
+    const AppServices* services = AppServices::instance();
+    if (!object || !object->isAutoEliminate() || !services || !services->isTestMode())
+        return {};
+    return {getViewRectFromLayerRect(object->getRealRect()).origin, eliminateIconSize()};
+}
+
+QVariantMap KROPageObject::numberOfImageCnt() const
+{
+    qint64 vertical = 0;
+    qint64 horizontal = 0;
+    qint64 square = 0;
+    for (KROObject* object : _selectedObjectArray) {
+        if (object->objectType() != kObjectTypeBox || object->isLocked())
+            continue;
+        const auto* box = dynamic_cast<const KROBoxObject*>(object);
+        if (!box || !box->hasImage())
+            continue;
+        const gfx::Rect rect = box->getRect();
+        if (KROBoxTemplate::isSquare(rect))
+            ++square;
+        else if (KROBoxTemplate::isVerticalImageOrBox(rect, box->rotateDegree()))
+            ++vertical;
+        else
+            ++horizontal;
+    }
+    return {{QStringLiteral("vertical"), vertical},
+            {QStringLiteral("horizontal"), horizontal},
+            {QStringLiteral("square"), square}};
 }
 
 } // namespace lumora
