@@ -2,6 +2,7 @@
 // of linked projects, the checks before an order and mirroring in flip areas.
 #include "PageTestSupport.h"
 #include "model/KROOrganizerData.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -292,6 +293,114 @@ TEST_F(BookChange, PicturePathsAndFontsInUse)
     EXPECT_EQ(paths.value("Object").toList().size(), 2);
     page->setAllImageFilePath(paths);
     EXPECT_EQ(page->usingImagePath(), QStringList{b->imageOriginalPath()});
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+class BookChecks : public testing::PageTest {};
+
+TEST_F(BookChecks, HeicPicturesAreReloadedInsideGroupsToo)
+{
+    // The reload goes by the extension, whatever case it is written in.
+    auto jpeg = box({10000, 10000, 30000, 30000}, false, picture("plain.jpg"));
+    page->addObjectNotUpdate(jpeg);
+    EXPECT_FALSE(page->reloadImageIfHeic());
+
+    auto heic = box({50000, 10000, 30000, 30000}, false, picture("shot.HEIC"));
+    auto heif = box({90000, 10000, 30000, 30000}, false, picture("grouped.heif"));
+    auto other = shape({90000, 60000, 10000, 10000});
+    page->addObjectNotUpdate(heic);
+    page->addObjectNotUpdate(heif);
+    page->addObjectNotUpdate(other);
+    page->addGroupObject(std::make_shared<KROGroupObject>(std::vector<KROObject*>{heif.get(), other.get()}));
+    int redraws = 0;
+    ObserverHandle watch(NotificationCenter::defaultCenter(),
+                         NotificationCenter::defaultCenter().addObserver(
+                             "UpdateThumbnailNotification", [&](const Notification&) { ++redraws; }));
+    EXPECT_TRUE(page->reloadImageIfHeic());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(heic->hasImage());
+    EXPECT_TRUE(heif->hasImage());
+
+    page->removeObjectAbsolutely({heic.get()});
+    EXPECT_TRUE(page->reloadImageIfHeic()); // the grouped one alone
+}
+
+TEST_F(BookChecks, CautionAndEliminationIcons)
+{
+    FixedMagnificationPage limits(0, pageDescription(2000, 3000, 254), nullptr, false);
+    auto readable = box({10000, 10000, 30000, 30000}, false, picture("a.png"));
+    limits.addObjectNotUpdate(readable);
+    limits.magnification = 600;
+    EXPECT_TRUE(limits.isCautionObject());
+    limits.magnification = 100;
+    EXPECT_FALSE(limits.isCautionObject());
+    // A box whose picture cannot be read is never a caution object.
+    auto unreadable = box({50000, 10000, 30000, 30000}, false, picture("b.png"));
+    QFile::remove(unreadable->imagePath());
+    FixedMagnificationPage lost(0, pageDescription(2000, 3000, 254), nullptr, false);
+    lost.addObjectNotUpdate(unreadable);
+    lost.magnification = 600;
+    if (!unreadable->canReadImage()) {
+        EXPECT_FALSE(lost.isCautionObject());
+    }
+
+    auto text = textObject("note", {10000, 60000});
+    text->setIsAutoEliminate(true);
+    page->addObjectNotUpdate(text);
+    EXPECT_EQ(page->calcEliminateIconRect(text.get()), gfx::Rect());
+    shell().testMode = true;
+    EXPECT_EQ(page->calcEliminateIconRect(text.get()),
+              gfx::Rect(page->getViewRectFromLayerRect(text->getRealRect()).origin, KROPageObject::eliminateIconSize()));
+    text->setIsAutoEliminate(false);
+    EXPECT_EQ(page->calcEliminateIconRect(text.get()), gfx::Rect());
+}
+
+TEST_F(BookChecks, HalvingKeepsTheFramingOfAPicture)
+{
+    page->setFinishAreaRect({0, 0, 2000, 3000});
+    auto framed = box({20000, 20000, 60000, 40000}, false, picture("a.png"));
+    framed->setImageOffsetInBox({4000, -2000});
+    const gfx::Point offset = framed->imageOffsetInBox();
+    page->addObjectNotUpdate(framed);
+    KROPageObject half(0, pageDescription(1000, 1500, 254), nullptr, false);
+    half.setFinishAreaRect({0, 0, 1000, 1500});
+    half.convPageObject(*page);
+    const auto* copy = dynamic_cast<const KROBoxObject*>(half.getObjectArray().at(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NEAR(copy->getRect().width(), 30000, 1);
+    EXPECT_NEAR(copy->imageOffsetInBox().x, offset.x * 0.5, 1);
+    EXPECT_NEAR(copy->imageOffsetInBox().y, offset.y * 0.5, 1);
+    EXPECT_EQ(copy->imagePath(), framed->imagePath());
+}
+
+// A group mirrored as a unit, and its undo putting every member back where it was.
+TEST_F(BookChecks, MirroringAGroupAndItsUndo)
+{
+    auto a = shape({10000, 10000, 20000, 10000});
+    auto b = shape({40000, 30000, 10000, 10000});
+    b->setRotateDegree(30);
+    page->addObjectNotUpdate(a);
+    page->addObjectNotUpdate(b);
+    auto group = std::make_shared<KROGroupObject>(std::vector<KROObject*>{a.get(), b.get()});
+    page->addGroupObject(group);
+    const std::vector<KROObject*> units = page->getObjectArrayInFlipRect({0, 0, 2000, 3000});
+    ASSERT_EQ(units, std::vector<KROObject*>{group.get()});
+    const gfx::Rect aBefore = a->getRect();
+    const gfx::Rect bBefore = b->getRect();
+    const double bAngle = b->rotateDegree();
+    page->flipObjects(1, units, {0, 0, 2000, 3000}); // axis x = 100 mm
+    endUserAction();
+    EXPECT_NE(a->getRect(), aBefore);
+    ASSERT_TRUE(page->undoManager()->undo());
+    EXPECT_EQ(a->getRect(), aBefore);
+    EXPECT_EQ(b->getRect(), bBefore);
+    EXPECT_DOUBLE_EQ(b->rotateDegree(), bAngle);
+    EXPECT_DOUBLE_EQ(group->rotateDegree(), 0);
 }
 
 } // namespace
