@@ -378,6 +378,33 @@ TEST_F(BookChecks, HalvingKeepsTheFramingOfAPicture)
     EXPECT_EQ(copy->imagePath(), framed->imagePath());
 }
 
+TEST_F(BookChecks, OrganizerRecordsFindTheirCacheCopies)
+{
+    const QString original = picture("organizer.png");
+    auto entry = std::make_shared<KROOrganizerData>();
+    entry->setOriginalPath(original);
+    page->setOrganizerData({entry});
+    page->organizerDataMoveCache();
+    ASSERT_FALSE(entry->cachePath().isEmpty());
+    EXPECT_NE(entry->cachePath(), original);
+    EXPECT_TRUE(QFileInfo(entry->cachePath()).isFile());
+    EXPECT_EQ(page->indexOfOrganizerData(entry->cachePath()), 0);
+    EXPECT_EQ(page->orgnaizerDataFromFilePath(entry->cachePath()), entry.get());
+    EXPECT_EQ(page->indexOfOrganizerData("elsewhere.png"), KROPageObject::kNotFound);
+    EXPECT_EQ(page->orgnaizerDataFromFilePath("elsewhere.png"), nullptr);
+    EXPECT_EQ(entry->imageSize(), gfx::Rect(0, 0, 300, 200));
+
+    const QVariantMap paths = page->allImageFilePath();
+    entry->setCachePath("moved.png");
+    page->setAllImageFilePath(paths);
+    EXPECT_EQ(page->indexOfOrganizerData(paths.value("Organizer").toList()[0].toMap().value("CachePath").toString()), 0);
+
+    for (const auto& [given, kept] : {std::pair<qint64, qint64>{-90, 270}, {720, 0}, {359, 359}, {-360, 0}}) {
+        entry->setRotation(given);
+        EXPECT_EQ(entry->rotation(), kept) << given;
+    }
+}
+
 // A group mirrored as a unit, and its undo putting every member back where it was.
 TEST_F(BookChecks, MirroringAGroupAndItsUndo)
 {

@@ -212,6 +212,20 @@ TEST_F(PageCache, DeletionTakesOnlyCacheFiles)
     QFile::remove(folder + "/readme");
 }
 
+// A book closed while its writers are still busy leaves no file behind: requests made before the
+// deletion are dropped or finish before it.
+TEST_F(PageCache, WritesRequestedBeforeADeletionDoNotComeBack)
+{
+    QDir().mkpath(KROUtilsPaths::pageCashFolderPath());
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 40; ++i)
+            KROPageCache::writeAsync(KROPageCache::pageCashName(i % 8), QByteArray(20000, 'x'));
+        KROAlbumObject::deletePageCash();
+        KROPageCache::waitForPendingWrites();
+        EXPECT_EQ(cacheEntries(), QStringList()) << "round " << round;
+    }
+}
+
 // Requests are written in any order by their threads; the state asked for last is what stays.
 TEST_F(PageCache, TheLaterRequestForAFileWins)
 {
