@@ -137,12 +137,7 @@ QVariantMap KROPageObject::numberOfImageCnt() const
     qint64 vertical = 0;
     qint64 horizontal = 0;
     qint64 square = 0;
-    for (KROObject* object : _selectedObjectArray) {
-        if (object->objectType() != kObjectTypeBox || object->isLocked())
-            continue;
-        const auto* box = dynamic_cast<const KROBoxObject*>(object);
-        if (!box || !box->hasImage())
-            continue;
+    for (const KROBoxObject* box : selectingUnlockAndHasImageBoxObject()) {
         const gfx::Rect rect = box->getRect();
         if (KROBoxTemplate::isSquare(rect))
             ++square;

@@ -378,6 +378,25 @@ TEST_F(BookChecks, HalvingKeepsTheFramingOfAPicture)
     EXPECT_EQ(copy->imagePath(), framed->imagePath());
 }
 
+TEST_F(BookChecks, SelectedPicturesCountedByShape)
+{
+    const QString path = picture("a.png");
+    const gfx::Rect rects[] = {{10000, 10000, 30000, 30000}, {50000, 10000, 20000, 40000},
+                               {90000, 10000, 40000, 20000}, {10000, 60000, 20000, 40000},
+                               {50000, 60000, 20000, 40000}};
+    for (const gfx::Rect& r : rects)
+        page->addObjectNotUpdate(box(r, false, path));
+    page->getObjectArray()[3]->setLocked(true);
+    page->addObjectNotUpdate(box({90000, 60000, 20000, 40000}, false)); // no picture
+    for (qint64 i = 0; i < 6; ++i)
+        page->selectObject(i, true);
+    page->resetSelectedObject(4);
+    const QVariantMap counts = page->numberOfImageCnt();
+    EXPECT_EQ(counts.value("square").toLongLong(), 1);
+    EXPECT_EQ(counts.value("vertical").toLongLong(), 1);
+    EXPECT_EQ(counts.value("horizontal").toLongLong(), 1);
+}
+
 TEST_F(BookChecks, OrganizerRecordsFindTheirCacheCopies)
 {
     const QString original = picture("organizer.png");
