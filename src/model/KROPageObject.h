@@ -783,12 +783,6 @@ public:
     bool isCautionObject() const;
     // Marks the page for the proof when a picture changed after the last linkage.
     void checkUpdatingthumbnails();
-    // View rectangles of the icons; the zero rectangle when none is shown.
-    gfx::Rect calcCautionIconRectBox(const KROObject* box) const;
-    gfx::Rect calcCautionIconRectIllust(const KROObject* illust) const;
-    gfx::Rect calcEliminateIconRect(const KROObject* object) const;
-    static gfx::Size cautionIconSize() { return {24, 24}; }
-    static gfx::Size eliminateIconSize() { return {24, 24}; }
     // {"vertical", "horizontal", "square"} counts of the selected pictures (or the organizer's).
     QVariantMap numberOfImageCnt() const;
     // A flip area by its shown name, in pixels; the zero rectangle when none.

@@ -40,14 +40,6 @@ bool KROPageObject::existAllImageFilePath(QString* missingPath) const
 
 namespace {
 
-qint64 cautionLimit(const char* key, qint64 fallback)
-{
-    const AppServices* services = AppServices::instance();
-    const qint64 value =
-        services ? services->defaultConfigurationIntData(QStringLiteral("CAUTION_LIMIT_RATIO"), QLatin1String(key)) : 0;
-    return value != 0 ? value : fallback;
-}
-
 // A file changed after the moment; a file without a modification date never is.
 bool changedAfterLinkage(const QString& path, const QDateTime& linkage)
 {
@@ -65,12 +57,12 @@ bool KROPageObject::isCautionObject() const
             const auto* box = dynamic_cast<const KROBoxObject*>(object.get());
             if (!box || !box->canReadImage())
                 continue;
-            caution = calcCautionIconRectBox(box);
+            caution = calcCautionIconRectBox(object.get());
         } else if (object->objectType() == kObjectTypeIllust) {
             const auto* illust = dynamic_cast<const LORIllustObject*>(object.get());
             if (!illust || !illust->canReadImage())
                 continue;
-            caution = calcCautionIconRectIllust(illust);
+            caution = calcCautionIconRectIllust(object.get());
         } else {
             continue;
         }
@@ -101,35 +93,6 @@ void KROPageObject::checkUpdatingthumbnails()
             return;
         }
     }
-}
-
-gfx::Rect KROPageObject::calcCautionIconRectBox(const KROObject* box) const
-{
-    if (!box)
-        return {};
-    const double m = magnificationBox(box);
-    // A value exactly at a limit is still fine.
-    if (!(m > double(cautionLimit("MAX_LIMIT", 500))) && !(m < double(cautionLimit("MIN_LIMIT", 50))))
-        return {};
-    return {getViewRectFromLayerRect(box->getRealRect()).origin, cautionIconSize()};
-}
-
-gfx::Rect KROPageObject::calcCautionIconRectIllust(const KROObject* illust) const
-{
-    if (!illust)
-        return {};
-    const double m = magnificationIllust(illust);
-    if (!(m > double(cautionLimit("MAX_LIMIT", 500))) && !(m < double(cautionLimit("MIN_LIMIT", 50))))
-        return {};
-    return {getViewRectFromLayerRect(illust->getRealRect()).origin, cautionIconSize()};
-}
-
-gfx::Rect KROPageObject::calcEliminateIconRect(const KROObject* object) const
-{
-    const AppServices* services = AppServices::instance();
-    if (!object || !object->isAutoEliminate() || !services || !services->isTestMode())
-        return {};
-    return {getViewRectFromLayerRect(object->getRealRect()).origin, eliminateIconSize()};
 }
 
 QVariantMap KROPageObject::numberOfImageCnt() const
