@@ -41,6 +41,7 @@ void showReadFailure(const QString& title, const QString& message, const QString
 KROAlbumObject::KROAlbumObject() : _albumFilePath(localizedString(QStringLiteral("STR_COMMON_UNTITLED")))
 {
     observeCopyMode();
+    observePageCashRequests();
 }
 
 KROAlbumObject::KROAlbumObject(const QVariantMap& bookSpec) : KROAlbumObject()
@@ -49,7 +50,13 @@ KROAlbumObject::KROAlbumObject(const QVariantMap& bookSpec) : KROAlbumObject()
     createAlbumWithOriginalDict();
 }
 
-KROAlbumObject::~KROAlbumObject() { deleteAlbum(); }
+KROAlbumObject::~KROAlbumObject()
+{
+    _pageCashObserver.reset();
+    deleteAlbum();
+    // The writers hold only their bytes, but the run may end right after a book is released.
+    KROPageCache::waitForPendingWrites();
+}
 
 std::unique_ptr<KROAlbumObject> KROAlbumObject::albumWithSpecXml(const QString& path, QString* errTitle,
                                                                  QString* errMsg, QString* errOkBtn)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KROPageCache.h"
 #include "model/KROPageObject.h"
 #include "objects/KROAlbumServices.h"
 #include "platform/NotificationCenter.h"
@@ -7,6 +8,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -121,6 +123,22 @@ public:
     bool isAllFixedBox() const;
     void setAllFixedBox();
 
+    // --- page cache and recovery (KROAlbumObjectPageCache.cpp) ---
+    // The observer of "CreatePageCashNotification": the page's archive is taken now, on the
+    // calling thread, and written by a thread of its own.
+    void createPageCash(qint64 position);
+    // The cache file of each page position, in position order.
+    const QStringList& pageCashPathArray() const { return _pageCashPathArray; }
+    // Fills the page at the position from its cache file. Read: filled, renumbered and renamed;
+    // Missing: no file there; Damaged: the page stays as built, `message` says why.
+    KROPageCache::ReadStatus readPageCash(qint64 position, QString* message = nullptr);
+    static void deletePageCash() { KROPageCache::deletePageCash(); }
+    static bool existCashData() { return KROPageCache::existCashData(); }
+    // Rebuilds the book of the user defaults from the page cache; nothing when the book
+    // specification fails or a page has no cache file. Pages whose file is damaged keep their
+    // layout and are named in `messages`.
+    static std::unique_ptr<KROAlbumObject> loadProjectWithCashData(QStringList* messages = nullptr);
+
     // ===== object clipboard (KROAlbumObjectClipboard.cpp) =====
     // What the page editing view copied or cut, posted as "CopyModeNotification" with the page's
     // clipboard dictionary as user information (KROPageObject::getSelectedSortObjectDict). It can
@@ -147,6 +165,9 @@ private:
 
 private:
     QVariantMap dataFileWithId(const QString& id) const;
+    void observePageCashRequests();
+    QStringList _pageCashPathArray;
+    ObserverHandle _pageCashObserver;
 
     QString _fileId;
     std::vector<std::unique_ptr<KROPageObject>> _pageObjectArray;

@@ -29,8 +29,11 @@ class KROAlbumObject;
 class KROBoxObject;
 class KROGroupObject;
 class KROObject;
+class KROOrganizerData;
 class KROTextObject;
 class KROUndoManager;
+class KeyedArchiver;
+class KeyedUnarchiver;
 class LORIllustObject;
 
 // One page of the book. Its geometry comes from a page description of the album (a document of
@@ -744,6 +747,50 @@ public:
     // Removes every unlocked, fixed image box without a picture.
     void removeEmptyFixedBox();
 
+    // --- page cache, book change, picture files and book checks ---
+    // (KROPageObjectArchive.cpp, ...Conversion.cpp, ...PictureFiles.cpp, ...Checks.cpp, ...Flip.cpp)
+    // The page's cache archive; the geometry from the book specification is not part of it.
+    void encodeWithCoder(KeyedArchiver& coder) const;
+    // A page filled from a cache archive; null, with the reason, when the archive cannot be read.
+    static std::unique_ptr<KROPageObject> initWithCoder(const KeyedUnarchiver& coder, QString* error = nullptr);
+    // Takes the content of a page read from the cache into this page built from the specification.
+    void setCashInfo(const KROPageObject& cached);
+    // The source page's content fitted into this page's finish area: scaled uniformly, centred on
+    // the other axis. No undo.
+    void convPageObject(const KROPageObject& source);
+    // The same as one undoable paste; with doLink the pictures then move into loadDir's layout.
+    void convPageObjectForUndo(const KROPageObject& source, const QString& loadDir, bool doLink);
+    // The scale and offset that fit the source finish area into this page's (page units).
+    void conversionFit(const KROPageObject& source, double* factor, gfx::Point* offset) const;
+    // Copies the pictures into the linked-project folder's layout; with link the objects and the
+    // organizer use the copies. False when a copy failed; each failure is listed.
+    bool moveToPackageFormatForAllImageFile(const QString& folder, bool link, QStringList* failures = nullptr);
+    void moveToCacheDirectoryForAllImageFile();
+    void organizerDataMoveCache();
+    // {"Object": one entry per object, "Organizer": {"OriginalPath", "CachePath"} per entry}.
+    QVariantMap allImageFilePath() const;
+    void setAllImageFilePath(const QVariantMap& paths);
+    QStringList usingImagePath() const;
+    QStringList usingTextFont() const;
+    // Reloads HEIC and HEIF pictures; true when any was.
+    bool reloadImageIfHeic();
+    void setOrganizerData(const std::vector<std::shared_ptr<KROOrganizerData>>& entries) { _organizerData = entries; }
+    const std::vector<std::shared_ptr<KROOrganizerData>>& organizerData() const { return _organizerData; }
+    // The first entry with that cache path; kNotFound / null when none.
+    qint64 indexOfOrganizerData(const QString& cachePath) const;
+    KROOrganizerData* orgnaizerDataFromFilePath(const QString& cachePath) const;
+    // An image box or illustration with a readable picture outside the magnification limits.
+    bool isCautionObject() const;
+    // Marks the page for the proof when a picture changed after the last linkage.
+    void checkUpdatingthumbnails();
+    // {"vertical", "horizontal", "square"} counts of the selected pictures (or the organizer's).
+    QVariantMap numberOfImageCnt() const;
+    // A flip area by its shown name, in pixels; the zero rectangle when none.
+    gfx::Rect getFlipAreaRectFromName(const QString& name) const;
+    std::vector<KROObject*> getObjectArrayInFlipRect(const gfx::Rect& pixelRect) const;
+    // Mirrors the objects on the flip area's centre line (1 across x, 2 across y), with undo.
+    void flipObjects(long direction, const std::vector<KROObject*>& objects, const gfx::Rect& flipArea);
+
 private:
     // --- decoration internals ---
     struct DecorationSnapshot;
@@ -911,6 +958,9 @@ private:
 
     // --- text entry ---
     std::unique_ptr<KROObject> _tempTextObject;
+
+    // --- organizer pictures ---
+    std::vector<std::shared_ptr<KROOrganizerData>> _organizerData;
 };
 
 } // namespace lumora
