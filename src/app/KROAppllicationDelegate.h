@@ -46,7 +46,7 @@ public:
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override;
 
     // --- named system values ---
-    QString getSystemValue(const QString& name) const;
+    QString getSystemValue(const QString& name) const override;
     // True when the name is none of the built-in names.
     static bool isNewSystemValue(const QString& name);
     void setSystemValueForID(const QString& value, const QString& name);
@@ -56,7 +56,7 @@ public:
     void releaseSystemValueTmp();
     // "%name" gives the named value, "#..." the character-set text (with "#list[%name]" keyed by
     // a named value); other texts come back unchanged. Nothing for "#x[%y" without "]".
-    std::optional<QString> getStrFromParamElement(const QString& text) const;
+    std::optional<QString> getStrFromParamElement(const QString& text) const override;
     // "Sun" to "Sat" for 1 to 7; a null text otherwise.
     static QString getWeekName(int weekday);
 
