@@ -220,7 +220,8 @@ bool KROAppllicationDelegate::setCharsetDic(const QString& path)
     if (!bytes)
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(*bytes);
+    const QString decodedCharset = decoder.decode(*bytes);
+    (void)decodedCharset;
     XmlDocument::Options options;
     options.tidy = true;
     const std::unique_ptr<XmlDocument> document =

@@ -386,7 +386,8 @@ std::optional<QVariantMap> CKROXmlBookIndex::readBookIndexDictionary(const QByte
                                                                      const DisplayName& displayName)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(data);
+    const QString decodedIndex = decoder.decode(data);
+    (void)decodedIndex;
     if (decoder.hasError())
         return std::nullopt;
     const std::unique_ptr<XmlDocument> document = parse(data, true);
