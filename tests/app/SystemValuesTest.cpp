@@ -139,7 +139,7 @@ TEST_F(SystemValues, TemporaryValuesOverrideUntilReleasedAndPermanentOnesAnswerO
     EXPECT_EQ(value("order-title"), "");
 }
 
-TEST_F(SystemValues, ParameterExpansionFollowsItsExamples)
+TEST_F(SystemValues, ParameterExpansionCases)
 {
     loadCharset(R"(<charset checksum="XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX">
       <item id="name">Lumora</item>
@@ -189,7 +189,7 @@ TEST_F(SystemValues, ShippedCharsetTablesLoadAndAnAlteredOneFails)
     EXPECT_EQ(alert.count, 2);
 }
 
-TEST_F(SystemValues, CharsetFilesWithAnotherRootOrBadTextLoadAsThePartSays)
+TEST_F(SystemValues, CharsetFilesWithAnotherRootBadTextOrEntities)
 {
     loadCharset(R"(<strings checksum="XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"><item id="a">A</item></strings>)");
     EXPECT_TRUE(delegate.charsetDic().isEmpty());
