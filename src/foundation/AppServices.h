@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace lumora {
 
 class KROAlbumServices;
@@ -39,6 +41,16 @@ public:
     // The entry of a character-set reference ("#id" or "#list[key]") in the current table; the
     // text itself when it is no reference or has no entry.
     virtual QString stringFromCharset(const QString& text) const { return text; }
+    // The named run-time value ("language", "office", "version-major", "year", ...); empty when
+    // it has none.
+    virtual QString getSystemValue(const QString& name) const
+    {
+        (void)name;
+        return QString(QLatin1String(""));
+    }
+    // A definition file's parameter text expanded: "%name" the named value, "#..." the
+    // character-set text; nothing for a malformed "#list[%name" reference.
+    virtual std::optional<QString> getStrFromParamElement(const QString& text) const { return text; }
     // {"url", "checksum"} of the service's picture of that name; empty on a failed request or when
     // the service lists none. Called from worker threads.
     virtual QVariantMap getImageInfoOfParam(const QString& name)

@@ -23,6 +23,7 @@ public:
     bool displayMargin = false;
     int documentViewRedraws = 0;
     QMap<QString, QString> charsetTexts;      // reference -> text
+    QMap<QString, QString> systemValues;      // name -> value
     QVariantMap imageInfo;                    // picture name -> {"url", "checksum"}
     // Answers the value-entry window: the code, with the text written into `value`.
     std::function<int(const QString& title, QString* value)> enterWindow;
@@ -40,6 +41,10 @@ public:
     bool isDisplayMargin() const override { return displayMargin; }
     void setDocumentViewNeedsDisplay() override { ++documentViewRedraws; }
     QString stringFromCharset(const QString& text) const override { return charsetTexts.value(text, text); }
+    QString getSystemValue(const QString& name) const override
+    {
+        return systemValues.value(name, QString(QLatin1String("")));
+    }
     QVariantMap getImageInfoOfParam(const QString& name) override { return imageInfo.value(name).toMap(); }
     int runGeneralEnterWindow(int, qint64, const QString& title, const QString&, const QString&,
                               QString* value) override

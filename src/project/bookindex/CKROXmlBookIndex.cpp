@@ -1,5 +1,6 @@
 #include "project/bookindex/CKROXmlBookIndex.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/KROBookSpecReader.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <vector>
 
 namespace lumora {
 
@@ -54,9 +56,7 @@ QVariantMap item(const XmlNode& e, const QString& prefix)
     const QString raw = e.stringValue();
     return {{prefix + s("_Code"), e.attributeForName(s("val"))},
             {prefix + s("_Raw"), raw},
-            // The shell's character-set table is not reachable from the file engine: the raw text
-            // is also the display name.
-            {prefix + s("_Name"), raw}};
+            {prefix + s("_Name"), AppServices::instance() ? AppServices::instance()->stringFromCharset(raw) : raw}};
 }
 
 struct ListAttribute {
@@ -192,6 +192,130 @@ QVariantMap pageAreas(const XmlNode& dataFile)
     return areas;
 }
 
+
+// --- the whole index as the product choice reads it ---
+
+// Inserts the attribute's text (or its comma list) only when the element has the attribute.
+void insertIndexAttribute(QVariantMap* into, const XmlNode& e, const char* attribute, const char* key, bool asList)
+{
+    bool found = false;
+    const QString text = e.attributeForName(s(attribute), &found);
+    if (!found)
+        return;
+    into->insert(s(key), asList ? KROBookSpecReader::codeList(text) : QVariant(text));
+}
+
+QVariantMap indexItem(const XmlNode& e, const char* prefix, const CKROXmlBookIndex::DisplayName& displayName)
+{
+    QVariantMap entry;
+    const QString p = s(prefix);
+    bool found = false;
+    const QString code = e.attributeForName(s("val"), &found);
+    if (found)
+        entry.insert(p + s("_Code"), code);
+    const QString raw = e.stringValue();
+    if (!raw.isEmpty()) {
+        entry.insert(p + s("_Raw"), raw);
+        const QString name = displayName ? displayName(raw) : QString();
+        entry.insert(p + s("_Name"), name.isEmpty() ? raw : name);
+    }
+    return entry;
+}
+
+struct IndexListAttribute {
+    const char* attribute;
+    const char* key;
+};
+
+struct IndexSection {
+    const char* element;
+    const char* set;
+    std::vector<IndexListAttribute> lists;
+    const char* item;
+    const char* prefix;
+    const char* itemsKey;
+    const char* key;
+};
+
+QVariantList indexSets(const XmlNode& group, const IndexSection& section, const CKROXmlBookIndex::DisplayName& displayName)
+{
+    QVariantList sets;
+    for (const XmlNode& set : group.elementsForName(s(section.set))) {
+        QVariantMap entry;
+        for (const IndexListAttribute& list : section.lists)
+            insertIndexAttribute(&entry, set, list.attribute, list.key, true);
+        QVariantList items;
+        for (const XmlNode& e : set.elementsForName(s(section.item))) {
+            QVariantMap value = indexItem(e, section.prefix, displayName);
+            if (std::strcmp(section.item, "colorspace-item") == 0)
+                insertIndexAttribute(&value, e, "filepath", "ColorSpace_File", false);
+            items.append(value);
+        }
+        entry.insert(s(section.itemsKey), items);
+        sets.append(entry);
+    }
+    return sets;
+}
+
+// The step-file entries of one "-if" element kind: plain paths, or records with the attributes.
+void insertIndexStepFiles(QVariantMap* index, const XmlNode& root, const char* element, const char* key,
+                          const std::vector<IndexListAttribute>& attributes)
+{
+    const auto elements = root.elementsForName(s(element));
+    if (elements.empty())
+        return;
+    QVariantList entries;
+    for (const XmlNode& e : elements) {
+        if (attributes.empty()) {
+            bool found = false;
+            const QString path = e.attributeForName(s("filepath"), &found);
+            if (found)
+                entries.append(path);
+            continue;
+        }
+        QVariantMap entry;
+        insertIndexAttribute(&entry, e, "filepath", "FilePath", false);
+        for (const IndexListAttribute& a : attributes)
+            insertIndexAttribute(&entry, e, a.attribute, a.key, false);
+        entries.append(entry);
+    }
+    index->insert(s(key), entries);
+}
+
+QVariantList indexDefinitionFiles(const XmlNode& root, const char* element, int listCount)
+{
+    QVariantList entries;
+    for (const XmlNode& e : root.elementsForName(s(element))) {
+        QVariantMap entry;
+        for (int i = 0; i < listCount; ++i)
+            insertIndexAttribute(&entry, e, kListAttributes[i].attribute, kListAttributes[i].key, true);
+        insertIndexAttribute(&entry, e, "filepath", "FilePath", false);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QVariantMap indexProduct(const XmlNode& e)
+{
+    QVariantMap entry;
+    const std::pair<const char*, const char*> texts[] = {
+        {"booktype", "BookType_Code"},     {"size", "BookSize_Code"},        {"page", "Page_Code"},
+        {"finish", "Finishing_Code"},      {"code", "ProductCode"},          {"booktype_name", "ProductType_Name"},
+        {"cover_name", "ProductCover_Name"}, {"finish_name", "ProductFinish_Name"}};
+    for (const auto& [attribute, key] : texts)
+        insertIndexAttribute(&entry, e, attribute, key, false);
+    QVariantList prices;
+    for (const XmlNode& price : e.elementsForName(s("price"))) {
+        QVariantMap p;
+        if (const QString text = price.stringValue(); !text.isEmpty())
+            p.insert(s("Price"), text);
+        insertIndexAttribute(&p, price, "min", "Min", false);
+        prices.append(p);
+    }
+    entry.insert(s("ProductPriceArray"), prices);
+    return entry;
+}
+
 } // namespace
 
 bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
@@ -256,6 +380,72 @@ bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
         products.append(product(e));
     index_.insert(s("Product"), products);
     return true;
+}
+
+std::optional<QVariantMap> CKROXmlBookIndex::readBookIndexDictionary(const QByteArray& data,
+                                                                     const DisplayName& displayName)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decodedIndex = decoder.decode(data);
+    (void)decodedIndex;
+    if (decoder.hasError())
+        return std::nullopt;
+    const std::unique_ptr<XmlDocument> document = parse(data, true);
+    const XmlNode root = document ? document->rootElement() : XmlNode();
+    if (root.isNull())
+        return std::nullopt;
+    QVariantMap index;
+    if (root.name() != s("bookindex"))
+        return index;
+
+    index.insert(s("BookIndex_ID"), root.attributeForName(s("id")));
+    index.insert(s("BookIndex_Version"), root.attributeForName(s("version")));
+    index.insert(s("BookIndex_Checksum"), root.attributeForName(s("checksum")));
+
+    insertIndexStepFiles(&index, root, "booktype-if", "BookTypeFilePathKey", {});
+    QVariantList types;
+    if (const XmlNode group = firstChild(root, "booktype"); !group.isNull())
+        for (const XmlNode& e : group.elementsForName(s("booktype-item")))
+            types.append(indexItem(e, "BookType", displayName));
+    index.insert(s("BookType"), types);
+
+    const IndexListAttribute bookType{"booktype", "BookType_Code"};
+    const IndexListAttribute size{"size", "BookSize_Code"};
+    const IndexListAttribute page{"page", "Page_Code"};
+    const IndexListAttribute finish{"finish", "Finishing_Code"};
+    const IndexSection sizes{"size", "size-set", {bookType}, "size-item", "BookSize", "BookSize_Set", "Size"};
+    const IndexSection finishes{"finish", "finish-set", {bookType, size, page}, "finish-item", "Finishing",
+                                "Finishing_Set", "Finish"};
+    const IndexSection pages{"page", "page-set", {bookType, size}, "page-item", "Page", "Page_Set", "Page"};
+    // The cover finishes keep their page and size lists under "Page" and "Size".
+    const IndexSection covers{"cover-finish", "cover-finish-set", {bookType, {"page", "Page"}, {"size", "Size"}},
+                              "cover-finish-item", "CoverFinishing", "CoverFinishing_Set", "CoverFinishing"};
+    const IndexSection colorSpaces{"colorspace", "colorspace-set", {bookType, size, page, finish}, "colorspace-item",
+                                   "ColorSpace", "ColorSpace_Set", "ColorSpace"};
+    const auto readSection = [&](const IndexSection& section) {
+        if (const XmlNode group = firstChild(root, section.element); !group.isNull())
+            index.insert(s(section.key), indexSets(group, section, displayName));
+    };
+    const IndexListAttribute oneBookType{"booktype", "BookType"};
+    insertIndexStepFiles(&index, root, "size-if", "SizeFilePathKey", {oneBookType});
+    readSection(sizes);
+    insertIndexStepFiles(&index, root, "finish-if", "FinishFilePathKey", {oneBookType});
+    readSection(finishes);
+    insertIndexStepFiles(&index, root, "page-if", "PageFilePathKey", {oneBookType, {"size", "Size"}});
+    readSection(pages);
+    readSection(covers);
+    readSection(colorSpaces);
+    insertIndexStepFiles(&index, root, "product-if", "ProductFilePathKey", {oneBookType});
+    index.insert(s("BookSpec"), indexDefinitionFiles(root, "spec", 5));
+    index.insert(s("OrderForm"), indexDefinitionFiles(root, "orderform", 5));
+    index.insert(s("XMLFormat"), indexDefinitionFiles(root, "xmlfmt", 5));
+    index.insert(s("UI"), indexDefinitionFiles(root, "ui", 3));
+    QVariantList products;
+    for (const XmlNode& e : root.elementsForName(s("product")))
+        products.append(indexProduct(e));
+    index.insert(s("Product"), products);
+    insertIndexStepFiles(&index, root, "template-if", "TemplateFilePathKey", {});
+    return index;
 }
 
 bool CKROXmlBookIndex::definitionFileFits(const QVariantMap& entry, const CBookInfo& book)

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace lumora {
@@ -20,6 +21,14 @@ public:
     // Fills the lists and the index dictionary. False only when the file cannot be read as UTF-8
     // text; a document with another root reads as empty.
     bool ReadXMLFile(const QString& path);
+
+    // The whole book index as the product choice reads it, from the bytes of a file whose
+    // checksum the caller has verified: every section with its step-file entries, cover finishes
+    // and templates; a missing attribute or item text leaves its key out. Display names come from
+    // `displayName` (the raw text when it gives an empty text). Nothing when the bytes are not
+    // UTF-8 or do not parse; an empty dictionary for a document with another root.
+    using DisplayName = std::function<QString(const QString& raw)>;
+    static std::optional<QVariantMap> readBookIndexDictionary(const QByteArray& data, const DisplayName& displayName);
 
     // The "FilePath" of the first "spec" entry that fits the product; "" when none does.
     QString GetBookSpecFilePath(const CBookInfo& book) const;

@@ -1,0 +1,172 @@
+#include "app/KROAppllicationDelegate.h"
+
+#include "foundation/codec/KROSha256.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROPageObject.h"
+#include "objects/KROObjectTypes.h"
+#include "objects/PictureObject.h"
+#include "platform/Strings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSysInfo>
+
+namespace lumora {
+
+namespace {
+
+// Definition files are a few hundred kilobytes at most; anything far larger is refused unread.
+constexpr qint64 kMaxDefinitionFileSize = 16 * 1024 * 1024;
+
+void showDelegateAlertBox(const QString& title, const QString& message, const QString& button)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton);
+    box.setObjectName(QStringLiteral("DefinitionFileFailure"));
+    box.setInformativeText(message);
+    box.addButton(button, QMessageBox::AcceptRole);
+    box.exec();
+}
+
+} // namespace
+
+KROAppllicationDelegate::KROAppllicationDelegate()
+    : alertHandler_(showDelegateAlertBox),
+      clock_([] { return QDateTime::currentDateTime(); }),
+      appVersion_(QStringLiteral(LUMORA_VERSION)),
+      osVersion_(QSysInfo::productVersion()),
+      osBuild_(QSysInfo::kernelVersion())
+{
+}
+
+KROAppllicationDelegate::~KROAppllicationDelegate() = default;
+
+qint64 KROAppllicationDelegate::defaultConfigurationIntData(const QString& section, const QString& key) const
+{
+    const QVariant value = systemSetting_.value(section).toMap().value(key);
+    if (!value.isValid())
+        return 0;
+    return value.typeId() == QMetaType::QString ? qint64(StringExtensions::intValue(value.toString()))
+                                                 : qint64(int32_t(value.toLongLong()));
+}
+
+void KROAppllicationDelegate::showAlert(const char* messageKey, const QString& path) const
+{
+    if (!alertHandler_)
+        return;
+    alertHandler_(localizedString(QStringLiteral("STR_LANG_ERR_XML_TITLE")),
+                  localizedString(QLatin1String(messageKey)).replace(QStringLiteral("%@"), path),
+                  localizedString(QStringLiteral("STR_LANG_ERR_XML_OK_BTN")));
+}
+
+// The bytes of a definition file whose checksum verifies; nothing (after the alert) for a
+// missing, oversized or altered file. The bytes checked are the bytes parsed.
+std::optional<QByteArray> KROAppllicationDelegate::readVerifiedDefinition(const QString& path) const
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists() || file.size() > kMaxDefinitionFileSize || !file.open(QIODevice::ReadOnly)) {
+        showAlert("STR_LANG_ERR_XML_FAILED", path);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(kMaxDefinitionFileSize + 1);
+    if (bytes.size() > kMaxDefinitionFileSize || !KROSha256::checkXmlSHA256FromData(bytes.constData(), bytes.size())) {
+        showAlert("STR_LANG_ERR_XML_FAILED", path);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// --- the open book ---
+
+void KROAppllicationDelegate::setAlbumObject(std::unique_ptr<KROAlbumObject> album) { album_ = std::move(album); }
+
+KROAlbumServices* KROAppllicationDelegate::getAlbumObject() const { return album_.get(); }
+
+qint64 KROAppllicationDelegate::existImagePathNumFromAlbum(const QString& path) const
+{
+    if (!album_)
+        return 0;
+    qint64 uses = 0;
+    for (const std::unique_ptr<KROPageObject>& page : album_->pageObjects()) {
+        // The page's used pictures: every image box that holds one.
+        for (KROObject* object : page->getObjectArray()) {
+            if (object->objectType() != kObjectTypeBox)
+                continue;
+            const auto* picture = dynamic_cast<const PictureObject*>(object);
+            if (picture && picture->hasImage() && picture->imageOriginalPath() == path)
+                ++uses;
+        }
+    }
+    return uses;
+}
+
+QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& name)
+{
+    (void)name;
+    return {};
+}
+
+// --- text services ---
+
+std::optional<QString> KROAppllicationDelegate::getStrFromEscapeStr(const QString& character)
+{
+    if (character == QLatin1String("r"))
+        return QStringLiteral("\r");
+    if (character == QLatin1String("n"))
+        return QStringLiteral("\n");
+    if (character == QLatin1String("t"))
+        return QStringLiteral("\t");
+    if (character == QLatin1String("'"))
+        return QStringLiteral("'");
+    if (character == QLatin1String("?"))
+        return QStringLiteral("?");
+    if (character == QLatin1String("\\"))
+        return QStringLiteral("\\");
+    return std::nullopt;
+}
+
+QString KROAppllicationDelegate::pdfStrFromXmlDefinedStr(const QString& text)
+{
+    QString out;
+    if (text.isEmpty())
+        return QLatin1String("");
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size())
+            break; // a trailing backslash stands for nothing
+        const QString next(text.at(i));
+        out += getStrFromEscapeStr(next).value_or(next);
+    }
+    return out;
+}
+
+QString KROAppllicationDelegate::escapeXmlString(const QString& text)
+{
+    return text.isEmpty() ? QString(QLatin1String("")) : KROUtilsFiles::escapeXmlString(text);
+}
+
+QString KROAppllicationDelegate::escapePdfString(const QString& text)
+{
+    QString out = QLatin1String("");
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char(')'))
+            out += QLatin1String("\\\\") + c;
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\\\\\");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace lumora
