@@ -67,6 +67,24 @@ public:
         return 0;
     }
 
+    // --- what the page editing view asks of the shell ---
+    // The guide-line colour of the configuration store, components 0 to 255.
+    virtual void guideLineColorRGB(int* red, int* green, int* blue) const
+    {
+        *red = 0, *green = 160, *blue = 255;
+    }
+    // The tool chosen in the tool-button bar (2 the arrow, 6 text, 7 shape, 8 background colour,
+    // 12 hand, 13 zoom in, 14 zoom out).
+    virtual int currentToolMode() const { return 2; }
+    // The tool buttons follow the selection of the page editing view.
+    virtual void decideToolButtonsEnabled() {}
+    // The property bar's tool-tip text for an object's attribute dictionary.
+    virtual QString tooltipsString(const QVariantMap& attributes) const
+    {
+        (void)attributes;
+        return {};
+    }
+
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();
     static void setInstance(AppServices* services);

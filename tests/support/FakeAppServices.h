@@ -52,6 +52,12 @@ public:
         return enterWindow ? enterWindow(title, value) : 0;
     }
 
+    // The page editing view's questions.
+    int toolMode = 2;
+    int toolButtonDecisions = 0;
+    int currentToolMode() const override { return toolMode; }
+    void decideToolButtonsEnabled() override { ++toolButtonDecisions; }
+
     void reset() { *this = FakeAppServices(); }
 
     static FakeAppServices& shared();

@@ -1,0 +1,551 @@
+#include "editor/KRODocumentView.h"
+
+#include "editor/KROCoordPosWindowController.h"
+#include "editor/KRODocumentScrollView.h"
+#include "editor/KROSelectionReport.h"
+#include "editor/SubRulerView.h"
+#include "foundation/AppServices.h"
+#include "foundation/utils/KROUtilsGeometry.h"
+#include "foundation/utils/KROUtilsUnits.h"
+#include "model/KROPageObject.h"
+#include "objects/KROGroupObject.h"
+#include "objects/KROObject.h"
+#include "objects/KROObjectTypes.h"
+#include "objects/PictureObject.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointF>
+#include <QRectF>
+#include <QScrollBar>
+#include <QSizeF>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumora {
+
+namespace {
+
+constexpr double kZoomStep = double(0.2f);
+constexpr double kMinimumScale = double(0.15f);
+constexpr double kMaximumScale = 4.0;
+constexpr double kRuleThickness = 15.0;
+// The platform's standard light grey behind the page.
+constexpr double kViewBackgroundGrey = 0.667;
+
+void viewGuideColor(double* r, double* g, double* b)
+{
+    int red = 0, green = 160, blue = 255;
+    if (const AppServices* services = AppServices::instance())
+        services->guideLineColorRGB(&red, &green, &blue);
+    *r = red / 255.0, *g = green / 255.0, *b = blue / 255.0;
+}
+
+// A line of width 1 on the pixel grid.
+void strokeCrispLine(gfx::Context& ctx, double x0, double y0, double x1, double y1)
+{
+    ctx.beginPath();
+    ctx.moveTo(x0, y0);
+    ctx.lineTo(x1, y1);
+    ctx.strokePath();
+}
+
+} // namespace
+
+KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    // The ruler menu stores the new settings first; the view applies them.
+    _observers.emplace_back(center, center.addObserver(QStringLiteral("ToggleRuler"), [this](const Notification&) {
+        applyDocumentWindowSetting();
+    }));
+    _observers.emplace_back(center,
+                            center.addObserver(QStringLiteral("ToggleGuideLine"), [this](const Notification&) {
+                                applyDocumentWindowSetting();
+                            }));
+}
+
+KRODocumentView::~KRODocumentView()
+{
+    _observers.clear();
+    if (_pageObject) {
+        _pageObject->releaseWithoutMinimumInfo();
+        if (_pageObject->resetSelectedObjects())
+            sendSelectedObjectInfo();
+    }
+}
+
+KRODocumentScrollView* KRODocumentView::documentScrollView() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = dynamic_cast<KRODocumentScrollView*>(w))
+            return scroll;
+    }
+    return nullptr;
+}
+
+// --- geometry and zoom ---
+
+void KRODocumentView::calcViewSize(bool isCalc, const gfx::Rect& rect)
+{
+    gfx::Rect pageRect;
+    if (_pageObject)
+        pageRect = _pageObject->calcScaleRatio(isCalc, rect);
+    const int width = int(std::ceil(std::max(rect.width(), pageRect.width())));
+    const int height = int(std::ceil(std::max(rect.height(), pageRect.height())));
+    // The scroll view places the view; only its size is ours.
+    resize(width, height);
+    makeTooltip();
+}
+
+double KRODocumentView::steppedScaleRatio(double scale, bool reverse, int lupeMode)
+{
+    double step = 0;
+    if (lupeMode == 1)
+        step = kZoomStep;
+    else if (lupeMode == 2)
+        step = -kZoomStep;
+    if (reverse)
+        step = -step;
+    return std::clamp(scale + step, kMinimumScale, kMaximumScale);
+}
+
+void KRODocumentView::changeScaleRatio(bool reverse, QPointF localPoint, int lupeMode)
+{
+    const double scale = steppedScaleRatio(getScaleRatio(), reverse, lupeMode);
+    gfx::Point center;
+    if (_pageObject)
+        center = _pageObject->getLayerPointFromViewPoint({localPoint.x(), localPoint.y()});
+    NotificationCenter::defaultCenter().post(QStringLiteral("ChangeScaleDocumentWindow"), QVariant(float(scale)),
+                                             {{QStringLiteral("centerPoint"), QPointF(center.x, center.y)}}, this);
+}
+
+void KRODocumentView::setScaleRatio(double scale)
+{
+    if (_pageObject)
+        _pageObject->setScaleRatio(scale);
+}
+
+double KRODocumentView::getScaleRatio() const { return _pageObject ? _pageObject->getScaleRatio() : 0; }
+
+void KRODocumentView::scrollPoint(QPointF point)
+{
+    if (KRODocumentScrollView* scroll = documentScrollView()) {
+        scroll->horizontalScrollBar()->setValue(int(std::lround(point.x())));
+        scroll->verticalScrollBar()->setValue(int(std::lround(point.y())));
+    }
+    rulerViewSetNeedDisplay();
+}
+
+// --- rulers and guide lines ---
+
+void KRODocumentView::setShowRulerSwitch(bool show, int unit)
+{
+    KRODocumentScrollView* scroll = documentScrollView();
+    if (!_pageObject) {
+        if (scroll)
+            scroll->setRulersVisible(false);
+        return;
+    }
+    _pageObject->setUnitType(unit);
+    _showRulerSwitch = show;
+    if (show) {
+        if (!_didInitRulerFlag) {
+            _subHorizontalRulerView = new SubRulerView(this, scroll);
+            _subHorizontalRulerView->setRulerType(0);
+            _subVerticalRulerView = new SubRulerView(this, scroll);
+            _subVerticalRulerView->setRulerType(1);
+            for (SubRulerView* ruler : {_subHorizontalRulerView, _subVerticalRulerView}) {
+                ruler->setRuleThickness(kRuleThickness);
+                ruler->setHorizontalRulerView(_subHorizontalRulerView);
+                ruler->setVertivalRulerView(_subVerticalRulerView);
+            }
+            if (scroll) {
+                scroll->setRuleThickness(kRuleThickness);
+                scroll->setHorizontalRulerView(_subHorizontalRulerView);
+                scroll->setVerticalRulerView(_subVerticalRulerView);
+            }
+            _didInitRulerFlag = true;
+        }
+        if (scroll)
+            scroll->setRulersVisible(true);
+        rulerViewSetNeedDisplay();
+    } else if (scroll) {
+        scroll->setRulersVisible(false);
+    }
+    sendSelectedObjectInfo();
+    update();
+}
+
+void KRODocumentView::setShowGuideLineSwitch(bool show)
+{
+    _showGuideLineSwitch = show;
+    rulerViewSetNeedDisplay();
+    if (_pageObject)
+        _pageObject->setAdsorbToGuideLine(_showGuideLineSwitch && _adsorbToGuideLine);
+}
+
+void KRODocumentView::setAdsorbToGuideLine(bool on)
+{
+    _adsorbToGuideLine = on;
+    if (_pageObject)
+        _pageObject->setAdsorbToGuideLine(_showGuideLineSwitch && _adsorbToGuideLine);
+}
+
+void KRODocumentView::rulerViewSetNeedDisplay()
+{
+    update();
+    updateHorizontalRuler();
+    updateVerticalRuler();
+}
+
+void KRODocumentView::updateHorizontalRuler()
+{
+    if (_subHorizontalRulerView)
+        _subHorizontalRulerView->update();
+}
+
+void KRODocumentView::updateVerticalRuler()
+{
+    if (_subVerticalRulerView)
+        _subVerticalRulerView->update();
+}
+
+bool KRODocumentView::GuideLineStartOperation(QPointF viewPoint)
+{
+    if (!_showGuideLineSwitch || !_pageObject)
+        return false;
+    bool isH = false;
+    qint64 index = -1;
+    if (!_pageObject->guideLineHitTest({viewPoint.x(), viewPoint.y()}, &isH, &index))
+        return false;
+    const double position = isH ? _pageObject->guideLineHAt(index) : _pageObject->guideLineVAt(index);
+    setCursor(isH ? Qt::SplitVCursor : Qt::SplitHCursor);
+    _pageObject->setHandringGuideLine(true, isH, position);
+    _draggingGuidIdx = index;
+    _rulerDraggMode = isH ? 2 : 3;
+    for (SubRulerView* ruler : {_subHorizontalRulerView, _subVerticalRulerView}) {
+        if (ruler)
+            ruler->setDraggMode(_rulerDraggMode);
+    }
+    rulerViewSetNeedDisplay();
+    return true;
+}
+
+bool KRODocumentView::GuideLineEndOperation(QPointF viewPoint)
+{
+    if (_rulerDraggMode != 2 && _rulerDraggMode != 3)
+        return false;
+    const bool isH = _rulerDraggMode == 2;
+    bool remove = false;
+    if (const KRODocumentScrollView* scroll = documentScrollView()) {
+        const QRectF visible = scroll->documentVisibleRect();
+        remove = isH ? viewPoint.y() < visible.top() : viewPoint.x() < visible.left();
+    }
+    if (_pageObject) {
+        const gfx::Point layer = _pageObject->getLayerPointFromViewPoint({viewPoint.x(), viewPoint.y()});
+        const double position = _pageObject->adjustGuideLineStop(isH ? layer.y : layer.x, isH);
+        if (_draggingGuidIdx >= 0) {
+            if (remove) {
+                if (isH)
+                    _pageObject->removeGuideLineH(_draggingGuidIdx);
+                else
+                    _pageObject->removeGuideLineV(_draggingGuidIdx);
+            } else if (isH) {
+                _pageObject->modGuideLineH(_draggingGuidIdx, position);
+            } else {
+                _pageObject->modGuideLineV(_draggingGuidIdx, position);
+            }
+        } else if (!remove) {
+            if (isH)
+                _pageObject->addGuideLineH(position);
+            else
+                _pageObject->addGuideLineV(position);
+        }
+        _pageObject->setHandringGuideLine(false, false, 0);
+    }
+    _draggingGuidIdx = -1;
+    _rulerDraggMode = 0;
+    for (SubRulerView* ruler : {_subHorizontalRulerView, _subVerticalRulerView}) {
+        if (ruler)
+            ruler->setDraggMode(0);
+    }
+    unsetCursor();
+    rulerViewSetNeedDisplay();
+    return true;
+}
+
+void KRODocumentView::applyDocumentWindowSetting()
+{
+    const QVariantMap setting = UserDefaults::standard().dictionary(QStringLiteral("DocumentWindowSetting"));
+    setShowRulerSwitch(setting.value(QStringLiteral("DocumentWindowVisibleRuler")).toBool(),
+                       setting.value(QStringLiteral("DocumentWindowRulerUnit")).toInt());
+    setShowGuideLineSwitch(setting.value(QStringLiteral("DocumentWindowVisibleGuide")).toBool());
+    setAdsorbToGuideLine(setting.value(QStringLiteral("DocumentWindowAbsorbGuide")).toBool());
+}
+
+void KRODocumentView::awakeFromNib()
+{
+    sendSelectedObjectInfo();
+    setFocus();
+    applyDocumentWindowSetting();
+}
+
+// --- drawing ---
+
+bool KRODocumentView::draggingForm() const
+{
+    bool handring = false, isH = false;
+    double position = 0;
+    if (_pageObject)
+        _pageObject->getHandringGuideLine(&handring, &isH, &position);
+    return _rulerDraggMode == 1 || handring;
+}
+
+QImage KRODocumentView::renderRect(const QRect& dirtyRect)
+{
+    if (dirtyRect.isEmpty())
+        return {};
+    std::unique_ptr<gfx::Context> ctx = gfx::Context::createBitmap(dirtyRect.width(), dirtyRect.height());
+    if (!ctx || !ctx->isValid())
+        return {};
+    ctx->concatYFlip();
+    ctx->translateCTM(-dirtyRect.x(), -dirtyRect.y());
+    const gfx::Rect dirty(dirtyRect.x(), dirtyRect.y(), dirtyRect.width(), dirtyRect.height());
+
+    ctx->setFillColor(kViewBackgroundGrey, kViewBackgroundGrey, kViewBackgroundGrey, 1);
+    ctx->fillRect(dirty.minX(), dirty.minY(), dirty.width(), dirty.height());
+    if (_pageObject) {
+        _pageObject->drawInRect(*ctx, dirty, draggingForm());
+        const AppServices* services = AppServices::instance();
+        if (services && services->currentToolMode() == 7 && _pageObject->tempShapeObject())
+            _pageObject->shapeDrawingDraw(*ctx, dirty);
+    }
+    if (_showGuideLineSwitch)
+        drawGuideLine(*ctx, dirty);
+    if (_rulerDraggMode == 1)
+        drawRulerGuideLine(*ctx);
+    updateHorizontalRuler();
+    updateVerticalRuler();
+    // The bitmap is released with the context; the QImage keeps its own copy.
+    std::shared_ptr<gfx::Image> image = ctx->makeImage();
+    return gfx::Image::toQImage(image).copy();
+}
+
+void KRODocumentView::drawGuideLine(gfx::Context& ctx, const gfx::Rect& dirty)
+{
+    if (!_pageObject)
+        return;
+    ctx.saveGState();
+    ctx.setShouldAntialias(false);
+    ctx.setLineWidth(1);
+    double r = 0, g = 0, b = 0;
+    viewGuideColor(&r, &g, &b);
+    ctx.setStrokeColor(r, g, b, 1);
+    // Lines sit on pixel centres so that a one-pixel line stays one pixel wide.
+    for (qint64 i = 0; i < _pageObject->guideLineHCount(); ++i) {
+        const double y = std::floor(_pageObject->getViewPointFromLayerPoint({0, _pageObject->guideLineHAt(i)}).y) + 0.5;
+        if (y >= dirty.minY() && y <= dirty.maxY())
+            strokeCrispLine(ctx, dirty.minX(), y, dirty.maxX(), y);
+    }
+    for (qint64 i = 0; i < _pageObject->guideLineVCount(); ++i) {
+        const double x = std::floor(_pageObject->getViewPointFromLayerPoint({_pageObject->guideLineVAt(i), 0}).x) + 0.5;
+        if (x >= dirty.minX() && x <= dirty.maxX())
+            strokeCrispLine(ctx, x, dirty.minY(), x, dirty.maxY());
+    }
+    bool handring = false, isH = false;
+    double position = 0;
+    _pageObject->getHandringGuideLine(&handring, &isH, &position);
+    if (handring) {
+        ctx.setStrokeColor(1, 0, 1, 1);
+        if (isH) {
+            const double y = std::floor(_pageObject->getViewPointFromLayerPoint({0, position}).y) + 0.5;
+            if (y >= dirty.minY() && y <= dirty.maxY())
+                strokeCrispLine(ctx, dirty.minX(), y, dirty.maxX(), y);
+        } else {
+            const double x = std::floor(_pageObject->getViewPointFromLayerPoint({position, 0}).x) + 0.5;
+            if (x >= dirty.minX() && x <= dirty.maxX())
+                strokeCrispLine(ctx, x, dirty.minY(), x, dirty.maxY());
+        }
+    }
+    ctx.restoreGState();
+}
+
+void KRODocumentView::drawRulerGuideLine(gfx::Context& ctx)
+{
+    if (!_pageObject)
+        return;
+    const gfx::Point origin = _pageObject->getViewPointFromLayerPoint(_pageObject->originPoint());
+    ctx.saveGState();
+    ctx.setShouldAntialias(false);
+    ctx.setLineWidth(1);
+    ctx.setStrokeColor(1, 0, 1, 1);
+    const double x = std::floor(origin.x) + 0.5, y = std::floor(origin.y) + 0.5;
+    strokeCrispLine(ctx, x, 0, x, height());
+    strokeCrispLine(ctx, 0, y, width(), y);
+    ctx.restoreGState();
+}
+
+void KRODocumentView::paintEvent(QPaintEvent* event)
+{
+    const QRect dirty = event->rect();
+    const QImage image = renderRect(dirty);
+    QPainter painter(this);
+    painter.drawImage(dirty.topLeft(), image);
+}
+
+// --- position texts, tool tips, cursors ---
+
+bool KRODocumentView::checkValue(const QString& text)
+{
+    if (KROUtilsUnits::checkValue(text))
+        return true;
+    QMessageBox alert(QMessageBox::Warning, localizedString(QStringLiteral("STR_POS_GENERAL_ALERT")), QString(),
+                      QMessageBox::NoButton, this);
+    alert.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert.exec();
+    return false;
+}
+
+void KRODocumentView::makeTooltip()
+{
+    _tooltipArray.clear();
+    _tooltipRects.clear();
+    if (!_pageObject || _pageObject->getObjectArray().empty())
+        return;
+    const std::vector<KROObject*> objects = _pageObject->getObjectArray();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const gfx::Rect viewRect = _pageObject->getViewRectFromLayerRect(objects[i]->getRect());
+        const gfx::Rect turned = KROUtilsGeometry::circumscribedRect(viewRect, objects[i]->rotateDegree());
+        _tooltipRects.emplace_back(turned.minX(), turned.minY(), turned.width(), turned.height());
+        _tooltipArray << getTooltipString(qint64(i));
+    }
+}
+
+QVariantMap KRODocumentView::getTooltipDictionary(qint64 index) const
+{
+    if (!_pageObject)
+        return {};
+    const std::vector<KROObject*> objects = _pageObject->getObjectArray();
+    if (index < 0 || size_t(index) >= objects.size())
+        return {};
+    const KROObject* object = objects[size_t(index)];
+    QVariantMap attributes;
+    gfx::Rect rect = object->getRealRectAndAttributes(&attributes);
+    const gfx::Point origin = _pageObject->originPoint();
+    rect.origin.x -= origin.x;
+    rect.origin.y -= origin.y;
+    QVariantMap dict = attributes;
+    const long type = object->objectType();
+    if (type == kObjectTypeLine) {
+        if (const auto* ends = dynamic_cast<const KROGroupObject::LineEnds*>(object)) {
+            const gfx::Point s = ends->getStartPoint(), e = ends->getEndPoint();
+            dict.insert(QStringLiteral("AppMenuStartPoint"), QPointF(s.x - origin.x, s.y - origin.y));
+            dict.insert(QStringLiteral("AppMenuEndPoint"), QPointF(e.x - origin.x, e.y - origin.y));
+        }
+    } else {
+        dict.insert(QStringLiteral("AppMenuRectangle"), QRectF(rect.minX(), rect.minY(), rect.width(), rect.height()));
+    }
+    if (type == kObjectTypeBox || type == kObjectTypeIllust) {
+        const auto* picture = dynamic_cast<const PictureObject*>(object);
+        if (picture && picture->hasImage()) {
+            const QFileInfo source(picture->imageOriginalPath());
+            const bool withExtension = UserDefaults::standard()
+                                           .dictionary(QStringLiteral("ThumbnailsInfo"))
+                                           .value(QStringLiteral("FileExtension"))
+                                           .toBool();
+            dict.insert(QStringLiteral("imagePath"), withExtension ? source.fileName() : source.completeBaseName());
+            const double magni = picture->canReadImage() ? _pageObject->magnificationBox(object) : 100;
+            dict.insert(QStringLiteral("magni"),
+                        localizedString(QStringLiteral("STR_MENU_O_P_FORMAT_MAGNIFICATION")).arg(magni, 0, 'f', 1));
+        }
+    }
+    dict.insert(QStringLiteral("AppMenuObjType"), qint64(type));
+    dict.insert(QStringLiteral("AppMenuUnitType"), qint64(_pageObject->getUnitType()));
+    dict.insert(QStringLiteral("AppMenuDpi"), QVariant(float(_pageObject->getDpi())));
+    dict.insert(QStringLiteral("AppMenuWbSize"), QSizeF(_pageObject->getPageWidth(), _pageObject->getPageHeight()));
+    return dict;
+}
+
+QString KRODocumentView::getTooltipString(qint64 index) const
+{
+    const AppServices* services = AppServices::instance();
+    return services ? services->tooltipsString(getTooltipDictionary(index)) : QString();
+}
+
+void KRODocumentView::resetCursorRects()
+{
+    const AppServices* services = AppServices::instance();
+    switch (services ? services->currentToolMode() : 2) {
+    case 2: setCursor(Qt::ArrowCursor); break;
+    case 6: setCursor(Qt::IBeamCursor); break;
+    case 7: setCursor(Qt::CrossCursor); break;
+    case 8: setCursor(Qt::PointingHandCursor); break;
+    case 12: setCursor(Qt::ClosedHandCursor); break;
+    case 13:
+    case 14: setCursor(Qt::SizeAllCursor); break;
+    default: break;
+    }
+}
+
+bool KRODocumentView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Enter)
+        resetCursorRects();
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        // The topmost object's rectangle wins.
+        for (size_t i = _tooltipRects.size(); i-- > 0;) {
+            if (_tooltipRects[i].contains(help->pos()) && !_tooltipArray.value(qsizetype(i)).isEmpty()) {
+                QToolTip::showText(help->globalPos(), _tooltipArray.value(qsizetype(i)), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void KRODocumentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    makeTooltip();
+}
+
+// --- reports ---
+
+void KRODocumentView::sendSelectedObjectInfo()
+{
+    if (AppServices* services = AppServices::instance())
+        services->decideToolButtonsEnabled();
+    NotificationCenter::defaultCenter().post(KROSelectionReport::notificationName(),
+                                             KROSelectionReport::selectionReport(_pageObject), {}, this);
+}
+
+void KRODocumentView::sendTempShapeObjectInfo()
+{
+    NotificationCenter::defaultCenter().post(KROSelectionReport::notificationName(),
+                                             KROSelectionReport::drawingReport(_pageObject), {}, this);
+}
+
+bool KRODocumentView::isFirstResponder(const QWidget* view)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return view && focus && (focus == view || view->isAncestorOf(focus));
+}
+
+} // namespace lumora

@@ -1,0 +1,311 @@
+// The page editing view's display side: zoom steps, sizing and centring, guide switches and
+// guide drags, rulers, tool tips, and the view drawn offscreen.
+#include "EditorTestSupport.h"
+
+#include "editor/SubRulerView.h"
+#include "support/MarkerPicture.h"
+#include "support/TestShots.h"
+
+#include <QPointF>
+
+#include <cmath>
+
+using namespace lumora;
+using lumora::testing::EditorTest;
+using lumora::testing::line;
+using lumora::testing::shape;
+using lumora::testing::textObject;
+
+namespace {
+
+class DocumentView : public EditorTest {};
+
+TEST_F(DocumentView, ZoomStepsAreClampedAndPostedWithTheCentrePoint)
+{
+    struct Case {
+        double from;
+        bool reverse;
+        int lupe;
+        double expected;
+    } cases[] = {
+        {1.0, false, 1, 1.0 + double(0.2f)},
+        {1.0, false, 2, 1.0 - double(0.2f)},
+        {3.9, false, 1, 4.0},
+        {4.0, false, 1, 4.0},
+        {0.2, false, 2, double(0.15f)},
+        {0.15, false, 2, double(0.15f)},
+        {1.0, true, 1, 1.0 - double(0.2f)},
+        {1.0, false, 0, 1.0},
+        {1.0, false, 3, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " mode " << c.lupe << (c.reverse ? " reversed" : ""));
+        EXPECT_DOUBLE_EQ(KRODocumentView::steppedScaleRatio(c.from, c.reverse, c.lupe), c.expected);
+    }
+
+    makeView();
+    page->setScaleRatio(3.9);
+    std::vector<Notification> posted;
+    ObserverHandle handle(NotificationCenter::defaultCenter(),
+                          NotificationCenter::defaultCenter().addObserver(
+                              "ChangeScaleDocumentWindow", [&](const Notification& n) { posted.push_back(n); }));
+    const gfx::Point layer = page->getLayerPointFromViewPoint({30, 40});
+    view->changeScaleRatio(false, QPointF(30, 40), 1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object.typeId(), QMetaType::Float);
+    EXPECT_FLOAT_EQ(posted[0].object.toFloat(), 4.0f);
+    const QPointF centre = posted[0].userInfo.value("centerPoint").toPointF();
+    EXPECT_NEAR(centre.x(), layer.x, 1e-6);
+    EXPECT_NEAR(centre.y(), layer.y, 1e-6);
+    // The post asks; the page keeps its scale until the document area applies it.
+    EXPECT_DOUBLE_EQ(page->getScaleRatio(), 3.9);
+
+    view->changeScaleRatio(false, QPointF(0, 0), 0);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_FLOAT_EQ(posted[1].object.toFloat(), 3.9f);
+}
+
+TEST_F(DocumentView, FitLeavesATwoPointMarginAndCentresASmallPage)
+{
+    makeView();
+    // The page's view size at scale 1.
+    page->setScaleRatio(1);
+    const gfx::Size atOne = page->getViewSizeFromLayerSize(page->getLayerRect().size);
+
+    // An area two wider and two higher than half the page: scale 0.5.
+    page->setScaleRatio(-1);
+    view->calcViewSize(true, gfx::Rect(0, 0, atOne.width / 2 + 2, atOne.height / 2 + 2));
+    EXPECT_NEAR(page->getScaleRatio(), 0.5, 1e-9);
+
+    // A page narrower than a wide area: centred across, the view as large as the area.
+    view->calcViewSize(true, gfx::Rect(0, 0, 1000, 302));
+    const gfx::Rect shown = page->getViewRectFromLayerRect(page->getLayerRect());
+    EXPECT_NEAR(shown.midX(), 500, 1e-6);
+    EXPECT_EQ(view->size(), QSize(1000, 302));
+
+    // Zoomed in beyond the area: the view is exactly the page's view size.
+    page->setScaleRatio(2);
+    view->calcViewSize(true, gfx::Rect(0, 0, 300, 300));
+    const gfx::Size big = page->getViewSizeFromLayerSize(page->getLayerRect().size);
+    EXPECT_EQ(view->width(), int(std::ceil(big.width)));
+    EXPECT_EQ(view->height(), int(std::ceil(big.height)));
+
+    // Without a page the view takes the area.
+    KRODocumentView lonely;
+    lonely.calcViewSize(true, gfx::Rect(0, 0, 123, 45));
+    EXPECT_EQ(lonely.size(), QSize(123, 45));
+}
+
+TEST_F(DocumentView, SnappingFollowsTheGuideAndSnappingSwitches)
+{
+    makeView();
+    struct Step {
+        const char* what;
+        bool guides, snapping, pageSnaps;
+    } steps[] = {
+        {"both on", true, true, true},
+        {"guides off, switch on", false, true, false},
+        {"guides on again", true, true, true},
+        {"switch off", true, false, false},
+        {"guides on, switch still off", true, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        view->setShowGuideLineSwitch(s.guides);
+        view->setAdsorbToGuideLine(s.snapping);
+        EXPECT_EQ(page->isAdsorbToGuideLine(), s.pageSnaps);
+    }
+}
+
+TEST_F(DocumentView, GuidesAreAddedMovedAndRemovedOnRelease)
+{
+    makeView();
+    scroll->show();
+    view->setShowGuideLineSwitch(true);
+    page->addGuideLineH(100000);
+    page->addGuideLineV(50000);
+    const gfx::Point hView = page->getViewPointFromLayerPoint({0, 100000});
+
+    // Hidden guides cannot be picked up.
+    view->setShowGuideLineSwitch(false);
+    EXPECT_FALSE(view->GuideLineStartOperation(QPointF(5, hView.y)));
+    view->setShowGuideLineSwitch(true);
+
+    // Moving the horizontal guide down.
+    ASSERT_TRUE(view->GuideLineStartOperation(QPointF(5, hView.y)));
+    EXPECT_EQ(view->rulerDraggMode(), 2);
+    EXPECT_EQ(view->draggingGuidIdx(), 0);
+    bool handring = false, isH = false;
+    double position = 0;
+    page->getHandringGuideLine(&handring, &isH, &position);
+    EXPECT_TRUE(handring);
+    EXPECT_TRUE(isH);
+    const QPointF moved(5, hView.y + 40);
+    ASSERT_TRUE(view->GuideLineEndOperation(moved));
+    ASSERT_EQ(page->guideLineHCount(), 1);
+    const double expected =
+        page->adjustGuideLineStop(page->getLayerPointFromViewPoint({moved.x(), moved.y()}).y, true);
+    EXPECT_NEAR(page->guideLineHAt(0), expected, 1);
+    EXPECT_EQ(view->rulerDraggMode(), 0);
+    EXPECT_EQ(view->draggingGuidIdx(), -1);
+    page->getHandringGuideLine(&handring, &isH, &position);
+    EXPECT_FALSE(handring);
+    // Not a drag: nothing to end.
+    EXPECT_FALSE(view->GuideLineEndOperation(moved));
+
+    // Dragged above the visible rect (back onto the ruler): removed.
+    const gfx::Point now = page->getViewPointFromLayerPoint({0, page->guideLineHAt(0)});
+    ASSERT_TRUE(view->GuideLineStartOperation(QPointF(5, now.y)));
+    ASSERT_TRUE(view->GuideLineEndOperation(QPointF(5, -3)));
+    EXPECT_EQ(page->guideLineHCount(), 0);
+
+    // A new vertical guide released left of the visible rect is not created; inside it is.
+    view->setRulerDraggMode(3);
+    EXPECT_TRUE(view->GuideLineEndOperation(QPointF(-2, 50)));
+    EXPECT_EQ(page->guideLineVCount(), 1);
+    view->setRulerDraggMode(3);
+    EXPECT_TRUE(view->GuideLineEndOperation(QPointF(120, 50)));
+    EXPECT_EQ(page->guideLineVCount(), 2);
+}
+
+TEST_F(DocumentView, RulersAreCreatedOnceAndHiddenWithoutAPage)
+{
+    makeView();
+    view->setShowRulerSwitch(true, 1);
+    SubRulerView* horizontal = view->horizontalRulerView();
+    ASSERT_TRUE(horizontal);
+    EXPECT_EQ(horizontal->rulerType(), 0);
+    EXPECT_EQ(view->verticalRulerView()->rulerType(), 1);
+    EXPECT_TRUE(scroll->rulersVisible());
+    EXPECT_EQ(scroll->horizontalRulerView(), horizontal);
+    view->setShowRulerSwitch(false, 2);
+    EXPECT_FALSE(scroll->rulersVisible());
+    view->setShowRulerSwitch(true, 2);
+    EXPECT_EQ(view->horizontalRulerView(), horizontal);
+    EXPECT_EQ(page->getUnitType(), 2);
+
+    view->setPageObject(nullptr);
+    view->setShowRulerSwitch(true, 3);
+    EXPECT_FALSE(scroll->rulersVisible());
+}
+
+TEST_F(DocumentView, SettingsComeFromTheDocumentWindowDefaults)
+{
+    makeView();
+    UserDefaults::standard().setObject("DocumentWindowSetting",
+                                       QVariantMap{{"DocumentWindowVisibleRuler", true},
+                                                   {"DocumentWindowRulerUnit", 4},
+                                                   {"DocumentWindowVisibleGuide", true},
+                                                   {"DocumentWindowAbsorbGuide", true}});
+    view->awakeFromNib();
+    EXPECT_TRUE(view->isShowingRuler());
+    EXPECT_EQ(page->getUnitType(), 4);
+    EXPECT_TRUE(view->isShowingGuideLine());
+    EXPECT_TRUE(page->isAdsorbToGuideLine());
+
+    // The ruler menu stores a setting and the view follows the notification.
+    view->horizontalRulerView()->handleMenuRulerGuide(true);
+    EXPECT_FALSE(view->isShowingGuideLine());
+    EXPECT_FALSE(page->isAdsorbToGuideLine());
+    EXPECT_FALSE(UserDefaults::standard().dictionary("DocumentWindowSetting").value("DocumentWindowVisibleGuide").toBool());
+    int rulerPosts = 0;
+    ObserverHandle handle(NotificationCenter::defaultCenter(),
+                          NotificationCenter::defaultCenter().addObserver("ToggleRuler",
+                                                                          [&](const Notification&) { ++rulerPosts; }));
+    view->horizontalRulerView()->handleMenuRulerUnit(4); // already ticked
+    EXPECT_EQ(rulerPosts, 0);
+    view->horizontalRulerView()->handleMenuRulerUnit(1);
+    EXPECT_EQ(rulerPosts, 1);
+    EXPECT_EQ(page->getUnitType(), 1);
+}
+
+TEST_F(DocumentView, ARotatedObjectsToolTipCoversItsTurnedOutline)
+{
+    auto rect = shape({20000, 30000, 40000, 10000});
+    rect->setRotateDegree(90);
+    page->addObject(rect);
+    auto diagonal = line({3000, 4000}, {10000, 10000});
+    page->addObject(diagonal);
+    makeView();
+    view->makeTooltip();
+    ASSERT_EQ(view->tooltipRects().size(), 2u);
+    const gfx::Rect flat = page->getViewRectFromLayerRect(rect->getRect());
+    const QRectF tip = view->tooltipRects()[0];
+    EXPECT_NEAR(tip.width(), flat.height(), 1e-4);
+    EXPECT_NEAR(tip.height(), flat.width(), 1e-4);
+    EXPECT_NEAR(tip.center().x(), flat.midX(), 1e-4);
+
+    page->setOriginPoint({1000, 2000});
+    const QVariantMap lineTip = view->getTooltipDictionary(1);
+    EXPECT_FALSE(lineTip.contains("AppMenuRectangle"));
+    const gfx::Point start = diagonal->getStartPoint();
+    EXPECT_EQ(lineTip.value("AppMenuStartPoint").toPointF(), QPointF(start.x - 1000, start.y - 2000));
+    EXPECT_EQ(lineTip.value("AppMenuObjType").toLongLong(), 2);
+    const QVariantMap rectTip = view->getTooltipDictionary(0);
+    EXPECT_EQ(rectTip.value("AppMenuRectangle").toRectF().topLeft(), QPointF(19000, 28000));
+}
+
+// The view drawn offscreen: grey around the page, the page upright (a red top-left quarter of
+// fill colour on blue), guide lines in the guide colour, the origin cross in magenta.
+TEST_F(DocumentView, TheViewDrawsThePageUprightWithGuidesAndOriginCross)
+{
+    page = std::make_unique<KROPageObject>(
+        0,
+        lumora::testing::pageDescription(2000, 3000, 254,
+                                         {"{{0, 0}, {1000, 1500}}", "{{1000, 0}, {1000, 1500}}",
+                                          "{{0, 1500}, {1000, 1500}}", "{{1000, 1500}, {1000, 1500}}"}),
+        nullptr, false);
+    std::vector<std::unique_ptr<ColorRGB>> colours;
+    colours.push_back(ColorRGB::colorRGBWithRed(255, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        colours.push_back(ColorRGB::colorRGBWithRed(0, 0, 255));
+    page->setBackColorArray(colours);
+    // One object of every kind, small and in the bottom-right quarter so that the marker of
+    // the fill colours stays readable however the objects are drawn.
+    page->addObject(box({120000, 170000, 30000, 20000}, false, picture("marker.png")));
+    page->addObject(shape({160000, 170000, 15000, 10000}));
+    page->addObject(shape({160000, 190000, 15000, 10000}, kObjectTypeEllipse));
+    page->addObject(line({120000, 260000}, {180000, 280000}));
+    page->addObject(textObject("Text", {120000, 220000}));
+    page->resetSelectedObjects();
+
+    makeView({420, 560});
+    scroll->show();
+    view->setShowGuideLineSwitch(true);
+    page->addGuideLineH(page->getLayerRect().height() * 0.75);
+    page->addGuideLineV(page->getLayerRect().width() * 0.75);
+    page->setOriginPoint({page->getLayerRect().width() / 4, page->getLayerRect().height() / 4});
+    view->setRulerDraggMode(1);
+
+    const QImage shot = view->renderRect(view->rect());
+    view->setRulerDraggMode(0);
+    ASSERT_EQ(shot.size(), view->size());
+    shot.save(lumora::testing::shotPath("document-view.png"));
+
+    const gfx::Rect pageRect = page->getViewRectFromLayerRect(page->getLayerRect());
+    const QRect inside = QRectF(pageRect.minX(), pageRect.minY(), pageRect.width(), pageRect.height()).toRect();
+    const lumora::testing::MarkerReading marker = lumora::testing::readMarker(shot, inside);
+    EXPECT_TRUE(marker.upright) << marker.describe().toStdString();
+
+    // Outside the page the view's grey.
+    const QColor corner = shot.pixelColor(0, 0);
+    EXPECT_EQ(corner.red(), corner.blue());
+    EXPECT_NEAR(corner.red(), 170, 3);
+
+    // The guide lines cross the whole view in the guide colour (away from the origin cross).
+    const int gy = int(std::floor(page->getViewPointFromLayerPoint({0, page->getLayerRect().height() * 0.75}).y));
+    const int gx = int(std::floor(page->getViewPointFromLayerPoint({page->getLayerRect().width() * 0.75, 0}).x));
+    EXPECT_EQ(shot.pixel(2, gy), qRgb(0, 160, 255));
+    EXPECT_EQ(shot.pixel(gx, shot.height() - 2), qRgb(0, 160, 255));
+    // The origin cross in magenta through the origin.
+    const gfx::Point origin = page->getViewPointFromLayerPoint(page->originPoint());
+    EXPECT_EQ(shot.pixel(int(std::floor(origin.x)), 1), qRgb(255, 0, 255));
+    EXPECT_EQ(shot.pixel(1, int(std::floor(origin.y))), qRgb(255, 0, 255));
+
+    // Rulers on: the view with its rulers, grabbed as the scroll view shows it.
+    view->setShowRulerSwitch(true, 1);
+    QCoreApplication::processEvents();
+    scroll->grab().save(lumora::testing::shotPath("document-view-rulers.png"));
+}
+
+} // namespace
