@@ -5,18 +5,23 @@
 
 #include "FuzzFile.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Text objects need the font database, which needs a GUI application.
     static int argc = 1;
     static char name[] = "fuzz_page_document";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QGuiApplication(argc, argv);
+    }();
     (void)app;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString cache = lumora::fuzz::scratchPath("-page-cache");
