@@ -156,14 +156,8 @@ int CProject::SetPageData(KROPageObject& page)
     for (const uint64_t value : data.fillColors)
         colors.push_back(pbColor(value));
     page.setBackColorArray(colors);
-    if (!data.board.path.isEmpty()) {
-        page.setBoard(data.board.path);
-        // A page being built has no history: the board is not an edit of the user's.
-        if (event == 3) {
-            page.resetUndoStack();
-            page.cancelEditedFlag();
-        }
-    }
+    if (!data.board.path.isEmpty())
+        page.setBoardFirst(data.board.path);
     const bool link = (event == 3 ? int64_t(m_nSaveMode) : CurrentAlbumSaveMode()) == 2;
 
     qint64 created = 0, boxes = 0, illusts = 0;
