@@ -1,0 +1,124 @@
+#include "project/engine/Base64FileDecoder.h"
+
+#include "platform/AtomicFile.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr qsizetype kDecoderFlushBytes = 1 << 16;
+
+int decoderValue(char16_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+bool decoderIsSpace(char16_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+} // namespace
+
+Base64FileDecoder::Base64FileDecoder() = default;
+Base64FileDecoder::~Base64FileDecoder() = default;
+
+bool Base64FileDecoder::open(const QString& path)
+{
+    cancel();
+    auto output = std::make_unique<AtomicFile>(path);
+    if (!output->open())
+        return false;
+    output_ = std::move(output);
+    failed_ = false;
+    ended_ = false;
+    quadFill_ = 0;
+    buffer_.clear();
+    return true;
+}
+
+void Base64FileDecoder::feed(QStringView text)
+{
+    if (!output_ || failed_)
+        return;
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (decoderIsSpace(c))
+            continue;
+        if (c == '=') {
+            // Padding ends the data: one or two bytes of the group are whole.
+            if (quadFill_ == 2)
+                buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+            else if (quadFill_ == 3) {
+                buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+                buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
+            }
+            quadFill_ = 0;
+            ended_ = true;
+            continue;
+        }
+        const int v = decoderValue(c);
+        if (v < 0 || ended_) {
+            failed_ = true;
+            return;
+        }
+        quad_[quadFill_++] = unsigned(v);
+        if (quadFill_ == 4) {
+            buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+            buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
+            buffer_.append(char(((quad_[2] & 0x3) << 6) | quad_[3]));
+            quadFill_ = 0;
+            if (buffer_.size() >= kDecoderFlushBytes && !flush())
+                return;
+        }
+    }
+}
+
+bool Base64FileDecoder::flush()
+{
+    if (buffer_.isEmpty())
+        return true;
+    if (output_->file().write(buffer_) != buffer_.size()) {
+        failed_ = true;
+        return false;
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool Base64FileDecoder::finish()
+{
+    if (!output_)
+        return false;
+    const bool ok = !failed_ && flush() && output_->commit();
+    output_.reset();
+    buffer_.clear();
+    return ok;
+}
+
+void Base64FileDecoder::cancel()
+{
+    if (output_)
+        output_->cancel();
+    output_.reset();
+    buffer_.clear();
+    quadFill_ = 0;
+}
+
+bool Base64FileDecoder::decodeText(QStringView text, const QString& path)
+{
+    Base64FileDecoder decoder;
+    if (!decoder.open(path))
+        return false;
+    decoder.feed(text);
+    return decoder.finish();
+}
+
+} // namespace lumora

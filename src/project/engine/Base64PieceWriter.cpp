@@ -1,0 +1,88 @@
+#include "project/engine/Base64PieceWriter.h"
+
+#include "foundation/codec/Format.h"
+#include "project/engine/CDocumentSink.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace lumora {
+
+uint64_t Base64PieceWriter::pieceCharacters(uint64_t limitUnits)
+{
+    return (limitUnits == 0 ? 10240 : limitUnits) * 1024;
+}
+
+uint64_t Base64PieceWriter::pieceCount(uint64_t bytes, uint64_t pieceCharacters)
+{
+    if (bytes == 0 || pieceCharacters < 4)
+        return 0;
+    const uint64_t characters = (bytes + 2) / 3 * 4;
+    return (characters + pieceCharacters - 1) / pieceCharacters;
+}
+
+bool Base64PieceWriter::open(const QString& path)
+{
+    _file.close();
+    _size = 0;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    _file.setFileName(path);
+    if (!_file.open(QIODevice::ReadOnly))
+        return false;
+    _size = uint64_t(std::max<qint64>(_file.size(), 0));
+    return true;
+}
+
+bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacters, const std::string& indent)
+{
+    if (!_file.isOpen() || pieceCharacters < 4)
+        return false;
+    // A piece holds whole groups of three bytes, so pieces can be encoded one by one.
+    const uint64_t pieceBytes = pieceCharacters / 4 * 3;
+    constexpr uint64_t kBlockBytes = 3 * 16384;
+    QByteArray block;
+    uint64_t remaining = _size;
+    for (uint64_t piece = 1; remaining > 0; ++piece) {
+        if (!sink.write(indent) || !sink.write(Format("<value_%llu>", static_cast<unsigned long long>(piece))))
+            return false;
+        uint64_t inPiece = std::min(pieceBytes, remaining);
+        while (inPiece > 0) {
+            const qint64 want = qint64(std::min(kBlockBytes, inPiece));
+            block.resize(want);
+            if (_file.read(block.data(), want) != want)
+                return false;
+            const QByteArray text = block.toBase64();
+            if (!sink.write(std::string_view(text.constData(), size_t(text.size()))))
+                return false;
+            inPiece -= uint64_t(want);
+            remaining -= uint64_t(want);
+        }
+        if (!sink.write(Format("</value_%llu>\n", static_cast<unsigned long long>(piece))))
+            return false;
+    }
+    return true;
+}
+
+bool Base64PieceWriter::writeText(CDocumentSink& sink)
+{
+    if (!_file.isOpen())
+        return false;
+    constexpr qint64 kBlockBytes = 3 * 16384;
+    QByteArray block;
+    for (uint64_t remaining = _size; remaining > 0;) {
+        const qint64 want = qint64(std::min<uint64_t>(uint64_t(kBlockBytes), remaining));
+        block.resize(want);
+        if (_file.read(block.data(), want) != want)
+            return false;
+        const QByteArray text = block.toBase64();
+        if (!sink.write(std::string_view(text.constData(), size_t(text.size()))))
+            return false;
+        remaining -= uint64_t(want);
+    }
+    return true;
+}
+
+} // namespace lumora

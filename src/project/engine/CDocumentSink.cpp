@@ -1,0 +1,32 @@
+#include "project/engine/CDocumentSink.h"
+
+#include "foundation/codec/Sha256.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace lumora {
+
+bool CDocumentSink::write(std::string_view bytes)
+{
+    if (_failed || !_device)
+        return _failed = true, false;
+    if (_digest) {
+        // The digest takes 32-bit lengths.
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t step = std::min<size_t>(bytes.size() - at, size_t(1) << 30);
+            _digest->Push(bytes.data() + at, uint32_t(step));
+            at += step;
+        }
+    }
+    const qint64 length = qint64(bytes.size());
+    if (length > 0 && _device->write(bytes.data(), length) != length) {
+        _failed = true;
+        return false;
+    }
+    _written += length;
+    return true;
+}
+
+} // namespace lumora
