@@ -566,7 +566,7 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
     };
 
     if (p.sharpness == 0) {
-        pool.parallelFor(h, 16, [&](int y0, int y1) {
+        pool.parallelFor(h, std::max(16, h / (4 * useThreads)), [&](int y0, int y1) {
             try {
                 ToneRowWorker rows(*tables, steps, w);
                 std::vector<float> rgba(size_t(w) * 4);
@@ -582,59 +582,57 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
     } else {
         const std::vector<float> k = gaussKernel(std::max(0.1f, p.sharpenRadius));
         const int r = int(k.size() / 2);
-        // Bands of rows, each with a halo of r rows above and below, so no whole-picture float
-        // planes are needed; the output rows of a band are its own. Each band reads the source
-        // rows it needs before any band writes: the result goes to a fresh picture.
+        // Runs of rows, each swept top to bottom through a ring of 2r + 1 prepared rows (decoded,
+        // stepped, luma blurred across), so no whole-picture float planes are needed and only a
+        // run's first rows are prepared twice. The result goes to a fresh picture: every run reads
+        // the source rows it needs, whoever writes.
         auto out = gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, space);
         if (!out)
             return nullptr;
-        const int band = std::clamp(h / std::max(1, 2 * useThreads), 32, 128);
-        const int bands = (h + band - 1) / band;
-        pool.parallelFor(bands, 1, [&](int b0, int b1) {
+        const int ring = 2 * r + 1;
+        const int run = std::max(32, (h + 2 * useThreads - 1) / (2 * useThreads));
+        pool.parallelFor(h, run, [&](int y0, int y1) {
             try {
                 ToneRowWorker rows(*tables, steps, w);
-                const size_t most = size_t(band + 2 * r) * size_t(w);
-                std::unique_ptr<float[]> rgba(new float[most * 4]), luma(new float[most]), across(new float[most]);
-                std::vector<const float*> taps(size_t(2 * r + 1));
-                for (int b = b0; b < b1; ++b) {
-                    const int y0 = b * band, y1 = std::min(h, y0 + band);
-                    const int ya = std::max(0, y0 - r), yb = std::min(h, y1 + r);
-                    for (int y = ya; y < yb; ++y) {
-                        float* c = &rgba[size_t(y - ya) * w * 4];
-                        rows.decode(reinterpret_cast<const uint32_t*>(work->row(y)), c);
-                        float* l = &luma[size_t(y - ya) * w];
+                std::vector<float> rgba(size_t(ring) * w * 4), luma(size_t(ring) * w), across(size_t(ring) * w);
+                std::vector<const float*> taps(static_cast<size_t>(ring));
+                auto slot = [ring](int y) { return size_t(y % ring); };
+                int prepared = std::max(0, y0 - r); // the next row to prepare
+                for (int y = y0; y < y1; ++y) {
+                    for (const int last = std::min(h - 1, y + r); prepared <= last; ++prepared) {
+                        float* c = &rgba[slot(prepared) * w * 4];
+                        rows.decode(reinterpret_cast<const uint32_t*>(work->row(prepared)), c);
+                        float* l = &luma[slot(prepared) * w];
                         for (int x = 0; x < w; ++x)
                             l[x] = dot3(c + size_t(x) * 4, kLuma709);
-                        float* o = &across[size_t(y - ya) * w];
+                        float* o = &across[slot(prepared) * w];
                         for (int x = 0; x < w; ++x) {
-                            float s = 0;
+                            float sum = 0;
                             if (x >= r && x + r < w) {
                                 for (int i = -r; i <= r; ++i)
-                                    s += k[size_t(i + r)] * l[x + i];
+                                    sum += k[size_t(i + r)] * l[x + i];
                             } else {
                                 for (int i = -r; i <= r; ++i)
-                                    s += k[size_t(i + r)] * l[std::clamp(x + i, 0, w - 1)];
+                                    sum += k[size_t(i + r)] * l[std::clamp(x + i, 0, w - 1)];
                             }
-                            o[x] = s;
+                            o[x] = sum;
                         }
                     }
-                    for (int y = y0; y < y1; ++y) {
-                        float* c = &rgba[size_t(y - ya) * w * 4];
-                        const float* l = &luma[size_t(y - ya) * w];
-                        for (int i = -r; i <= r; ++i)
-                            taps[size_t(i + r)] = &across[size_t(std::clamp(y + i, 0, h - 1) - ya) * w];
-                        for (int x = 0; x < w; ++x) {
-                            float blurred = 0;
-                            for (int i = 0; i <= 2 * r; ++i)
-                                blurred += k[size_t(i)] * taps[size_t(i)][x];
-                            const float d = p.sharpness * (l[x] - blurred);
-                            float* px = c + size_t(x) * 4;
-                            px[0] += d;
-                            px[1] += d;
-                            px[2] += d;
-                        }
-                        rows.encode(c, reinterpret_cast<uint32_t*>(out->row(y)));
+                    for (int i = -r; i <= r; ++i)
+                        taps[size_t(i + r)] = &across[slot(std::clamp(y + i, 0, h - 1)) * w];
+                    float* c = &rgba[slot(y) * w * 4];
+                    const float* l = &luma[slot(y) * w];
+                    for (int x = 0; x < w; ++x) {
+                        float blurred = 0;
+                        for (int i = 0; i < ring; ++i)
+                            blurred += k[size_t(i)] * taps[size_t(i)][x];
+                        const float d = p.sharpness * (l[x] - blurred);
+                        float* px = c + size_t(x) * 4;
+                        px[0] += d;
+                        px[1] += d;
+                        px[2] += d;
                     }
+                    rows.encode(c, reinterpret_cast<uint32_t*>(out->row(y)));
                 }
             } catch (const std::bad_alloc&) {
                 fail();
