@@ -46,6 +46,15 @@ void BM_Thumbnail256_DctScaled(benchmark::State& state)
 }
 BENCHMARK(BM_Thumbnail256_DctScaled)->Unit(benchmark::kMillisecond);
 
+// The full decode alone: the floor of making a thumbnail without DCT scaling.
+void BM_Decode24MP_Full(benchmark::State& state)
+{
+    auto source = imageio::ImageSource::createWithData(jpeg24MP());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(source->createImage());
+}
+BENCHMARK(BM_Decode24MP_Full)->Unit(benchmark::kMillisecond);
+
 void BM_Thumbnail256_FullDecodeThenScale(benchmark::State& state)
 {
     auto source = imageio::ImageSource::createWithData(jpeg24MP());

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kItems = 10000;
 
-// The benchmark main is the library's; widgets need an application object, made on first use.
+// Widgets need an application object: the benchmark main makes it; kept for running a case alone.
 void ensureApplication()
 {
     if (QApplication::instance())

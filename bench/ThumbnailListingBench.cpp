@@ -2,7 +2,8 @@
 // out (first screenful shown) and until every small thumbnail exists. The baseline makes the same
 // thumbnails one after another on one thread, so "all thumbnails" reads as a ratio to it.
 // LUMORA_BENCH_JPEGS (count, default 300) and LUMORA_BENCH_JPEG_WIDTH (default 1600, 4:3) size
-// the folder.
+// the folder; LUMORA_BENCH_JPEG_DIR names a folder to write it to and keep (bench/compare.sh runs
+// its contenders over the same files).
 #include "foundation/thumbnails/BaseThumbnailView.h"
 #include "foundation/thumbnails/ThumbnailImageSource.h"
 #include "platform/NotificationCenter.h"
@@ -48,6 +49,7 @@ int envInt(const char* name, int fallback)
 QString pictureFolder()
 {
     static QTemporaryDir dir;
+    static QString keptFolder;
     static bool made = false;
     if (!made) {
         made = true;
@@ -63,13 +65,18 @@ QString pictureFolder()
             p.fillRect(QRect((i * 97) % image.width(), (i * 61) % image.height(), 80, 50), QColor::fromHsv(i * 9, 200, 220));
         p.end();
         const QByteArray jpeg = imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(image), {});
+        if (const char* kept = std::getenv("LUMORA_BENCH_JPEG_DIR"); kept && *kept) {
+            keptFolder = QString::fromLocal8Bit(kept);
+            QDir().mkpath(keptFolder);
+        }
+        const QDir target(keptFolder.isEmpty() ? dir.path() : keptFolder);
         for (int i = 0; i < count; ++i) {
-            QFile file(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+            QFile file(target.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
             if (file.open(QIODevice::WriteOnly))
                 file.write(jpeg);
         }
     }
-    return dir.path();
+    return keptFolder.isEmpty() ? dir.path() : keptFolder;
 }
 
 class TimedGrid : public BaseThumbnailView {

@@ -400,11 +400,10 @@ bool PictureObject::beginDrawing(gfx::Context& ctx, const gfx::Rect& R, const gf
 
 std::shared_ptr<const gfx::Image> PictureObject::outputPicture(double neededPixels) const
 {
+    // Decoded at the size drawn (never above the picture's own): the drawing resamples it once.
     const double longer = std::max(_imageSizeReal.width, _imageSizeReal.height);
-    const std::optional<double> limit =
-        neededPixels > 0 && neededPixels < longer ? std::optional<double>(neededPixels) : std::nullopt;
-    return std::shared_ptr<const gfx::Image>(
-        KROUtilsImage::newPreviewImage(_imageFilePath, false, true, limit, _bookColorSpace, nullptr, nullptr));
+    const double needed = neededPixels > 0 && neededPixels < longer ? neededPixels : 0;
+    return std::shared_ptr<const gfx::Image>(KROUtilsImage::newOutputImage(_imageFilePath, needed, _bookColorSpace));
 }
 
 std::shared_ptr<gfx::Image> PictureObject::thumbnailPicture() const
@@ -427,6 +426,10 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
 {
     if (layout.width <= 0 || layout.height <= 0)
         return true;
+    if (bodyVisible && PictureObjectDrawing::drawsDirectly(*this, sources, shadowVisible)) {
+        PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
+        return true;
+    }
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)

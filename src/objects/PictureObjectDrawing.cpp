@@ -90,18 +90,12 @@ PictureObjectDrawing::Layout PictureObjectDrawing::layout(const KROBaseObject& o
     return l;
 }
 
-std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseObject& object, const Layout& l,
-                                                                  const gfx::Rect& P, double quarterTurn,
-                                                                  const Sources& src)
+namespace {
+// The bitmap's content drawn into `c`, whose user space is the bitmap's (y down, one unit a pixel).
+void composePicture(gfx::Context& c, const KROBaseObject& object, const PictureObjectDrawing::Layout& l,
+                    const gfx::Rect& P, double quarterTurn, const PictureObjectDrawing::Sources& src)
 {
-    if (l.width <= 0 || l.height <= 0 || l.width > 1000000 || l.height > 1000000)
-        return nullptr;
     const gfx::ColorSpacePtr& space = object.bookColorSpace();
-    std::unique_ptr<gfx::Context> bitmap = gfx::Context::createBitmap(l.width, l.height, space);
-    if (!bitmap || !bitmap->isValid())
-        return nullptr;
-    gfx::Context& c = *bitmap;
-    c.concatYFlip();
     const gfx::Rect B(0, 0, l.width, l.height);
     c.clipToRect(B.minX(), B.minY(), B.width(), B.height());
     const double k = double(l.keyLineMargin);
@@ -142,8 +136,9 @@ std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseO
         c.clipToRect(A.minX(), A.minY(), A.width(), A.height());
         c.concatCTM(T);
         c.setInterpolationQuality(gfx::InterpolationQuality::High);
-        // Pictures are upright (top row first); the bitmap's space points down.
-        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.picture, Pc.minX(), Pc.minY(), Pc.width(), Pc.height());
+        // Pictures are upright (top row first); the bitmap's space points down. Resampled once,
+        // straight from the picture's pixels.
+        c.drawPictureInFlippedRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height(), *src.picture);
         c.restoreGState();
     }
 
@@ -189,20 +184,69 @@ std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseO
     const bool sloppy = src.sloppy && src.sloppyMask;
     c.saveGState();
     c.setInterpolationQuality(gfx::InterpolationQuality::High);
+    // Decorations go through the resampler too: the same pixels whatever the bands.
     if (sloppy) {
         c.setBlendMode(gfx::BlendMode::DestinationOut);
-        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppyMask, 0, 0, B.width(), B.height());
+        c.drawPictureInFlippedRect(0, 0, B.width(), B.height(), *src.sloppyMask);
     } else if (src.stencil) {
         c.setBlendMode(gfx::BlendMode::DestinationIn);
-        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.stencil, 0, 0, B.width(), B.height());
+        c.drawPictureInFlippedRect(0, 0, B.width(), B.height(), *src.stencil);
     }
     if (sloppy) {
         c.setBlendMode(gfx::BlendMode::Normal);
         c.setAlpha(1.0);
-        KROUtilsImage::drawReverseObjectOnOS10_11(c, *src.sloppy, 0, 0, B.width(), B.height());
+        c.drawPictureInFlippedRect(0, 0, B.width(), B.height(), *src.sloppy);
     }
     c.restoreGState();
+}
+} // namespace
+
+std::unique_ptr<gfx::Context> PictureObjectDrawing::composeBitmap(const KROBaseObject& object, const Layout& l,
+                                                                  const gfx::Rect& P, double quarterTurn,
+                                                                  const Sources& src)
+{
+    if (l.width <= 0 || l.height <= 0 || l.width > 1000000 || l.height > 1000000)
+        return nullptr;
+    std::unique_ptr<gfx::Context> bitmap = gfx::Context::createBitmap(l.width, l.height, object.bookColorSpace());
+    if (!bitmap || !bitmap->isValid())
+        return nullptr;
+    const ImageEffect* effect = object.imageEffect();
+    // The transparency effect builds masks of the whole bitmap: one band makes them once.
+    const bool banded = (object.isExportDraw() || object.isPreviewDraw()) && !(effect && effect->isEnableInvisible != 0);
+    auto draw = [&](gfx::Context& c) {
+        c.concatYFlip();
+        composePicture(c, object, l, P, quarterTurn, src);
+    };
+    if (banded)
+        gfx::Context::drawInBands(bitmap->image(), draw);
+    else
+        draw(*bitmap);
     return bitmap;
+}
+
+bool PictureObjectDrawing::drawsDirectly(const KROBaseObject& object, const Sources& src, bool shadowVisible)
+{
+    const ImageEffect* e = object.imageEffect();
+    return object.isExportDraw() && !shadowVisible && src.picture && !src.sloppy && !src.sloppyMask && !src.stencil &&
+           !(e && (e->isEnableKeyLine != 0 || e->isEnableOverlay != 0 || e->isEnableInvisible != 0));
+}
+
+void PictureObjectDrawing::drawDirect(gfx::Context& view, const KROBaseObject& object, const Layout& l,
+                                      const gfx::Rect& P, double quarterTurn, const Sources& src, const gfx::Rect& R,
+                                      double d, double s, double dpi)
+{
+    if (l.width <= 0 || l.height <= 0)
+        return;
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Point t = object.pntTranslate();
+    // The bitmap's space placed where the bitmap would have been drawn.
+    view.saveGState();
+    view.concatCTM(object.tATS());
+    view.translateCTM(O.minX() - t.x, O.minY() - t.y);
+    view.scaleCTM(O.width() / l.width, O.height() / l.height);
+    view.clipToRect(0, 0, l.width, l.height);
+    composePicture(view, object, l, P, quarterTurn, src);
+    view.restoreGState();
 }
 
 void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect,
@@ -226,9 +270,16 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
     const bool fullSize = object.isExportDraw() || object.isPreviewDraw();
     const gfx::Point t = object.pntTranslate();
     bool ok = true;
-    view.beginTransparencyLayer();
-    std::shared_ptr<gfx::Image> image(bitmap.makeImage());
-    if (!image)
+    // A layer holding only the body composites like the body itself.
+    const bool layer = shadowVisible || view.blendMode() != gfx::BlendMode::Normal;
+    if (layer)
+        view.beginTransparencyLayer();
+    // The bitmap's pixels are drawn as they are; a copy only where a cache keeps them.
+    std::shared_ptr<gfx::Image> image;
+    if (keepBody)
+        image = std::shared_ptr<gfx::Image>(bitmap.makeImage());
+    const gfx::Image* body = keepBody ? image.get() : &bitmap.image();
+    if (!body)
         ok = false;
     if (ok && shadowVisible) {
         const ImageEffect& e = *object.imageEffect();
@@ -254,13 +305,14 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
         view.concatCTM(object.tATS());
         view.setInterpolationQuality(gfx::InterpolationQuality::High);
         if (shadowVisible)
-            KROBaseObject::drawDropShadowMask(view, *image, at);
-        EffectImageMethod::drawImageInFlippedRect(view, at, *image);
+            KROBaseObject::drawDropShadowMask(view, *body, at);
+        EffectImageMethod::drawImageInFlippedRect(view, at, *body);
         view.restoreGState();
         if (keepBody)
             *keepBody = image;
     }
-    view.endTransparencyLayer();
+    if (layer)
+        view.endTransparencyLayer();
     return ok;
 }
 

@@ -46,8 +46,19 @@ struct PictureObjectDrawing {
     static std::unique_ptr<gfx::Context> composeBitmap(const KROBaseObject& object, const Layout& layout,
                                                        const gfx::Rect& pictureRect, double quarterTurn,
                                                        const Sources& sources);
-    // Draws the shadow and the finished bitmap into the view inside one transparency layer; the
-    // images are handed out for the screen caches when asked. False when an image cannot be made.
+    // Output and previews compose in horizontal bands on the worker pool (the same pixels as one
+    // band) unless the transparency effect is on.
+    // Whether the box can be drawn straight into the view without a bitmap: only the picture,
+    // no shadow, key line, overlay, transparency or decoration.
+    static bool drawsDirectly(const KROBaseObject& object, const Sources& sources, bool shadowVisible);
+    // The picture straight into the view, as the bitmap would have held it, resampled once from
+    // the picture's own pixels.
+    static void drawDirect(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
+                           const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
+                           const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
+    // Draws the shadow and the finished bitmap into the view inside one transparency layer (none
+    // is needed for the body alone under normal blending); the images are handed out for the
+    // screen caches when asked. False when an image cannot be made.
     static bool drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                              const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI,
                              bool bodyVisible, bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,

@@ -1,8 +1,11 @@
 #include "platform/filters/ToneChain.h"
+#include "../foundation/IccTestProfiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace lumora;
 using filters::ToneChain;
@@ -103,4 +106,167 @@ TEST(ToneChain, WholeImageExposureAndSharpening)
     for (int y = 0; y < 97; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ(a->pixel(x, y), b->pixel(x, y));
+}
+
+// --- the fused chain against the chain it replaced ---
+
+namespace {
+
+// The earlier implementation, kept as the reference: whole-picture passes through 8-bit sRGB,
+// the exact formulas, clamped in sRGB before going back into the picture's space.
+std::unique_ptr<gfx::Image> referenceChain(const gfx::Image& source, const ToneParameters& p)
+{
+    const gfx::ColorSpacePtr space = source.colorSpace();
+    const bool match = space && !space->isSRGB();
+    std::unique_ptr<gfx::Image> work = match ? source.convertedTo(gfx::ColorSpace::sRGB()) : source.toARGB32();
+    const int w = work->width(), h = work->height();
+    std::vector<float> buffer(size_t(w) * h * 4), luma(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = work->pixel(x, y), A = v >> 24;
+            float c[4] = {0, 0, 0, A / 255.0f};
+            if (A) {
+                const uint32_t comps[3] = {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
+                for (int i = 0; i < 3; ++i) {
+                    const uint32_t un = A == 255 ? comps[i] : std::min<uint32_t>(255, (comps[i] * 255 + A / 2) / A);
+                    c[i] = ToneChain::srgbToLinear(un / 255.0f);
+                }
+            }
+            ToneChain::applyPointSteps(p, c);
+            std::copy(c, c + 4, &buffer[(size_t(y) * w + x) * 4]);
+            luma[size_t(y) * w + x] = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+        }
+    if (p.sharpness != 0) {
+        const float sigma = std::max(0.1f, p.sharpenRadius);
+        const int r = std::max(1, int(std::ceil(3 * sigma)));
+        std::vector<float> k(size_t(2 * r + 1));
+        float sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += k[size_t(i + r)] = std::exp(-(i * i) / (2 * sigma * sigma));
+        for (float& v : k)
+            v /= sum;
+        std::vector<float> across(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float s = 0;
+                for (int i = -r; i <= r; ++i)
+                    s += k[size_t(i + r)] * luma[size_t(y) * w + size_t(std::clamp(x + i, 0, w - 1))];
+                across[size_t(y) * w + x] = s;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float b = 0;
+                for (int i = -r; i <= r; ++i)
+                    b += k[size_t(i + r)] * across[size_t(std::clamp(y + i, 0, h - 1)) * w + x];
+                const float d = p.sharpness * (luma[size_t(y) * w + x] - b);
+                for (int i = 0; i < 3; ++i)
+                    buffer[(size_t(y) * w + x) * 4 + size_t(i)] += d;
+            }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float* c = &buffer[(size_t(y) * w + x) * 4];
+            const uint32_t A = uint32_t(std::lround(std::clamp(c[3], 0.0f, 1.0f) * 255));
+            uint32_t v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = uint32_t(std::lround(ToneChain::linearToSrgb(std::clamp(c[i], 0.0f, 1.0f)) * 255.0f));
+            auto pm = [A](uint32_t s) { return (s * A + 127) / 255; };
+            work->setPixel(x, y, (A << 24) | (pm(v[0]) << 16) | (pm(v[1]) << 8) | pm(v[2]));
+        }
+    return match ? work->convertedTo(space) : std::move(work);
+}
+
+std::unique_ptr<gfx::Image> noisyPicture(int w, int h, bool withAlpha)
+{
+    auto img = gfx::Image::create(w, h);
+    uint32_t seed = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t a = withAlpha && x % 7 == 0 ? (seed >> 8) & 0xFF : 255;
+            const uint32_t r = (x * 255 / w) * a / 255, g = (y * 255 / h) * a / 255, b = ((seed >> 24) & 0xFF) * a / 255;
+            img->setPixel(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+        }
+    return img;
+}
+
+int largestChannelDifference(const gfx::Image& a, const gfx::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int s = 0; s < 32; s += 8)
+                largest = std::max(largest, std::abs(int((a.pixel(x, y) >> s) & 0xFF) - int((b.pixel(x, y) >> s) & 0xFF)));
+    return largest;
+}
+
+} // namespace
+
+TEST(ToneChain, FusedChainMatchesTheReferenceWithinOneLevel)
+{
+    struct Setting {
+        const char* name;
+        void (*set)(ToneParameters&);
+    };
+    const Setting settings[] = {
+        {"exposure", [](ToneParameters& p) { p.exposureEV = 0.5f; }},
+        {"darker", [](ToneParameters& p) { p.exposureEV = -1.2f; }},
+        {"gamma", [](ToneParameters& p) { p.gammaPower = 1.6f; }},
+        {"gamma below one", [](ToneParameters& p) { p.gammaPower = 0.55f; }},
+        {"saturation", [](ToneParameters& p) { p.saturation = 1.7f; }},
+        {"desaturation", [](ToneParameters& p) { p.saturation = 0.2f; }},
+        {"brightness and contrast", [](ToneParameters& p) { p.brightness = 0.08f; p.contrast = 1.3f; }},
+        {"hue", [](ToneParameters& p) { p.hueAngle = 1.1f; }},
+        {"channel mixer", [](ToneParameters& p) { p.rVector[1] = 0.3f; p.gVector[0] = 0.2f; p.bVector[2] = 0.7f; }},
+        {"monochrome", [](ToneParameters& p) { p.rVector[1] = 1; p.rVector[0] = 0; p.monochromeIntensity = 0.6f; }},
+        {"sharpen", [](ToneParameters& p) { p.sharpness = 1.5f; }},
+        {"soften wide", [](ToneParameters& p) { p.sharpness = -0.5f; p.sharpenRadius = 3.2f; }},
+        {"all", [](ToneParameters& p) {
+             p.exposureEV = 0.5f; p.gammaPower = 1.2f; p.saturation = 1.3f; p.contrast = 1.1f; p.hueAngle = 0.3f;
+             p.sharpness = 1;
+         }},
+    };
+    const auto opaque = noisyPicture(203, 77, false), translucent = noisyPicture(203, 77, true);
+    for (const Setting& s : settings) {
+        ToneParameters p;
+        s.set(p);
+        for (const gfx::Image* picture : {opaque.get(), translucent.get()}) {
+            auto fused = ToneChain::apply(*picture, p, 3);
+            auto reference = referenceChain(*picture, p);
+            ASSERT_TRUE(fused) << s.name;
+            EXPECT_LE(largestChannelDifference(*fused, *reference), 1) << s.name;
+        }
+    }
+}
+
+TEST(ToneChain, WideGamutGreenKeepsItsGreen)
+{
+    const gfx::ColorSpacePtr adobe = gfx::ColorSpace::fromICCData(lumora::testing::wideGamutProfileBytes());
+    ASSERT_TRUE(adobe);
+    auto green = gfx::Image::create(8, 8, gfx::Image::Format::ARGB32, adobe);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            green->setPixel(x, y, 0xFF00FF00u);
+    // Brightness +1 on the effect panel: a hundredth of linear light added to every channel.
+    ToneParameters p;
+    p.brightness = 0.01f;
+    auto out = ToneChain::apply(*green, p);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->colorSpace()->sameProfileAs(*adobe));
+    const uint32_t px = out->pixel(3, 3);
+    // The green outside sRGB stays where it was; the hundredth of light lifts red and blue alike
+    // to (0.01)^(1/2.2) (about 31), instead of the clipped sRGB green's (146, 255, 66).
+    EXPECT_EQ(channel(px, 8), 255);
+    EXPECT_NEAR(channel(px, 16), 31, 2);
+    EXPECT_NEAR(channel(px, 0), 31, 2);
+    // Inside the gamut the chain still agrees with the reference.
+    auto inside = gfx::Image::create(64, 32, gfx::Image::Format::ARGB32, adobe);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            inside->setPixel(x, y, 0xFF000000u | uint32_t(100 + x) << 16 | uint32_t(110 + y * 2) << 8 | uint32_t(160 - x));
+    ToneParameters q;
+    q.exposureEV = 0.3f;
+    q.saturation = 0.5f; // pulls everything inside sRGB before the reference clips
+    auto fused = ToneChain::apply(*inside, q), reference = referenceChain(*inside, q);
+    EXPECT_LE(largestChannelDifference(*fused, *reference), 2);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Resampler.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/KROImagePropertyInfo.h"
 
@@ -87,12 +88,13 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newResizeCGImage(const gfx::Image& im
     const double ratio = std::min(dstWidth / image.width(), dstHeight / image.height());
     const int w = int(std::lround(float(image.width() * ratio)));
     const int h = int(std::lround(float(image.height() * ratio)));
-    auto ctx = gfx::Context::createBitmap(w, h, image.colorSpace());
-    if (!ctx)
+    if (w <= 0 || h <= 0)
         return nullptr;
-    ctx->setInterpolationQuality(gfx::InterpolationQuality::High);
-    ctx->drawImage(0, 0, w, h, image);
-    return ctx->makeImage();
+    if (image.format() != gfx::Image::Format::ARGB32) {
+        auto argb = image.toARGB32();
+        return argb ? gfx::Resampler::resize(*argb, w, h) : nullptr;
+    }
+    return gfx::Resampler::resize(image, w, h);
 }
 
 std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImage(const QString& path, bool thumbnail, bool orientation,
@@ -106,10 +108,35 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImage(const QString& path, 
                                   outOrientation);
 }
 
+namespace {
+std::unique_ptr<gfx::Image> decodePreviewImage(const QUrl& url, bool thumbnail, bool orientation,
+                                               std::optional<double> maxSize, bool atLeastMaxSize,
+                                               const gfx::ColorSpacePtr& colorSpace, QSizeF* realSize,
+                                               int64_t* outOrientation);
+} // namespace
+
 std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImageFromURL(const QUrl& url, bool thumbnail, bool orientation,
                                                                   std::optional<double> maxSize,
                                                                   const gfx::ColorSpacePtr& colorSpace,
                                                                   QSizeF* realSize, int64_t* outOrientation)
+{
+    return decodePreviewImage(url, thumbnail, orientation, maxSize, false, colorSpace, realSize, outOrientation);
+}
+
+std::unique_ptr<gfx::Image> KROUtilsImage::newOutputImage(const QString& path, double neededPixels,
+                                                          const gfx::ColorSpacePtr& colorSpace)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const std::optional<double> size = neededPixels > 0 ? std::optional<double>(std::ceil(neededPixels)) : std::nullopt;
+    return decodePreviewImage(QUrl::fromLocalFile(path), false, true, size, true, colorSpace, nullptr, nullptr);
+}
+
+namespace {
+std::unique_ptr<gfx::Image> decodePreviewImage(const QUrl& url, bool thumbnail, bool orientation,
+                                               std::optional<double> maxSize, bool atLeastMaxSize,
+                                               const gfx::ColorSpacePtr& colorSpace, QSizeF* realSize,
+                                               int64_t* outOrientation)
 {
     const QString path = url.toLocalFile();
     const FileType type = ImageSource::typeOfFile(path);
@@ -125,6 +152,7 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImageFromURL(const QUrl& ur
         options.fromImageAlways = !thumbnail;
         options.maxPixelSize = int(std::max(1.0, *maxSize));
         options.withTransform = !isHeic && orientation;
+        options.decodeAtLeastMaxPixelSize = atLeastMaxSize;
     }
     int64_t g = 1;
     if (const auto& props = source->properties()) {
@@ -165,13 +193,16 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImageFromURL(const QUrl& ur
     }
     if (!decoded)
         return nullptr;
+    // Upright as decoded, in the asked space: like every picture of the drawing layer, top row first.
+    if (!correct && decoded->format() == gfx::Image::Format::ARGB32 && decoded->colorSpace() &&
+        decoded->colorSpace()->sameProfileAs(*space))
+        return decoded;
     const int w = decoded->width(), h = decoded->height();
     const bool swap = correct && g >= 5;
     auto ctx = gfx::Context::createBitmap(swap ? h : w, swap ? w : h, space);
     if (!ctx)
         return nullptr;
     if (!correct) {
-        // Upright as decoded: like every picture of the drawing layer, top row first.
         ctx->drawImage(0, 0, w, h, *decoded);
         return ctx->makeImage();
     }
@@ -192,6 +223,7 @@ std::unique_ptr<gfx::Image> KROUtilsImage::newPreviewImageFromURL(const QUrl& ur
     ctx->drawImage(-w / 2.0, -h / 2.0, w, h, *decoded);
     return ctx->makeImage();
 }
+} // namespace
 
 namespace {
 bool validLayout(KROUtilsImage::BitmapInfo info, int components)

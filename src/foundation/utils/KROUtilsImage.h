@@ -53,6 +53,12 @@ struct KROUtilsImage {
                                                               const gfx::ColorSpacePtr& colorSpace,
                                                               QSizeF* realSize, int64_t* outOrientation);
 
+    // The picture for output: decoded at the size the drawing needs (JPEG DCT scaling by 1/2, 1/4
+    // or 1/8 while the longer side stays at least `neededPixels`; other files whole), upright, in
+    // `colorSpace`, and not resampled here: the drawing resamples it once, straight from these pixels.
+    static std::unique_ptr<gfx::Image> newOutputImage(const QString& path, double neededPixels,
+                                                      const gfx::ColorSpacePtr& colorSpace);
+
     // components × width × height bytes in the given layout; nothing on failure.
     static std::unique_ptr<uint8_t[]> getBitmapFromCGImage(const gfx::Image& image,
                                                            const gfx::ColorSpacePtr& colorSpace, BitmapInfo info,

@@ -31,15 +31,21 @@ struct ToneParameters {
 };
 
 // Runs matrix → monochrome → exposure → gamma → colour controls → hue → luminance sharpening
-// on a picture. Arithmetic is in float, unpremultiplied, in linear-light sRGB, unclamped between
-// steps; the result is matched back into the picture's colour space and clamped once.
+// on a picture. Arithmetic is in float, unpremultiplied, in linear light with sRGB primaries and
+// unbounded: colours of a wider picture space outside sRGB go negative or above 1 instead of
+// being clipped, and come back into the picture's space, clamped and rounded once at the end.
+// The transfer functions are tables (built once per colour space from lcms2's unbounded float
+// transforms); all steps run fused per pixel, sharpening in bands of rows with a halo, on the
+// process's worker pool.
 class ToneChain {
 public:
-    // `threads` 0 uses every core; 1 runs on the calling thread. Nothing when memory is short.
+    // `threads` 0 uses every core of the pool; 1 runs on the calling thread. Nothing when memory
+    // is short.
     static std::unique_ptr<gfx::Image> apply(const gfx::Image& image, const ToneParameters& parameters,
                                              int threads = 0);
 
-    // Per-pixel steps 1..6 on one unpremultiplied linear RGBA value (exposed for tests).
+    // Per-pixel steps 1..6 on one unpremultiplied linear RGBA value, in exact arithmetic (the
+    // reference the fused pass is checked against).
     static void applyPointSteps(const ToneParameters& p, float rgba[4]);
     static float srgbToLinear(float v);
     static float linearToSrgb(float v);

@@ -1,5 +1,8 @@
 #include "platform/gfx/Context.h"
 
+#include "platform/WorkerPool.h"
+#include "platform/gfx/Resampler.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -114,8 +117,56 @@ Context::Context(Image& target) : image_(&target)
     cairo_set_line_width(cr_, 1);
 }
 
+Context::Context(Image& target, int rowBegin, int rowEnd) : image_(&target)
+{
+    states_.emplace_back();
+    rowBegin = std::clamp(rowBegin, 0, target.height());
+    rowEnd = std::clamp(rowEnd, rowBegin, target.height());
+    // The caller flushes the target once for all bands (drawInBands does).
+    if (target.format() != Image::Format::ARGB32 || rowEnd <= rowBegin)
+        return;
+    band_ = cairo_image_surface_create_for_data(target.row(rowBegin), CAIRO_FORMAT_ARGB32, target.width(),
+                                                rowEnd - rowBegin, target.stride());
+    if (cairo_surface_status(band_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(band_);
+        band_ = nullptr;
+        return;
+    }
+    // Device coordinates stay those of the whole target; the band's first row is its row 0.
+    cairo_surface_set_device_offset(band_, 0, -rowBegin);
+    cr_ = cairo_create(band_);
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+        return;
+    }
+    cairo_translate(cr_, 0, target.height());
+    cairo_scale(cr_, 1, -1);
+    cairo_set_line_width(cr_, 1);
+}
+
+void Context::drawInBands(Image& target, const std::function<void(Context&)>& draw, int bands)
+{
+    if (target.format() != Image::Format::ARGB32)
+        return;
+    const int h = target.height();
+    WorkerPool& pool = WorkerPool::shared();
+    const int n = bands > 0 ? std::min(bands, h) : std::clamp(h / 64, 1, pool.concurrency());
+    cairo_surface_flush(target.surface());
+    pool.parallelFor(n, 1, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            Context band(target, int(int64_t(h) * b / n), int(int64_t(h) * (b + 1) / n));
+            if (band.isValid())
+                draw(band);
+        }
+    });
+    cairo_surface_mark_dirty(target.surface());
+}
+
 Context::~Context()
 {
+    if (band_ && !cr_)
+        cairo_surface_destroy(band_);
     if (!cr_)
         return;
     while (states_.size() > 1) {
@@ -126,6 +177,11 @@ Context::~Context()
     }
     popMasks(state());
     cairo_destroy(cr_);
+    if (band_) {
+        cairo_surface_flush(band_);
+        cairo_surface_destroy(band_);
+        return;
+    }
     cairo_surface_flush(image_->surface());
 }
 
@@ -144,7 +200,7 @@ std::unique_ptr<Context> Context::createBitmap(int width, int height, ColorSpace
 std::unique_ptr<Image> Context::makeImage()
 {
     if (cr_)
-        cairo_surface_flush(image_->surface());
+        cairo_surface_flush(band_ ? band_ : image_->surface());
     return image_->copy();
 }
 
@@ -250,6 +306,8 @@ void Context::setStrokeColor(double r, double g, double b, double a)
 void Context::setAlpha(double a) { state().alpha = std::clamp(a, 0.0, 1.0); }
 double Context::alpha() const { return state().alpha; }
 void Context::setBlendMode(BlendMode mode) { state().blend = mode; }
+
+BlendMode Context::blendMode() const { return state().blend; }
 
 void Context::setLineWidth(double w)
 {
@@ -429,10 +487,28 @@ void Context::clearRect(double x, double y, double w, double h)
     cairo_restore(cr_);
 }
 
+void Context::noteRectClip(double x, double y, double w, double h)
+{
+    State& s = state();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (std::fabs(m.xy) > 1e-12 || std::fabs(m.yx) > 1e-12) {
+        s.clipIsRect = false;
+        return;
+    }
+    const double x0 = m.xx * x + m.x0, x1 = m.xx * (x + w) + m.x0;
+    const double y0 = m.yy * y + m.y0, y1 = m.yy * (y + h) + m.y0;
+    s.clip[0] = std::max(s.clip[0], std::min(x0, x1));
+    s.clip[1] = std::max(s.clip[1], std::min(y0, y1));
+    s.clip[2] = std::min(s.clip[2], std::max(x0, x1));
+    s.clip[3] = std::min(s.clip[3], std::max(y0, y1));
+}
+
 void Context::clip(bool evenOdd)
 {
     if (!cr_)
         return;
+    state().clipIsRect = false;
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
 }
@@ -441,6 +517,7 @@ void Context::clipToRect(double x, double y, double w, double h)
 {
     if (!cr_)
         return;
+    noteRectClip(x, y, w, h);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, x, y, w, h);
     cairo_clip(cr_);
@@ -454,6 +531,7 @@ void Context::clipToMask(double x, double y, double w, double h, const Image& ma
     if (!coverage)
         return;
     // Everything outside the mask's rectangle is clipped away as well.
+    noteRectClip(x, y, w, h);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, x, y, w, h);
     cairo_clip(cr_);
@@ -463,9 +541,8 @@ void Context::clipToMask(double x, double y, double w, double h, const Image& ma
     cairo_push_group(cr_);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    double dx = 0, dy = 0;
-    cairo_surface_get_device_offset(below, &dx, &dy);
-    cairo_set_source_surface(cr_, below, -dx, -dy);
+    // Both surfaces' device offsets (groups, bands) are applied by cairo: device space lines up.
+    cairo_set_source_surface(cr_, below, 0, 0);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr_);
     cairo_restore(cr_);
@@ -479,6 +556,55 @@ void Context::drawImageInFlippedRect(double x, double y, double w, double h, con
     scaleCTM(1, -1);
     drawImage(0, 0, w, h, image);
     restoreGState();
+}
+
+void Context::drawPictureInFlippedRect(double x, double y, double w, double h, const Image& img)
+{
+    if (!cr_ || w == 0 || h == 0)
+        return;
+    const State& s = state();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const double tiny = 1e-9 * std::max(std::fabs(m.xx), std::fabs(m.yy));
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    const bool composable = s.blend == BlendMode::Normal || s.blend == BlendMode::DestinationIn ||
+                            s.blend == BlendMode::DestinationOut;
+    const bool direct = img.format() == Image::Format::ARGB32 && composable && s.clipIsRect &&
+                        std::fabs(m.xy) <= tiny && std::fabs(m.yx) <= tiny && m.xx != 0 && m.yy != 0 &&
+                        cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                        cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
+    if (!direct) {
+        drawImageInFlippedRect(x, y, w, h, img);
+        return;
+    }
+    std::unique_ptr<Image> converted;
+    const Image* source = &img;
+    if (img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace())) {
+        converted = img.convertedTo(colorSpace());
+        if (!converted)
+            return;
+        source = converted.get();
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    // The picture's left column and top row (smallest y of a y-down rectangle) in target pixels.
+    const double left = m.xx * x + m.x0 + ox, right = m.xx * (x + w) + m.x0 + ox;
+    const double top = m.yy * y + m.y0 + oy, bottom = m.yy * (y + h) + m.y0 + oy;
+    const Resampler::Rect placement{std::min(left, right), std::min(top, bottom), std::fabs(right - left),
+                                    std::fabs(bottom - top)};
+    // The clip as the graphics state tracks it (device space, shared by every band).
+    const std::vector<Resampler::Rect> clips = {
+        {s.clip[0] + ox, s.clip[1] + oy, s.clip[2] - s.clip[0], s.clip[3] - s.clip[1]}};
+    cairo_surface_flush(target);
+    const Resampler::Target pixels{cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
+                                   cairo_image_surface_get_height(target), cairo_image_surface_get_stride(target)};
+    const Resampler::Composite composite = s.blend == BlendMode::DestinationIn    ? Resampler::Composite::DestinationIn
+                                           : s.blend == BlendMode::DestinationOut ? Resampler::Composite::DestinationOut
+                                                                                  : Resampler::Composite::Over;
+    const bool ok = Resampler::draw(*source, pixels, placement, right < left, bottom < top, clips, s.alpha, composite);
+    cairo_surface_mark_dirty(target);
+    if (!ok)
+        drawImageInFlippedRect(x, y, w, h, *source);
 }
 
 void Context::drawImage(double x, double y, double w, double h, const Image& img)

@@ -5,6 +5,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Path.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,12 +44,19 @@ class Context {
 public:
     // Draws into `target` (ARGB32), which must outlive the context.
     explicit Context(Image& target);
+    // Draws into rows [rowBegin, rowEnd) of `target` only, with the coordinates of the whole
+    // target: one band of a render split across threads.
+    Context(Image& target, int rowBegin, int rowEnd);
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
     // A new zeroed bitmap and a context on it; nothing when the bitmap cannot be made.
     static std::unique_ptr<Context> createBitmap(int width, int height, ColorSpacePtr space = {});
+    // Runs `draw` once per horizontal band of `target` on the worker pool, each call with a
+    // context of its own over its band (0 bands: one per core, each at least 64 rows). `draw`
+    // must be safe to run concurrently; what it paints comes out as from one context.
+    static void drawInBands(Image& target, const std::function<void(Context&)>& draw, int bands = 0);
 
     bool isValid() const { return cr_ != nullptr; }
     Image& image() { return *image_; }
@@ -75,6 +83,7 @@ public:
     void setAlpha(double alpha);
     double alpha() const;
     void setBlendMode(BlendMode mode);
+    BlendMode blendMode() const;
     void setLineWidth(double width);
     void setLineJoin(LineJoin join);
     void setLineCap(LineCap cap);
@@ -118,6 +127,12 @@ public:
     // The one way to draw a picture into a user space whose y points down (page coordinates,
     // after concatYFlip): upright, its top row at the rectangle's top (smallest y).
     void drawImageInFlippedRect(double x, double y, double w, double h, const Image& image);
+    // The same at print quality, straight from the picture's pixels with the separable resampler
+    // when the user space maps onto the bitmap without turning or shearing, the clip is made of
+    // one rectangle and the blend mode is normal, destination-in or destination-out (for these two,
+    // only the rectangle is affected); otherwise as drawImageInFlippedRect. The pixels do not
+    // depend on how a render is split into bands.
+    void drawPictureInFlippedRect(double x, double y, double w, double h, const Image& image);
 
     void drawLinearGradient(const Gradient& g, double x0, double y0, double x1, double y1, int options = 0);
     void drawRadialGradient(const Gradient& g, double x0, double y0, double r0, double x1, double y1, double r1,
@@ -143,7 +158,11 @@ private:
         InterpolationQuality interpolation = InterpolationQuality::Default;
         std::vector<MaskGroup> masks;
         bool isLayer = false;
+        // The clip in device space while it is one rectangle (masks clip at their groups' end).
+        bool clipIsRect = true;
+        double clip[4] = {-1e15, -1e15, 1e15, 1e15}; // x0, y0, x1, y1
     };
+    void noteRectClip(double x, double y, double w, double h);
 
     void applyOperator();
     void paintBounded(bool evenOdd); // fills the current path honouring bounded blend semantics
@@ -153,6 +172,7 @@ private:
 
     Image* image_ = nullptr;
     std::unique_ptr<Image> owned_;
+    cairo_surface_t* band_ = nullptr; // the band's own surface over the target's rows
     cairo_t* cr_ = nullptr;
     std::vector<State> states_;
 };

@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageSource.h"
 
+#include "platform/gfx/Resampler.h"
 #include "platform/imageio/Codecs.h"
 #include "platform/imageio/Orientation.h"
 #include "platform/UserDefaults.h"
@@ -126,19 +127,11 @@ std::unique_ptr<gfx::Image> ImageSource::scaleToFit(const gfx::Image& image, int
         return image.copy();
     const double scale = double(maxPixelSize) / std::max(w, h);
     const int nw = std::max(1, int(std::lround(w * scale))), nh = std::max(1, int(std::lround(h * scale)));
-    auto src = image.toARGB32();
-    auto out = src ? gfx::Image::create(nw, nh, gfx::Image::Format::ARGB32, image.colorSpace()) : nullptr;
-    if (!out)
-        return nullptr;
-    cairo_t* cr = cairo_create(out->surface());
-    cairo_scale(cr, double(nw) / w, double(nh) / h);
-    cairo_set_source_surface(cr, src->surface(), 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(out->surface());
+    if (image.format() != gfx::Image::Format::ARGB32) {
+        auto src = image.toARGB32();
+        return src ? gfx::Resampler::resize(*src, nw, nh) : nullptr;
+    }
+    auto out = gfx::Resampler::resize(image, nw, nh);
     return out;
 }
 
@@ -168,7 +161,8 @@ std::unique_ptr<gfx::Image> ImageSource::createThumbnail(const ThumbnailOptions&
     }
     if (!image)
         return nullptr;
-    if (options.maxPixelSize > 0 && (image->width() > options.maxPixelSize || image->height() > options.maxPixelSize))
+    if (options.maxPixelSize > 0 && !options.decodeAtLeastMaxPixelSize &&
+        (image->width() > options.maxPixelSize || image->height() > options.maxPixelSize))
         image = scaleToFit(*image, options.maxPixelSize);
     if (image && options.withTransform && orientation > 1 && orientation <= 8)
         image = Orientation::apply(*image, orientation);

@@ -27,6 +27,9 @@ public:
         bool fromImageAlways = false;
         // Turn the thumbnail upright by the file's orientation.
         bool withTransform = false;
+        // For output: decode at the largest DCT reduction that still leaves maxPixelSize on the
+        // longer side, and scale no further (the drawing resamples once, to the size it draws).
+        bool decodeAtLeastMaxPixelSize = false;
     };
 
     static std::unique_ptr<ImageSource> createWithFile(const QString& path);
@@ -50,7 +53,9 @@ public:
     static void setMaxPixelCount(int64_t pixels);
     static int64_t maxPixelCount();
 
-    // Scales down to fit maxPixelSize on the longer side, high quality; a copy when it already fits.
+    // Scales down to fit maxPixelSize on the longer side with the print-quality resampler (box
+    // steps by two first, so the cost stays near one pass over the picture); a copy when it
+    // already fits.
     static std::unique_ptr<gfx::Image> scaleToFit(const gfx::Image& image, int maxPixelSize);
 
 private:

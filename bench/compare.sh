@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The output-speed cases beside their contenders in one run, alternating round by round, with
+# the medians and their ratios:
+#   box export (24 MP picture into a 30 x 30 cm box at 350 dpi, page encoded at quality 99)
+#     against `vips thumbnail` to the same size plus `cjpeg -quality 99`, and against the codec
+#     floor: `djpeg` of the source at the DCT scale the export uses plus `cjpeg` of the page;
+#   the tone chain (12 MP; exposure, gamma, saturation, contrast, hue, sharpening) on one core
+#     and on all, against the same steps in vips;
+#   folder thumbnails (the grid's listing) against `vipsthumbnail` and `djpeg -scale 1/8` over
+#     the same files.
+# Usage: bench/compare.sh [build folder, default build] [rounds, default 3]
+# Needs libvips-tools and libjpeg-turbo-progs (tools/packages.txt). Pin it to free cores with
+# taskset when the machine is shared; the ratios are what to read, not the times.
+set -euo pipefail
+build=${1:-build}
+rounds=${2:-3}
+bench="$build/bench/lumora_bench"
+[[ -x "$bench" ]] || { echo "no $bench: build the project first" >&2; exit 1; }
+for tool in vips vipsthumbnail djpeg cjpeg python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (install tools/packages.txt)" >&2; exit 1; }
+done
+work=$(mktemp -d /dev/shm/lumora-compare.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LUMORA_BENCH_JPEG_DIR="$work/jpegs"
+export QT_QPA_PLATFORM=offscreen
+cores=$(nproc)
+results="$work/results.txt"
+: >"$results"
+
+# Milliseconds of wall time of a command.
+timed() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+record() { echo "$1 $2" >>"$results"; }
+
+# Real time per iteration of one of our cases, in milliseconds.
+ours() {
+    "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") != "aggregate"]
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[runs[0]["time_unit"]]
+print(round(runs[0]["real_time"] * scale, 1))'
+}
+
+# Contenders.
+picture=/tmp/lumora-bench-24mp.jpg # written by the box export case on its first run
+side=4134
+vips_box() {
+    vips thumbnail "$picture" "$work/vips.ppm" "$side" --height "$side" --crop centre &&
+        cjpeg -quality 99 "$work/vips.ppm" >"$work/vips.jpg"
+}
+floor_box() {
+    # A 6000 x 4000 picture filling a 4134-pixel box needs it whole: DCT scale 1/1.
+    djpeg -scale 1/1 "$picture" >"$work/decoded.ppm" && cjpeg -quality 99 "$work/page.ppm" >"$work/page.jpg"
+}
+vips_tone() {
+    # The same steps: into linear light, exposure, gamma, saturation with hue (one matrix),
+    # contrast, back to sRGB, sharpening; one process per step over uncompressed files in memory.
+    vips colourspace "$work/tone12.v" "$work/t1.v" scrgb &&
+        vips linear "$work/t1.v" "$work/t2.v" 1.41421356 0 &&
+        vips math2_const "$work/t2.v" "$work/t3.v" pow 1.2 &&
+        vips recomb "$work/t3.v" "$work/t4.v" "$work/hue.mat" &&
+        vips linear "$work/t4.v" "$work/t5.v" 1.1 -0.05 &&
+        vips colourspace "$work/t5.v" "$work/t6.v" srgb &&
+        vips sharpen "$work/t6.v" "$work/t7.v" --sigma 1.69
+}
+vips_thumbs() {
+    mkdir -p "$work/vt" && vipsthumbnail "$LUMORA_BENCH_JPEG_DIR"/*.jpg -s 160 -o "$work/vt/%s.jpg"
+}
+djpeg_thumbs() {
+    find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' -print0 |
+        xargs -0 -P "$cores" -n 16 sh -c 'for f; do djpeg -scale 1/8 "$f" >/dev/null; done' _
+}
+
+echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+for ((round = 1; round <= rounds; ++round)); do
+    record box_ours "$(ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3)"
+    if ((round == 1)); then
+        vips black "$work/page.ppm" "$side" "$side" --bands 3
+        vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
+        # Saturation 1.3 about Rec. 709 luma, then a 0.3 radian turn about the grey axis.
+        python3 - "$work/hue.mat" <<'PY'
+import math, sys
+s, a = 1.3, 0.3
+w = (0.2126, 0.7152, 0.0722)
+sat = [[w[j] * (1 - s) + (s if i == j else 0) for j in range(3)] for i in range(3)]
+c, n, k = math.cos(a), math.sin(a) / math.sqrt(3), (1 - math.cos(a)) / 3
+hue = [[c + k, k - n, k + n], [k + n, c + k, k - n], [k - n, k + n, c + k]]
+m = [[sum(hue[i][t] * sat[t][j] for t in range(3)) for j in range(3)] for i in range(3)]
+with open(sys.argv[1], "w") as f:
+    f.write("3 3\n" + "\n".join(" ".join("%.6f" % v for v in row) for row in m) + "\n")
+PY
+    fi
+    record box_vips "$(timed vips_box)"
+    record box_floor "$(timed floor_box)"
+    record tone_ours_1 "$(ours BM_ToneChain12MP/1/real_time)"
+    record tone_ours_all "$(ours "BM_ToneChain12MP/$cores/real_time")"
+    record tone_vips_1 "$(VIPS_CONCURRENCY=1 timed vips_tone)"
+    record tone_vips_all "$(timed vips_tone)"
+    record thumbs_ours "$(ours BM_ThumbnailListingFolder/iterations:2/manual_time)"
+    record thumbs_vips "$(timed vips_thumbs)"
+    record thumbs_djpeg "$(timed djpeg_thumbs)"
+done
+
+python3 - "$results" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    name, value = line.split()
+    runs.setdefault(name, []).append(float(value))
+med = {k: statistics.median(v) for k, v in runs.items()}
+def row(label, ours, other):
+    print("%-52s %9.1f ms  %9.1f ms  %6.2fx" % (label, med[ours], med[other], med[ours] / med[other]))
+print("%-52s %12s  %12s  %7s" % ("case (ours against contender)", "ours", "contender", "ratio"))
+row("box export + jpeg 99 vs vips thumbnail + cjpeg", "box_ours", "box_vips")
+row("box export + jpeg 99 vs codec floor (djpeg+cjpeg)", "box_ours", "box_floor")
+row("tone chain 12 MP, one core vs vips", "tone_ours_1", "tone_vips_1")
+row("tone chain 12 MP, all cores vs vips", "tone_ours_all", "tone_vips_all")
+row("folder thumbnails vs vipsthumbnail", "thumbs_ours", "thumbs_vips")
+row("folder thumbnails vs djpeg -scale 1/8 (parallel)", "thumbs_ours", "thumbs_djpeg")
+mp = 12.0
+print("tone chain throughput: %.1f MP/s one core, %.1f MP/s all cores" % (mp / med["tone_ours_1"] * 1e3, mp / med["tone_ours_all"] * 1e3))
+PY

@@ -1,0 +1,282 @@
+#include "platform/gfx/Resampler.h"
+
+#include "platform/WorkerPool.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumora::gfx {
+
+namespace {
+
+// Four float channels in memory order of an ARGB32 pixel (B, G, R, A on little-endian).
+#if defined(__SSE2__)
+struct Px4 {
+    __m128 v;
+    static Px4 zero() { return {_mm_setzero_ps()}; }
+    static Px4 splat(float f) { return {_mm_set1_ps(f)}; }
+    static Px4 load(uint32_t p)
+    {
+        const __m128i z = _mm_setzero_si128();
+        __m128i i = _mm_cvtsi32_si128(int(p));
+        i = _mm_unpacklo_epi16(_mm_unpacklo_epi8(i, z), z);
+        return {_mm_cvtepi32_ps(i)};
+    }
+    Px4 operator+(Px4 o) const { return {_mm_add_ps(v, o.v)}; }
+    Px4 operator*(Px4 o) const { return {_mm_mul_ps(v, o.v)}; }
+    float alpha() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 0xFF)); }
+    // Alpha into 0..255, colour into 0..alpha, rounded to the nearest level.
+    uint32_t store() const
+    {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, 0xFF), _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), a);
+        __m128i i = _mm_cvtps_epi32(c);
+        i = _mm_packs_epi32(i, i);
+        i = _mm_packus_epi16(i, i);
+        return uint32_t(_mm_cvtsi128_si32(i));
+    }
+};
+#else
+struct Px4 {
+    float c[4];
+    static Px4 zero() { return {{0, 0, 0, 0}}; }
+    static Px4 splat(float f) { return {{f, f, f, f}}; }
+    static Px4 load(uint32_t p) { return {{float(p & 0xFF), float((p >> 8) & 0xFF), float((p >> 16) & 0xFF), float(p >> 24)}}; }
+    Px4 operator+(Px4 o) const { return {{c[0] + o.c[0], c[1] + o.c[1], c[2] + o.c[2], c[3] + o.c[3]}}; }
+    Px4 operator*(Px4 o) const { return {{c[0] * o.c[0], c[1] * o.c[1], c[2] * o.c[2], c[3] * o.c[3]}}; }
+    float alpha() const { return c[3]; }
+    uint32_t store() const
+    {
+        const float a = std::clamp(c[3], 0.0f, 255.0f);
+        uint32_t out = uint32_t(std::nearbyint(a)) << 24;
+        for (int i = 0; i < 3; ++i)
+            out |= uint32_t(std::nearbyint(std::clamp(c[i], 0.0f, a))) << (8 * i);
+        return out;
+    }
+};
+#endif
+
+// Below this many destination pixels the pool's hand-over costs more than it saves.
+constexpr int64_t kPoolPixels = 256 * 256;
+
+double lanczos3(double x)
+{
+    x = std::fabs(x);
+    if (x < 1e-9)
+        return 1;
+    if (x >= Resampler::kKernelRadius)
+        return 0;
+    constexpr double kPi = 3.14159265358979323846;
+    const double px = kPi * x;
+    return Resampler::kKernelRadius * std::sin(px) * std::sin(px / Resampler::kKernelRadius) / (px * px);
+}
+
+// Filter taps of destination pixels [first, first + count) along one axis: a contiguous run of
+// `taps` source pixels from start[i], edges extended.
+struct AxisTaps {
+    int first = 0, count = 0, taps = 0;
+    std::vector<int> start;
+    std::vector<float> weight; // count x taps
+    std::vector<float> coverage;
+
+    const float* weightsOf(int i) const { return &weight[size_t(i) * size_t(taps)]; }
+};
+
+// Source length `n` pixels, of which `logical` count (a halved odd side keeps its exact size);
+// the picture spans [p0, p0 + len) of the destination; destination pixels [d0, d1) are wanted,
+// covered by [v0, v1).
+AxisTaps axisTaps(int n, double logical, double p0, double len, bool mirror, int d0, int d1, double v0, double v1)
+{
+    AxisTaps a;
+    a.first = d0;
+    a.count = std::max(0, d1 - d0);
+    const double scale = logical / len, f = std::max(1.0, scale), support = Resampler::kKernelRadius * f;
+    a.taps = std::min(n, int(std::ceil(2 * support)) + 2);
+    a.start.resize(size_t(a.count));
+    a.weight.assign(size_t(a.count) * size_t(a.taps), 0.0f);
+    a.coverage.resize(size_t(a.count));
+    std::vector<double> w;
+    for (int i = 0; i < a.count; ++i) {
+        const int d = d0 + i;
+        a.coverage[size_t(i)] = float(std::max(0.0, std::min(double(d + 1), v1) - std::max(double(d), v0)));
+        double t = (d + 0.5 - p0) / len;
+        if (mirror)
+            t = 1 - t;
+        const double c = t * logical;
+        const int lo = int(std::ceil(c - 0.5 - support)), hi = int(std::floor(c - 0.5 + support));
+        const int s = std::clamp(lo, 0, n - 1), e = std::clamp(hi, 0, n - 1);
+        int start = std::min(s, std::max(0, e - a.taps + 1));
+        w.assign(size_t(a.taps), 0.0);
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k) {
+            const double wk = lanczos3((k + 0.5 - c) / f);
+            const int idx = std::clamp(k, 0, n - 1) - start;
+            if (idx >= 0 && idx < a.taps) {
+                w[size_t(idx)] += wk;
+                sum += wk;
+            }
+        }
+        a.start[size_t(i)] = start;
+        float* out = &a.weight[size_t(i) * size_t(a.taps)];
+        for (int k = 0; k < a.taps; ++k)
+            out[k] = float(sum != 0 ? w[size_t(k)] / sum : 0);
+    }
+    return a;
+}
+
+// A 2 x 2 box average; an odd last column or row is doubled.
+std::unique_ptr<Image> halved(const Image& src)
+{
+    const int w = src.width(), h = src.height(), nw = (w + 1) / 2, nh = (h + 1) / 2;
+    auto out = Image::createUninitialized(nw, nh, Image::Format::ARGB32, src.colorSpace());
+    if (!out)
+        return nullptr;
+    // Small pictures (folder thumbnails, made on many threads at once) stay on the calling thread.
+    const int threads = int64_t(nw) * nh < kPoolPixels ? 1 : 0;
+    WorkerPool::shared().parallelFor(nh, 16, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* r0 = reinterpret_cast<const uint32_t*>(src.row(2 * y));
+            const auto* r1 = reinterpret_cast<const uint32_t*>(src.row(std::min(h - 1, 2 * y + 1)));
+            auto* o = reinterpret_cast<uint32_t*>(out->row(y));
+            for (int x = 0; x < nw; ++x) {
+                const int a = 2 * x, b = std::min(w - 1, 2 * x + 1);
+                const uint32_t p[4] = {r0[a], r0[b], r1[a], r1[b]};
+                // Two channels at a time in 16-bit lanes: (p & 0x00FF00FF) and (p >> 8 & 0x00FF00FF).
+                uint32_t lo = 0x00020002u, hi = 0x00020002u;
+                for (uint32_t v : p) {
+                    lo += v & 0x00FF00FFu;
+                    hi += (v >> 8) & 0x00FF00FFu;
+                }
+                o[x] = ((lo >> 2) & 0x00FF00FFu) | (((hi >> 2) & 0x00FF00FFu) << 8);
+            }
+        }
+    }, threads);
+    cairo_surface_mark_dirty(out->surface());
+    return out;
+}
+
+} // namespace
+
+bool Resampler::draw(const Image& source, const Target& target, const Rect& placement, bool mirrorX, bool mirrorY,
+                     const std::vector<Rect>& clips, double alpha, Composite composite)
+{
+    if (source.format() != Image::Format::ARGB32 || !target.data || placement.w <= 0 || placement.h <= 0 ||
+        !(alpha > 0))
+        return true;
+    cairo_surface_flush(source.surface());
+    // Box steps first: each halves the work of the filter and keeps its taps few.
+    std::unique_ptr<Image> reduced;
+    const Image* src = &source;
+    double lw = source.width(), lh = source.height();
+    while (lw >= 2 * placement.w && lh >= 2 * placement.h && src->width() >= 4 && src->height() >= 4) {
+        reduced = halved(*src);
+        if (!reduced)
+            return false;
+        src = reduced.get();
+        lw /= 2;
+        lh /= 2;
+    }
+    const float a = float(std::min(1.0, alpha));
+    for (const Rect& clip : clips) {
+        const double vx0 = std::max({clip.x, placement.x, 0.0}), vx1 = std::min({clip.x + clip.w, placement.x + placement.w, double(target.width)});
+        const double vy0 = std::max({clip.y, placement.y, 0.0}), vy1 = std::min({clip.y + clip.h, placement.y + placement.h, double(target.height)});
+        if (!(vx1 > vx0) || !(vy1 > vy0))
+            continue;
+        const int dx0 = int(std::floor(vx0)), dx1 = int(std::ceil(vx1));
+        const int dy0 = int(std::floor(vy0)), dy1 = int(std::ceil(vy1));
+        AxisTaps ax, ay;
+        try {
+            ax = axisTaps(src->width(), lw, placement.x, placement.w, mirrorX, dx0, dx1, vx0, vx1);
+            ay = axisTaps(src->height(), lh, placement.y, placement.h, mirrorY, dy0, dy1, vy0, vy1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // The source columns any destination column of this clip reads.
+        int sx0 = src->width(), sx1 = 0;
+        for (int i = 0; i < ax.count; ++i) {
+            sx0 = std::min(sx0, ax.start[size_t(i)]);
+            sx1 = std::max(sx1, ax.start[size_t(i)] + ax.taps);
+        }
+        const int span = sx1 - sx0;
+        std::atomic<bool> failed{false};
+        const int threads = int64_t(ax.count) * ay.count < kPoolPixels ? 1 : 0;
+        WorkerPool::shared().parallelFor(ay.count, 16, [&](int r0, int r1) {
+            Px4* column = static_cast<Px4*>(::operator new[](sizeof(Px4) * size_t(span), std::align_val_t(16), std::nothrow));
+            if (!column) {
+                failed = true;
+                return;
+            }
+            for (int r = r0; r < r1; ++r) {
+                // Vertical pass into one row of source columns.
+                const float* wy = ay.weightsOf(r);
+                const int sy = ay.start[size_t(r)];
+                for (int i = 0; i < span; ++i)
+                    column[i] = Px4::zero();
+                for (int k = 0; k < ay.taps; ++k) {
+                    if (wy[k] == 0)
+                        continue;
+                    const Px4 wk = Px4::splat(wy[k]);
+                    const auto* in = reinterpret_cast<const uint32_t*>(src->row(sy + k)) + sx0;
+                    for (int i = 0; i < span; ++i)
+                        column[i] = column[i] + Px4::load(in[i]) * wk;
+                }
+                // Horizontal pass and compositing.
+                const float rowCover = ay.coverage[size_t(r)] * a;
+                auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride));
+                for (int c = 0; c < ax.count; ++c) {
+                    const float* wx = ax.weightsOf(c);
+                    const Px4* in = column + (ax.start[size_t(c)] - sx0);
+                    Px4 sum = Px4::zero();
+                    for (int k = 0; k < ax.taps; ++k)
+                        sum = sum + in[k] * Px4::splat(wx[k]);
+                    const float m = rowCover * ax.coverage[size_t(c)];
+                    uint32_t& d = out[ax.first + c];
+                    if (composite != Composite::Over) {
+                        // The target kept or cut by the picture's alpha, lerped by coverage.
+                        const float sa = float(sum.store() >> 24) / 255.0f, cover = m / a;
+                        const float keep = composite == Composite::DestinationIn ? 1.0f - cover + cover * sa * a
+                                                                                 : 1.0f - cover * sa * a;
+                        d = (Px4::load(d) * Px4::splat(keep)).store();
+                    } else if (m >= 1.0f && (d == 0 || sum.alpha() >= 254.5f)) {
+                        d = sum.store();
+                    } else {
+                        // OVER: the clamped source, weighted by coverage and alpha.
+                        const Px4 s = Px4::load(sum.store()) * Px4::splat(m);
+                        const float keep = 1.0f - s.alpha() / 255.0f;
+                        d = (s + Px4::load(d) * Px4::splat(keep)).store();
+                    }
+                }
+            }
+            ::operator delete[](column, std::align_val_t(16));
+        }, threads);
+        if (failed)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Image> Resampler::resize(const Image& source, int width, int height)
+{
+    if (source.format() != Image::Format::ARGB32)
+        return nullptr;
+    auto out = Image::create(width, height, Image::Format::ARGB32, source.colorSpace());
+    if (!out)
+        return nullptr;
+    const Target t{out->data(), out->width(), out->height(), out->stride()};
+    const Rect all{0, 0, double(width), double(height)};
+    if (!draw(source, t, all, false, false, {all}, 1.0))
+        return nullptr;
+    cairo_surface_mark_dirty(out->surface());
+    return out;
+}
+
+} // namespace lumora::gfx

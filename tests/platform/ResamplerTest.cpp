@@ -1,0 +1,201 @@
+#include "platform/WorkerPool.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/Resampler.h"
+#include "support/MarkerPicture.h"
+#include "support/TestShots.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace lumora;
+using gfx::Context;
+using gfx::Image;
+using gfx::Resampler;
+
+namespace {
+
+std::unique_ptr<Image> markerImage(int w, int h)
+{
+    return Image::fromQImage(lumora::testing::markerPicture({w, h}));
+}
+
+int largestDifference(const Image& a, const Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int s = 0; s < 32; s += 8)
+                largest = std::max(largest, std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)));
+        }
+    return largest;
+}
+
+bool sameBytes(const Image& a, const Image& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), size_t(a.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(WorkerPool, RunsEveryChunkOnceAndNestedCallsFinish)
+{
+    WorkerPool& pool = WorkerPool::shared();
+    std::vector<std::atomic<int>> seen(1000);
+    pool.parallelFor(1000, 7, [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+            ++seen[size_t(i)];
+    });
+    for (const auto& s : seen)
+        ASSERT_EQ(s.load(), 1);
+    // Calls from inside chunks, deeper than there are threads, still finish.
+    std::atomic<int> leaves{0};
+    pool.parallelFor(pool.concurrency() * 2, 1, [&](int, int) {
+        pool.parallelFor(8, 1, [&](int, int) { pool.parallelFor(4, 1, [&](int, int) { ++leaves; }); });
+    });
+    EXPECT_EQ(leaves.load(), pool.concurrency() * 2 * 8 * 4);
+}
+
+TEST(Resampler, ResizeKeepsTheMarkerUprightOnEveryPath)
+{
+    // Upscale, slight downscale, and a reduction through box steps.
+    const QSize sizes[] = {{400, 300}, {150, 110}, {31, 23}};
+    auto marker = markerImage(160, 120);
+    for (const QSize& size : sizes) {
+        auto out = Resampler::resize(*marker, size.width(), size.height());
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->width(), size.width());
+        ASSERT_EQ(out->height(), size.height());
+        const lumora::testing::MarkerReading reading = lumora::testing::readMarker(out->toQImage());
+        EXPECT_TRUE(reading.upright) << size.width() << "x" << size.height() << ": " << reading.describe().toStdString();
+    }
+}
+
+TEST(Resampler, FlatColourStaysExactAndAlphaStaysPremultiplied)
+{
+    auto flat = Image::create(97, 61);
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x)
+            flat->setPixel(x, y, x < 50 ? 0x80402010u : 0x80402010u);
+    for (const QSize size : {QSize(300, 200), QSize(40, 25), QSize(5, 3)}) {
+        auto out = Resampler::resize(*flat, size.width(), size.height());
+        for (int y = 0; y < out->height(); ++y)
+            for (int x = 0; x < out->width(); ++x)
+                ASSERT_EQ(out->pixel(x, y), 0x80402010u) << x << "," << y;
+    }
+    // Ringing at a hard edge never gives colour above alpha.
+    auto edge = Image::create(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            edge->setPixel(x, y, x < 20 ? 0xFFFFFFFFu : 0x00000000u);
+    auto up = Resampler::resize(*edge, 130, 130);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 130; ++x) {
+            const uint32_t p = up->pixel(x, y), a = p >> 24;
+            ASSERT_LE((p >> 16) & 0xFF, a);
+            ASSERT_LE(p & 0xFF, a);
+        }
+}
+
+// The print-quality path against cairo's best filter, in both directions of the y axis and
+// mirrored: the same placement, within the filter's tolerance on smooth content.
+TEST(Resampler, PictureDrawMatchesCairoPlacement)
+{
+    auto picture = Image::create(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture->setPixel(x, y, 0xFF000000u | (uint32_t(x * 255 / 299) << 16) | (uint32_t(y * 255 / 199) << 8) | 0x40u);
+    struct Case {
+        const char* name;
+        void (*space)(Context&);
+    };
+    const Case cases[] = {
+        {"y down", [](Context& c) { c.concatYFlip(); }},
+        {"y up", [](Context&) {}},
+        {"mirrored", [](Context& c) {
+             c.concatYFlip();
+             c.translateCTM(200, 0);
+             c.scaleCTM(-1, 1);
+         }},
+    };
+    for (const Case& test : cases) {
+        auto ours = Context::createBitmap(200, 150), cairo = Context::createBitmap(200, 150);
+        for (Context* c : {ours.get(), cairo.get()}) {
+            test.space(*c);
+            c->setInterpolationQuality(gfx::InterpolationQuality::High);
+            c->clipToRect(10, 10, 170, 120);
+        }
+        ours->drawPictureInFlippedRect(12.25, 8.5, 160.5, 107, *picture);
+        cairo->drawImageInFlippedRect(12.25, 8.5, 160.5, 107, *picture);
+        EXPECT_LE(largestDifference(ours->image(), cairo->image()), 3) << test.name;
+    }
+}
+
+// What output composes in bands (rectangles, an even-odd key-line frame, pictures resampled
+// from their own pixels, gradients, a transparency gradient, stencil and decoration cut-outs)
+// drawn in bands equals the same drawn by one context, byte for byte.
+TEST(Resampler, BandedRenderEqualsOneBand)
+{
+    auto picture = markerImage(640, 480);
+    auto stencil = Image::create(90, 70);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x)
+            stencil->setPixel(x, y, uint32_t((x * 5 + y * 3) % 256) << 24);
+    auto scene = [&](Context& c) {
+        c.concatYFlip();
+        c.setFillColor(0.9, 0.9, 0.8);
+        c.fillRect(0, 0, 300, 333);
+        // Key-line frame: between two rectangles, even-odd.
+        c.saveGState();
+        c.beginPath();
+        c.addRect(3.5, 5.5, 293, 320);
+        c.addRect(7.5, 9.25, 280, 300);
+        c.clip(true);
+        c.setFillColor(0.1, 0.1, 0.1);
+        c.fillRect(0, 0, 300, 333);
+        c.restoreGState();
+        c.saveGState();
+        c.clipToRect(7.5, 9.25, 280, 300);
+        c.setInterpolationQuality(gfx::InterpolationQuality::High);
+        c.drawPictureInFlippedRect(3.3, 20.7, 290.1, 217.6, *picture);
+        c.drawPictureInFlippedRect(150.5, 230.25, 97.3, 61.9, *picture);
+        c.restoreGState();
+        const double a[4] = {1, 1, 0, 0.4}, b[4] = {0, 0, 1, 0.1};
+        c.drawLinearGradient(gfx::Gradient::twoColor(a, b), 0, 0, 300, 333, gfx::DrawsAfterEndLocation);
+        c.saveGState();
+        c.setBlendMode(gfx::BlendMode::DestinationIn);
+        const double keep[4] = {1, 1, 1, 1}, fade[4] = {1, 1, 1, 0.3};
+        c.clipToRect(0, 250, 300, 83);
+        c.drawLinearGradient(gfx::Gradient::twoColor(keep, fade), 0, 250, 0, 333);
+        c.restoreGState();
+        c.saveGState();
+        c.setBlendMode(gfx::BlendMode::DestinationIn);
+        c.drawPictureInFlippedRect(10, 120, 120, 90, *stencil);
+        c.setBlendMode(gfx::BlendMode::DestinationOut);
+        c.drawPictureInFlippedRect(170, 20, 110, 80.5, *stencil);
+        c.setBlendMode(gfx::BlendMode::Normal);
+        c.setAlpha(0.8);
+        c.drawPictureInFlippedRect(170, 120, 110, 80.5, *picture);
+        c.restoreGState();
+    };
+    auto one = Image::create(300, 333);
+    {
+        Context c(*one);
+        scene(c);
+    }
+    for (int bands : {2, 5, 0}) {
+        auto banded = Image::create(300, 333);
+        Context::drawInBands(*banded, scene, bands);
+        EXPECT_TRUE(sameBytes(*one, *banded)) << bands << " bands, largest difference "
+                                              << largestDifference(*one, *banded);
+    }
+    one->toQImage().save(lumora::testing::shotPath(QStringLiteral("banded-scene.png")));
+}
