@@ -21,7 +21,7 @@ namespace lumora {
 
 class ImageEffect;
 
-// The open book. It is built from a book-specification dictionary (KROBookSpecReader) for the
+// The open book. It is built from a book-definition dictionary (KROBookSpecReader) for the
 // product of the user defaults' "BookAttributes": the first page-set that lists the product
 // gives, in page order, the documents of the book, each merged with its data file into the page
 // description from which a page takes its geometry. The album owns its pages, the dictionary and
@@ -36,13 +36,13 @@ public:
     // --- creation ---
     // An empty album without pages.
     KROAlbumObject();
-    // An album for the current product built from a book-specification dictionary.
+    // An album for the current product built from a book-definition dictionary.
     explicit KROAlbumObject(const QVariantMap& bookSpec);
     ~KROAlbumObject() override;
     KROAlbumObject(const KROAlbumObject&) = delete;
     KROAlbumObject& operator=(const KROAlbumObject&) = delete;
 
-    // A new album from the book-specification file at `path`; nothing when the file is missing,
+    // A new album from the book-definition file at `path`; nothing when the file is missing,
     // its checksum does not verify or it cannot be read. The failure comes as a title, a message
     // naming the file and a button text: into the three out-parameters when all are given,
     // otherwise shown at once in a modal alert.
@@ -135,7 +135,7 @@ public:
     static void deletePageCash() { KROPageCache::deletePageCash(); }
     static bool existCashData() { return KROPageCache::existCashData(); }
     // Rebuilds the book of the user defaults from the page cache; nothing when the book
-    // specification fails or a page has no cache file. Pages whose file is damaged keep their
+    // book definition fails or a page has no cache file. Pages whose file is damaged keep their
     // layout and are named in `messages`.
     static std::unique_ptr<KROAlbumObject> loadProjectWithCashData(QStringList* messages = nullptr);
 

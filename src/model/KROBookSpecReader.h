@@ -8,7 +8,7 @@
 
 namespace lumora {
 
-// Turns a book-specification file (root "bookspec") into the book-specification dictionary: the
+// Turns a book-definition file (root "bookspec") into the book-definition dictionary: the
 // root's "BookSpec_ID", "BookSpec_Version" and "BookSpec_Checksum", "DataFile" (the page layouts),
 // "Page_Set" (which layouts make up the book for which product) and "Converts" (conversion
 // rules). Values are texts, lists and dictionaries; numbers the reader parses are taken in single

@@ -49,7 +49,7 @@ public:
     // Removes every entry of the folder whose name begins with "apc"; writes still to come for
     // the files removed are dropped. Failures are ignored.
     static void deletePageCash();
-    // The product and its book specification are known and the folder holds a cache file.
+    // The product and its book definition are known and the folder holds a cache file.
     static bool existCashData();
 };
 

@@ -749,11 +749,11 @@ public:
 
     // --- page cache, book change, picture files and book checks ---
     // (KROPageObjectArchive.cpp, ...Conversion.cpp, ...PictureFiles.cpp, ...Checks.cpp, ...Flip.cpp)
-    // The page's cache archive; the geometry from the book specification is not part of it.
+    // The page's cache archive; the geometry from the book definition is not part of it.
     void encodeWithCoder(KeyedArchiver& coder) const;
     // A page filled from a cache archive; null, with the reason, when the archive cannot be read.
     static std::unique_ptr<KROPageObject> initWithCoder(const KeyedUnarchiver& coder, QString* error = nullptr);
-    // Takes the content of a page read from the cache into this page built from the specification.
+    // Takes the content of a page read from the cache into this page built from the book definition.
     void setCashInfo(const KROPageObject& cached);
     // The source page's content fitted into this page's finish area: scaled uniformly, centred on
     // the other axis. No undo.

@@ -171,7 +171,7 @@ double KROPageObject::adjustGuideLineStop(double position, bool isH) const
 {
     const gfx::Size snap = getLayerSizeFromViewSize({kSnapViewPixels, kSnapViewPixels});
     const double distance = isH ? snap.height : snap.width;
-    // Stops of the book specification come before anything the user placed.
+    // Stops of the book definition come before anything the user placed.
     for (const double stop : isH ? _hGuideLineStopArray : _vGuideLineStopArray)
         if (within(position, stop, distance))
             return stop;

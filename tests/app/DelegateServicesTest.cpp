@@ -3,6 +3,7 @@
 
 #include "foundation/AppServices.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -51,7 +52,7 @@ TEST(DelegateServices, ImplementsTheShellInterface)
 {
     D delegate;
     AppServices& services = delegate;
-    EXPECT_EQ(delegate.existImagePathNumFromAlbum(QStringLiteral("/tmp/a.jpg")), 0);
+    EXPECT_EQ(delegate.existImagePathNumFromAlbum(QDir::tempPath() + QStringLiteral("/a.jpg")), 0);
     EXPECT_EQ(services.getAlbumObject(), nullptr);
     EXPECT_EQ(services.shownPageNumber(), -1);
     EXPECT_TRUE(services.systemSettingKRODic().isEmpty());

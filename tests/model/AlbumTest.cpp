@@ -1,5 +1,5 @@
-// The album: building from a book specification for the current product, page geometry of the
-// shipped specification, the page-set choice, failure reports, the colour space and the queries
+// The album: building from a book definition for the current product, page geometry of the
+// shipped book definition, the page-set choice, failure reports, the colour space and the queries
 // over all pages.
 #include "model/KROAlbumObject.h"
 
@@ -47,7 +47,7 @@ QString twoLayoutSpec()
 
 } // namespace
 
-TEST_F(Album, ShippedSpecificationBuildsPagesWithTheirGeometry)
+TEST_F(Album, ShippedBookDefinitionBuildsPagesWithTheirGeometry)
 {
     const std::unique_ptr<KROAlbumObject> album = KROAlbumObject::albumWithSpecXml(shippedSpec("hc_a4.xml"));
     ASSERT_TRUE(album);

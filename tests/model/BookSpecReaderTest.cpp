@@ -1,4 +1,4 @@
-// Book-specification files: the shipped ones, the dictionary with its defaults and text forms, and
+// Book-definition files: the shipped ones, the dictionary with its defaults and text forms, and
 // the failures.
 #include "model/KROBookSpecReader.h"
 
@@ -25,7 +25,7 @@ TEST_F(BookSpecReader, ShippedDefinitionFilesCarryValidChecksums)
     }
 }
 
-TEST_F(BookSpecReader, ShippedHardCoverSpecificationReadsIntoTheDictionary)
+TEST_F(BookSpecReader, ShippedHardCoverBookDefinitionReadsIntoTheDictionary)
 {
     QString error;
     const std::optional<QVariantMap> spec = KROBookSpecReader::read(shippedSpec("hc_a4.xml"), &error);
@@ -193,7 +193,7 @@ TEST_F(BookSpecReader, FailuresNameTheirKey)
     }
 }
 
-TEST_F(BookSpecReader, AChangedByteOfTheShippedSpecificationFailsTheChecksum)
+TEST_F(BookSpecReader, AChangedByteOfTheShippedBookDefinitionFailsTheChecksum)
 {
     QByteArray bytes = lumora::testing::TempDir::read(shippedSpec("hc_a4.xml"));
     const qsizetype at = bytes.indexOf("width=\"2480\"") + 7;

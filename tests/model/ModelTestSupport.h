@@ -14,7 +14,7 @@
 
 namespace lumora::testing {
 
-// The shipped book specifications.
+// The shipped book definitions.
 inline QString shippedSpec(const QString& name)
 {
     return KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/spec/") + name;
@@ -60,7 +60,7 @@ protected:
         return path;
     }
     static QString placeholder() { return QString::fromLatin1(KROSha256::checksumPlaceholder().c_str()); }
-    // A book specification whose root carries the placeholder checksum around `body`.
+    // A book definition whose root carries the placeholder checksum around `body`.
     static QString bookspec(const QString& body)
     {
         return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookspec id=\"T\" version=\"1\" checksum=\"")

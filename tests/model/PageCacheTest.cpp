@@ -32,7 +32,7 @@ protected:
     {
         ModelTest::SetUp();
         KROPageCache::deletePageCash();
-        // The recovery reads the book specification from the definition root.
+        // The recovery reads the book definition from the definition root.
         QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/spec");
         QFile::copy(shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
         UserDefaults::standard().setObject("BookSpecFilePath", "/spec/hc_a4.xml");
@@ -67,7 +67,7 @@ protected:
 };
 
 // A page with two groups, the second holding the first and a text, comes back with the same
-// nesting and rotations; the page built from the specification keeps its own geometry.
+// nesting and rotations; the page built from the book definition keeps its own geometry.
 TEST_F(PageCache, ArchiveKeepsContentNestedGroupsAndFlags)
 {
     KROPageObject page(3, pageDescription(1000, 800, 72), nullptr);
@@ -126,7 +126,7 @@ TEST_F(PageCache, ArchiveKeepsContentNestedGroupsAndFlags)
 }
 
 // The recovered page draws its board: the reduced board is made at the size of the page built
-// from the specification, which the archive does not carry.
+// from the book definition, which the archive does not carry.
 TEST_F(PageCache, TheBoardComesBackDrawable)
 {
     QImage tile(64, 64, QImage::Format_RGB32);

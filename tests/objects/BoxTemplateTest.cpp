@@ -335,7 +335,7 @@ TEST(BoxTemplate, BoxAreasAndMountAreasByIdPointAndRect)
     const QVariantMap a = mirrored->at(0).toMap();
     EXPECT_EQ(gfx::rectFromString(a.value("BoxMountAreaMax").toString()), gfx::Rect(880, 80, 1040, 840));
     EXPECT_EQ(gfx::rectFromString(a.value("BoxMountAreaBox").toString()), gfx::Rect(900, 100, 1000, 800));
-    // The book specification's own list is left as it was.
+    // The book definition's own list is left as it was.
     EXPECT_EQ(byId->at(0).toMap(), mountA());
     const auto vert = KROBoxTemplate::getBoxAreaWithIdByPointIsHReverseIsVReverseCenterPoint(
         areas, "A01", {100, 900}, false, true, {1000, 500});

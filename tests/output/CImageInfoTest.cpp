@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -125,8 +126,9 @@ TEST(CImageInfoJpeg, OverlongPathIsRefusedNotCut)
     EXPECT_FALSE(text.SetInfo(longPath.c_str(), 10, 10));
     EXPECT_STREQ(text.path, "");
     EXPECT_EQ(text.width, 0u);
-    EXPECT_TRUE(text.SetInfo("/tmp/t.bin", 10, 20));
-    EXPECT_STREQ(text.path, "/tmp/t.bin");
+    const std::string bitmap = QDir::tempPath().toStdString() + "/t.bin";
+    EXPECT_TRUE(text.SetInfo(bitmap.c_str(), 10, 20));
+    EXPECT_STREQ(text.path, bitmap.c_str());
     EXPECT_EQ(text.height, 20u);
 }
 

@@ -13,7 +13,7 @@ namespace lumora {
 
 // Reads the service's book index (root "bookindex"): the product attributes, the definition
 // files of each product and the products with their prices. Also reads the conversion rules and
-// the page areas of a book specification. Entries are keyed dictionaries ("BookType_Code",
+// the page areas of a book definition. Entries are keyed dictionaries ("BookType_Code",
 // "BookSize_Set", "FilePath", ...) so that callers and the user defaults see one form.
 // No reader here verifies a checksum: the files' other readers do.
 class CKROXmlBookIndex {
@@ -32,10 +32,10 @@ public:
 
     // The "FilePath" of the first "spec" entry that fits the product; "" when none does.
     QString GetBookSpecFilePath(const CBookInfo& book) const;
-    // The rules of the given product's book specification that apply to the current product of
+    // The rules of the given product's book definition that apply to the current product of
     // the user defaults; nothing when the file cannot be read or no "conv" applies.
     std::optional<QVariantList> ReadConvRuleInfo(const CBookInfo& book) const;
-    // The areas of the data file `dataFileId` of a book specification; empty when none.
+    // The areas of the data file `dataFileId` of a book definition; empty when none.
     static QVariantMap GetSpecPageInfo(const QString& specPath, const QString& dataFileId);
     // Makes the product the current one: its definition-file paths and "BookAttributes".
     void setUserDefault(const TKROXMLValue& bookType, const TKROXMLValue& size, const TKROXMLValue& page,

@@ -14,14 +14,14 @@ class KROAlbumObject;
 
 // Rebuilds the product of a project file from its six book strings (file id, book type, size,
 // page, finish, colour space): looks the codes up in the book index, makes the product the
-// current one in the user defaults and creates the empty album of its book specification.
+// current one in the user defaults and creates the empty album of its book definition.
 // The file engine's project reader owns the album it hands back.
 class KRONewBookRecord {
 public:
     static constexpr int kBookVersion = 17;
 
     // The album of the book, or nothing. A failure leaves the current product of the user
-    // defaults as it was, also when the book specification fails after the product was written,
+    // defaults as it was, also when the book definition fails after the product was written,
     // so the still open book keeps saving its own product.
     static std::unique_ptr<KROAlbumObject> CreateBook(const QStringList& bookStrings);
 
@@ -38,8 +38,8 @@ public:
                                       const QString& finish, const QString& colorSpace, TKROColorSpace& value,
                                       const CKROXmlBookIndex& index);
 
-    // The album of the current product's book specification with the file id; nothing when the
-    // user defaults name no specification or it cannot be read.
+    // The album of the current product's book definition with the file id; nothing when the
+    // user defaults name no book definition or it cannot be read.
     static std::unique_ptr<KROAlbumObject> CreateProject(const QString& fileId);
 
     // The book strings of an older project with current codes; always six strings.

@@ -248,7 +248,7 @@ TEST_F(BookIndex, ConversionRulesOfTheFirstApplyingConv)
     EXPECT_FALSE(CKROXmlBookIndex::isNoConvert(first));
     EXPECT_TRUE(CKROXmlBookIndex::isNoConvert(rules->at(1).toMap()));
 
-    // The shipped specification maps its own layouts; an unknown product reads the root folder.
+    // The shipped book definition maps its own layouts; an unknown product reads the root folder.
     const CKROXmlBookIndex shipped = readIndex(KROUtilsPaths::bookIndexXmlFilePath());
     const auto own = shipped.ReadConvRuleInfo({"HC", "A4", "P8", "GL", "sRGB"});
     ASSERT_TRUE(own);
@@ -330,7 +330,7 @@ TEST_F(BookIndex, FailedOpenKeepsTheCurrentProduct)
         bool changeSpecByte;
     };
     const Case cases[] = {
-        {"changed byte in the book specification", {"F", "HC", "A4", "P8", "GL", "sRGB"}, true},
+        {"changed byte in the book definition", {"F", "HC", "A4", "P8", "GL", "sRGB"}, true},
         {"unknown book type", {"F", "XX", "A4", "P8", "GL", "sRGB"}, false},
         {"page not in the chosen set", {"F", "HC", "A4", "P99", "GL", "sRGB"}, false},
         {"too few book strings", {"F", "HC"}, false},
@@ -342,7 +342,7 @@ TEST_F(BookIndex, FailedOpenKeepsTheCurrentProduct)
         spec = file.readAll();
     }
     ASSERT_TRUE(KROSha256::checkXmlSHA256(root + "/spec/hc_a4.xml"));
-    // The book-specification reader reports its failure in an alert; dismiss it.
+    // The book-definition reader reports its failure in an alert; dismiss it.
     int alerts = 0;
     QTimer closer;
     closer.setInterval(10);
