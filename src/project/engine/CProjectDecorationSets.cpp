@@ -23,14 +23,6 @@ namespace lumora {
 
 namespace {
 
-std::string dsEscaped(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    ToXMLString(bytes);
-    return bytes;
-}
-
-const char* dsFlag(bool value) { return value ? "true" : "false"; }
 
 QString dsExtension(const QString& path)
 {
@@ -195,22 +187,22 @@ int64_t CProject::saveDecorationSet(bool masks, const QString& materialFolder, Q
             bool ok = true;
             if (masks) {
                 ok = sink.write(Format("  <mask index=\"%zu\">\n", i)) &&
-                     sink.write(Format("    <data format-type=\"%s\" name=\"", format) + dsEscaped(name) +
-                                Format("\" template=\"%s\" split-count=\"%llu\"", dsFlag(templ),
+                     sink.write(Format("    <data format-type=\"%s\" name=\"", format) + ToXMLEscaped(name) +
+                                Format("\" template=\"%s\" split-count=\"%llu\"", ToXMLFlag(templ),
                                        embed ? static_cast<unsigned long long>(pieces.pieceCount(pieceCharacters))
                                              : 0ull));
                 if (ok && embed)
                     ok = sink.write(">\n") && pieces.writePieces(sink, pieceCharacters, std::string()) &&
                          sink.write("</data>\n");
                 else if (ok)
-                    ok = sink.write(" value=\"" + dsEscaped(value) + "\"/>\n");
+                    ok = sink.write(" value=\"" + ToXMLEscaped(value) + "\"/>\n");
                 ok = ok && sink.write("  </mask>\n");
             } else {
                 ok = sink.write(Format("  <sloppy-border index=\"%zu\" color=\"%s\">\n", i, dsColor(d.color).c_str())) &&
-                     sink.write(Format("    <data format-type=\"%s\" name=\"", format) + dsEscaped(name) +
-                                Format("\" template=\"%s\" value=\"", dsFlag(templ)));
+                     sink.write(Format("    <data format-type=\"%s\" name=\"", format) + ToXMLEscaped(name) +
+                                Format("\" template=\"%s\" value=\"", ToXMLFlag(templ)));
                 if (ok)
-                    ok = embed ? pieces.writeText(sink) : sink.write(dsEscaped(value));
+                    ok = embed ? pieces.writeText(sink) : sink.write(ToXMLEscaped(value));
                 ok = ok && sink.write("\"/>\n") && sink.write("  </sloppy-border>\n");
             }
             if (!ok)
@@ -239,7 +231,7 @@ int64_t CProject::SaveOrganizerThumnailData(const QString& /*unused*/, QIODevice
         for (const CKROOrganizerPicture& picture : albumOrganizerPictures) {
             const QString name = picture.cachePath.isEmpty() ? picture.originalPath : picture.cachePath;
             if (!sink.write("    <organizer-thumbnail>\n") ||
-                !sink.write("        <data name=\"" + dsEscaped(name) + Format("\" rotate=\"%d\"/>\n", int(picture.rotation))) ||
+                !sink.write("        <data name=\"" + ToXMLEscaped(name) + Format("\" rotate=\"%d\"/>\n", int(picture.rotation))) ||
                 !sink.write("    </organizer-thumbnail>\n"))
                 return -1;
         }
@@ -323,21 +315,21 @@ std::string CProject::pageDataDecorations(bool masks, const QString& pageDataFol
         bool ok = true;
         if (masks) {
             ok = sink.write(Format("      <mask index=\"%zu\">\n", i)) &&
-                 sink.write(Format("    <data format-type=\"%s\" name=\"", format) + dsEscaped(name) +
-                            Format("\" template=\"%s\" split-count=\"%llu\"", dsFlag(templ),
+                 sink.write(Format("    <data format-type=\"%s\" name=\"", format) + ToXMLEscaped(name) +
+                            Format("\" template=\"%s\" split-count=\"%llu\"", ToXMLFlag(templ),
                                    embed ? static_cast<unsigned long long>(pieces.pieceCount(pieceCharacters)) : 0ull));
             if (ok && embed)
                 ok = sink.write(">\n") && pieces.writePieces(sink, pieceCharacters, std::string()) &&
                      sink.write("</data>\n");
             else if (ok)
-                ok = sink.write(" value=\"" + dsEscaped(value) + "\"/>\n");
+                ok = sink.write(" value=\"" + ToXMLEscaped(value) + "\"/>\n");
             ok = ok && sink.write("      </mask>\n");
         } else {
             ok = sink.write(Format("      <sloppy-border index=\"%zu\" color=\"%s\">\n", i, dsColor(d.color).c_str())) &&
-                 sink.write(Format("        <data format-type=\"%s\" name=\"", format) + dsEscaped(name) +
-                            Format("\" template=\"%s\" value=\"", dsFlag(templ)));
+                 sink.write(Format("        <data format-type=\"%s\" name=\"", format) + ToXMLEscaped(name) +
+                            Format("\" template=\"%s\" value=\"", ToXMLFlag(templ)));
             if (ok)
-                ok = embed ? pieces.writeText(sink) : sink.write(dsEscaped(value));
+                ok = embed ? pieces.writeText(sink) : sink.write(ToXMLEscaped(value));
             ok = ok && sink.write("\"/>\n") && sink.write("      </sloppy-border>\n");
         }
         if (!ok)

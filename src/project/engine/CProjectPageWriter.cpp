@@ -30,14 +30,6 @@ namespace lumora {
 
 namespace {
 
-std::string pwEscaped(const QString& text)
-{
-    std::string bytes = text.toStdString();
-    ToXMLString(bytes);
-    return bytes;
-}
-
-const char* pwFlag(bool value) { return value ? "true" : "false"; }
 
 std::string pwIndent(int event, int level) { return std::string(size_t(2 * level + (event == 4 ? 2 : 0)), ' '); }
 
@@ -92,7 +84,7 @@ const char* pwTypeName(long type)
 std::string pwGradation(const std::string& indent, bool enabled, double angle, double application, double fadeIn)
 {
     return indent + Format("<gradation enable=\"%s\" angle=\"%ld\" application=\"%ld\" fade-in=\"%ld\"/>\n",
-                           pwFlag(enabled), pwTrunc(angle), pwTrunc(application), pwTrunc(fadeIn));
+                           ToXMLFlag(enabled), pwTrunc(angle), pwTrunc(application), pwTrunc(fadeIn));
 }
 
 std::string pwEffect(const ImageEffect& e, long type, const std::string& indent)
@@ -103,20 +95,20 @@ std::string pwEffect(const ImageEffect& e, long type, const std::string& indent)
     std::string out = indent + "<effect>\n";
     out += i1 + Format("<dropshadow enable=\"%s\" size=\"%ld\" length=\"%ld\" transparency=\"%ld\" "
                        "diffusion=\"%ld\" rotate=\"%ld\"/>\n",
-                       pwFlag(e.isEnableDropShadow > 0), pwTrunc(e.dropShadowSize), pwTrunc(e.dropShadowRange),
+                       ToXMLFlag(e.isEnableDropShadow > 0), pwTrunc(e.dropShadowSize), pwTrunc(e.dropShadowRange),
                        pwTrunc(e.dropShadowAlpha), pwTrunc(e.dropShadowSpread), pwTrunc(e.dropShadowAngles));
-    out += i1 + Format("<keyline enable=\"%s\" color=\"%s\" width=\"%ld\"/>\n", pwFlag(e.isEnableKeyLine > 0),
+    out += i1 + Format("<keyline enable=\"%s\" color=\"%s\" width=\"%ld\"/>\n", ToXMLFlag(e.isEnableKeyLine > 0),
                        pwColor(e.keylineColor).c_str(), pwTrunc(float(e.keyLineWidth)));
     const bool picture = type == kObjectTypeIllust || type == kObjectTypeBox;
     if (picture) {
         const Channelmixer& m = e.channelmixer();
-        out += i1 + Format("<tone enable=\"%s\">\n", pwFlag(e.isEnableTone > 0));
+        out += i1 + Format("<tone enable=\"%s\">\n", ToXMLFlag(e.isEnableTone > 0));
         out += i2 + Format("<color exposure=\"%ld\" saturation=\"%ld\" contrast=\"%ld\" sharpness=\"%ld\" "
                            "gamma=\"%.2f\" luminance=\"%ld\" hue=\"%ld\" union=\"%s\"/>\n",
                            pwTrunc(e.toneColorExposure), pwTrunc(e.toneColorColor), pwTrunc(e.toneColorContrust),
                            pwTrunc(e.toneColorSharpe), e.toneColorGamma, pwTrunc(e.toneColorBright),
-                           pwTrunc(e.toneColorTone), pwFlag(e.toneColorUnify));
-        out += i2 + Format("<channelmixer monochrome=\"%s\">\n", pwFlag(m.channelmixerMonochrome));
+                           pwTrunc(e.toneColorTone), ToXMLFlag(e.toneColorUnify));
+        out += i2 + Format("<channelmixer monochrome=\"%s\">\n", ToXMLFlag(m.channelmixerMonochrome));
         const double rows[4][3] = {{m.channelmixerRedR, m.channelmixerRedG, m.channelmixerRedB},
                                    {m.channelmixerGreenR, m.channelmixerGreenG, m.channelmixerGreenB},
                                    {m.channelmixerBlueR, m.channelmixerBlueG, m.channelmixerBlueB},
@@ -127,12 +119,12 @@ std::string pwEffect(const ImageEffect& e, long type, const std::string& indent)
                                pwTrunc(rows[row][1]), pwTrunc(rows[row][2]));
         out += i2 + "</channelmixer>\n";
         out += i1 + "</tone>\n";
-        out += i1 + Format("<overlay enable=\"%s\" color=\"%s\" application=\"%ld\">\n", pwFlag(e.isEnableOverlay > 0),
+        out += i1 + Format("<overlay enable=\"%s\" color=\"%s\" application=\"%ld\">\n", ToXMLFlag(e.isEnableOverlay > 0),
                            pwColor(e.overlayColor).c_str(), pwTrunc(e.overlayApplyRate));
         out += pwGradation(i2, e.overlayIsGradation, e.overlayAngles, e.overlayGradationRate, e.overlayFadeinRate);
         out += i1 + "</overlay>\n";
     }
-    out += i1 + Format("<transparency enable=\"%s\" application=\"%ld\">\n", pwFlag(e.isEnableInvisible > 0),
+    out += i1 + Format("<transparency enable=\"%s\" application=\"%ld\">\n", ToXMLFlag(e.isEnableInvisible > 0),
                        pwTrunc(e.invisibleApplyRate));
     out += pwGradation(i2, e.invisibleIsGradation, e.invisibleAngles, e.invisibleGradationRate,
                        e.invisibleFadeinRate);
@@ -147,8 +139,8 @@ int CProject::CreateBookData(std::string& out) const
 {
     const QString fileId = m_pAlbum ? m_pAlbum->getFileId() : QString();
     out = Format("  <book fileID=\"%s\" booktype=\"%s\" size=\"%s\" page=\"%s\" finish=\"%s\" colorspace=\"%s\">\n",
-                 pwEscaped(fileId).c_str(), pwEscaped(GetBookType()).c_str(), pwEscaped(GetPageSize()).c_str(),
-                 pwEscaped(GetPageNum()).c_str(), pwEscaped(GetFinish()).c_str(), pwEscaped(GetColorSpace()).c_str());
+                 ToXMLEscaped(fileId).c_str(), ToXMLEscaped(GetBookType()).c_str(), ToXMLEscaped(GetPageSize()).c_str(),
+                 ToXMLEscaped(GetPageNum()).c_str(), ToXMLEscaped(GetFinish()).c_str(), ToXMLEscaped(GetColorSpace()).c_str());
     return 0;
 }
 
@@ -157,8 +149,8 @@ int CProject::CreatePageData(const KROPageObject& page, std::string& out, const 
     QString pageId = page.getFileId();
     if (fileIdDict && fileIdDict->contains(page.getPageName()))
         pageId = fileIdDict->value(page.getPageName()).toString();
-    out = pwIndent(m_nEventType, 1) + Format("<page pageID=\"%s\" fileID=\"%s\">\n", pwEscaped(pageId).c_str(),
-                                             pwEscaped(page.getPageFileId()).c_str());
+    out = pwIndent(m_nEventType, 1) + Format("<page pageID=\"%s\" fileID=\"%s\">\n", ToXMLEscaped(pageId).c_str(),
+                                             ToXMLEscaped(page.getPageFileId()).c_str());
     return 0;
 }
 
@@ -179,7 +171,7 @@ int CProject::CreateWhiteBaseData(const KROPageObject& page, int event, CDocumen
         const uint64_t pieceCharacters = Base64PieceWriter::pieceCharacters(ImageSeparateLimit());
         const QString originalPath = QStringLiteral("board-") + KROUtils::stringWithUUID() + pwExtension(board);
         if (!sink.write(entry + Format("<board original-path=\"%s\" split-count=\"%llu\">\n",
-                                       pwEscaped(originalPath).c_str(),
+                                       ToXMLEscaped(originalPath).c_str(),
                                        static_cast<unsigned long long>(pieces.pieceCount(pieceCharacters)))) ||
             !pieces.writePieces(sink, pieceCharacters, std::string()) || !sink.write(entry + "</board>\n"))
             return -1;
@@ -212,7 +204,7 @@ std::string CProject::decorationReference(const KROBoxObject& box, const std::st
             if (m_nSaveMode == 2 && path.startsWith(cacheRoot))
                 shown = QLatin1Char('/') + m_strTargetBasePath + QLatin1String(folder) + QLatin1Char('/') +
                         QFileInfo(path).fileName();
-            return indent + Format("<%s index=\"%zu\" original-path=\"%s\"/>\n", element, i, pwEscaped(shown).c_str());
+            return indent + Format("<%s index=\"%zu\" original-path=\"%s\"/>\n", element, i, ToXMLEscaped(shown).c_str());
         }
         return {};
     };
@@ -233,7 +225,7 @@ int CProject::writePicture(const PictureObject& object, const KROPageObject& pag
         const bool templ = m_bTemplate || object.isTemplateImage();
         return sink.write(indent + Format("<data format-type=\"\" original-path=\"\" name=\"\" split-count=\"0\" "
                                           "template=\"%s\" value=\"\" width=\"0\" height=\"0\"/>\n",
-                                          pwFlag(templ)))
+                                          ToXMLFlag(templ)))
                    ? 0
                    : -1;
     }
@@ -297,16 +289,16 @@ int CProject::writePicture(const PictureObject& object, const KROPageObject& pag
         const bool ok =
             sink.write(indent + Format("<data format-type=\"base64\" original-path=\"%s\" name=\"%s\" "
                                        "split-count=\"%llu\" template=\"%s\" width=\"%.0f\" height=\"%.0f\">\n",
-                                       pwEscaped(originalPath).c_str(), pwEscaped(name).c_str(),
+                                       ToXMLEscaped(originalPath).c_str(), ToXMLEscaped(name).c_str(),
                                        static_cast<unsigned long long>(pieces.pieceCount(pieceCharacters)),
-                                       pwFlag(templ), size.width, size.height)) &&
+                                       ToXMLFlag(templ), size.width, size.height)) &&
             pieces.writePieces(sink, pieceCharacters, std::string()) && sink.write(indent + "</data>\n");
         return ok ? 0 : -1;
     }
     return sink.write(indent + Format("<data format-type=\"%s\" original-path=\"%s\" name=\"%s\" split-count=\"0\" "
                                       "template=\"%s\" value=\"%s\" width=\"%.0f\" height=\"%.0f\"/>\n",
-                                      format.c_str(), pwEscaped(originalPath).c_str(), pwEscaped(name).c_str(),
-                                      pwFlag(templ), pwEscaped(value).c_str(), size.width, size.height))
+                                      format.c_str(), ToXMLEscaped(originalPath).c_str(), ToXMLEscaped(name).c_str(),
+                                      ToXMLFlag(templ), ToXMLEscaped(value).c_str(), size.width, size.height))
                ? 0
                : -1;
 }
@@ -326,8 +318,8 @@ int CProject::SaveObjectData(const KROPageObject& page, int event, const QString
         const double rotation = type == kObjectTypeLine ? 0.0 : double(float(object.rotateDegree()));
         if (!sink.write(entry + Format("<object index=\"%zu\" autoremove=\"%s\" type=\"%s\" %s rotate=\"%.1f\" "
                                        "lock=\"%s\">\n",
-                                       index, pwFlag(object.isAutoEliminate()), pwTypeName(type),
-                                       pwRectAttributes(object.getRect()).c_str(), rotation, pwFlag(object.isLocked()))))
+                                       index, ToXMLFlag(object.isAutoEliminate()), pwTypeName(type),
+                                       pwRectAttributes(object.getRect()).c_str(), rotation, ToXMLFlag(object.isLocked()))))
             return -1;
         const auto* picture = dynamic_cast<const PictureObject*>(&object);
         if (picture && (type == kObjectTypeIllust || type == kObjectTypeBox)) {
@@ -338,28 +330,28 @@ int CProject::SaveObjectData(const KROPageObject& page, int event, const QString
         const QVariantMap attributes = object.attributes();
         const auto* text = dynamic_cast<const KROTextObject*>(&object);
         if (type == kObjectTypeText && text)
-            out += child + "<text>" + pwEscaped(text->text()) + "</text>\n";
+            out += child + "<text>" + ToXMLEscaped(text->text()) + "</text>\n";
         if (type == kObjectTypeBox) {
             if (const auto* box = dynamic_cast<const KROBoxObject*>(&object)) {
                 out += child + Format("<locate X=\"%ld\" Y=\"%ld\" rotate=\"%.1f\" movable=\"%s\" "
                                       "magnification=\"%.3f\" top=\"%.1f\"/>\n",
                                       pwTrunc(box->imageOffsetInBox().x), pwTrunc(box->imageOffsetInBox().y),
-                                      box->imageRotationDegreeInBox(), pwFlag(!box->isFixed()),
+                                      box->imageRotationDegreeInBox(), ToXMLFlag(!box->isFixed()),
                                       box->imageZoomingInBox(), double(box->offsetRotateDegree()));
             }
         } else if (type == kObjectTypeIllust && picture) {
             out += child + Format("<locate X=\"0\" Y=\"0\" rotate=\"0.0\" movable=\"%s\" magnification=\"0.0\" "
                                   "top=\"0.0\"/>\n",
-                                  pwFlag(!picture->isFixed()));
+                                  ToXMLFlag(!picture->isFixed()));
         }
         if (type == kObjectTypeText) {
             const double size = attributes.value(QStringLiteral("AppMenuFontSize")).toDouble();
             out += child + Format("<font name=\"%s\" size=\"%ld\" bold=\"%s\" italic=\"%s\" underline=\"%s\"/>\n",
-                                  pwEscaped(attributes.value(QStringLiteral("AppMenuFontFamily")).toString()).c_str(),
+                                  ToXMLEscaped(attributes.value(QStringLiteral("AppMenuFontFamily")).toString()).c_str(),
                                   pwTrunc(std::floor(size + 0.5)),
-                                  pwFlag(attributes.value(QStringLiteral("AppMenuBoldText")).toBool()),
-                                  pwFlag(attributes.value(QStringLiteral("AppMenuItalicText")).toBool()),
-                                  pwFlag(attributes.value(QStringLiteral("AppMenuUnderLineText")).toBool()));
+                                  ToXMLFlag(attributes.value(QStringLiteral("AppMenuBoldText")).toBool()),
+                                  ToXMLFlag(attributes.value(QStringLiteral("AppMenuItalicText")).toBool()),
+                                  ToXMLFlag(attributes.value(QStringLiteral("AppMenuUnderLineText")).toBool()));
         }
         if (type == kObjectTypeLine) {
             if (const auto* line = dynamic_cast<const KROLineObject*>(&object)) {
@@ -384,8 +376,8 @@ int CProject::SaveObjectData(const KROPageObject& page, int event, const QString
             out += child + Format("<texttype>%s</texttype>\n", vertical ? "vertical" : "horizontal");
             out += child + Format("<textmode>%s</textmode>\n", mode);
         }
-        out += child + Format("<reverse horizontal=\"%s\" vertical=\"%s\"/>\n", pwFlag(object.isHReverse()),
-                              pwFlag(object.isVReverse()));
+        out += child + Format("<reverse horizontal=\"%s\" vertical=\"%s\"/>\n", ToXMLFlag(object.isHReverse()),
+                              ToXMLFlag(object.isVReverse()));
         if (type == kObjectTypeBox)
             if (const auto* box = dynamic_cast<const KROBoxObject*>(&object))
                 out += decorationReference(*box, child);
@@ -418,7 +410,7 @@ int CProject::SaveOrganizerData(const KROPageObject& page, const QString& materi
         // The path goes in as text, never as part of a format.
         const auto start = [&](const char* format, unsigned long long count) {
             return sink.write(entry + Format("<organizer index=\"%zu\" format-type=\"%s\" original-path=\"", i, format) +
-                              pwEscaped(picture.originalPath) +
+                              ToXMLEscaped(picture.originalPath) +
                               Format("\" rotate=\"%d\" split-count=\"%llu\">\n", int(picture.rotation), count));
         };
         bool ok = true;
@@ -429,7 +421,7 @@ int CProject::SaveOrganizerData(const KROPageObject& page, const QString& materi
             ok = start("base64", static_cast<unsigned long long>(pieces.pieceCount(pieceCharacters))) &&
                  pieces.writePieces(sink, pieceCharacters, std::string());
         } else if (m_nSaveMode == 2) {
-            ok = start("filepath", 1) && sink.write("<value_1>" + pwEscaped(file) + "</value_1>\n");
+            ok = start("filepath", 1) && sink.write("<value_1>" + ToXMLEscaped(file) + "</value_1>\n");
         } else if (m_nSaveMode == 3) {
             const QString name = page.getIOFileName() + QStringLiteral("-%1").arg(i + 1) + pwExtension(file);
             const QString target = materialFolder + QStringLiteral("/Picture/Organizer/") + name;
@@ -440,7 +432,7 @@ int CProject::SaveOrganizerData(const KROPageObject& page, const QString& materi
             if (!Util::CopyFile(file.toStdString(), target.toStdString()))
                 return -1;
             const QString value = QLatin1Char('/') + m_strProjectName + QStringLiteral("/Picture/Organizer/") + name;
-            ok = start("filepath", 1) && sink.write("<value_1>" + pwEscaped(value) + "</value_1>\n");
+            ok = start("filepath", 1) && sink.write("<value_1>" + ToXMLEscaped(value) + "</value_1>\n");
         } else {
             ok = start("", 0);
         }
@@ -461,7 +453,7 @@ int CProject::CreateGuideLineData(const KROPageObject& page, int event, std::str
         out += entry + Format("<guideline type=\"vertical\" locate=\"%ld\"/>\n", pwTrunc(float(page.guideLineVAt(i))));
     if (event == 6) {
         out += entry + Format("<origin X=\"%f\" Y=\"%f\"/>\n", page.originPoint().x, page.originPoint().y);
-        out += entry + Format("<disp fit=\"%s\" scale=\"%f\"/>\n", pwFlag(page.isFitRatio()),
+        out += entry + Format("<disp fit=\"%s\" scale=\"%f\"/>\n", ToXMLFlag(page.isFitRatio()),
                               double(float(page.getScaleRatio())));
     }
     out += section + "</guideline-set>\n";
@@ -477,8 +469,8 @@ int CProject::CreateProofSystemData(const KROPageObject& page, int event, std::s
     const int option = linkOption.value(page.getPageFileId()).toInt();
     out = pwIndent(event, 2) + "<proof-set>\n";
     out += pwIndent(event, 3) + Format("<proof update=\"%s\" proof-num=\"%d\" proof-time=\"%s\" option=\"%d\"/>\n",
-                                       pwFlag(page.isProofBookEditFlag()), int(page.getOldPageNum()),
-                                       pwEscaped(page.getLastLinkageTime()).c_str(), option);
+                                       ToXMLFlag(page.isProofBookEditFlag()), int(page.getOldPageNum()),
+                                       ToXMLEscaped(page.getLastLinkageTime()).c_str(), option);
     out += pwIndent(event, 2) + "</proof-set>\n";
     return 0;
 }

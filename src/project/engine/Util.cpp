@@ -154,6 +154,13 @@ int Util::DeleteDirectory(std::string_view path)
     return !folder.isEmpty() && KROUtils::deleteDirectory(folder) ? 0 : -1;
 }
 
+std::string ToXMLEscaped(const QString& text)
+{
+    std::string bytes = text.toStdString();
+    ToXMLString(bytes);
+    return bytes;
+}
+
 void ToXMLString(std::string& text)
 {
     // From the end, so the entities just inserted are never looked at again.

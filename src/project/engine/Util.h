@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +52,9 @@ public:
 // --- text helpers of the engine ---
 // The XML escaping of page documents: the five characters " & ' < > become their entities.
 void ToXMLString(std::string& text);
+// The UTF-8 bytes of `text`, escaped as above, and the attribute form of a flag.
+std::string ToXMLEscaped(const QString& text);
+inline const char* ToXMLFlag(bool value) { return value ? "true" : "false"; }
 // Every occurrence of `from`, left to right, continuing after each inserted `to`.
 void Replace(std::string& text, std::string_view from, std::string_view to);
 
