@@ -1,5 +1,6 @@
 #include "project/engine/Base64FileDecoder.h"
 
+#include "foundation/codec/Base64.h"
 #include "platform/AtomicFile.h"
 
 namespace lumora {
@@ -8,19 +9,12 @@ namespace {
 
 constexpr qsizetype kDecoderFlushBytes = 1 << 16;
 
+// The value of a Base64 digit; -1 for anything else, padding included.
 int decoderValue(char16_t c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    if (c > 0x7f || c == '=')
+        return -1;
+    return FindIndexInB64(char(c));
 }
 
 bool decoderIsSpace(char16_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
