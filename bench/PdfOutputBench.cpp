@@ -119,7 +119,7 @@ std::unique_ptr<KROPageObject> makePdfBenchPage(int index)
         auto text = std::make_shared<KROTextObject>();
         text->setText(QStringLiteral("Summer by the sea"));
         text->setAttributes({{"AppMenuFontSize", 28.0}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
-        text->setRect({at, text->getRect().size});
+        text->setRect({at, {120000, 20000}});
         page->addObjectNotUpdate(text);
     }
     return page;
