@@ -203,6 +203,7 @@ TEST(InfoPageText, ShiftJisTrailBackslashDoubled)
         {QByteArray("x\x81", 2), QByteArray("x\x81", 2)},                // a lead byte at the very end
         {QByteArray("\xE0\x5C\xEF\x5C", 4), QByteArray("\xE0\x5C\x5C\xEF\x5C\x5C", 6)},
         {QByteArray("\xA0\x5C", 2), QByteArray("\xA0\x5C", 2)},          // half-width kana: no lead byte
+        {QByteArray("\xFA\x5C)", 3), QByteArray("\xFA\x5C\x5C)", 4)},  // a vendor-row character
     };
     for (const auto& c : cases)
         EXPECT_EQ(KROInfoPageText::escapeShiftJisString(c.in), c.out) << c.in.toHex().toStdString();
@@ -245,6 +246,9 @@ TEST(InfoPageText, ItemBytesUseEachParametersCodePage)
         {item("(%s)", {param(accent, -1)}), 0, QByteArray("()")},          // not in Shift_JIS: empty
         {item("(%s)", {param(accent, 99999)}), 1252, QByteArray("(\xE9)")}, // unknown code page
         {item("(%s)" + accent, {param("a", -1)}), 0, QByteArray()},       // the item itself cannot be encoded
+        // U+529F is 0xA5 0x5C in Big5: its trail byte must not escape the closing parenthesis.
+        {item("(%s)", {param(QString(QChar(0x529F)), 950)}), 0, QByteArray("(\xA5\x5C\x5C)")},
+        {item("(%s)", {param(QString(QChar(0x529F)), 65001)}), 0, QByteArray("(\xE5\x8A\x9F)")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KROInfoPageText::itemBytes(c.item, c.languageCodePage), c.out)

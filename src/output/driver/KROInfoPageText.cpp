@@ -43,7 +43,17 @@ private:
     iconv_t handle_;
 };
 
-bool isShiftJisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xEF); }
+bool isDoubleByteLead(unsigned char byte, int codePage)
+{
+    if (codePage == KROInfoPageText::kShiftJisCodePage)
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+bool hasBackslashTrailBytes(int codePage)
+{
+    return codePage == KROInfoPageText::kShiftJisCodePage || codePage == 936 || codePage == 949 || codePage == 950;
+}
 
 } // namespace
 
@@ -79,12 +89,19 @@ std::optional<QByteArray> KROInfoPageText::encode(const QString& text, int codeP
 
 QByteArray KROInfoPageText::escapeShiftJisString(const QByteArray& text)
 {
+    return escapeDoubleByteString(text, kShiftJisCodePage);
+}
+
+QByteArray KROInfoPageText::escapeDoubleByteString(const QByteArray& text, int codePage)
+{
+    if (!hasBackslashTrailBytes(codePage))
+        return text;
     QByteArray out;
     out.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char byte = text.at(i);
         out += byte;
-        if (!isShiftJisLead(static_cast<unsigned char>(byte)) || i + 1 >= text.size())
+        if (!isDoubleByteLead(static_cast<unsigned char>(byte), codePage) || i + 1 >= text.size())
             continue;
         const char trail = text.at(++i);
         out += trail;
@@ -129,7 +146,7 @@ QByteArray KROInfoPageText::itemBytes(const QVariantMap& item, int languageCodeP
         if (!bytes)
             params.emplace_back();
         else
-            params.push_back(codePage == kShiftJisCodePage ? escapeShiftJisString(*bytes) : *bytes);
+            params.push_back(escapeDoubleByteString(*bytes, codePage));
     }
     return orderformItemStr(escapeShiftJisString(*itemText), params);
 }
