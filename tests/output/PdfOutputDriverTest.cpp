@@ -330,3 +330,33 @@ TEST_F(PdfOutputDriverTest, TestModeExportEdgeCases)
         EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList());
     }
 }
+
+// --- the writer's measures ---
+
+TEST_F(PdfOutputDriverTest, PixelsAndMicrometresBecomePoints)
+{
+    auto page = std::make_shared<FakeOutputPage>(QStringLiteral("p"), 1);
+    page->quads = {QVariantMap{{"Rect", "{{100, 100}, {50, 25}}"}, {"SColor", "FF0000"}, {"FColor", "00FF"},
+                               {"FOpacity", "50"}, {"Type", "SLANT-LEFT"}, {"Dash", ""}}};
+    page->lines = {QVariantMap{{"Position1", "{0, 0}"}, {"Position2", "{100, 0}"}, {"Color", "0000FF"}, {"Dash", "3,2"}}};
+    KROPdfBookWriter::Options options;
+    options.pages = {page};
+    options.tempFolder = dir.file(QStringLiteral("run"));
+    QDir().mkpath(options.tempFolder);
+    options.outputPath = dir.file(QStringLiteral("measures.pdf"));
+    options.iccPath = pdfFixture("sRGB.icc");
+    ASSERT_TRUE(KROPdfBookWriter::write(options, {}));
+    const QByteArray pdf = TempDir::read(options.outputPath);
+    // 394 px at 100 dpi from a 10 px offset on a 414 px page, y measured down.
+    EXPECT_TRUE(pdf.contains("q 283.68 0 0 283.68 7.20 7.20 cm /Im1 Do Q"));
+    // The text 5 mm from the image's corner, 16 x 8 pixels at 800 dpi, red.
+    EXPECT_TRUE(pdf.contains("q 1.00 0.00 0.00 rg 1.44 0 0 0.72 21.37 290.39 cm /Text1 Do Q"));
+    EXPECT_TRUE(pdf.contains("1.00 0.00 0.00 RG 0.00 0.00 0.00 rg")); // a short colour is black
+    EXPECT_TRUE(pdf.contains("<< /ca 0.5 >>"));
+    EXPECT_TRUE(pdf.contains("36.00 18.00 re"));
+    EXPECT_TRUE(pdf.contains("[ 3 ] 2 d"));
+    EXPECT_TRUE(pdf.contains("0.00 0.00 1.00 RG"));
+    EXPECT_TRUE(QDir(options.tempFolder).isEmpty());
+    QString output;
+    EXPECT_TRUE(qpdfChecks(pdf, dir, &output)) << output.toStdString();
+}
