@@ -1,5 +1,7 @@
 #include "app/KROAppllicationDelegate.h"
 
+#include "app/LORMainWindowController.h"
+
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
@@ -41,6 +43,7 @@ KROAppllicationDelegate::KROAppllicationDelegate()
       osVersion_(QSysInfo::productVersion()),
       osBuild_(QSysInfo::kernelVersion())
 {
+    installDefaultHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate() = default;
