@@ -108,23 +108,48 @@ bool copyTree(const QString& from, const QString& to)
     return ok;
 }
 
-QString firstSampleBookDefinition()
+// Until the product selection exists the starting state opens a new book of the sample data's
+// first product: an 8-page hard cover A4 book, glossy, in sRGB.
+QString sampleBookDefinition()
 {
-    const QDir specs(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec"));
-    const QStringList files = specs.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
-    return files.isEmpty() ? QString() : specs.filePath(files.first());
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.dictionary(QStringLiteral("BookAttributes")).contains(QStringLiteral("BookTypeKey"))) {
+        defaults.setObject(QStringLiteral("BookAttributes"),
+                           QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
+                                       {QStringLiteral("BookTypeValue"), QStringLiteral("Hard cover")},
+                                       {QStringLiteral("SizeKey"), QStringLiteral("A4")},
+                                       {QStringLiteral("SizeValue"), QStringLiteral("A4 portrait")},
+                                       {QStringLiteral("PageKey"), QStringLiteral("P8")},
+                                       {QStringLiteral("PageValue"), QStringLiteral("8 pages")},
+                                       {QStringLiteral("FinishKey"), QStringLiteral("GL")},
+                                       {QStringLiteral("FinishValue"), QStringLiteral("Gloss")},
+                                       {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
+                                       {QStringLiteral("ColorSpaceValue"), QStringLiteral("sRGB")},
+                                       {QStringLiteral("Product"),
+                                        QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
+        defaults.synchronize();
+    }
+    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec/hc_a4.xml");
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 } // namespace
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
-    hooks_.chooseLanguageAndOffice = [] { return true; };
+    hooks_.chooseLanguageAndOffice = [] {
+        // Until the language and office choice is wired in: the sample office measures in
+        // millimetres, which is what the choice would store for it.
+        KROConfigurationData& store = KROConfigurationData::sharedInstance();
+        if (!store.configurationData(KROConfigurationData::kOffice, 4).isValid())
+            store.setConfigurationData(QStringLiteral("mm"), KROConfigurationData::kOffice, 4);
+        return true;
+    };
     hooks_.checkSoftwareUpdate = [] { return 0; };
     hooks_.checkDefinitionUpdate = [] { return 0; };
     hooks_.rebuildFromPageCache = [] { return false; };
     hooks_.showProductSelection = [this] {
-        const QString spec = firstSampleBookDefinition();
+        const QString spec = sampleBookDefinition();
         if (spec.isEmpty() || !openNewBook(spec))
             KROUtilsPaths::writeKROLog(QStringLiteral("No sample book definition could be opened"));
     };
@@ -479,7 +504,8 @@ void KROAppllicationDelegate::introduceInitialOperation()
     updateWindowTitle();
     if (mainWindowCtrl_)
         mainWindowCtrl_->hide();
-    if (!bookIndexDict_)
+    // The book index is the chosen office's; before an office is chosen there is none to read.
+    if (!bookIndexDict_ && !KROUtilsPaths::bookIndexXmlFilePath().isEmpty())
         readBookIndexFile();
     hooks_.showProductSelection();
 }

@@ -63,6 +63,8 @@ LORDocumentMainView::LORDocumentMainView(QWidget* parent) : QWidget(parent)
     buildStatusLine();
     layout->addWidget(statusLine_);
     observe();
+    // A fitted page changes its scale with the area: the status line follows.
+    scrollView_->viewport()->installEventFilter(this);
 
     QScrollBar* h = scrollView_->horizontalScrollBar();
     QScrollBar* v = scrollView_->verticalScrollBar();
@@ -94,6 +96,8 @@ void LORDocumentMainView::buildStatusLine()
         return services ? services->stringFromCharset(text) : text;
     }));
     row->addWidget(bookDescription_, 1);
+    // The description ends 10 before the page size text.
+    row->addSpacing(10 - row->spacing());
 
     pageSizeText_ = new QLabel(statusLine_);
     pageSizeText_->setObjectName(QStringLiteral("pageSizeText"));
@@ -162,7 +166,15 @@ void LORDocumentMainView::applyRulerSetting()
 void LORDocumentMainView::setPageObject(KROPageObject* page)
 {
     page_ = page;
+    // A bound page belongs to the book just made or opened: describe that one.
+    AppServices* services = AppServices::instance();
+    bookDescription_->setText(bookDescriptionText(UserDefaults::standard().dictionary(QStringLiteral("BookAttributes")),
+                                                  [services](const QString& text) {
+                                                      return services ? services->stringFromCharset(text) : text;
+                                                  }));
     controller_->setPageObject(page);
+    if (page)
+        documentView_->applyDocumentWindowSetting();
     const QRectF size = getDocViewSize();
     documentView_->calcViewSize(true, gfx::Rect(0, 0, size.width(), size.height()));
     updateStatusBar();
@@ -373,12 +385,11 @@ QString LORDocumentMainView::bookDescriptionText(const QVariantMap& bookAttribut
     return shown.join(QLatin1Char(' '));
 }
 
-void LORDocumentMainView::resizeEvent(QResizeEvent* event)
+bool LORDocumentMainView::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    // The description gives way to the page size text.
-    if (bookDescription_ && pageSizeText_)
-        bookDescription_->setMaximumWidth(std::max(0, pageSizeText_->x() - bookDescription_->x() - 10));
+    if (watched == scrollView_->viewport() && event->type() == QEvent::Resize)
+        updateStatusBar();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace lumora

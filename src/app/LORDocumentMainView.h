@@ -81,7 +81,7 @@ public:
                                        const std::function<QString(const QString&)>& fromCharset);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildStatusLine();

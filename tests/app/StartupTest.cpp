@@ -4,7 +4,9 @@
 #include "app/KROApplication.h"
 #include "app/KROAppllicationDelegate.h"
 
+#include "app/LORMainWindowController.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROPageCache.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
@@ -264,6 +266,55 @@ TEST(StartupSettings, ServiceAddressesMoveOnlyToLoopback)
         EXPECT_FALSE(D::redirectServiceAddresses(&kept, QLatin1String(refused))) << refused;
         EXPECT_EQ(kept, original);
     }
+}
+
+TEST_F(Startup, RecoveryQuestionAfterARunThatDidNotEndProperly)
+{
+    const auto plantCache = [] {
+        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), QVariantMap{{"BookTypeKey", "HC"}});
+        UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/spec.xml"));
+        writeFile(KROPageCache::pageCashName(0), "page");
+    };
+    struct Case {
+        int answer;         // 0 yes, 1 no
+        bool rebuilt;       // what the rebuild reports
+        bool startingState; // the product selection comes up and the cache is gone
+    } cases[] = {{0, true, false}, {0, false, true}, {1, true, true}};
+    for (const Case& c : cases) {
+        D delegate;
+        delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+        ASSERT_TRUE(delegate.checkUserDataFolder());
+        plantCache();
+        int questions = 0;
+        delegate.setQuestionHandler([&](const QString&, const QString&, const QStringList& buttons) {
+            ++questions;
+            EXPECT_EQ(buttons.size(), 2);
+            return c.answer;
+        });
+        bool rebuildAsked = false;
+        delegate.shellHooks().rebuildFromPageCache = [&] {
+            rebuildAsked = true;
+            return c.rebuilt;
+        };
+        bool selection = false;
+        delegate.shellHooks().showProductSelection = [&] { selection = true; };
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(rebuildAsked, c.answer == 0);
+        EXPECT_EQ(selection, c.startingState);
+        EXPECT_EQ(KROPageCache::existCashData(), !c.startingState);
+        ASSERT_TRUE(delegate.mainWindowCtrl());
+        EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
+        KROPageCache::deletePageCash();
+    }
+    // Without a cache there is no question.
+    D quiet;
+    int questions = 0;
+    quiet.setQuestionHandler([&](const QString&, const QString&, const QStringList&) { return ++questions, 0; });
+    quiet.shellHooks().showProductSelection = [] {};
+    quiet.applicationDidFinishLaunching();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(quiet.isInitialized());
 }
 
 TEST_F(Startup, DesktopFilesByExtension)
