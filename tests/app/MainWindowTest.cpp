@@ -8,6 +8,8 @@
 #include "editor/KRODocumentView.h"
 #include "model/PageTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
@@ -182,8 +184,10 @@ TEST_F(MainWindowPage, ZoomRequestsAreClampedAndFit)
 {
     LORMainWindowController window;
     window.initialWindow({{"windowRect", rect(0, 0, 1000, 800)}});
-    page->setUnitType(1);
+    UserDefaults::standard().setObject(QStringLiteral("DocumentWindowSetting"),
+                                       QVariantMap{{"DocumentWindowRulerUnit", 1}, {"DocumentWindowVisibleRuler", true}});
     window.setPageObject(page.get());
+    EXPECT_EQ(page->getUnitType(), 1) << "the bound page takes the stored display settings";
     window.show();
     QCoreApplication::processEvents();
     KRODocumentView* view = window.documentView();
@@ -222,7 +226,10 @@ TEST_F(MainWindowPage, ZoomRequestsAreClampedAndFit)
         EXPECT_EQ(area->zoomBox()->currentText(), QStringLiteral("250%")) << bad;
     }
     EXPECT_FALSE(area->pageSizeLabel()->text().isEmpty());
+    EXPECT_EQ(area->pageSizeLabel()->text(), localizedString(QStringLiteral("STR_DOCUMENT_SIZE_FORMAT_MM"))
+                                                 .arg(QStringLiteral("200.0"), QStringLiteral("300.0")));
     window.grab().toImage().save(shotPath(QStringLiteral("main-window-page.png")));
+    UserDefaults::standard().remove(QStringLiteral("DocumentWindowSetting"));
 }
 
 TEST(DocumentArea, ZoomBoxSliderAndScrollerValues)
