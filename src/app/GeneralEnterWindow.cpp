@@ -3,11 +3,13 @@
 #include "foundation/extensions/StringExtensions.h"
 #include "platform/Strings.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace lumora {
@@ -85,6 +87,12 @@ int GeneralEnterWindow::doModal(const QString& title, const QString& labelName, 
     loadWindow(title, labelName, defaultValue);
     if (!isValidType())
         return 0;
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     const int code = exec();
     hide();
     return code == 1 ? 1 : 0;

@@ -46,7 +46,11 @@ KROAppllicationDelegate::KROAppllicationDelegate()
     installDefaultHooks();
 }
 
-KROAppllicationDelegate::~KROAppllicationDelegate() = default;
+KROAppllicationDelegate::~KROAppllicationDelegate()
+{
+    // The observers go before the window and the hooks they reach.
+    observers_.clear();
+}
 
 qint64 KROAppllicationDelegate::defaultConfigurationIntData(const QString& section, const QString& key) const
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "platform/NotificationCenter.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumora {
 
@@ -123,6 +126,10 @@ public:
         std::function<void()> closeProductSelection;
         // Ends the event loop once the quit was accepted.
         std::function<void()> quitApplication;
+        // What the delegate does with the notifications it observes once the main window is
+        // built: "TOOLPREVIEW", "TOOLPDF", "TOOLCONFIRMATIONPDF", "NewBook", "ReadBook",
+        // "DidSetPageObject". A name without a handler is ignored.
+        QMap<QString, std::function<void(const Notification&)>> notificationHandlers;
     };
     ShellHooks& shellHooks() { return hooks_; }
 
@@ -258,6 +265,7 @@ private:
     std::optional<QVariantMap> windowsInfoDic_;
     QStringList openedBookHistoryArray_;
     std::unique_ptr<LORMainWindowController> mainWindowCtrl_;
+    std::vector<ObserverHandle> observers_;
     ShellHooks hooks_;
     QuestionHandler questionHandler_;
     PanelRunner panelRunner_;

@@ -67,6 +67,15 @@ void KROAppllicationDelegate::buildMainWindow()
     mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || hooks_.closeBook(); });
     mainWindowCtrl_->setWillCloseHandler([this] { terminate(); });
     mainWindowCtrl_->initialWindow(*windowsInfoDic_);
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const char* name : {"TOOLPREVIEW", "TOOLPDF", "TOOLCONFIRMATIONPDF", "NewBook", "ReadBook", "DidSetPageObject"}) {
+        const QString key = QLatin1String(name);
+        observers_.emplace_back(center, center.addObserver(key, [this, key](const Notification& n) {
+            if (const auto handler = hooks_.notificationHandlers.value(key))
+                handler(n);
+        }));
+    }
 }
 
 int KROAppllicationDelegate::shownPageNumber() const

@@ -4,6 +4,8 @@
 #include "app/LORMainWindowController.h"
 
 #include "foundation/progress/PIController.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "platform/NotificationCenter.h"
 #include "model/KROAlbumObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -163,6 +165,17 @@ TEST_F(Shell, WindowInformationIsWrittenAtQuitUnlessCancelled)
 {
     delegate.buildMainWindow();
     ASSERT_TRUE(delegate.mainWindowCtrl());
+    // The delegate hears the commands it handles once the window is built.
+    QStringList heard;
+    for (const char* name : {"NewBook", "ReadBook", "TOOLPDF"})
+        delegate.shellHooks().notificationHandlers.insert(QLatin1String(name), [&heard, name](const Notification&) {
+            heard << QLatin1String(name);
+        });
+    NotificationCenter::defaultCenter().post(QStringLiteral("NewBook"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("TOOLPREVIEW"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ReadBook"));
+    EXPECT_EQ(heard, (QStringList{"NewBook", "ReadBook"}));
+    delegate.shellHooks().notificationHandlers.clear();
     delegate.mainWindowCtrl()->setGeometry(QRect(20, 40, 900, 650));
     delegate.mainWindowCtrl()->setDividerPosition(150);
 
@@ -177,7 +190,21 @@ TEST_F(Shell, WindowInformationIsWrittenAtQuitUnlessCancelled)
         delegate.setAlbumObject(nullptr);
         return true;
     };
+    // The cached option pictures go: names ending exactly in "jpg" or "png", directly inside.
+    const QString options = KROUtilsPaths::optionalItemImageRootFolderPath();
+    for (const char* name : {"a.jpg", "b.png", "c.PNG", "d.txt", "sub/e.png"}) {
+        const QString path = options + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     delegate.terminate();
+    QStringList left;
+    for (const char* name : {"a.jpg", "b.png", "c.PNG", "d.txt", "sub/e.png"})
+        if (QFileInfo::exists(options + QLatin1Char('/') + QLatin1String(name)))
+            left << QLatin1String(name);
+    EXPECT_EQ(left, (QStringList{"c.PNG", "d.txt", "sub/e.png"}));
+    QDir(options).removeRecursively();
     EXPECT_TRUE(delegate.shouldEnd());
     UserDefaults::standard().reload();
     const std::optional<QVariantMap> info = D::readWindowsInfo();
