@@ -5,6 +5,7 @@
 #include "app/LORDocumentMainView.h"
 #include "app/LORMainWindowController.h"
 #include "app/LORSplitView.h"
+#include "editor/KRODocumentScrollView.h"
 #include "editor/KRODocumentView.h"
 #include "model/PageTestSupport.h"
 #include "platform/NotificationCenter.h"
@@ -204,6 +205,15 @@ TEST_F(MainWindowPage, ZoomRequestsAreClampedAndFit)
     EXPECT_GT(fit, 0.0) << "fit gives a real scale";
     EXPECT_LT(fit, 1.0);
     EXPECT_EQ(window.getPageNum(), page->getPageNum());
+
+    // A centre point in page coordinates is brought to the middle of the visible area.
+    const gfx::Rect layer = page->getLayerRect();
+    const QPointF centre(layer.minX() + layer.width() * 0.75, layer.minY() + layer.height() * 0.75);
+    center.post(QStringLiteral("ChangeScaleDocumentWindow"), QVariant(float(4.0)), {{"centerPoint", centre}});
+    const gfx::Point atView = page->getViewPointFromLayerPoint({centre.x(), centre.y()});
+    const QRectF visible = window.documentMainView()->scrollView()->documentVisibleRect();
+    EXPECT_NEAR(visible.center().x(), atView.x, 2.0);
+    EXPECT_NEAR(visible.center().y(), atView.y, 2.0);
 
     // The zoom box shows the scale; a typed "250" asks for 2.5, "abc" asks nothing and restores.
     LORDocumentMainView* area = window.documentMainView();
