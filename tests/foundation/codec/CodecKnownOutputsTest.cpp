@@ -159,8 +159,9 @@ TEST(CodecKnownOutputs, DigestsOfManyLengthsAndFilesAgreeWithQt)
         ASSERT_EQ(md5Split(m, {}), md5) << n;
         ASSERT_EQ(sha256Split(m, {17, 1, 100}), sha) << n;
         ASSERT_EQ(md5Split(m, {17, 1, 100}), md5) << n;
-        if (n > 1000)
+        if (n > 1000) {
             EXPECT_EQ(KROSha256::getFileSha256(dir.write(QStringLiteral("f"), qbytes(m))).toStdString(), sha) << n;
+        }
     }
 }
 
