@@ -3,7 +3,8 @@
 // library's time over ours, so 1 is library speed), pushed whole, in 64-byte and in 1-byte
 // pieces; `getFileSha256` against a plain read of the file plus the one-shot digest. Base64:
 // encoding a file into a text against a plain read of the file, decoding a text into a file
-// against writing the decoded bytes the same way; "MBps" counts the binary bytes. The files live
+// against writing the decoded bytes the same way (an atomic file; both pay for the file's fresh
+// pages); "MBps" counts the binary bytes. The files live
 // in /dev/shm when there is one, so the coders and not a disk are measured.
 #include "foundation/codec/Base64.h"
 #include "foundation/codec/KROMd5.h"
@@ -150,25 +151,22 @@ void BM_Md5Buffer(benchmark::State& state)
 }
 BENCHMARK(BM_Md5Buffer)->ArgName("piece")->Arg(0)->Arg(64)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The contender: the file read in large blocks into one buffer, then the one-shot digest.
-double readAndDigest(const std::string& path, qsizetype size)
+// The contender: the file read in large blocks, each handed to libcrypto's digest.
+double readAndDigest(const std::string& path)
 {
-    static std::unique_ptr<char[]> whole;
-    static qsizetype wholeSize = 0;
-    if (wholeSize < size) {
-        whole.reset(new char[size_t(size)]);
-        wholeSize = size;
-    }
+    static std::unique_ptr<char[]> block(new char[1 << 20]);
     const auto start = Clock::now();
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    qsizetype have = 0;
     ssize_t n;
-    while (have < size && (n = ::read(fd, whole.get() + have, size_t(std::min<qsizetype>(size - have, 1 << 20)))) > 0)
-        have += n;
+    while ((n = ::read(fd, block.get(), 1 << 20)) > 0)
+        EVP_DigestUpdate(context, block.get(), size_t(n));
     ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(whole.get(), size_t(have), digest, &length, EVP_sha256(), nullptr);
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
     benchmark::DoNotOptimize(digest);
     return secondsSince(start);
 }
@@ -180,7 +178,7 @@ void BM_FileSha256(benchmark::State& state)
     const QString qpath = QString::fromStdString(path);
     double ours = 0, theirs = 0;
     for (auto _ : state) {
-        theirs += readAndDigest(path, size);
+        theirs += readAndDigest(path);
         const auto start = Clock::now();
         const QString hex = KROSha256::getFileSha256(qpath);
         const double t = secondsSince(start);
@@ -195,11 +193,13 @@ void BM_FileSha256(benchmark::State& state)
 }
 BENCHMARK(BM_FileSha256)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The contender: the file read into a string of its size.
-double plainRead(const std::string& path, qsizetype size)
+// The contender: the file read whole into a string. Both sides keep their strings between
+// rounds: a fresh large block costs a page fault per page, which on some machines outweighs
+// the coding itself.
+double plainRead(const std::string& path, qsizetype size, std::string& bytes)
 {
     const auto start = Clock::now();
-    std::string bytes(size_t(size), '\0');
+    bytes.resize(size_t(size));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     qsizetype have = 0;
     ssize_t n;
@@ -215,10 +215,13 @@ void BM_Base64EncodeFile(benchmark::State& state)
     const qsizetype size = 96 << 20;
     const std::string path = noiseFile(size);
     double ours = 0, theirs = 0;
+    std::string bytes, text;
+    plainRead(path, size, bytes);
+    EncodeBase64(path, text);
     for (auto _ : state) {
-        theirs += plainRead(path, size);
+        theirs += plainRead(path, size, bytes);
+        text.clear();
         const auto start = Clock::now();
-        std::string text;
         const bool ok = EncodeBase64(path, text);
         const double t = secondsSince(start);
         if (!ok || text.size() != size_t((size + 2) / 3 * 4)) {

@@ -122,14 +122,26 @@ size_t encodeFinal(const uint8_t* p, size_t count, char* o)
     return 0;
 }
 
+// Where encodeChunks puts a chunk's characters: into a buffer of its own, handed to `put`
+// afterwards. A sink with room of its own overrides room and put.
+struct Base64ChunkBuffer {
+    std::vector<char> chars;
+    char* room(size_t count)
+    {
+        if (chars.size() < count)
+            chars.resize(count);
+        return chars.data();
+    }
+};
+
 // Reads the file chunk by chunk (readSize bytes, a multiple of 3, carrying the one or two
-// bytes left over to the front) and hands each chunk's characters to sink(chars, count); the
-// characters of the final group come last. False on a read error or when sink refuses.
+// bytes left over to the front) and codes each chunk into sink.room(count), then calls
+// sink.put(chars, count); the characters of the final group come last. False on a read error
+// or when put refuses.
 template <typename Sink>
-bool encodeChunks(InputFile& file, size_t readSize, Sink&& sink)
+bool encodeChunks(InputFile& file, size_t readSize, Sink& sink)
 {
     std::vector<uint8_t> buffer(readSize);
-    std::vector<char> chars(readSize / 3 * 4 + 4);
     size_t carried = 0;
     for (;;) {
         const ssize_t n = file.read(buffer.data() + carried, readSize - carried);
@@ -139,15 +151,17 @@ bool encodeChunks(InputFile& file, size_t readSize, Sink&& sink)
             break;
         const size_t have = carried + size_t(n);
         const size_t groups = have / 3;
-        encodeGroups(buffer.data(), groups, chars.data());
+        char* chars = sink.room(groups * 4);
+        encodeGroups(buffer.data(), groups, chars);
         carried = have - groups * 3;
         std::memmove(buffer.data(), buffer.data() + groups * 3, carried);
-        if (!sink(chars.data(), groups * 4))
+        if (!sink.put(chars, groups * 4))
             return false;
     }
-    if (carried > 0)
-        return sink(chars.data(), encodeFinal(buffer.data(), carried, chars.data()));
-    return true;
+    if (carried == 0)
+        return true;
+    char* chars = sink.room(4);
+    return sink.put(chars, encodeFinal(buffer.data(), carried, chars));
 }
 
 bool setPermissions0664(const QString& path)
@@ -259,11 +273,19 @@ bool EncodeBase64(const std::string& inputPath, std::string& output)
     InputFile file(inputPath);
     if (!file.isOpen())
         return false;
+    // The characters are coded straight into the output, chunk by chunk.
+    struct {
+        std::string& text;
+        char* room(size_t count)
+        {
+            const size_t at = text.size();
+            text.resize(at + count);
+            return text.data() + at;
+        }
+        bool put(const char*, size_t) { return true; }
+    } sink{output};
     output.reserve(output.size() + (file.sizeHint() + 2) / 3 * 4);
-    if (!encodeChunks(file, kWholeReadSize, [&](const char* chars, size_t count) {
-            output.append(chars, count);
-            return true;
-        })) {
+    if (!encodeChunks(file, kWholeReadSize, sink)) {
         output.clear();
         return false;
     }
@@ -289,13 +311,22 @@ bool EncodeBase64ToList(const std::string& inputPath, std::vector<std::string>& 
     const uint32_t pieceLimit = limit * 1024;
     const size_t readSize = std::min<size_t>(size_t(limit) * 768, kPieceReadSize);
     std::string piece;
-    const bool read = encodeChunks(file, readSize, [&](const char* chars, size_t count) {
-        if (piece.size() + count > pieceLimit)
-            DivisionBuffer(piece, list);
-        piece.append(chars, count);
-        return true;
-    });
-    if (!read)
+    struct : Base64ChunkBuffer {
+        std::string* piece;
+        std::vector<std::string>* list;
+        uint32_t pieceLimit;
+        bool put(const char* chars, size_t count)
+        {
+            if (piece->size() + count > pieceLimit)
+                DivisionBuffer(*piece, *list);
+            piece->append(chars, count);
+            return true;
+        }
+    } sink;
+    sink.piece = &piece;
+    sink.list = &list;
+    sink.pieceLimit = pieceLimit;
+    if (!encodeChunks(file, readSize, sink))
         return false;
     if (!piece.empty())
         DivisionBuffer(piece, list);
@@ -309,9 +340,12 @@ bool EncodeBase64ToFile(const std::string& inputPath, const std::string& outputP
         return false;
     // Streamed: the output file appears only when every chunk was read and written.
     OutputFile out(outputPath);
-    return out.isOpen() &&
-           encodeChunks(file, kWholeReadSize, [&](const char* chars, size_t count) { return out.write(chars, count); }) &&
-           out.commit();
+    struct : Base64ChunkBuffer {
+        OutputFile* out;
+        bool put(const char* chars, size_t count) { return out->write(chars, count); }
+    } sink;
+    sink.out = &out;
+    return out.isOpen() && encodeChunks(file, kWholeReadSize, sink) && out.commit();
 }
 
 bool DecodeBase64(const std::string& text, const std::string& outputPath)

@@ -54,15 +54,13 @@ void SHA256::flushGathered()
     gathered_ = 0;
 }
 
-void SHA256::Push(const void* bytes, uint32_t length)
+void SHA256::pushLarge(const void* bytes, uint32_t length)
 {
-    LUMORA_ASSERT(!finished_);
-    if (length <= kGatherBytes - gathered_) {
-        if (length > 0)
-            std::memcpy(gather_ + gathered_, bytes, length);
+    // Top the gathered block up when that fills it; else it goes first and the push follows.
+    if (gathered_ > 0 && length <= kGatherBytes - gathered_) {
+        std::memcpy(gather_ + gathered_, bytes, length);
         gathered_ += length;
-        if (gathered_ == kGatherBytes)
-            flushGathered();
+        flushGathered();
         return;
     }
     flushGathered();
