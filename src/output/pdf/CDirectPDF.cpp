@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+
 namespace lumora {
 
 namespace {
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kPdfProducer = "LumoraEditor PDF Library";
 constexpr int64_t kChecksumOffset = 19;
 constexpr size_t kCopyBlock = 419304;
+constexpr int64_t kWriteBackStep = int64_t(8) << 20;
 
 const char* pdfColorSpaceName(int components)
 {
@@ -154,6 +157,13 @@ bool CDirectPDF::WriteOut(const char* bytes, size_t length)
         bytes += piece;
         length -= piece;
     }
+    // The file is synced before it is moved into place. Starting the disk writes of what is
+    // written as it goes lets the disk work beside the copies and the digest, so that final sync
+    // only waits for the tail. A hint: its failure changes nothing.
+    if (bytes_ - writtenBackTo_ >= kWriteBackStep) {
+        ::sync_file_range(fd_, writtenBackTo_, bytes_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+        writtenBackTo_ = bytes_;
+    }
     return true;
 }
 
@@ -225,6 +235,7 @@ bool CDirectPDF::Begin()
 
     ok_ = true;
     bytes_ = 0;
+    writtenBackTo_ = 0;
     gsCounter_ = 0;
     nextObject_ = 1;
     offsets_.clear();

@@ -154,6 +154,7 @@ private:
 
     // stream state
     int64_t bytes_ = 0;
+    int64_t writtenBackTo_ = 0; // the disk writes of the bytes before this were started
     bool ok_ = false;
     bool ended_ = false;
     long nextObject_ = 1;
