@@ -225,15 +225,40 @@ int decodeOddGroup(const char* c, uint8_t* out)
     return count;
 }
 
+// The bits of a group of four digits, kNotADigit set when any is not one; characters beyond
+// one byte are never digits.
+template <typename Char>
+uint32_t base64GroupBits(const Char* c)
+{
+    const auto& d = kDigitTables;
+    if constexpr (sizeof(Char) > 1) {
+        if ((c[0] | c[1] | c[2] | c[3]) > 0xff)
+            return kNotADigit;
+    }
+    return d[0][uint8_t(c[0])] | d[1][uint8_t(c[1])] | d[2][uint8_t(c[2])] | d[3][uint8_t(c[3])];
+}
+
+template <typename Char>
+size_t base64CleanGroups(const Char* text, size_t groups, uint8_t* out)
+{
+    for (size_t g = 0; g < groups; ++g, text += 4, out += 3) {
+        const uint32_t v = base64GroupBits(text);
+        if (v & kNotADigit)
+            return g;
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
+    }
+    return groups;
+}
+
 // Decodes whole groups into out (room for groups x 3 bytes); the bytes written, or -1 when a
 // group holds a character outside the alphabet.
 int64_t decodeGroups(const char* text, size_t groups, uint8_t* out)
 {
-    const auto& d = kDigitTables;
     uint8_t* const start = out;
     for (size_t g = 0; g < groups; ++g, text += 4) {
-        const auto* c = reinterpret_cast<const uint8_t*>(text);
-        const uint32_t v = d[0][c[0]] | d[1][c[1]] | d[2][c[2]] | d[3][c[3]];
+        const uint32_t v = base64GroupBits(text);
         if (v & kNotADigit) [[unlikely]] {
             const int n = decodeOddGroup(text, out);
             if (n < 0)
@@ -266,6 +291,23 @@ int FindIndexInB64(char c)
     if (c == '=')
         return 64;
     return -1;
+}
+
+void EncodeBase64Block(const uint8_t* bytes, size_t length, char* out)
+{
+    const size_t groups = length / 3;
+    encodeGroups(bytes, groups, out);
+    encodeFinal(bytes + groups * 3, length - groups * 3, out + groups * 4);
+}
+
+size_t DecodeBase64Groups(const char* text, size_t groups, uint8_t* out)
+{
+    return base64CleanGroups(text, groups, out);
+}
+
+size_t DecodeBase64Groups(const char16_t* text, size_t groups, uint8_t* out)
+{
+    return base64CleanGroups(text, groups, out);
 }
 
 bool EncodeBase64(const std::string& inputPath, std::string& output)
