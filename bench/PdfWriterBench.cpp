@@ -4,10 +4,10 @@
 // renamed), so the floor syncs too ("copy_nosync_ms" shows the copy without it). "md5_ms" is
 // the digest alone over the same bytes, the order PDF's own floor. "peakRSS_kB"
 // after 10 and after 40 pages shows whether memory grows with the page count. The order PDF
-// ("orderForm" 1) carries the MD5 of the whole file; the confirmation PDF does not; its digest
-// runs on a thread beside the writes, and "writer_cpu_ms" / "digest_cpu_ms" split the PDF's
-// processor time between the writing thread and the rest (the digest): on a machine with a free
-// core the order PDF takes about the larger of the two, on a crowded one nearer their sum.
+// ("orderForm" 1) carries the MD5 of the whole file, computed on a thread beside the writes; the
+// confirmation PDF carries none. "writer_cpu_ms" / "digest_cpu_ms" split the PDF's processor
+// time between the writing thread and the rest (the digest): on a machine with a free core the
+// order PDF takes about the larger of the two, on a crowded one nearer their sum.
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
 #include "platform/BuildPaths.h"
