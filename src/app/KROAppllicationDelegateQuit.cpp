@@ -1,9 +1,11 @@
 // The main window's life: building it hidden, the window information and the quit.
 #include "app/KROAppllicationDelegate.h"
 
+#include "app/AppInfoViewController.h"
 #include "app/GeneralEnterWindow.h"
 #include "app/KROFontAlertWindow.h"
 #include "app/LORMainWindowController.h"
+#include "app/ToolButtonsViewController.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/KROPageObject.h"
@@ -67,6 +69,8 @@ void KROAppllicationDelegate::buildMainWindow()
     mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || hooks_.closeBook(); });
     mainWindowCtrl_->setWillCloseHandler([this] { terminate(); });
     mainWindowCtrl_->initialWindow(*windowsInfoDic_);
+    ToolButtonsViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
+    AppInfoViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const char* name : {"TOOLPREVIEW", "TOOLPDF", "TOOLCONFIRMATIONPDF", "NewBook", "ReadBook", "DidSetPageObject"}) {

@@ -1,0 +1,69 @@
+#include "app/ToolButtonsViewController.h"
+
+#include "app/KROAppllicationDelegate.h"
+#include "app/LORMainWindowController.h"
+#include "app/LORToolButtonsView.h"
+#include "model/KROAlbumObject.h"
+
+#include <QCoreApplication>
+#include <QLayout>
+
+namespace lumora {
+
+ToolButtonsViewController& ToolButtonsViewController::sharedInstance()
+{
+    static ToolButtonsViewController controller;
+    return controller;
+}
+
+LORToolButtonsView* ToolButtonsViewController::view()
+{
+    if (!view_)
+        view_ = new LORToolButtonsView();
+    return view_;
+}
+
+void ToolButtonsViewController::placeInMainWindow(LORMainWindowController* window, KROAppllicationDelegate* delegate,
+                                                  bool startBanner)
+{
+    LORToolButtonsView* bar = view();
+    QWidget* place = window->toolButtonPlace();
+    // A side column of two buttons a row leaves room for the order button and the banner.
+    bar->setColumns(2);
+    place->setFixedWidth(bar->sizeHint().width());
+    place->layout()->addWidget(bar);
+    place->layout()->setAlignment(bar, Qt::AlignTop);
+    bar->setFixedSize(bar->sizeHint());
+    window->setToolButtonSink([bar = QPointer<LORToolButtonsView>(bar)](int number, bool enable) {
+        if (!bar)
+            return;
+        if (number == LORToolButtonsView::kButtonCount)
+            bar->enablePdfButton(enable);
+        else
+            bar->enableButton(number, enable);
+    });
+    bar->setPageProvider([window, delegate]() -> KROPageObject* {
+        KROAlbumObject* album = delegate ? delegate->albumObject() : nullptr;
+        const qint64 number = window->getPageNum();
+        return album && number >= 0 ? album->getPageObjectAtPage(number) : nullptr;
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, bar,
+                     [bar = QPointer<LORToolButtonsView>(bar)] {
+                         if (bar)
+                             bar->CancelBannerThred();
+                     });
+    if (startBanner)
+        bar->startBannerLoader();
+}
+
+long ToolButtonsViewController::toolMode() { return view()->toolMode(); }
+void ToolButtonsViewController::changeToolMode(int number) { view()->changeToolMode(number); }
+void ToolButtonsViewController::changeSelectMode() { view()->changeSelectMode(); }
+void ToolButtonsViewController::resetToolMode() { view()->resetToolMode(); }
+void ToolButtonsViewController::enableButtonsInitialize() { view()->enableButtonsInitialize(); }
+void ToolButtonsViewController::disableAllButtons() { view()->disableAllButtons(); }
+void ToolButtonsViewController::enableAllButtons() { view()->enableAllButtons(); }
+void ToolButtonsViewController::enableButton(int number, bool enable) { view()->enableButton(number, enable); }
+void ToolButtonsViewController::enablePdfButton(bool enable) { view()->enablePdfButton(enable); }
+
+} // namespace lumora
