@@ -30,7 +30,8 @@ constexpr const char* kInfoBuiltInServiceUrl = "https://service.zudidodi.example
 bool infoReplyIsUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);
+    (void)text;
     return !decoder.hasError();
 }
 

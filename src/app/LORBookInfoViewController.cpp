@@ -2,6 +2,7 @@
 
 #include "app/BookChangeImageView.h"
 #include "app/ToolButtonArt.h"
+#include "foundation/AppServices.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "platform/Strings.h"
 
@@ -51,7 +52,10 @@ void LORBookInfoViewController::updateAlbumInfo()
     const std::optional<QVariantMap> attributes = attributes_ ? attributes_() : std::nullopt;
     if (!attributes)
         return;
-    const QString text = albumInfoText(*attributes, {});
+    const QString text = albumInfoText(*attributes, [](const QString& value) {
+        AppServices* services = AppServices::instance();
+        return services ? services->stringFromCharset(value) : value;
+    });
     label_->updateAlbumInfo(text);
     updateViewSize(int(text.size()));
 }

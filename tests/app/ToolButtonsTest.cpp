@@ -126,6 +126,7 @@ TEST(ToolButtons, ToggleGroupAndModeChanges)
 
     // changeToolMode acts exactly as the click.
     LORToolButtonsView clicked, changed;
+    clicked.enableAllButtons();
     ToolPosts clickPosts;
     clicked.button(7)->click();
     const QStringList byClick = clickPosts.names;
@@ -198,8 +199,9 @@ TEST(ToolButtons, OptimiseAsksOnlyWithImageBoxes)
         EXPECT_EQ(asked, c.questions);
         EXPECT_EQ(posts.names.contains("TOOLOPTIMIZE"), c.optimises);
         EXPECT_EQ(posts.names.size(), c.optimises ? 1 : 0);
-        if (asked)
+        if (asked) {
             EXPECT_EQ(buttonsAsked.size(), 2);
+        }
     }
 }
 
