@@ -2,6 +2,10 @@
 // about panel's one timer and its scrolling; the splash; and pictures of the bars and the
 // preferences window for a look by eye.
 #include "app/AppInfoView.h"
+#include "app/AppInfoViewController.h"
+#include "app/LORMainWindowController.h"
+#include "app/LOROperationViewController.h"
+#include "app/ToolButtonsViewController.h"
 #include "app/KROAboutPanelController.h"
 #include "app/KROConfigurationData.h"
 #include "app/KROSecretStore.h"
@@ -207,6 +211,28 @@ TEST(ShellBarShots, ToolBarInfoBarAndPreferences)
     }
     KROSecretStore::setSharedFolder(QString());
     UserDefaults::standard().remove(KROConfigurationData::categoryString(0));
+}
+
+TEST(ShellBarShots, BarsInTheMainWindow)
+{
+    LORMainWindowController window;
+    ToolButtonsViewController::sharedInstance().placeInMainWindow(&window, nullptr, false);
+    AppInfoViewController::sharedInstance().placeInMainWindow(&window, nullptr);
+    LORToolButtonsView* bar = ToolButtonsViewController::sharedInstance().view();
+    ASSERT_EQ(bar->parentWidget(), window.toolButtonPlace());
+    ASSERT_EQ(AppInfoViewController::sharedInstance().view()->parentWidget(), window.operationViewController()->infoBarPlace());
+    // The window's enabling decisions reach the bar: no page, everything off.
+    ToolButtonsViewController::sharedInstance().enableAllButtons();
+    window.decideToolButtonsEnabled();
+    for (int n = 0; n < LORToolButtonsView::kButtonCount; ++n)
+        EXPECT_FALSE(bar->button(n)->isEnabled()) << n;
+    EXPECT_FALSE(bar->orderButton()->isEnabled());
+    ToolButtonsViewController::sharedInstance().enableButtonsInitialize();
+    window.resize(1100, 780);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(shotPath("main-window-bars.png")));
+    window.hide();
 }
 
 } // namespace
