@@ -1,0 +1,40 @@
+// The start-up checks: language and office, definition files, software.
+#include "app/KROAppllicationDelegate.h"
+
+#include "app/DefineFileUpdateWindowController.h"
+#include "app/KROConfigurationData.h"
+#include "app/KROUpdateWindowController.h"
+#include "app/LanguageSelectWindowController.h"
+
+namespace lumora {
+
+bool KROAppllicationDelegate::checkLanguageSelect()
+{
+    // The lists are read afresh so that files renewed by a definition update take effect now.
+    KROConfigurationData& store = KROConfigurationData::sharedInstance();
+    store.makeLanguageInfoDic();
+    store.makeOfficeInfoList();
+    LanguageSelectWindowController window(*this, store.languageInfoDic(), store.officeInfoList());
+    return window.checkLanguageSelect();
+}
+
+int KROAppllicationDelegate::checkDefineFileUpdate(bool* languageSettled)
+{
+    int result = 0;
+    {
+        DefineFileUpdateWindowController window(*this);
+        result = window.checkUpdate();
+    }
+    const bool settled = result != 1 || checkLanguageSelect();
+    if (languageSettled)
+        *languageSettled = settled;
+    return result;
+}
+
+int KROAppllicationDelegate::checkAppUpdate()
+{
+    KROUpdateWindowController window(*this);
+    return window.checkUpdate();
+}
+
+} // namespace lumora
