@@ -9,6 +9,7 @@
 #include "support/TestShots.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 using namespace lumora;
 using namespace lumora::imageio;
@@ -465,4 +466,54 @@ TEST(PsdReader, FiveChannelsGiveNoImage)
     EXPECT_EQ(loadCode(d.bytes(), &buffer), CPSD_Data::kOK);
     CPSD_Data reader;
     EXPECT_EQ(reader.CreateImage(d.bytes(), std::nullopt, nullptr, nullptr), nullptr);
+}
+
+namespace {
+// A wide-gamut RGB profile (primaries far outside sRGB), made in memory.
+QByteArray wideGamutProfile()
+{
+    cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+} // namespace
+
+// The document's ICC profile (block 1039) is the image's colour space; picture sources match it
+// into the asked space.
+TEST(PsdReader, IccProfileGivesTheColourSpace)
+{
+    const QByteArray icc = wideGamutProfile();
+    ASSERT_FALSE(icc.isEmpty());
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(0, 200, 0));
+    picture.setPixel(1, 0, qRgb(128, 128, 128));
+    PsdDocument d = PsdDocument::fromImage(picture);
+    d.resources = lumora::testing::psdResource(1039, icc);
+    CPSD_Data reader;
+    auto image = reader.CreateImage(d.bytes(), std::nullopt, nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(reader.iccProfile(), icc);
+    ASSERT_TRUE(image->colorSpace());
+    EXPECT_FALSE(image->colorSpace()->isSRGB());
+    EXPECT_TRUE(image->colorSpace()->sameProfileAs(*gfx::ColorSpace::fromICCData(icc)));
+    EXPECT_EQ(image->pixel(0, 0), 0xFF00C800u); // the samples as stored
+
+    auto source = ImageSource::createWithData(d.bytes());
+    ASSERT_NE(source, nullptr);
+    auto inSRGB = source->createImage();
+    ASSERT_NE(inSRGB, nullptr);
+    // Matched into sRGB the wide-gamut green is no longer the stored value, and stays green.
+    const uint32_t green = inSRGB->pixel(0, 0);
+    EXPECT_NE(green, 0xFF00C800u);
+    EXPECT_GT((green >> 8) & 0xFF, (green >> 16) & 0xFF);
+    EXPECT_GT((green >> 8) & 0xFF, green & 0xFF);
 }
