@@ -84,6 +84,23 @@ public:
         (void)attributes;
         return {};
     }
+    // The tool-button bar chooses a tool (the numbers of currentToolMode); changeSelectMode is
+    // the arrow, resetToolMode the bar's initial tool.
+    virtual void changeToolMode(int mode) { (void)mode; }
+    virtual void changeSelectMode() { changeToolMode(2); }
+    virtual void resetToolMode() {}
+    // The property bar's current attributes (colours, font, shape kind, ...) and its return to
+    // the initial pane.
+    virtual QVariantMap propertyBarDataInfo() const { return {}; }
+    virtual void resetPropertyBar() {}
+    // The information bar shows the open book's state again.
+    virtual void updateAppInfo() {}
+    // Fetches the actual data of a material item of the tab menu; false when it cannot be had.
+    virtual bool downloadActualData(const QVariant& item)
+    {
+        (void)item;
+        return true;
+    }
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

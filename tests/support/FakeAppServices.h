@@ -57,6 +57,21 @@ public:
     int toolButtonDecisions = 0;
     int currentToolMode() const override { return toolMode; }
     void decideToolButtonsEnabled() override { ++toolButtonDecisions; }
+    int toolResets = 0;
+    QVariantMap propertyBar;
+    int propertyBarResets = 0;
+    int appInfoUpdates = 0;
+    std::function<bool(const QVariant&)> download;
+    void changeToolMode(int mode) override { toolMode = mode; }
+    void resetToolMode() override
+    {
+        ++toolResets;
+        toolMode = 2;
+    }
+    QVariantMap propertyBarDataInfo() const override { return propertyBar; }
+    void resetPropertyBar() override { ++propertyBarResets; }
+    void updateAppInfo() override { ++appInfoUpdates; }
+    bool downloadActualData(const QVariant& item) override { return download ? download(item) : true; }
 
     void reset() { *this = FakeAppServices(); }
 
