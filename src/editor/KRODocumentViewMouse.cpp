@@ -413,7 +413,7 @@ void KRODocumentView::selectPress(QPointF point, unsigned long flags, int clickC
 
     if (clickCount == 2) {
         KROObject* hit = objectAt(*_pageObject, _pageObject->pointOnObject(p));
-        if (hit && hit->isSelected()) {
+        if (hit && selectionPosition(*_pageObject, hit) != KROPageObject::kNotFound) {
             if (hit->objectType() == kObjectTypeText) {
                 if (!_pageObject->groupObject(hit))
                     startEditingTextObject(hit);
@@ -600,7 +600,7 @@ void KRODocumentView::rubberBand(QPointF point, unsigned long flags)
             if (group && group->isSelected()) {
                 _pageObject->bringToSelectionEnd(object);
                 group->setLastSelectObject(object);
-            } else if (!object->isSelected() || group) {
+            } else if (selectionPosition(*_pageObject, object) == KROPageObject::kNotFound || group) {
                 _pageObject->selectObject(_pageObject->getObjectIndex(object), true);
             }
         } else if (inBefore && !inNow) {
@@ -791,7 +791,8 @@ void KRODocumentView::dropDecision(QPointF point)
         s.draggedLocked = dragged && dragged->isLocked();
         s.draggedByBody = dragged && dragged->handringTrackerNumber() == kTrackerBody;
         s.draggedHasPicture = draggedBox && draggedBox->hasImage();
-        s.draggedFixed = draggedBox && draggedBox->isFixed();
+        // A fixed box whose picture is being pulled out floats until the drop puts it back.
+        s.draggedFixed = draggedBox && (draggedBox->isFixed() || draggedBox->isBeforeFixed());
         s.draggedInGroup = dragged && page.groupObject(dragged);
         s.targetHasPicture = target && target->hasImage();
         s.targetFixed = target && target->isFixed();
