@@ -87,6 +87,7 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
     }));
     _observers.emplace_back(center, center.addObserver(QStringLiteral("ChangeObjectInsideInfo"),
                                                        [this](const Notification& n) { handleChangeObjectInsideInfo(n); }));
+    registerCommandObservers();
     // The ruler menu stores the new settings first; the view applies them.
     _observers.emplace_back(center, center.addObserver(QStringLiteral("ToggleRuler"), [this](const Notification&) {
         applyDocumentWindowSetting();
@@ -565,6 +566,9 @@ bool KRODocumentView::event(QEvent* event)
 {
     if (event->type() == QEvent::Enter)
         resetCursorRects();
+    // A key equivalent ends the rubber band, as any key does.
+    if (event->type() == QEvent::ShortcutOverride && isFirstResponder(this))
+        _isSelectObjectDrag = false;
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         // The topmost object's rectangle wins.

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -198,6 +199,12 @@ public:
     // Whether the action is enabled now; the undo and redo titles come with it.
     bool validateMenuItem(KROEditorRules::EditAction action, QString* title = nullptr) const;
 
+    // --- command notifications ---
+    // Colours kept while the colour window previews a colour; they go back at its reset.
+    bool hasSavedColors() const { return _savedColors.has_value(); }
+    // Shows an alert: title, message, button (through the alert runner when one is set).
+    void showAlert(const QString& title, const QString& message, const QString& button);
+
 public Q_SLOTS:
     // Ends in-place editing: commits, discards or restores by the object's state (the editor
     // asks for it through this slot).
@@ -237,6 +244,26 @@ private:
     KROObject* cursorTargetOf(KROObject* object, QPointF point) const;
     void installCursor(const QCursor& cursor);
     void handleChangeObjectInsideInfo(const Notification& notification);
+    // --- command notifications ---
+    void registerCommandObservers();
+    void observe(const char* name, std::function<void(const Notification&)> handler);
+    void applyAttribute(const QVariant& value, const QString& key, bool stopsEditing, bool needsSelection,
+                        bool reports);
+    void handleTempColor(const QVariant& color);
+    void handleResetColor();
+    void handleFinalColor(const QVariant& color);
+    void handleChangeObjectRect(const QVariantMap& values);
+    void handleChangeObjectAngle(const QVariantMap& values);
+    void handleChangeObjectMagni(const QVariantMap& values);
+    void handleAlignObjects(long type);
+    void handleApplyImage(const QVariantMap& userInfo);
+    void handleApplyStencil(const QVariantMap& userInfo);
+    void handleApplyBoard(const QVariantMap& userInfo);
+    void handleImageEffect(const Notification& notification);
+    void handleReplaceJpegData();
+    void zoomPaneStep(int lupeMode);
+    // A material item's file, fetched when missing; empty when it cannot be had.
+    QString materialFile(const QVariant& item, const QString& key);
 
     KROPageObject* _pageObject = nullptr;
     bool _showRulerSwitch = false;
@@ -274,6 +301,7 @@ private:
     QString _editingBeforeText;
     QRectF _editingFrame;
     QString _cautionText;
+    std::optional<QVariantList> _savedColors;
 };
 
 } // namespace lumora

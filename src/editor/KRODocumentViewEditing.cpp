@@ -1,6 +1,7 @@
 // The page editing view's page binding, in-place text editing, deletion, the caution text and the
 // edit menu.
 #include "editor/KROBoxOperation.h"
+#include "editor/KROCoordPosWindow.h"
 #include "editor/KROCoordPosWindowController.h"
 #include "editor/KRODocumentView.h"
 #include "editor/KRODropBox.h"
@@ -255,7 +256,8 @@ void KRODocumentView::decideShowCautionMessage(QPointF point)
         const gfx::Point iconCentre =
             KROUtilsGeometry::rotatePoint({icon.midX(), icon.midY()}, -object->rotateDegree(), centre);
         const QPoint screen = mapToGlobal(QPointF(iconCentre.x, iconCentre.y + 10)).toPoint();
-        coord.setPosition(screen);
+        if (QWidget* window = coord.window())
+            window->move(screen);
         coord.drawRectData(text);
         coord.showWindow();
         _cautionText = text;

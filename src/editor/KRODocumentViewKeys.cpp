@@ -287,13 +287,17 @@ void KRODocumentView::showObjectMaxAlert(int kind)
     const QString message = localizedString(QStringLiteral("STR_COMMON_ERROR_TITLE"));
     const QString informative = localizedString(kind == 1 ? QStringLiteral("STR_WARNING_NOT_PUT_ANY_IMAGE")
                                                           : QStringLiteral("STR_WARNING_NOT_PUT_ANY_MORE"));
-    const QString button = localizedString(QStringLiteral("STR_COMMON_OK_BTN"));
+    showAlert(message, informative, localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+}
+
+void KRODocumentView::showAlert(const QString& title, const QString& message, const QString& button)
+{
     if (alertRunner()) {
-        alertRunner()(message, informative, button);
+        alertRunner()(title, message, button);
         return;
     }
-    QMessageBox alert(QMessageBox::Warning, QString(), message, QMessageBox::NoButton, this);
-    alert.setInformativeText(informative);
+    QMessageBox alert(QMessageBox::Warning, QString(), title, QMessageBox::NoButton, this);
+    alert.setInformativeText(message);
     alert.addButton(button, QMessageBox::AcceptRole);
     alert.exec();
 }

@@ -95,6 +95,13 @@ public:
     virtual void resetPropertyBar() {}
     // The information bar shows the open book's state again.
     virtual void updateAppInfo() {}
+    // Runs the program's file dialog of that display type modally: the chosen path, empty when
+    // cancelled.
+    virtual QString chooseFilePath(int displayType)
+    {
+        (void)displayType;
+        return {};
+    }
     // Fetches the actual data of a material item of the tab menu; false when it cannot be had.
     virtual bool downloadActualData(const QVariant& item)
     {

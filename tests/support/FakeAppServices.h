@@ -62,6 +62,8 @@ public:
     int propertyBarResets = 0;
     int appInfoUpdates = 0;
     std::function<bool(const QVariant&)> download;
+    QString chosenFile;
+    QString chooseFilePath(int) override { return chosenFile; }
     void changeToolMode(int mode) override { toolMode = mode; }
     void resetToolMode() override
     {
