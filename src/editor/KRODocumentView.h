@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
+
 namespace lumora {
 
 class ImageEffectWindowController;
@@ -205,6 +207,20 @@ public:
     // Shows an alert: title, message, button (through the alert runner when one is set).
     void showAlert(const QString& title, const QString& message, const QString& button);
 
+    // --- context menus (built afresh per request, each item enabled explicitly; items carry
+    //     their title key as object name) ---
+    // The menu for a right press at the point (the selection changes first); null without a book.
+    std::unique_ptr<QMenu> menuForEvent(QPointF point, unsigned long flags);
+    // {"GuideLineIsH", "GuideLineIndex"}.
+    std::unique_ptr<QMenu> getGuideLineContextMenu(const QVariantMap& represented);
+    // {"TargetPoint", "TargetObject" (the object as a pointer value)}.
+    std::unique_ptr<QMenu> getObjectContextMenu(const QVariantMap& represented);
+    std::unique_ptr<QMenu> getWhiteBaseContextMenu(const QVariantMap& represented);
+    // Shows a context menu modally at a view point (replaceable for tests and scripted runs).
+    using MenuRunner = std::function<void(QMenu&, QPointF)>;
+    static void setMenuRunner(MenuRunner runner);
+    static MenuRunner& menuRunner();
+
 public Q_SLOTS:
     // Ends in-place editing: commits, discards or restores by the object's state (the editor
     // asks for it through this slot).
@@ -264,6 +280,10 @@ private:
     void zoomPaneStep(int lupeMode);
     // A material item's file, fetched when missing; empty when it cannot be had.
     QString materialFile(const QVariant& item, const QString& key);
+    // --- context-menu actions ---
+    void handleMenuLocation(const QVariantMap& guide);
+    void handleMenuDeleteGuideLine(const QVariantMap& guide);
+    void cancelEffectKinds(const std::vector<int>& kinds);
 
     KROPageObject* _pageObject = nullptr;
     bool _showRulerSwitch = false;

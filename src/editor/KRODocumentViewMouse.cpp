@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -890,7 +891,14 @@ void KRODocumentView::rightMouseDownAt(QPointF point)
     case 12:
     case 13:
     case 14: backToSelect(); break;
-    default: break;
+    default:
+        if (std::unique_ptr<QMenu> menu = menuForEvent(point, 0)) {
+            if (menuRunner())
+                menuRunner()(*menu, point);
+            else
+                menu->exec(mapToGlobal(point.toPoint()));
+        }
+        break;
     }
 }
 
