@@ -72,6 +72,7 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setAcceptDrops(true);
     _boxOperation = new KROBoxOperation(this);
     _boxOperation->setGeometry(0, 0, 75, 75);
     _boxOperation->setHidden(true);

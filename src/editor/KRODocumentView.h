@@ -17,6 +17,7 @@
 #include <vector>
 
 class QMenu;
+class QMimeData;
 
 namespace lumora {
 
@@ -221,6 +222,18 @@ public:
     static void setMenuRunner(MenuRunner runner);
     static MenuRunner& menuRunner();
 
+    // --- drag and drop ---
+    // The grid kind of a drag's source: the thumbnail grid's type, -1 for any other source.
+    static int dragSourceKind(const QObject* source);
+    // Whether a drag is accepted (copy) at all: with file names only when every one is a picture.
+    bool acceptsDrag(const QMimeData& data) const;
+    // The highlight while dragging pictures (kinds 0 and 12): over the first unlocked image box
+    // under the point that already holds a picture, unless Shift is held or several thumbnails
+    // are dragged.
+    void updateDropHighlight(QPointF point, unsigned long flags, int kind, qint64 draggedCount);
+    // Performs the drop; false when nothing usable was dropped.
+    bool performDrop(const QMimeData& data, int kind, QPointF point, unsigned long flags);
+
 public Q_SLOTS:
     // Ends in-place editing: commits, discards or restores by the object's state (the editor
     // asks for it through this slot).
@@ -235,6 +248,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -284,6 +301,11 @@ private:
     void handleMenuLocation(const QVariantMap& guide);
     void handleMenuDeleteGuideLine(const QVariantMap& guide);
     void cancelEffectKinds(const std::vector<int>& kinds);
+    // --- drop internals ---
+    bool dropPictures(const QStringList& paths, int kind, QPointF point, unsigned long flags, qint64 itemCount);
+    bool dropIllustrations(const QStringList& paths, QPointF point, unsigned long flags, qint64 itemCount);
+    bool dropStencil(const QString& path, QPointF point);
+    KROObject* firstUnlockedUnder(QPointF point, long type) const;
 
     KROPageObject* _pageObject = nullptr;
     bool _showRulerSwitch = false;
