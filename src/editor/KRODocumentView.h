@@ -172,6 +172,10 @@ public:
     // Shows the object-count alert: message, informative text, button title.
     using AlertRunner = std::function<void(const QString&, const QString&, const QString&)>;
     static void setAlertRunner(AlertRunner runner);
+    // Asks a question: title, message, default button, alternate button; true for the default.
+    using QuestionRunner = std::function<bool(const QString&, const QString&, const QString&, const QString&)>;
+    static void setQuestionRunner(QuestionRunner runner);
+    bool askQuestion(const QString& title, const QString& message, const QString& yes, const QString& no);
     // Runs the effect window modally and answers its end code.
     using EffectWindowRunner = std::function<int(ImageEffectWindowController&)>;
     static void setEffectWindowRunner(EffectWindowRunner runner);
@@ -295,6 +299,16 @@ private:
     void handleImageEffect(const Notification& notification);
     void handleReplaceJpegData();
     void zoomPaneStep(int lupeMode);
+    void handleApplyIllust(const QVariantMap& userInfo);
+    void handleApplyDesignBoard(const QVariantMap& userInfo);
+    // The broken-link warning before an export; false when the user cancels.
+    bool confirmMissingPictures();
+    void handleExportJpegData();
+    void handleExportPageData();
+    void handleReplacePageData();
+    void handleOptimize();
+    // A design board's page data replaces the page after the confirmation; false when declined.
+    bool replaceByDesignBoard(const QString& path);
     // A material item's file, fetched when missing; empty when it cannot be had.
     QString materialFile(const QVariant& item, const QString& key);
     // --- context-menu actions ---

@@ -174,6 +174,17 @@ void KRODocumentView::registerCommandObservers()
     observe("ApplyBoard", [this](const Notification& n) { handleApplyBoard(n.userInfo); });
     observe("CancelBoard", [this](const Notification&) { cancelBoard(); });
 
+    observe("ApplyIllust", [this](const Notification& n) { handleApplyIllust(n.userInfo); });
+    observe("ApplyDesignBoard", [this](const Notification& n) { handleApplyDesignBoard(n.userInfo); });
+    observe("TOOLOPTIMIZE", [this](const Notification&) { handleOptimize(); });
+    observe("ExportActiveJpegData", [this](const Notification&) { handleExportJpegData(); });
+    observe("ExportActivePageData", [this](const Notification&) { handleExportPageData(); });
+    observe("ReplaceActivePageData", [this](const Notification&) { handleReplacePageData(); });
+    observe("OutputBox", [this](const Notification&) {
+        if (AppServices* services = AppServices::instance(); services && _pageObject)
+            services->runBoxOutput(_pageObject->getPageNum());
+    });
+
     // --- effect window, page replacement ---
     observe("ImageEffectNotification", [this](const Notification& n) { handleImageEffect(n); });
     observe("ReplaceActiveJpegData", [this](const Notification&) { handleReplaceJpegData(); });
@@ -500,6 +511,124 @@ void KRODocumentView::handleReplaceJpegData()
         return;
     _pageObject->replaceObjectsAtPositionAtZOder({box}, std::vector<gfx::Rect>{_pageObject->getLayerRect()}, {0});
     update();
+}
+
+void KRODocumentView::handleApplyIllust(const QVariantMap& userInfo)
+{
+    if (!_pageObject)
+        return;
+    QStringList accepted;
+    for (const QVariant& item : userInfo.value(QStringLiteral("thumbItemArray")).toList()) {
+        const QString path = materialFile(item, QStringLiteral("filePath"));
+        if (path.isEmpty() || !KROUtilsFiles::isImageFileWithUti(path))
+            continue;
+        if (!KROUtilsImage::isRgbColorModel(path)) {
+            showAlert(localizedString(QStringLiteral("STR_COMMON_ERROR_TITLE")),
+                      localizedString(QStringLiteral("STR_ERROR_FILE_FORMAT")).arg(path), QStringLiteral("OK"));
+            continue;
+        }
+        accepted << path;
+    }
+    if (accepted.isEmpty())
+        return;
+    const QRectF visible = visibleRect();
+    _pageObject->resetSelectedObjects();
+    int status = 0;
+    _pageObject->NoticeIllustImageForThumbnail(
+        accepted, {visible.x() + visible.width() / 2, visible.y() + visible.height() / 2}, &status);
+    if (status == 1 || status == 2)
+        showObjectMaxAlertAfterDelay(status == 2 ? 1 : 0, 0);
+    sendSelectedObjectInfo();
+    update();
+}
+
+bool KRODocumentView::replaceByDesignBoard(const QString& path)
+{
+    AppServices* services = AppServices::instance();
+    if (!_pageObject || !services)
+        return false;
+    if (!askQuestion(localizedString(QStringLiteral("STR_DOCUMENT_DESIGNBOARD_CHANGE_TITLE")),
+                     localizedString(QStringLiteral("STR_DOCUMENT_DESIGNBOARD_CHANGE_MSG")).arg(path),
+                     localizedString(QStringLiteral("STR_DOCUMENT_DESIGNBOARD_CHANGE_OK_BTN")),
+                     localizedString(QStringLiteral("STR_DOCUMENT_DESIGNBOARD_CHANGE_CANCEL_BTN"))))
+        return false;
+    qint64 version = 0;
+    (void)services->runPageDataTransfer(4, _pageObject->getPageNum(), path, &version);
+    return true;
+}
+
+void KRODocumentView::handleApplyDesignBoard(const QVariantMap& userInfo)
+{
+    for (const QVariant& item : userInfo.value(QStringLiteral("thumbItemArray")).toList()) {
+        const QString path = materialFile(item, QStringLiteral("filePath"));
+        if (path.isEmpty() || !replaceByDesignBoard(path))
+            return;
+    }
+    update();
+    sendSelectedObjectInfo();
+}
+
+bool KRODocumentView::confirmMissingPictures()
+{
+    QString missing;
+    if (!_pageObject || _pageObject->existAllImageFilePath(&missing))
+        return true;
+    return askQuestion(localizedString(QStringLiteral("STR_COMMON_WARNING_TITLE")),
+                       localizedString(QStringLiteral("STR_WARNING_BROKEN_LINK")).arg(missing),
+                       localizedString(QStringLiteral("STR_COMMON_OK_BTN")),
+                       localizedString(QStringLiteral("STR_COMMON_CANCEL_BTN")));
+}
+
+void KRODocumentView::handleExportJpegData()
+{
+    AppServices* services = AppServices::instance();
+    if (!_pageObject || !services || !confirmMissingPictures())
+        return;
+    const QString path = services->chooseFilePath(6);
+    if (!path.isEmpty())
+        services->runPageJpegExport(_pageObject->getPageNum(), path);
+}
+
+void KRODocumentView::handleExportPageData()
+{
+    AppServices* services = AppServices::instance();
+    if (!_pageObject || !services || !confirmMissingPictures())
+        return;
+    const QString path = services->savePanel(4, _pageObject->getIOFileName());
+    if (path.isEmpty())
+        return;
+    qint64 version = 0;
+    services->runPageDataTransfer(3, _pageObject->getPageNum(), path, &version);
+}
+
+void KRODocumentView::handleReplacePageData()
+{
+    AppServices* services = AppServices::instance();
+    if (!_pageObject || !services)
+        return;
+    const QString path = services->openPanel(5);
+    if (path.isEmpty())
+        return;
+    qint64 version = 0;
+    if (services->runPageDataTransfer(4, _pageObject->getPageNum(), path, &version) && version <= 12)
+        showAlert(localizedString(QStringLiteral("STR_COMMON_WARNING_TITLE")),
+                  localizedString(QStringLiteral("STR_WARNING_STRING_INFORMATION")),
+                  localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+    update();
+}
+
+void KRODocumentView::handleOptimize()
+{
+    AppServices* services = AppServices::instance();
+    if (!services)
+        return;
+    const qint64 optimised = services->runOptimizeImage();
+    showAlert(localizedString(QStringLiteral("STR_COMMON_CONFIRMATION")),
+              localizedString(optimised == 0 ? QStringLiteral("STR_OPTIMIZE_IMAGE_MSG_NOTHING")
+                                             : QStringLiteral("STR_OPTIMIZE_IMAGE_MSG_END")),
+              localizedString(QStringLiteral("STR_PRG_OPTIMIZE_IMAGE_OK_BTN")));
+    repaint();
+    sendSelectedObjectInfo();
 }
 
 } // namespace lumora

@@ -178,6 +178,17 @@ bool KRODocumentView::performDrop(const QMimeData& data, int kind, QPointF point
         sendSelectedObjectInfo();
         return true;
     }
+    case 6: {
+        const QString file = paths->isEmpty()
+                                 ? QString()
+                                 : materialFile(QVariantMap{{QStringLiteral("filePath"), paths->front()}},
+                                                QStringLiteral("filePath"));
+        if (file.isEmpty() || !replaceByDesignBoard(file))
+            return false;
+        update();
+        sendSelectedObjectInfo();
+        return true;
+    }
     case 13: return true;
     default: return false;
     }

@@ -84,7 +84,30 @@ Qt::KeyboardModifiers modifiersAfter(int qtKey, Qt::KeyboardModifiers modifiers,
 
 } // namespace
 
+static KRODocumentView::QuestionRunner& viewQuestionRunner()
+{
+    static KRODocumentView::QuestionRunner runner;
+    return runner;
+}
+
 void KRODocumentView::setAlertRunner(AlertRunner runner) { alertRunner() = std::move(runner); }
+void KRODocumentView::setQuestionRunner(QuestionRunner runner) { viewQuestionRunner() = std::move(runner); }
+
+bool KRODocumentView::askQuestion(const QString& title, const QString& message, const QString& yes, const QString& no)
+{
+    if (viewQuestionRunner())
+        return viewQuestionRunner()(title, message, yes, no);
+    QMessageBox question(QMessageBox::Warning, QString(), title, QMessageBox::NoButton, this);
+    question.setInformativeText(message);
+    QPushButton* yesButton = question.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* noButton = question.addButton(no, QMessageBox::RejectRole);
+    // Neither Return nor Escape answers it.
+    question.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    question.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+    (void)noButton;
+    question.exec();
+    return question.clickedButton() == yesButton;
+}
 void KRODocumentView::setEffectWindowRunner(EffectWindowRunner runner) { effectWindowRunner() = std::move(runner); }
 
 // --- keys ---

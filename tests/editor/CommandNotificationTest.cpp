@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <tuple>
+
 using namespace lumora;
 using lumora::testing::EditorTest;
 using lumora::testing::PageState;
@@ -51,6 +53,11 @@ protected:
         return s;
     }
     static QVariantMap colourOf(const KROObject& o) { return o.attribute("AppMenuColorRGB").toMap(); }
+    static std::tuple<qint64, qint64, QString> transfer(qsizetype i)
+    {
+        const QVariantList t = shell().transfers.value(i).toList();
+        return {t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString()};
+    }
 
     std::vector<QString> alerts;
 };
@@ -317,6 +324,107 @@ TEST_F(Commands, TheEffectPreviewChangesTheSelectionWithoutUndo)
     post("ImageEffectNotification", QVariant::fromValue(saved), {{"imageEffect", QVariant::fromValue(edited)}});
     EXPECT_EQ(pictured->imageEffect()->isEnableKeyLine, 1);
     EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(Commands, DesignBoardsAskFirstAndReplaceThePageThroughPageData)
+{
+    page->setPageNum(3);
+    const QString first = picture("design1.png"), second = picture("design2.png");
+    std::vector<QString> asked;
+    int answers = 0;
+    KRODocumentView::setQuestionRunner([&](const QString& title, const QString& message, const QString&, const QString&) {
+        asked.push_back(title);
+        EXPECT_TRUE(message.contains(answers == 0 ? first : second));
+        return ++answers == 1;
+    });
+    post("ApplyDesignBoard", {}, {{"thumbItemArray", QVariantList{QVariantMap{{"filePath", first}},
+                                                                  QVariantMap{{"filePath", second}}}}});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], localizedString("STR_DOCUMENT_DESIGNBOARD_CHANGE_TITLE"));
+    // The second was declined: only the first replaced the page (type 4 into page 3).
+    ASSERT_EQ(shell().transfers.size(), 1);
+    EXPECT_EQ(transfer(0), (std::tuple<qint64, qint64, QString>{4, 3, first}));
+
+    // A material that cannot be fetched ends the handler before any question.
+    asked.clear();
+    shell().download = [](const QVariant&) { return false; };
+    post("ApplyDesignBoard", {}, {{"thumbItemArray", QVariantList{QVariantMap{{"filePath", dir.file("no.png")}}}}});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(shell().transfers.size(), 1);
+    KRODocumentView::setQuestionRunner({});
+}
+
+TEST_F(Commands, ExportsWarnAboutMissingPicturesAndPageDataOfOldFormatsWarnAfterLoading)
+{
+    page->setPageNum(2);
+    page->setIOFileName("page02");
+    auto pictured = box({40000, 40000, 60000, 60000}, false, picture("p.png"));
+    page->addObjectNotUpdate(pictured);
+    ASSERT_TRUE(QFile::remove(pictured->imagePath()));
+    if (QFile::exists(pictured->imageOriginalPath()))
+        QFile::remove(pictured->imageOriginalPath());
+    bool proceed = false;
+    int questions = 0;
+    KRODocumentView::setQuestionRunner([&](const QString&, const QString&, const QString&, const QString&) {
+        ++questions;
+        return proceed;
+    });
+    shell().chosenFile = dir.file("out.jpg");
+    post("ExportActiveJpegData");
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(shell().jpegExports.isEmpty()) << "cancelled at the warning";
+    proceed = true;
+    post("ExportActiveJpegData");
+    ASSERT_EQ(shell().jpegExports.size(), 1);
+    EXPECT_EQ(shell().jpegExports[0].toList().value(0).toLongLong(), 2);
+    EXPECT_EQ(shell().jpegExports[0].toList().value(1).toString(), shell().chosenFile);
+
+    shell().panelPath = dir.file("page02.kvp");
+    post("ExportActivePageData");
+    ASSERT_EQ(shell().transfers.size(), 1);
+    EXPECT_EQ(transfer(0), (std::tuple<qint64, qint64, QString>{3, 2, shell().panelPath}));
+    KRODocumentView::setQuestionRunner({});
+
+    struct Case {
+        qint64 version;
+        bool result;
+        bool warns;
+    } cases[] = {{12, true, true}, {11, true, true}, {13, true, false}, {12, false, false}};
+    for (const Case& c : cases) {
+        alerts.clear();
+        shell().transferVersion = c.version;
+        shell().transferResult = c.result;
+        post("ReplaceActivePageData");
+        EXPECT_EQ(alerts.size(), c.warns ? 1u : 0u) << c.version << c.result;
+    }
+    alerts.clear();
+    shell().panelPath.clear();
+    const qsizetype before = shell().transfers.size();
+    post("ReplaceActivePageData");
+    EXPECT_EQ(shell().transfers.size(), before) << "a cancelled panel changes nothing";
+}
+
+TEST_F(Commands, OptimisationBoxOutputAndIllustrationsAtTheLimit)
+{
+    shell().optimised = 0;
+    post("TOOLOPTIMIZE");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], localizedString("STR_OPTIMIZE_IMAGE_MSG_NOTHING"));
+    shell().optimised = 3;
+    post("TOOLOPTIMIZE");
+    EXPECT_EQ(alerts[1], localizedString("STR_OPTIMIZE_IMAGE_MSG_END"));
+
+    post("OutputBox");
+    EXPECT_EQ(shell().boxOutputs, 1);
+
+    alerts.clear();
+    for (int i = 0; i < 255; ++i)
+        page->addObjectNotUpdate(shape({150000, 250000, 1000, 1000}));
+    post("ApplyIllust", {}, {{"type", 3}, {"thumbItemArray", QVariantList{QVariantMap{{"filePath", picture("i1.png")}},
+                                                                           QVariantMap{{"filePath", picture("i2.png")}}}}});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], localizedString("STR_WARNING_NOT_PUT_ANY_MORE"));
+    EXPECT_EQ(page->totalObjectCount(), 255);
 }
 
 } // namespace
