@@ -3,6 +3,7 @@
 #include "app/KROAppllicationDelegate.h"
 #include "app/LORMainWindowController.h"
 #include "app/LORToolButtonsView.h"
+#include "app/NewsWindowController.h"
 #include "model/KROAlbumObject.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,16 @@ void ToolButtonsViewController::placeInMainWindow(LORMainWindowController* windo
         KROAlbumObject* album = delegate ? delegate->albumObject() : nullptr;
         const qint64 number = window->getPageNum();
         return album && number >= 0 ? album->getPageObjectAtPage(number) : nullptr;
+    });
+    // The banner's click shows the news page of the service's "banner" entry, without the check box.
+    bar->setNewsWindowOpener([window, delegate] {
+        if (!delegate || delegate->newsBannerUrlStr().isEmpty() || delegate->newsBannerTitleStr().isEmpty())
+            return;
+        NewsWindowController news(window);
+        news.setOpenUrl(delegate->newsBannerUrlStr());
+        news.setOpenTitle(delegate->newsBannerTitleStr());
+        news.displayNewsCheckBox(false);
+        news.exec();
     });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, bar,
                      [bar = QPointer<LORToolButtonsView>(bar)] {
