@@ -185,6 +185,27 @@ QImage eliminateIcon()
     return image;
 }
 
+// The start guide's buttons in three parts (left cap, right cap, stretched centre), 40 high:
+// a light rounded face, darker when pressed, blue-tinted under the pointer.
+QImage subwinButtonPart(int part, int state)
+{
+    const int w = part == 2 ? 8 : 10, h = 40;
+    QImage image = canvas(w, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient face(0, 0, 0, h);
+    const QColor top = state == 1 ? QColor(196, 198, 204) : state == 2 ? QColor(236, 244, 255) : QColor(252, 252, 252);
+    const QColor bottom = state == 1 ? QColor(170, 172, 180) : state == 2 ? QColor(200, 220, 246) : QColor(226, 226, 230);
+    face.setColorAt(0, top);
+    face.setColorAt(1, bottom);
+    p.setBrush(face);
+    p.setPen(QPen(state == 2 ? QColor(70, 120, 200) : QColor(140, 140, 148), 1));
+    // Each part draws its slice of one rounded rectangle 40 wide.
+    const qreal offset = part == 0 ? 0 : part == 1 ? -30 : -16;
+    p.drawRoundedRect(QRectF(0.5 + offset, 0.5, 39, h - 1), 6, 6);
+    return image;
+}
+
 } // namespace
 
 
@@ -402,6 +423,15 @@ int main(int argc, char** argv)
         {"Locked", lockedIcon},
         {"caution_icon", cautionIcon},
         {"eliminate_icon", eliminateIcon},
+        {"subwin_btn_left", [] { return subwinButtonPart(0, 0); }},
+        {"subwin_btn_right", [] { return subwinButtonPart(1, 0); }},
+        {"subwin_btn", [] { return subwinButtonPart(2, 0); }},
+        {"subwin_btn_left_pus", [] { return subwinButtonPart(0, 1); }},
+        {"subwin_btn_right_pus", [] { return subwinButtonPart(1, 1); }},
+        {"subwin_btn_pus", [] { return subwinButtonPart(2, 1); }},
+        {"subwin_btn_left_ovr", [] { return subwinButtonPart(0, 2); }},
+        {"subwin_btn_right_ovr", [] { return subwinButtonPart(1, 2); }},
+        {"subwin_btn_ovr", [] { return subwinButtonPart(2, 2); }},
         {"imgMove", [] { return overlayMoveArea(false); }},
         {"imgMove_on", [] { return overlayMoveArea(true); }},
         {"imgSliderBg", [] { return overlaySliderStrip(false); }},
