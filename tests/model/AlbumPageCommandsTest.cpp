@@ -550,5 +550,37 @@ TEST_F(PageCommands, FontListNamesAndRows)
     EXPECT_EQ(list.readAll(), album->textObjectListData());
 }
 
+// A new book gives every page whose layout names an existing page-data file that file's content;
+// the bar rises to the end value in one step a page.
+TEST_F(PageCommands, ReadyMadeContentLoadsEachLayoutsFile)
+{
+    const QString path = signedFile("ready.xml", bookspec(R"(
+  <files>
+    <datafile id="a" filepath="/ready/a.kvp"><whitebase width="600" height="400" dpi="300"/></datafile>
+    <datafile id="b" filepath="/ready/missing.kvp"><whitebase width="600" height="400" dpi="300"/></datafile>
+    <datafile id="c"><whitebase width="600" height="400" dpi="300"/></datafile>
+  </files>
+  <page-set booktype="ALL" size="ALL" page="ALL" finish="ALL">
+    <document file="a" iofilename="p1" pdftitle="1">A</document>
+    <document file="b" iofilename="p2" pdftitle="2">B</document>
+    <document file="c" iofilename="p3" pdftitle="3">C</document>
+    <document file="a" iofilename="p4" pdftitle="4">D</document>
+  </page-set>)"));
+    const auto album = KROAlbumObject::albumWithSpecXml(path);
+    ASSERT_TRUE(album);
+    QDir().mkpath(KROUtils::xmlRootFolderPath() + "/ready");
+    QFile(KROUtils::xmlRootFolderPath() + "/ready/a.kvp").open(QIODevice::WriteOnly);
+
+    EXPECT_TRUE(album->readDefaultSettingPageData(nullptr, 100));
+    ASSERT_EQ(workers.calls.size(), 2u);
+    for (const auto& [call, page] : {std::pair{workers.calls[0], 0}, std::pair{workers.calls[1], 3}}) {
+        EXPECT_EQ(call.eventType, 4);
+        EXPECT_EQ(call.fileName, KROUtils::xmlRootFolderPath() + "/ready/a.kvp");
+        EXPECT_EQ(call.selectPages, QVariantList{page});
+    }
+    workers.succeed = false;
+    EXPECT_FALSE(album->readDefaultSettingPageData(nullptr, 100));
+}
+
 } // namespace
 } // namespace lumora
