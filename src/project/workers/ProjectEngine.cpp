@@ -1,5 +1,7 @@
 #include "project/workers/ProjectEngine.h"
 
+#include "project/workers/CProjectEngine.h"
+
 #include <mutex>
 
 namespace lumora {
@@ -27,7 +29,7 @@ std::unique_ptr<ProjectEngine> ProjectEngine::create()
         std::lock_guard lock(projectEngineFactoryMutex());
         factory = projectEngineFactory();
     }
-    return factory ? factory() : nullptr;
+    return factory ? factory() : std::make_unique<CProjectEngine>();
 }
 
 void ProjectEngine::setFactory(Factory factory)

@@ -13,9 +13,9 @@ class ProjectSaveLoadPIController;
 
 // The file engine as the workers drive it: one engine per operation, given the album, the save
 // mode and the worker (or no window) before the call, destroyed after it. The project-file
-// engine (CProject) stands behind it; tests put a recording engine in its place, so that what
-// lies around the file (temporary files, picture folders, backups, the commit) is tried apart
-// from the file's format.
+// engine (CProjectEngine over CProject) stands behind it; tests put a recording engine in its
+// place, so that what lies around the file (temporary files, picture folders, backups, the
+// commit) is tried apart from the file's format.
 class ProjectEngine {
 public:
     using Factory = std::function<std::unique_ptr<ProjectEngine>()>;
@@ -44,7 +44,8 @@ public:
     // The text of the last failure; empty when there was none.
     virtual QString errorText() const = 0;
 
-    // A new engine; null when no engine is installed (every operation then fails).
+    // A new engine: the project-file engine unless a factory was set (null from a factory makes
+    // every operation fail).
     static std::unique_ptr<ProjectEngine> create();
     static void setFactory(Factory factory);
 };

@@ -3,6 +3,7 @@
 #include "foundation/utils/KROUtils.h"
 #include "model/KROAlbumObject.h"
 #include "model/KROImageCache.h"
+#include "model/KROUndoManager.h"
 #include "platform/MainThread.h"
 #include "platform/SafePath.h"
 #include "platform/StandardFolders.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace lumora {
@@ -88,6 +90,44 @@ struct SaveLoadPaths {
 };
 
 bool isStopped(const PIController& controller) { return controller.threadStateFlag() == PIController::kStopConfirmed; }
+
+// Page edits made on the worker thread are recorded inside one explicit undo group per page: an
+// undo manager otherwise closes its group from the main thread's event loop, which would touch
+// the manager while the worker still records into it. Each page's loaded content is one step.
+class WorkerUndoGroups {
+public:
+    WorkerUndoGroups(const KROAlbumObject& album, const QVariantList& pages)
+    {
+        for (const QVariant& value : pages) {
+            bool ok = false;
+            const qint64 index = value.toLongLong(&ok);
+            if (ok && index >= 0 && index < qint64(album.pageObjects().size()))
+                add(album.pageObjects()[size_t(index)]->undoManager());
+        }
+    }
+    explicit WorkerUndoGroups(const KROAlbumObject& album)
+    {
+        for (const auto& page : album.pageObjects())
+            add(page->undoManager());
+    }
+    ~WorkerUndoGroups()
+    {
+        for (KROUndoManager* manager : managers_)
+            manager->endUndoGrouping();
+    }
+    WorkerUndoGroups(const WorkerUndoGroups&) = delete;
+    WorkerUndoGroups& operator=(const WorkerUndoGroups&) = delete;
+
+private:
+    void add(KROUndoManager* manager)
+    {
+        if (!manager || std::find(managers_.begin(), managers_.end(), manager) != managers_.end())
+            return;
+        manager->beginUndoGrouping();
+        managers_.push_back(manager);
+    }
+    std::vector<KROUndoManager*> managers_;
+};
 
 } // namespace
 
@@ -339,7 +379,10 @@ QVariant ProjectSaveLoadPIController::ProjectCreate()
     _createdAlbum = KROAlbumObject::albumWithSpecXml(_fileName, &_errTitle, &_errMsg, &_errOkBtn);
     requestSetValuePI(10);
     if (_createdAlbum) {
-        _createdAlbum->readDefaultSettingPageData(this, piMaxValue());
+        {
+            const WorkerUndoGroups groups(*_createdAlbum);
+            _createdAlbum->readDefaultSettingPageData(this, piMaxValue());
+        }
         _createdAlbum->resetUndoStack();
     }
     refreshMaterials(*this);
@@ -688,7 +731,12 @@ QVariant ProjectSaveLoadPIController::PageLoad()
     }
     KROProjectWrap wrap;
     wrap.setAlbum(_album);
-    if (wrap.loadPageData(_fileName, _selectPageArray, this, _eventType))
+    bool loaded = false;
+    {
+        const WorkerUndoGroups groups(*_album, _selectPageArray);
+        loaded = wrap.loadPageData(_fileName, _selectPageArray, this, _eventType);
+    }
+    if (loaded)
         return !isStopped(*this);
     _errMsg = wrap.errMsg();
     return false;
