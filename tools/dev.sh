@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, and runs the application or the tests.
-#   tools/dev.sh run    build and start the application on the sample data
+#   tools/dev.sh run    build and start the application on the sample data, beside the sample
+#                       print service on a free loopback port (LUMORA_SERVICE_URL tells the
+#                       application where); closing the window stops both
 #   tools/dev.sh test   build and run every test; non-zero on any failure
 #   tools/dev.sh build  build only
 set -euo pipefail
@@ -25,18 +27,66 @@ install_packages() {
 build() {
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lumora-ccache}
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DEBUG_INFO=OFF >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)"
+  cmake --build "$build_dir" -j "${LUMORA_JOBS:-$(nproc)}"
 }
 
 install_packages
 build
+# Starts the sample print service on a free loopback port and prints its address; nothing when
+# the service is not built or does not answer.
+start_print_service() {
+  local service
+  service=$(find "$build_dir" -maxdepth 4 -type f -name lumora-print-service -perm -u+x 2>/dev/null | head -n 1)
+  if [ -z "$service" ]; then
+    echo "lumora-print-service is not built: starting the editor without the sample print service." >&2
+    return 0
+  fi
+  service_dir=$(mktemp -d "${TMPDIR:-/tmp}/lumora-dev-XXXXXX")
+  "$service" --port 0 >"$service_dir/out" 2>"$service_dir/err" &
+  service_pid=$!
+  local line=""
+  for _ in $(seq 1 100); do
+    line=$(head -n 1 "$service_dir/out" 2>/dev/null || true)
+    if [[ "$line" =~ ^http://127\.0\.0\.1:[0-9]+/$ ]]; then
+      echo "Sample print service at $line" >&2
+      service_url=$line
+      return 0
+    fi
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "lumora-print-service did not start: starting the editor without it." >&2
+  stop_print_service
+}
+
+stop_print_service() {
+  if [ -n "${service_pid:-}" ]; then
+    kill -TERM "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+    service_pid=""
+  fi
+  [ -n "${service_dir:-}" ] && rm -rf "$service_dir"
+  service_dir=""
+}
+
 case "$mode" in
   run)
-    if [ -x "$build_dir/lumora-editor" ]; then
-      exec "$build_dir/lumora-editor" "${@:2}"
-    else
+    if [ ! -x "$build_dir/lumora-editor" ]; then
       echo "Built everything; the application window (lumora-editor) is not built yet."
+      exit 0
     fi
+    service_pid="" service_dir="" service_url=""
+    trap stop_print_service EXIT
+    start_print_service
+    # The editor, pointed at the service; closing its window ends the run and the service.
+    editor_status=0
+    if [ -n "$service_url" ]; then
+      LUMORA_SERVICE_URL="$service_url" "$build_dir/lumora-editor" "${@:2}" || editor_status=$?
+    else
+      "$build_dir/lumora-editor" "${@:2}" || editor_status=$?
+    fi
+    stop_print_service
+    exit "$editor_status"
     ;;
   test)
     cd "$build_dir"

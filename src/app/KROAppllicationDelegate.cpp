@@ -1,5 +1,7 @@
 #include "app/KROAppllicationDelegate.h"
 
+#include "app/LORMainWindowController.h"
+
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
@@ -41,9 +43,14 @@ KROAppllicationDelegate::KROAppllicationDelegate()
       osVersion_(QSysInfo::productVersion()),
       osBuild_(QSysInfo::kernelVersion())
 {
+    installDefaultHooks();
 }
 
-KROAppllicationDelegate::~KROAppllicationDelegate() = default;
+KROAppllicationDelegate::~KROAppllicationDelegate()
+{
+    // The observers go before the window and the hooks they reach.
+    observers_.clear();
+}
 
 qint64 KROAppllicationDelegate::defaultConfigurationIntData(const QString& section, const QString& key) const
 {

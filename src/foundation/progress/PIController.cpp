@@ -89,8 +89,20 @@ void spinUntil(const std::function<bool()>& done)
 
 } // namespace
 
+namespace {
+
+// The progress windows alive; only touched on the main thread.
+std::vector<PIController*>& livePIControllers()
+{
+    static std::vector<PIController*> controllers;
+    return controllers;
+}
+
+} // namespace
+
 PIController::PIController(QWidget* parent) : QDialog(parent)
 {
+    livePIControllers().push_back(this);
     setModal(true);
     setFixedSize(kWindowWidth, kWindowHeight + kTipsStripHeight);
 
@@ -137,6 +149,7 @@ PIController::PIController(QWidget* parent) : QDialog(parent)
 PIController::~PIController()
 {
     destroying_ = true;
+    std::erase(livePIControllers(), this);
     if (workersAlive_.load() > 0) {
         // Leaving while a worker runs: ask it to abandon the work and serve its hops until it is gone.
         stopPIFlag_ = true;
@@ -145,6 +158,32 @@ PIController::~PIController()
         spinUntil([this] { return workersAlive_.load() == 0; });
     }
     cancelTipsThred();
+}
+
+void PIController::stopRunningWorkersAndWait()
+{
+    // A copy: a window may go away while the hops are served.
+    const std::vector<PIController*> controllers = livePIControllers();
+    for (PIController* controller : controllers) {
+        if (controller->workersAlive_.load() == 0)
+            continue;
+        controller->stopPIFlag_ = true;
+        controller->cancelFlag_ = true;
+        controller->threadStateFlag_ = kStopConfirmed;
+    }
+    for (PIController* controller : controllers) {
+        QPointer<PIController> guard(controller);
+        std::atomic<int>* alive = &controller->workersAlive_;
+        spinUntil([&guard, alive] { return !guard || alive->load() == 0; });
+    }
+}
+
+int PIController::runningWorkerCount()
+{
+    int count = 0;
+    for (PIController* controller : livePIControllers())
+        count += controller->workersAlive_.load() > 0 ? 1 : 0;
+    return count;
 }
 
 void PIController::loadWindow()

@@ -38,6 +38,12 @@ public:
     explicit PIController(QWidget* parent = nullptr);
     ~PIController() override;
 
+    // Asks every worker still running to abandon its work and waits, serving their main-thread
+    // hops, until all have ended. Used when the application quits. Main thread only.
+    static void stopRunningWorkersAndWait();
+    // How many progress windows have a worker running.
+    static int runningWorkerCount();
+
     // Loads the window once (awakeFromNib, then windowDidLoad, which starts the worker).
     void loadWindow();
     // Loads the window, centres it and runs it modally.

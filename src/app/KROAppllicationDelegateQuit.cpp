@@ -1,0 +1,154 @@
+// The main window's life: building it hidden, the window information and the quit.
+#include "app/KROAppllicationDelegate.h"
+
+#include "app/GeneralEnterWindow.h"
+#include "app/KROFontAlertWindow.h"
+#include "app/LORMainWindowController.h"
+#include "foundation/progress/PIController.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROPageObject.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace lumora {
+
+std::optional<QVariantMap> KROAppllicationDelegate::readWindowsInfo()
+{
+    const QVariant stored = UserDefaults::standard().object(QLatin1String(kWindowsInfoKey));
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap info = stored.toMap();
+    if (info.value(QStringLiteral("version")).toLongLong() > 1)
+        return std::nullopt;
+    return info;
+}
+
+void KROAppllicationDelegate::storeWindowsInfo(const QVariantMap& info)
+{
+    // The window information lives in the preferences file that also holds the user defaults;
+    // going through them keeps the two from overwriting each other.
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(QLatin1String(kWindowsInfoKey), info);
+    defaults.synchronize();
+}
+
+void KROAppllicationDelegate::writeWindowsInfo()
+{
+    if (!mainWindowCtrl_ && !windowsInfoDic_)
+        return;
+    QVariantMap info = windowsInfoDic_.value_or(QVariantMap());
+    QVariantMap rect{{QStringLiteral("x"), 0.0}, {QStringLiteral("y"), 0.0},
+                     {QStringLiteral("width"), 0.0}, {QStringLiteral("height"), 0.0}};
+    if (mainWindowCtrl_) {
+        const QRect frame = mainWindowCtrl_->geometry();
+        rect = {{QStringLiteral("x"), double(frame.x())}, {QStringLiteral("y"), double(frame.y())},
+                {QStringLiteral("width"), double(frame.width())}, {QStringLiteral("height"), double(frame.height())}};
+        info.insert(QStringLiteral("splitPosition"), mainWindowCtrl_->dividerPosition());
+    }
+    info.insert(QStringLiteral("windowRect"), rect);
+    windowsInfoDic_ = info;
+    storeWindowsInfo(info);
+}
+
+void KROAppllicationDelegate::buildMainWindow()
+{
+    if (mainWindowCtrl_)
+        return;
+    if (!windowsInfoDic_) {
+        windowsInfoDic_ = QVariantMap();
+        storeWindowsInfo(*windowsInfoDic_);
+    }
+    mainWindowCtrl_ = std::make_unique<LORMainWindowController>();
+    mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || hooks_.closeBook(); });
+    mainWindowCtrl_->setWillCloseHandler([this] { terminate(); });
+    mainWindowCtrl_->initialWindow(*windowsInfoDic_);
+
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const char* name : {"TOOLPREVIEW", "TOOLPDF", "TOOLCONFIRMATIONPDF", "NewBook", "ReadBook", "DidSetPageObject"}) {
+        const QString key = QLatin1String(name);
+        observers_.emplace_back(center, center.addObserver(key, [this, key](const Notification& n) {
+            if (const auto handler = hooks_.notificationHandlers.value(key))
+                handler(n);
+        }));
+    }
+}
+
+int KROAppllicationDelegate::shownPageNumber() const
+{
+    return mainWindowCtrl_ ? int(mainWindowCtrl_->getPageNum()) : -1;
+}
+
+void KROAppllicationDelegate::decideToolButtonsEnabled()
+{
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->decideToolButtonsEnabled();
+}
+
+void KROAppllicationDelegate::showFontAlert()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    KROFontAlertWindow alert(this);
+    alert.setWindowTitleString(localizedString(QStringLiteral("STR_COMMON_ERROR_TITLE")));
+    alert.setOKButtonTitle(localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+    alert.setCancelButtonTitle(localizedString(QStringLiteral("STR_WARNING_INCLUDE_INVALID_FONT_DETAIL_BTN")));
+    alert.setGuidanceString(localizedString(QStringLiteral("STR_WARNING_INCLUDE_INVALID_FONT_MSG")));
+    alert.setCheckboxTitle(QString());
+    alert.runModal();
+}
+
+int KROAppllicationDelegate::runGeneralEnterWindow(int type, qint64 checkOption, const QString& title,
+                                                   const QString& label, const QString& defaultValue, QString* value)
+{
+    GeneralEnterWindow window(type);
+    window.setCheckOption(checkOption);
+    const int code = window.doModal(title, label, defaultValue);
+    if (value)
+        *value = window.stringValue();
+    return code;
+}
+
+// --- quit ---
+
+bool KROAppllicationDelegate::applicationShouldTerminate()
+{
+    // Work under way ends first, so nothing it writes is left half done.
+    PIController::stopRunningWorkersAndWait();
+    if (album_ && !hooks_.closeBook())
+        return false;
+    const QDir optional(KROUtilsPaths::optionalItemImageRootFolderPath());
+    if (optional.exists())
+        for (const QFileInfo& entry : optional.entryInfoList(QDir::Files | QDir::Hidden))
+            if (entry.fileName().endsWith(QLatin1String("jpg")) || entry.fileName().endsWith(QLatin1String("png")))
+                QFile::remove(entry.filePath());
+    return true;
+}
+
+void KROAppllicationDelegate::applicationWillTerminate()
+{
+    writeWindowsInfo();
+    UserDefaults::standard().synchronize();
+}
+
+void KROAppllicationDelegate::terminate()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    if (!applicationShouldTerminate()) {
+        quitting_ = false;
+        return;
+    }
+    applicationWillTerminate();
+    shouldEnd_ = true;
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->hide();
+    hooks_.quitApplication();
+}
+
+} // namespace lumora

@@ -1,0 +1,563 @@
+// Start-up: the per-user data prepared before the first window, the start-up sequence, the
+// recovery question, the starting state and books handed over by the desktop.
+#include "app/KROAppllicationDelegate.h"
+
+#include "app/KROConfigurationData.h"
+#include "app/LORMainWindowController.h"
+#include "effects/ImageEffectPresets.h"
+#include "effects/ImageEffectPresetsBinder.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROPageCache.h"
+#include "model/KROPageObject.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kModuleVersion = "module_version";
+constexpr const char* kHistoryKey = "OpenedBookHistory";
+
+constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                        QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                        QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+bool versionsDiffer(const QString& a, const QString& b)
+{
+    return StringExtensions::compareVersion(a, b) != OrderedSame ||
+           StringExtensions::compareVersion(b, a) != OrderedSame;
+}
+
+// Deletes a file or a tree, making it writable first; failures are ignored.
+void forceRemove(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isDir() && !info.isSymLink()) {
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
+                QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        KROUtilsPaths::deleteDirectory(path);
+    } else {
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        QFile::remove(path);
+    }
+}
+
+// Folders 0755 and files 0644, the folder itself and everything inside it. The group is left
+// as it is: on Linux handing the data to a shared group would give it write access elsewhere.
+void applyShellAttributes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return;
+    QFile::setPermissions(path, info.isDir() ? kFolderPermissions : kFilePermissions);
+    if (!info.isDir())
+        return;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo entryInfo = it.fileInfo();
+        if (entryInfo.isSymLink())
+            continue;
+        QFile::setPermissions(entry, entryInfo.isDir() ? kFolderPermissions : kFilePermissions);
+    }
+}
+
+// Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.
+bool copyTree(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isDir() || QFileInfo::exists(to))
+        return false;
+    if (!QDir().mkpath(to))
+        return false;
+    bool ok = true;
+    const QDir source(from);
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isSymLink())
+            continue;
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir())
+            ok = copyTree(entry.filePath(), target) && ok;
+        else
+            ok = QFile::copy(entry.filePath(), target) && ok;
+    }
+    return ok;
+}
+
+// Until the product selection exists the starting state opens a new book of the sample data's
+// first product: an 8-page hard cover A4 book, glossy, in sRGB.
+QString sampleBookDefinition()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.dictionary(QStringLiteral("BookAttributes")).contains(QStringLiteral("BookTypeKey"))) {
+        defaults.setObject(QStringLiteral("BookAttributes"),
+                           QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
+                                       {QStringLiteral("BookTypeValue"), QStringLiteral("Hard cover")},
+                                       {QStringLiteral("SizeKey"), QStringLiteral("A4")},
+                                       {QStringLiteral("SizeValue"), QStringLiteral("A4 portrait")},
+                                       {QStringLiteral("PageKey"), QStringLiteral("P8")},
+                                       {QStringLiteral("PageValue"), QStringLiteral("8 pages")},
+                                       {QStringLiteral("FinishKey"), QStringLiteral("GL")},
+                                       {QStringLiteral("FinishValue"), QStringLiteral("Gloss")},
+                                       {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
+                                       {QStringLiteral("ColorSpaceValue"), QStringLiteral("sRGB")},
+                                       {QStringLiteral("Product"),
+                                        QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
+        defaults.synchronize();
+    }
+    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec/hc_a4.xml");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+} // namespace
+
+void KROAppllicationDelegate::installDefaultHooks()
+{
+    hooks_.chooseLanguageAndOffice = [] {
+        // Until the language and office choice is wired in: the sample office measures in
+        // millimetres, which is what the choice would store for it.
+        KROConfigurationData& store = KROConfigurationData::sharedInstance();
+        if (!store.configurationData(KROConfigurationData::kOffice, 4).isValid())
+            store.setConfigurationData(QStringLiteral("mm"), KROConfigurationData::kOffice, 4);
+        return true;
+    };
+    hooks_.checkSoftwareUpdate = [] { return 0; };
+    hooks_.checkDefinitionUpdate = [] { return 0; };
+    hooks_.rebuildFromPageCache = [] { return false; };
+    hooks_.showProductSelection = [this] {
+        const QString spec = sampleBookDefinition();
+        if (spec.isEmpty() || !openNewBook(spec))
+            KROUtilsPaths::writeKROLog(QStringLiteral("No sample book definition could be opened"));
+    };
+    hooks_.loadBook = [](const QString&) { return false; };
+    hooks_.closeBook = [this] {
+        if (album_) {
+            NotificationCenter::defaultCenter().post(QStringLiteral("DeleteCurrentAlbum"));
+            album_.reset();
+        }
+        return true;
+    };
+    hooks_.isModalRunning = [] { return QApplication::activeModalWidget() != nullptr; };
+    hooks_.isProductSelectionOpen = [] { return false; };
+    hooks_.closeProductSelection = [] {};
+    hooks_.quitApplication = [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::exit(0);
+    };
+    windowsInfoDic_ = readWindowsInfo();
+    openedBookHistoryArray_ = {};
+}
+
+void KROAppllicationDelegate::showFolderAlert(const char* messageKey, const QString& path)
+{
+    if (!alertHandler_)
+        return;
+    alertHandler_(localizedString(QStringLiteral("STR_APPLICATION_FAILED_TITLE")),
+                  localizedString(QLatin1String(messageKey)).replace(QStringLiteral("%@"), path),
+                  localizedString(QStringLiteral("STR_APPLICATION_FAILED_OK_BTN")));
+}
+
+int KROAppllicationDelegate::askQuestion(const QString& title, const QString& message, const QStringList& buttons) const
+{
+    return questionHandler_ ? questionHandler_(title, message, buttons) : 0;
+}
+
+// --- before the first window ---
+
+bool KROAppllicationDelegate::purgeForModuleVersion(const QString& stored, const QString& current)
+{
+    if (!stored.isEmpty() && !versionsDiffer(stored, current))
+        return false;
+    forceRemove(KROUtilsPaths::xmlRootFolderPath());
+    forceRemove(KROUtilsPaths::systemSettingKROFilePath());
+    forceRemove(KROUtilsPaths::templateMaterialListPath());
+    UserDefaults::standard().setObject(QLatin1String(kModuleVersion), current);
+    UserDefaults::standard().synchronize();
+    return true;
+}
+
+bool KROAppllicationDelegate::checkUserDataFolder()
+{
+    const QString maker = KROUtilsPaths::appUserZudidodiFolderPath();
+    const QString user = KROUtilsPaths::appUserRootFolderPath();
+    const QString shared = KROUtilsPaths::appRootFolderPath();
+    if (QFileInfo(maker).isDir())
+        applyShellAttributes(maker);
+
+    const QFileInfo userInfo(user);
+    if (userInfo.exists() && !userInfo.isDir()) {
+        showFolderAlert("STR_APPLICATION_FAILED_MSG", user);
+        return false;
+    }
+    if (userInfo.isDir()) {
+        applyShellAttributes(user);
+    } else {
+        if (!QFileInfo(shared).isDir()) {
+            showFolderAlert("STR_APPLICATION_FAILED_MSG", shared);
+            return false;
+        }
+        if (!QFileInfo(maker).isDir() && !QDir().mkdir(maker)) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", maker);
+            return false;
+        }
+        QFile::setPermissions(maker, kFolderPermissions);
+        if (!copyTree(shared, user) && !QFileInfo(user).isDir() && !QDir().mkdir(user)) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", user);
+            return false;
+        }
+        applyShellAttributes(user);
+    }
+
+    const QString root = KROUtilsPaths::xmlRootFolderPath();
+    if (QFileInfo::exists(root) && QFileInfo::exists(KROUtilsPaths::languageXmlFilePath()) &&
+        QFileInfo::exists(KROUtilsPaths::officeXmlFilePath())) {
+        if (!QFileInfo(root).isDir()) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", root);
+            return false;
+        }
+    } else {
+        forceRemove(root);
+        if (!copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), root)) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", root);
+            return false;
+        }
+        applyShellAttributes(root);
+    }
+
+    const QString images = KROUtilsPaths::productImageRootFolderPath();
+    if (QFileInfo::exists(images)) {
+        if (!QFileInfo(images).isDir()) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", images);
+            return false;
+        }
+    } else {
+        if (!copyTree(KROUtilsPaths::productImageOriginalRootFolderPath(), images) && !QFileInfo(images).isDir() &&
+            !QDir().mkdir(images)) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", images);
+            return false;
+        }
+        applyShellAttributes(images);
+    }
+
+    const QString cache = KROUtilsPaths::pageCashFolderPath();
+    if (QFileInfo::exists(cache)) {
+        if (!QFileInfo(cache).isDir()) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", cache);
+            return false;
+        }
+    } else {
+        if (!QDir().mkdir(cache)) {
+            showFolderAlert("STR_APPLICATION_FAILED_CREATE_FOLDER_MSG", cache);
+            return false;
+        }
+        applyShellAttributes(cache);
+    }
+
+    const QString settings = KROUtilsPaths::systemSettingKROFilePath();
+    if (QFileInfo::exists(settings))
+        return true;
+    const QString sharedSettings = KROUtilsPaths::systemSettingKROOriginalFilePath();
+    if (!QFileInfo::exists(sharedSettings) || !QFile::copy(sharedSettings, settings)) {
+        showFolderAlert("STR_APPLICATION_FAILED_CREATE_SETTINGFILE_MSG", settings);
+        return false;
+    }
+    QFile::setPermissions(settings, kFilePermissions);
+    return true;
+}
+
+QStringList KROAppllicationDelegate::historyFromStoredValue(const QVariant& stored)
+{
+    QStringList history;
+    for (const QVariant& entry : stored.toList())
+        if (entry.typeId() == QMetaType::QString)
+            history.append(entry.toString());
+    return history;
+}
+
+bool KROAppllicationDelegate::redirectServiceAddresses(QVariantMap* settings, const QString& base)
+{
+    const QUrl target(base);
+    const QString host = target.host();
+    const bool loopback = host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+                          (host.startsWith(QLatin1String("127.")) && host.count(QLatin1Char('.')) == 3);
+    if (!target.isValid() || target.scheme() != QLatin1String("http") || !loopback || target.port() <= 0)
+        return false;
+    QVariantMap section = settings->value(QStringLiteral("URL")).toMap();
+    for (auto it = section.begin(); it != section.end(); ++it) {
+        QUrl address(it.value().toString());
+        if (!address.isValid() || address.host().isEmpty())
+            continue;
+        address.setScheme(target.scheme());
+        address.setHost(target.host());
+        address.setPort(target.port());
+        it.value() = address.toString();
+    }
+    settings->insert(QStringLiteral("URL"), section);
+    return true;
+}
+
+bool KROAppllicationDelegate::applicationWillFinishLaunching()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString storedVersion = defaults.string(QLatin1String(kModuleVersion));
+    purgeForModuleVersion(storedVersion, appVersion_);
+    if (!checkUserDataFolder()) {
+        shouldEnd_ = true;
+        return false;
+    }
+    ImageEffectPresets::checkImageEffectPlist(storedVersion);
+    ImageEffectPresetsBinder::installDefaultHooks();
+    loadSystemSettingKRO();
+    // The sample print service may run on another loopback port than the settings name.
+    const QByteArray serviceUrl = qgetenv("LUMORA_SERVICE_URL");
+    if (!serviceUrl.isEmpty() && !redirectServiceAddresses(&systemSetting_, QString::fromUtf8(serviceUrl)))
+        KROUtilsPaths::writeKROLog(QStringLiteral("LUMORA_SERVICE_URL refused: only http on a loopback address"));
+    openedBookHistoryArray_ = historyFromStoredValue(defaults.object(QLatin1String(kHistoryKey)));
+    return true;
+}
+
+// --- normalising the document-window settings ---
+
+int KROAppllicationDelegate::rulerUnitOfOfficeUnit(const QString& unit)
+{
+    if (unit == QLatin1String("mm"))
+        return 1;
+    if (unit == QLatin1String("inch"))
+        return 2;
+    if (unit == QLatin1String("pixel"))
+        return 3;
+    if (unit == QLatin1String("percent"))
+        return 4;
+    return -1;
+}
+
+QVariantMap KROAppllicationDelegate::normalisedDocumentWindowSetting(
+    const QVariantMap& stored, const std::function<QString(const QString&, const QString&)>& defaults,
+    int officeUnit, const QString& language)
+{
+    const auto defaultInt = [&](const char* section, const char* key) {
+        return StringExtensions::intValue(defaults(QLatin1String(section), QLatin1String(key)));
+    };
+    const auto defaultBool = [&](const char* section, const char* key) { return defaultInt(section, key) != 0; };
+    const auto isNumber = [&](const QString& key) {
+        const QVariant v = stored.value(key);
+        bool ok = false;
+        v.toDouble(&ok);
+        return v.isValid() && ok;
+    };
+    const auto inRange = [&](const QString& key, double low, double high) {
+        return isNumber(key) && stored.value(key).toDouble() >= low && stored.value(key).toDouble() <= high;
+    };
+
+    QVariantMap out;
+    const auto keepBool = [&](const char* key, bool fallback) {
+        const QString k = QLatin1String(key);
+        out.insert(k, stored.contains(k) ? stored.value(k).toBool() : fallback);
+    };
+    keepBool("DocumentWindowVisibleRuler", true);
+    {
+        const QString k = QStringLiteral("DocumentWindowRulerUnit");
+        if (!stored.contains(k))
+            out.insert(k, officeUnit);
+        else if (inRange(k, 1, 4))
+            out.insert(k, stored.value(k).toInt());
+        else
+            out.insert(k, -1);
+    }
+    keepBool("DocumentWindowVisibleGuide", true);
+    keepBool("DocumentWindowAbsorbGuide", true);
+    keepBool("DocumentWindowTab", defaultBool(QStringLiteral("DOCUMENT_TAB_%1").arg(language.toUpper()).toLatin1().constData(),
+                                              "DOC_TAB"));
+    for (const char* key : {"GuideLineColorR", "GuideLineColorG", "GuideLineColorB"}) {
+        const QString k = QLatin1String(key);
+        const char* component = k.endsWith(QLatin1Char('R')) ? "COLOR_R" : k.endsWith(QLatin1Char('G')) ? "COLOR_G" : "COLOR_B";
+        out.insert(k, inRange(k, 0, 255) ? stored.value(k).toInt() : defaultInt("GUIDE_LINE_OPTION", component));
+    }
+    {
+        const QString k = QStringLiteral("NumberOfOpenedWindow");
+        out.insert(k, inRange(k, 1, 99) ? stored.value(k).toInt() : defaultInt("DOC_WND_LIMIT", "LIMIT_NUM"));
+    }
+    keepBool("AutoFittingOfImageSize", defaultBool("DOCUMENT_DROP", "IMAGE_RESIZING"));
+    keepBool("DocumentWindowInterLock", defaultBool("EXTENSION_MENU", "INTER_LOCK"));
+    {
+        const QString maxKey = QStringLiteral("MAX_LIMIT");
+        const double maxLimit = isNumber(maxKey) && stored.value(maxKey).toDouble() >= 0
+                                    ? stored.value(maxKey).toDouble()
+                                    : double(defaultInt("CAUTION_LIMIT_RATIO", "MAX_LIMIT"));
+        out.insert(maxKey, maxLimit);
+        const QString minKey = QStringLiteral("MIN_LIMIT");
+        const bool keepMin = isNumber(minKey) && stored.value(minKey).toDouble() >= 0 &&
+                             stored.value(minKey).toDouble() < maxLimit;
+        out.insert(minKey, keepMin ? stored.value(minKey).toDouble() : double(defaultInt("CAUTION_LIMIT_RATIO", "MIN_LIMIT")));
+        const QString ratioKey = QStringLiteral("OPTIMAL_RATIO");
+        const bool keepRatio = isNumber(ratioKey) && stored.value(ratioKey).toDouble() >= 0;
+        const double ratio = keepRatio ? stored.value(ratioKey).toDouble()
+                                       : defaults(QStringLiteral("CAUTION_LIMIT_RATIO"), ratioKey).toDouble();
+        out.insert(ratioKey, double(float(std::trunc(ratio))));
+        out.insert(QStringLiteral("OPTIMISATION_TIME"), double(defaultInt("CAUTION_LIMIT_RATIO", "OPTIMISATION_TIME")));
+    }
+    keepBool("ShowAreaOfTrimming", defaultBool("SHOW", "TRIM_AREA"));
+    keepBool("DocumentWindowMarkEliminateTxt", true);
+    keepBool("DocumentWindowMarkEliminateImg", true);
+    return out;
+}
+
+void KROAppllicationDelegate::checkSettingDataValue()
+{
+    KROConfigurationData& store = KROConfigurationData::sharedInstance();
+    store.setConfigurationIntData(1, KROConfigurationData::kAlbumSetting, 0);
+    UserDefaults& defaults = UserDefaults::standard();
+    const auto lookup = [this](const QString& section, const QString& key) {
+        return systemSetting_.value(section).toMap().value(key).toString();
+    };
+    const int officeUnit = rulerUnitOfOfficeUnit(store.configurationData(KROConfigurationData::kOffice, 4).toString());
+    QString language = getSystemValue(QStringLiteral("language"));
+    if (language.isEmpty())
+        language = Strings::language();
+    defaults.setObject(QStringLiteral("DocumentWindowSetting"),
+                       normalisedDocumentWindowSetting(defaults.dictionary(QStringLiteral("DocumentWindowSetting")),
+                                                       lookup, officeUnit, language));
+    const QVariantMap thumbnails = defaults.dictionary(QStringLiteral("ThumbnailsInfo"));
+    const QString extension = QStringLiteral("FileExtension");
+    defaults.setObject(QStringLiteral("ThumbnailsInfo"),
+                       QVariantMap{{extension, thumbnails.contains(extension)
+                                                   ? thumbnails.value(extension).toBool()
+                                                   : StringExtensions::intValue(lookup(QStringLiteral("SHOW"), QStringLiteral("EXTENSION"))) != 0}});
+    defaults.synchronize();
+}
+
+// --- after launching ---
+
+bool KROAppllicationDelegate::applicationInitialMovement()
+{
+    isInitialized_ = true;
+    charsetDic_.clear();
+    if (!hooks_.chooseLanguageAndOffice()) {
+        shouldEnd_ = true;
+        return false;
+    }
+    checkSettingDataValue();
+    const int update = hooks_.checkSoftwareUpdate();
+    if (update == 2 || update == 4) {
+        shouldEnd_ = true;
+        return false;
+    }
+    if (hooks_.checkDefinitionUpdate() == 1 && !hooks_.chooseLanguageAndOffice()) {
+        shouldEnd_ = true;
+        return false;
+    }
+    if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
+        showFontAlert();
+    buildMainWindow();
+    return true;
+}
+
+void KROAppllicationDelegate::applicationDidFinishLaunching()
+{
+    if (isInitialized_)
+        return;
+    if (!applicationInitialMovement()) {
+        terminate();
+        return;
+    }
+    if (KROPageCache::existCashData()) {
+        const int answer = askQuestion(localizedString(QStringLiteral("STR_COMMON_TITLE")),
+                                       localizedString(QStringLiteral("STR_WARNING_UNJUST_END")),
+                                       {localizedString(QStringLiteral("STR_COMMON_YES_BTN")),
+                                        localizedString(QStringLiteral("STR_COMMON_NO_BTN"))});
+        if (answer == 0 && hooks_.rebuildFromPageCache()) {
+            NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});
+            NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
+            return;
+        }
+    }
+    KROPageCache::deletePageCash();
+    introduceInitialOperation();
+}
+
+void KROAppllicationDelegate::introduceInitialOperation()
+{
+    updateWindowTitle();
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->hide();
+    // The book index is the chosen office's; before an office is chosen there is none to read.
+    if (!bookIndexDict_ && !KROUtilsPaths::bookIndexXmlFilePath().isEmpty())
+        readBookIndexFile();
+    hooks_.showProductSelection();
+}
+
+bool KROAppllicationDelegate::openNewBook(const QString& specPath)
+{
+    QString title, message, button;
+    std::unique_ptr<KROAlbumObject> album = KROAlbumObject::albumWithSpecXml(specPath, &title, &message, &button);
+    if (!album) {
+        KROUtilsPaths::writeKROLog(title + QLatin1Char(' ') + message);
+        return false;
+    }
+    if (album->pageObjects().empty())
+        return false;
+    album_ = std::move(album);
+    if (!mainWindowCtrl_)
+        buildMainWindow();
+    KROPageObject* page = album_->pageObjects().size() > 1 ? album_->pageObjects()[1].get()
+                                                           : album_->pageObjects().front().get();
+    mainWindowCtrl_->setPageObject(page);
+    updateWindowTitle();
+    mainWindowCtrl_->show();
+    mainWindowCtrl_->raise();
+    return true;
+}
+
+bool KROAppllicationDelegate::openFile(const QString& path)
+{
+    const bool selectionOpen = hooks_.isProductSelectionOpen();
+    if (hooks_.isModalRunning() && !selectionOpen)
+        return false;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension != QLatin1String("kvd") && extension != QLatin1String("kvp") &&
+        extension != QLatin1String("lortemplate"))
+        return false;
+    if (selectionOpen) {
+        isOpenFromFileIcon_ = true;
+        hooks_.closeProductSelection();
+    }
+    if (album_ && !hooks_.closeBook())
+        return false;
+    if (!isInitialized_ && !applicationInitialMovement()) {
+        terminate();
+        return false;
+    }
+    KROPageCache::deletePageCash();
+    if (!hooks_.loadBook(path))
+        return true;
+    NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->show();
+    return true;
+}
+
+} // namespace lumora

@@ -1,0 +1,51 @@
+// The program's entry: the test-mode switch, then the application and its delegate.
+#include "app/KROApplication.h"
+#include "app/KROAppllicationDelegate.h"
+#include "foundation/AppServices.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace lumora;
+
+int main(int argc, char** argv)
+{
+    const bool testMode = KROApplication::takeTestModeArgument(argc, argv);
+    KROApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Lumora Editor"));
+    app.setOrganizationName(QStringLiteral("Zudidodi"));
+    app.setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    app.setDesktopFileName(QStringLiteral("lumora-editor"));
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
+    // The main window's close ends the run through the delegate, never on its own.
+    app.setQuitOnLastWindowClosed(false);
+
+    KROAppllicationDelegate delegate;
+    delegate.setTestMode(testMode);
+    AppServices::setInstance(&delegate);
+    delegate.setQuestionHandler([](const QString& title, const QString& message, const QStringList& buttons) {
+        QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton);
+        box.setInformativeText(message);
+        QList<QAbstractButton*> added;
+        for (const QString& text : buttons)
+            added.append(box.addButton(text, QMessageBox::ActionRole));
+        if (!added.isEmpty())
+            box.setDefaultButton(static_cast<QPushButton*>(added.first()));
+        box.exec();
+        return int(added.indexOf(box.clickedButton()));
+    });
+    app.setDelegate(&delegate);
+    app.installQuitSignals();
+
+    if (!delegate.applicationWillFinishLaunching())
+        return 1;
+    // Files named on the command line open like files the desktop hands over.
+    const QStringList files = app.arguments().mid(1);
+    for (const QString& file : files)
+        delegate.openFile(file);
+    QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const int result = app.exec();
+    AppServices::setInstance(nullptr);
+    return result;
+}

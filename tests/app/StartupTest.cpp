@@ -1,0 +1,349 @@
+// Start-up: the test-mode switch, the purge after a version change, the user data folder
+// completed from the shared one, the effect-preset merge, the normalised document-window
+// settings, the stored history and the desktop's files.
+#include "app/KROApplication.h"
+#include "app/KROAppllicationDelegate.h"
+
+#include "app/LORMainWindowController.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROPageCache.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace lumora;
+using D = KROAppllicationDelegate;
+using lumora::testing::TempDir;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every test starts from an empty user data folder and preferences.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean()
+    {
+        QDir(KROUtilsPaths::appUserRootFolderPath()).removeRecursively();
+        QFile::remove(KROUtilsPaths::imageEffectPlistPath());
+        UserDefaults::standard().removeAll();
+        UserDefaults::standard().synchronize();
+    }
+    static QString user(const char* relative) { return KROUtilsPaths::appUserRootFolderPath() + QLatin1Char('/') + QLatin1String(relative); }
+};
+
+TEST(StartupArguments, TestModeOnlyAsTheFirstArgument)
+{
+    struct Case {
+        std::vector<std::string> in;
+        bool testMode;
+        std::vector<std::string> out;
+    } cases[] = {
+        {{"lumora-editor", "testmode", "x", "y"}, true, {"lumora-editor", "x", "y"}},
+        {{"lumora-editor", "x", "testmode"}, false, {"lumora-editor", "x", "testmode"}},
+        {{"lumora-editor", "testmode"}, true, {"lumora-editor"}},
+        {{"lumora-editor", "TESTMODE"}, false, {"lumora-editor", "TESTMODE"}},
+        {{"lumora-editor"}, false, {"lumora-editor"}},
+    };
+    for (Case& c : cases) {
+        std::vector<char*> argv;
+        for (std::string& a : c.in)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = int(c.in.size());
+        EXPECT_EQ(KROApplication::takeTestModeArgument(argc, argv.data()), c.testMode) << c.in.size();
+        ASSERT_EQ(argc, int(c.out.size()));
+        for (int i = 0; i < argc; ++i)
+            EXPECT_EQ(std::string(argv[i]), c.out[i]);
+        EXPECT_EQ(argv[argc], nullptr);
+    }
+}
+
+TEST_F(Startup, VersionChangePurgesDefinitionsSettingsAndTemplateList)
+{
+    const auto plant = [] {
+        writeFile(KROUtilsPaths::languageXmlFilePath(), "<language/>");
+        writeFile(KROUtilsPaths::systemSettingKROFilePath(), "[UNDO]\n");
+        writeFile(KROUtilsPaths::templateMaterialListPath() + QStringLiteral("/list.plist"), "x");
+        writeFile(user("MaterialList/Box/keep.plist"), "keep");
+        // A read-only file inside is deleted as well.
+        QFile::setPermissions(KROUtilsPaths::languageXmlFilePath(), QFileDevice::ReadOwner);
+    };
+    const auto gone = [] {
+        return !QFileInfo::exists(KROUtilsPaths::xmlRootFolderPath()) &&
+               !QFileInfo::exists(KROUtilsPaths::systemSettingKROFilePath()) &&
+               !QFileInfo::exists(KROUtilsPaths::templateMaterialListPath());
+    };
+
+    plant();
+    EXPECT_TRUE(D::purgeForModuleVersion(QString(), QStringLiteral("1.7.0.0"))) << "no stored version";
+    EXPECT_TRUE(gone());
+    EXPECT_TRUE(QFileInfo::exists(user("MaterialList/Box/keep.plist")));
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("module_version")), QStringLiteral("1.7.0.0"));
+
+    plant();
+    EXPECT_FALSE(D::purgeForModuleVersion(QStringLiteral("1.7.0.0"), QStringLiteral("1.7.0.0")));
+    EXPECT_FALSE(D::purgeForModuleVersion(QStringLiteral("1.7"), QStringLiteral("1.7.0.0"))) << "numbers, not texts";
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::languageXmlFilePath()));
+
+    EXPECT_TRUE(D::purgeForModuleVersion(QStringLiteral("1.6.9"), QStringLiteral("1.7.0.0")));
+    EXPECT_TRUE(gone());
+    plant();
+    EXPECT_TRUE(D::purgeForModuleVersion(QStringLiteral("1.7.0.1"), QStringLiteral("1.7.0.0"))) << "a newer one differs too";
+    EXPECT_TRUE(gone());
+}
+
+TEST_F(Startup, UserDataFolderIsCompletedFromTheSharedFolder)
+{
+    D delegate;
+    QStringList alerts;
+    delegate.setAlertHandler([&](const QString&, const QString& message, const QString&) { alerts << message; });
+    ASSERT_TRUE(delegate.checkUserDataFolder()) << alerts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::languageXmlFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::officeXmlFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec/hc_a4.xml")));
+    EXPECT_TRUE(QFileInfo(KROUtilsPaths::productImageRootFolderPath()).isDir());
+    EXPECT_TRUE(QFileInfo(KROUtilsPaths::pageCashFolderPath()).isDir());
+    EXPECT_EQ(TempDir::read(KROUtilsPaths::systemSettingKROFilePath()),
+              TempDir::read(KROUtilsPaths::systemSettingKROOriginalFilePath()));
+    // Folders 0755, files 0644.
+    const QFileDevice::Permissions folder = QFileInfo(KROUtilsPaths::xmlRootFolderPath()).permissions();
+    EXPECT_TRUE(folder.testFlag(QFileDevice::ExeOther) && !folder.testFlag(QFileDevice::WriteGroup) &&
+                !folder.testFlag(QFileDevice::WriteOther));
+    const QFileDevice::Permissions file = QFileInfo(KROUtilsPaths::officeXmlFilePath()).permissions();
+    EXPECT_TRUE(file.testFlag(QFileDevice::ReadOther) && !file.testFlag(QFileDevice::ExeOwner) &&
+                !file.testFlag(QFileDevice::WriteOther));
+
+    // A root without office.xml is replaced whole; a present but empty settings file stays.
+    QFile::remove(KROUtilsPaths::officeXmlFilePath());
+    writeFile(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/stray.xml"), "x");
+    writeFile(KROUtilsPaths::systemSettingKROFilePath(), "");
+    ASSERT_TRUE(delegate.checkUserDataFolder());
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::officeXmlFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/stray.xml")));
+    EXPECT_EQ(QFileInfo(KROUtilsPaths::systemSettingKROFilePath()).size(), 0);
+
+    // A page cache that is a file cannot be used: the alert names it and the check fails.
+    QDir(KROUtilsPaths::pageCashFolderPath()).removeRecursively();
+    writeFile(KROUtilsPaths::pageCashFolderPath(), "not a folder");
+    EXPECT_FALSE(delegate.checkUserDataFolder());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().contains(KROUtilsPaths::pageCashFolderPath())) << alerts.first().toStdString();
+}
+
+TEST_F(Startup, EffectPresetsAreMergedAfterAnUpdateFromAnOldVersion)
+{
+    const QVariantMap user{{QStringLiteral("EffectNameTone"),
+                            QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("Mine")}}}}};
+    ASSERT_TRUE(PropertyList::write(KROUtilsPaths::imageEffectPlistPath(), user));
+    const auto sharedFile = PropertyList::read(KROUtilsPaths::imageEffectPlistOriginalPath());
+    ASSERT_TRUE(sharedFile);
+    const QVariantList sharedTone = sharedFile->toMap().value(QStringLiteral("EffectNameTone")).toList();
+    ASSERT_FALSE(sharedTone.isEmpty());
+
+    UserDefaults::standard().setObject(QStringLiteral("module_version"), QStringLiteral("1.6.5"));
+    D delegate;
+    delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+    ASSERT_TRUE(delegate.applicationWillFinishLaunching());
+    const auto merged = PropertyList::read(KROUtilsPaths::imageEffectPlistPath());
+    ASSERT_TRUE(merged);
+    const QVariantList tone = merged->toMap().value(QStringLiteral("EffectNameTone")).toList();
+    ASSERT_EQ(tone.size(), sharedTone.size() + 1);
+    EXPECT_EQ(tone.mid(0, sharedTone.size()), sharedTone);
+    EXPECT_EQ(tone.last().toMap().value(QStringLiteral("name")), QStringLiteral("Mine"));
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("module_version")), QStringLiteral(LUMORA_VERSION));
+
+    // From the current version nothing is merged again.
+    ASSERT_TRUE(PropertyList::write(KROUtilsPaths::imageEffectPlistPath(), user));
+    D again;
+    ASSERT_TRUE(again.applicationWillFinishLaunching());
+    EXPECT_EQ(PropertyList::read(KROUtilsPaths::imageEffectPlistPath())->toMap(), user);
+}
+
+TEST(StartupSettings, DocumentWindowSettingsAreNormalised)
+{
+    const QMap<QString, QString> settings{
+        {"DOCUMENT_TAB_EN/DOC_TAB", "1"},          {"GUIDE_LINE_OPTION/COLOR_R", "0"},
+        {"GUIDE_LINE_OPTION/COLOR_G", "0"},        {"GUIDE_LINE_OPTION/COLOR_B", "255"},
+        {"DOC_WND_LIMIT/LIMIT_NUM", "6"},          {"DOCUMENT_DROP/IMAGE_RESIZING", "1"},
+        {"EXTENSION_MENU/INTER_LOCK", "0"},        {"CAUTION_LIMIT_RATIO/MAX_LIMIT", "500"},
+        {"CAUTION_LIMIT_RATIO/MIN_LIMIT", "50"},   {"CAUTION_LIMIT_RATIO/OPTIMAL_RATIO", "50.7"},
+        {"CAUTION_LIMIT_RATIO/OPTIMISATION_TIME", "1800"}, {"SHOW/TRIM_AREA", "0"},
+    };
+    const auto defaults = [&](const QString& section, const QString& key) {
+        return settings.value(section + QLatin1Char('/') + key);
+    };
+    struct Case {
+        const char* key;
+        QVariant stored; // invalid: not stored
+        QVariant expected;
+    } cases[] = {
+        {"NumberOfOpenedWindow", 0, 6},
+        {"NumberOfOpenedWindow", 100, 6},
+        {"NumberOfOpenedWindow", 99, 99},
+        {"NumberOfOpenedWindow", QVariant(), 6},
+        {"DocumentWindowRulerUnit", 7, -1},
+        {"DocumentWindowRulerUnit", 2, 2},
+        {"DocumentWindowRulerUnit", QVariant(), 3},
+        {"DocumentWindowVisibleRuler", false, false},
+        {"DocumentWindowVisibleRuler", QVariant(), true},
+        {"DocumentWindowTab", QVariant(), true},
+        {"DocumentWindowTab", false, false},
+        {"GuideLineColorB", 300, 255},
+        {"GuideLineColorR", 12, 12},
+        {"GuideLineColorG", -1, 0},
+        {"AutoFittingOfImageSize", QVariant(), true},
+        {"DocumentWindowInterLock", QVariant(), false},
+        {"MAX_LIMIT", -5, 500.0},
+        {"MAX_LIMIT", 300, 300.0},
+        {"OPTIMAL_RATIO", 42.9, 42.0},
+        {"OPTIMAL_RATIO", QVariant(), 50.0},
+        {"OPTIMISATION_TIME", 5, 1800.0},
+        {"ShowAreaOfTrimming", QVariant(), false},
+        {"DocumentWindowMarkEliminateTxt", QVariant(), true},
+        {"DocumentWindowMarkEliminateImg", false, false},
+    };
+    for (const Case& c : cases) {
+        QVariantMap stored;
+        if (c.stored.isValid())
+            stored.insert(QLatin1String(c.key), c.stored);
+        const QVariantMap out = D::normalisedDocumentWindowSetting(stored, defaults, 3, QStringLiteral("en"));
+        EXPECT_EQ(out.value(QLatin1String(c.key)), c.expected) << c.key << " stored " << c.stored.toString().toStdString();
+    }
+    // "MIN_LIMIT" must stay below the "MAX_LIMIT" just kept.
+    const struct {
+        double max, min, expectedMin;
+    } limits[] = {{300, 300, 50}, {300, 299, 299}, {300, -1, 50}};
+    for (const auto& l : limits) {
+        const QVariantMap out = D::normalisedDocumentWindowSetting(
+            {{QStringLiteral("MAX_LIMIT"), l.max}, {QStringLiteral("MIN_LIMIT"), l.min}}, defaults, 1, QStringLiteral("en"));
+        EXPECT_EQ(out.value(QStringLiteral("MIN_LIMIT")).toDouble(), l.expectedMin) << l.min;
+    }
+    // The office's unit names give the ruler units.
+    EXPECT_EQ(D::rulerUnitOfOfficeUnit(QStringLiteral("mm")), 1);
+    EXPECT_EQ(D::rulerUnitOfOfficeUnit(QStringLiteral("percent")), 4);
+    EXPECT_EQ(D::rulerUnitOfOfficeUnit(QStringLiteral("furlong")), -1);
+}
+
+TEST(StartupSettings, StoredHistoryKeepsOnlyTexts)
+{
+    const QVariantList stored{QStringLiteral("/a.kvd"), 42, QStringLiteral("/b.kvd"), QVariantMap(), true};
+    EXPECT_EQ(D::historyFromStoredValue(stored), (QStringList{"/a.kvd", "/b.kvd"}));
+    EXPECT_TRUE(D::historyFromStoredValue(QStringLiteral("/not/a/list")).isEmpty());
+}
+
+TEST(StartupSettings, ServiceAddressesMoveOnlyToLoopback)
+{
+    const QVariantMap original{{QStringLiteral("URL"),
+                                QVariantMap{{QStringLiteral("LINK"), QStringLiteral("http://127.0.0.1:18080/if.php")},
+                                            {QStringLiteral("ORDER"), QStringLiteral("http://127.0.0.1:18080/order?x=1")}}}};
+    QVariantMap settings = original;
+    ASSERT_TRUE(D::redirectServiceAddresses(&settings, QStringLiteral("http://127.0.0.1:40123/")));
+    const QVariantMap url = settings.value(QStringLiteral("URL")).toMap();
+    EXPECT_EQ(url.value(QStringLiteral("LINK")), QStringLiteral("http://127.0.0.1:40123/if.php"));
+    EXPECT_EQ(url.value(QStringLiteral("ORDER")), QStringLiteral("http://127.0.0.1:40123/order?x=1"));
+    for (const char* refused : {"http://example.com:8080/", "https://127.0.0.1:8443/", "http://127.0.0.1/",
+                                "http://10.0.0.1:80/", "not a url"}) {
+        QVariantMap kept = original;
+        EXPECT_FALSE(D::redirectServiceAddresses(&kept, QLatin1String(refused))) << refused;
+        EXPECT_EQ(kept, original);
+    }
+}
+
+TEST_F(Startup, RecoveryQuestionAfterARunThatDidNotEndProperly)
+{
+    const auto plantCache = [] {
+        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), QVariantMap{{"BookTypeKey", "HC"}});
+        UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/spec.xml"));
+        writeFile(KROPageCache::pageCashName(0), "page");
+    };
+    struct Case {
+        int answer;         // 0 yes, 1 no
+        bool rebuilt;       // what the rebuild reports
+        bool startingState; // the product selection comes up and the cache is gone
+    } cases[] = {{0, true, false}, {0, false, true}, {1, true, true}};
+    for (const Case& c : cases) {
+        D delegate;
+        delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+        ASSERT_TRUE(delegate.checkUserDataFolder());
+        plantCache();
+        int questions = 0;
+        delegate.setQuestionHandler([&](const QString&, const QString&, const QStringList& buttons) {
+            ++questions;
+            EXPECT_EQ(buttons.size(), 2);
+            return c.answer;
+        });
+        bool rebuildAsked = false;
+        delegate.shellHooks().rebuildFromPageCache = [&] {
+            rebuildAsked = true;
+            return c.rebuilt;
+        };
+        bool selection = false;
+        delegate.shellHooks().showProductSelection = [&] { selection = true; };
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(rebuildAsked, c.answer == 0);
+        EXPECT_EQ(selection, c.startingState);
+        EXPECT_EQ(KROPageCache::existCashData(), !c.startingState);
+        ASSERT_TRUE(delegate.mainWindowCtrl());
+        EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
+        KROPageCache::deletePageCash();
+    }
+    // Without a cache there is no question.
+    D quiet;
+    int questions = 0;
+    quiet.setQuestionHandler([&](const QString&, const QString&, const QStringList&) { return ++questions, 0; });
+    quiet.shellHooks().showProductSelection = [] {};
+    quiet.applicationDidFinishLaunching();
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(quiet.isInitialized());
+}
+
+TEST_F(Startup, DesktopFilesByExtension)
+{
+    D delegate;
+    delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+    QStringList loaded;
+    delegate.shellHooks().loadBook = [&](const QString& path) {
+        loaded << path;
+        return false;
+    };
+    delegate.shellHooks().isModalRunning = [] { return false; };
+    delegate.shellHooks().chooseLanguageAndOffice = [] { return true; };
+    ASSERT_TRUE(delegate.checkUserDataFolder());
+    EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/Trip.KVD")));
+    EXPECT_TRUE(delegate.isInitialized()) << "a file before the start-up sequence runs it";
+    EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/page.kvp")));
+    EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/t.lortemplate")));
+    EXPECT_FALSE(delegate.openFile(QStringLiteral("/books/Trip.pdf")));
+    EXPECT_FALSE(delegate.openFile(QStringLiteral("/books/kvd")));
+    EXPECT_EQ(loaded, (QStringList{"/books/Trip.KVD", "/books/page.kvp", "/books/t.lortemplate"}));
+
+    delegate.shellHooks().isModalRunning = [] { return true; };
+    EXPECT_FALSE(delegate.openFile(QStringLiteral("/books/Trip.kvd"))) << "refused under a modal window";
+    delegate.shellHooks().isProductSelectionOpen = [] { return true; };
+    bool closed = false;
+    delegate.shellHooks().closeProductSelection = [&] { closed = true; };
+    EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/Trip.kvd"))) << "unless the product selection is open";
+    EXPECT_TRUE(closed);
+}
+
+} // namespace
