@@ -7,6 +7,7 @@
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/KROAlbumObject.h"
+#include "model/KROOrganizerData.h"
 #include "model/KROPageObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
@@ -130,6 +131,60 @@ QString pfMappedCoverId(const QString& id, const QString& bookType, const QStrin
         if (id.compare(QLatin1String(table[i][0]), Qt::CaseInsensitive) == 0)
             return QLatin1String(table[i][1]);
     return id;
+}
+
+// How the pictures of a project were stored, read from its data: the byte of the header says
+// nothing. The first picture given by path decides: a path inside the project's folder is a copy
+// beside the file (3), any other a link (2); no picture by path means everything is inside (1).
+int32_t pfDetectSaveMode(QIODevice& file, qint64 from, qint64 to, const QString& baseFolder, const QString& projectName)
+{
+    static const QByteArray marker = "<data format-type=\"filepath\"";
+    QByteArray window;
+    if (!file.seek(from))
+        return 1;
+    qint64 at = from;
+    while (at < to) {
+        const QByteArray block = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
+        if (block.isEmpty())
+            break;
+        at += block.size();
+        window += block;
+        const qsizetype found = window.indexOf(marker);
+        if (found < 0) {
+            window = window.right(marker.size());
+            continue;
+        }
+        // The rest of the element, which may lie in the next block.
+        while (window.indexOf('>', found) < 0 && at < to) {
+            const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
+            if (more.isEmpty())
+                break;
+            at += more.size();
+            window += more;
+        }
+        const qsizetype end = window.indexOf('>', found);
+        const QByteArray element = window.mid(found, end < 0 ? -1 : end - found);
+        const qsizetype valueAt = element.indexOf(" value=\"");
+        QString value;
+        if (valueAt >= 0) {
+            const qsizetype start = valueAt + 8;
+            const qsizetype close = element.indexOf('"', start);
+            value = QString::fromUtf8(element.mid(start, close < 0 ? -1 : close - start));
+            value.replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&apos;"), QLatin1String("'"))
+                .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        }
+        if (value.isEmpty())
+            return 2;
+        if (QFileInfo(baseFolder + value).isFile())
+            return 3;
+        if (!QFileInfo(value).isFile() && value.startsWith(QLatin1Char('/') + projectName + QLatin1Char('/')))
+            return 3;
+        return 2;
+    }
+    return 1;
 }
 
 } // namespace
@@ -363,6 +418,15 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     };
     if (!m_pAlbum)
         return fail("STR_ERROR_PROJECT_SAVE");
+    // The organizer pictures are the pages' own unless the caller gives others.
+    if (!pageOrganizerPictures)
+        pageOrganizerPictures = [](const KROPageObject& page) {
+            std::vector<CKROOrganizerPicture> pictures;
+            for (const auto& data : page.organizerData())
+                if (data)
+                    pictures.push_back({data->originalPath(), data->cachePath(), data->rotation()});
+            return pictures;
+        };
 
     // What does not fit the header is refused before anything is written.
     const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
@@ -646,6 +710,7 @@ bool CProject::OpenProject(const QString& path)
     if (!inside || total > fileSize)
         return refuse("STR_ERROR_PROJECT_OPEN");
 
+    m_nSaveMode = pfDetectSaveMode(file, headerSize, total, m_strBaseFolder, m_strProjectName);
     reportProgress(22);
     const KROProductDefaultsSnapshot productBefore;
     if (!CreateBook(bookStrings))

@@ -2,6 +2,7 @@
 // tampering, hostile sizes, and pictures carried inside in every save mode.
 #include "project/engine/ProjectFileFixture.h"
 
+#include "foundation/utils/KROUtils.h"
 #include "objects/KROBoxObject.h"
 
 #include <QBuffer>
@@ -290,4 +291,39 @@ TEST_F(PageDataFile, AStopWhileSavingLeavesNothingBehind)
     EXPECT_EQ(engine.SavePageData(path, dir.file("stopped"), 0, 4), 1);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(GetUserDirectory(1)) + "/SaveCache.tmp"));
+}
+
+// A page-data file carries the page's sloppy borders and masks inline, and both come back.
+TEST_F(PageDataFile, SloppyBordersAndMasksComeBack)
+{
+    const QString picture = dir.write("pictures/photo.png", pngBytes(QColor(10, 200, 30)));
+    const QString brush = dir.write("materials/brush.png", pngBytes(QColor(1, 2, 3)));
+    const QString heart = dir.write("materials/heart.png", pngBytes(QColor(4, 5, 6)));
+    auto sloppy = std::make_shared<KROBoxObject>();
+    sloppy->setImagePathOriginalPathImageSizeIsEncodingIsLink(picture, picture, gfx::Size{8, 6}, false, true);
+    sloppy->setRect(gfx::Rect(5000, 5000, 10000, 10000));
+    const auto color = ColorRGB::colorRGBWithRed(10, 11, 12);
+    sloppy->setSloppyBorderFull(KROUtils::sloppyBorderBaseImagePath(), brush, QStringLiteral("/materials/brush.png"),
+                                color.get(), false, true);
+    album->pageObjects()[1]->addObjectNotUpdate(sloppy);
+    auto masked = std::make_shared<KROBoxObject>();
+    masked->setImagePathOriginalPathImageSizeIsEncodingIsLink(picture, picture, gfx::Size{8, 6}, false, true);
+    masked->setRect(gfx::Rect(30000, 5000, 10000, 10000));
+    masked->setStencilOriginalPathIsLink(heart, QStringLiteral("/materials/heart.png"), true);
+    album->pageObjects()[1]->addObjectNotUpdate(masked);
+    const QString path = exportPage(1);
+
+    const std::unique_ptr<KROAlbumObject> other = otherBook();
+    CProject engine;
+    engine.m_pAlbum = other.get();
+    ASSERT_EQ(engine.LoadPageData(path, {1}, 5), 1) << engine.m_strErrorText.toStdString();
+    const auto objects = other->pageObjects()[1]->getObjectArray();
+    ASSERT_EQ(objects.size(), 2u);
+    const auto* first = dynamic_cast<const KROBoxObject*>(objects[0]);
+    const auto* second = dynamic_cast<const KROBoxObject*>(objects[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->isAppliedSloppyBorder());
+    EXPECT_EQ(TempDir::read(first->sloppyImagePath()), pngBytes(QColor(1, 2, 3)));
+    EXPECT_TRUE(second->isAppliedStencil());
+    EXPECT_EQ(TempDir::read(second->stencilImagePath()), pngBytes(QColor(4, 5, 6)));
 }

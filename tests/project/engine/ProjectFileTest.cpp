@@ -2,6 +2,8 @@
 #include "project/engine/ProjectFileFixture.h"
 
 #include "foundation/codec/KROSha256.h"
+#include "model/KROOrganizerData.h"
+#include "objects/KROBoxObject.h"
 
 using namespace lumora;
 using namespace lumora::testing;
@@ -430,4 +432,52 @@ TEST_F(ProjectFile, TheIdSetFileGivesTheFileId)
     ids.remove();
     EXPECT_EQ(fieldText(file, 80), QByteArray("FROM-IDSET"));
     EXPECT_EQ(quint8(file[1]), 10);
+}
+
+TEST_F(ProjectFile, APagesOrganizerPicturesGoIntoItsDocument)
+{
+    const QString picture = dir.write("organizer/flower.jpg", markerJpeg(8, 6));
+    auto data = std::make_shared<KROOrganizerData>();
+    data->setOriginalPath("/home/u/flower.jpg");
+    data->setCachePath(picture);
+    data->setRotation(90);
+    album->pageObjects()[0]->setOrganizerData({data});
+    const QByteArray file = save();
+    const Layout layout = layoutOf(file);
+    const QByteArray first = file.mid(layout.documentAt[0], qint64(getU64(file, 568)));
+    EXPECT_TRUE(first.contains("<organizer index=\"0\" format-type=\"base64\" original-path=\"/home/u/flower.jpg\" "
+                               "rotate=\"90\""));
+    const QByteArray second = file.mid(layout.documentAt[1], qint64(getU64(file, 568 + 80)));
+    EXPECT_FALSE(second.contains("<organizer index="));
+}
+
+// Linked and copied pictures come back from where the save put them, whatever byte 13 holds.
+TEST_F(ProjectFile, LinkedAndCopiedPicturesOpenFromWhereTheyLie)
+{
+    const QByteArray bytes = markerJpeg(16, 12);
+    const QString picture = dir.write("pictures/linked.jpg", bytes);
+    auto box = std::make_shared<KROBoxObject>();
+    box->setImagePathOriginalPathImageSizeIsEncodingIsLink(picture, picture, gfx::Size{16, 12}, false, true);
+    box->setRect(gfx::Rect(10000, 10000, 20000, 15000));
+    album->pageObjects()[1]->addObjectNotUpdate(box);
+    for (const int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        CProject engine;
+        engine.m_pAlbum = album.get();
+        engine.m_nSaveMode = mode;
+        const QString path = dir.file(QStringLiteral("linked%1.kvd").arg(mode));
+        ASSERT_TRUE(engine.SaveProject(path, dir.file(QStringLiteral("linked%1").arg(mode))));
+        CProject reader;
+        ASSERT_TRUE(reader.OpenProject(path)) << reader.m_strErrorText.toStdString();
+        EXPECT_EQ(reader.m_nSaveMode, mode);
+        EXPECT_EQ(reader.curentAlbum()->saveMode(), mode);
+        const auto objects = reader.curentAlbum()->pageObjects()[1]->getObjectArray();
+        ASSERT_EQ(objects.size(), 1u);
+        const auto* read = dynamic_cast<const KROBoxObject*>(objects[0]);
+        ASSERT_TRUE(read);
+        if (mode == 2) {
+            EXPECT_EQ(read->imagePath(), picture);
+        }
+        EXPECT_EQ(TempDir::read(read->imagePath()), bytes);
+    }
 }

@@ -113,3 +113,40 @@ TEST_F(TemplateProject, WithTheLockFlagLockedBoxesGoAsCopiesToo)
     EXPECT_FALSE(file.contains(".jpg\" split-count="));
     EXPECT_EQ(locked->imagePath(), photo);
 }
+
+// The size limit of the copies: pixels when both sides say pixel, a share when both say "%",
+// otherwise the picture's own size.
+TEST_F(TemplateProject, TheCopiesSizeLimitFollowsBothUnits)
+{
+    const QString photo = dir.write("pictures/sized.jpg", markerJpeg(40, 30));
+    addBox(photo, false);
+    struct Case {
+        const char* width;
+        const char* height;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"20pixel", "15pixel", QSize(20, 15)},
+        {"20 PIXEL", "15 Pixel", QSize(20, 15)},
+        {"50%", "50%", QSize(20, 15)},
+        {"20pixel", "50%", QSize(40, 30)},
+        {"", "", QSize(40, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        FakeAppServices::shared().systemSettings = {
+            {"TEMPLATE_SAVE", QVariantMap{{"JPEG_WIDTH", c.width}, {"JPEG_HEIGHT", c.height}}}};
+        CProject engine;
+        engine.m_pAlbum = album.get();
+        const QString path = dir.file("sized.lortemplate");
+        ASSERT_TRUE(engine.SaveTemplateProject(path, dir.file("sized"), QStringLiteral("W"), false));
+        CProject reader;
+        reader.m_bTemplate = true;
+        ASSERT_TRUE(reader.OpenProject(path));
+        const auto objects = reader.curentAlbum()->pageObjects()[1]->getObjectArray();
+        ASSERT_EQ(objects.size(), 1u);
+        const auto* box = dynamic_cast<const KROBoxObject*>(objects[0]);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(QImage(box->imagePath()).size(), c.expected);
+    }
+}
