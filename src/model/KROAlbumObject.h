@@ -90,6 +90,9 @@ public:
     QVariantMap userDefDict() const { return _userDefDict; }
     void setUserDefDict(const QVariantMap& settings) { _userDefDict = settings; }
     void setCoverFinishData(const QString& coverFinish);
+    // The page file id of the page last copied through the page-copy file.
+    QString pagecopyFileID() const { return _pagecopyFileID; }
+    void setPagecopyFileID(const QString& id) { _pagecopyFileID = id; }
     bool isNoListenNoLinkedOverwriteAlert() const { return _isNoListenNoLinkedOverwriteAlert; }
     void setIsNoListenNoLinkedOverwriteAlert(bool on) { _isNoListenNoLinkedOverwriteAlert = on; }
     bool isEditFlagOfProofSystem() const { return _isEditFlagOfProofSystem; }

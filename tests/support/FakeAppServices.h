@@ -58,6 +58,19 @@ public:
     int currentToolMode() const override { return toolMode; }
     void decideToolButtonsEnabled() override { ++toolButtonDecisions; }
 
+    // The display mode and the configuration store (category * 1000 + key -> value).
+    qint64 displayModeValue = 0;
+    QMap<long, QVariant> configuration;
+    qint64 displayMode() const override { return displayModeValue; }
+    QVariant configurationData(int category, long keyIndex) const override
+    {
+        return configuration.value(long(category) * 1000 + keyIndex);
+    }
+    void setConfigurationData(const QVariant& value, int category, long keyIndex) override
+    {
+        configuration.insert(long(category) * 1000 + keyIndex, value);
+    }
+
     void reset() { *this = FakeAppServices(); }
 
     static FakeAppServices& shared();
