@@ -164,6 +164,8 @@ public:
     qint32 getUnitType() const { return _unit; }
     void setUnitType(qint32 unit) { _unit = unit; }
     gfx::Point originPoint() const { return _originPoint; }
+    // The origin of the page description.
+    gfx::Point initialOriginPoint() const { return _initialOriginPoint; }
     void setOriginPoint(gfx::Point point) { _originPoint = point; }
     // +(100, 100): the step between repeated pastes and created objects, in pixels.
     static gfx::Point shiftPoint(gfx::Point point) { return {point.x + 100, point.y + 100}; }
@@ -432,6 +434,9 @@ public:
     void addGuideLineV(double position);
     void addGuideLineH(double position);
     void removeAllGuideLine();
+    // Empties the page: guide lines and the ruler origin go back to the layout's (not undoable),
+    // then the objects and fill colours go through the undoable content replacement.
+    void clearPage();
     // Replace a whole list (page content replaced as a whole); kept in single precision.
     void setGuideLineV(const std::vector<double>& positions);
     void setGuideLineH(const std::vector<double>& positions);
@@ -930,6 +935,7 @@ private:
 
     // --- guide lines ---
     bool _adsorbToGuideLine = false;
+    gfx::Point _initialOriginPoint;
 
     // --- moving and dragging ---
     bool _isKeyMove = false;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 class QLabel;
@@ -121,6 +122,7 @@ protected:
         runThreadFlag_ = false;
     }
     void setOutput(const QVariant& output);
+    void setThreadStateFlag(int32_t state) { threadStateFlag_ = state; }
     bool isDestroying() const { return destroying_.load(); }
     // Ends the modal run with `code`; before the run has begun the code is kept for runModal().
     void finishModal(int code);
@@ -177,7 +179,8 @@ private:
 
     bool loaded_ = false;
     bool inModal_ = false;
-    int pendingCode_ = -1;
+    static constexpr int kNoPendingCode = std::numeric_limits<int>::min();
+    int pendingCode_ = kNoPendingCode;
     bool tipsHidden_ = false;
     bool tipsPressed_ = false;
 };
