@@ -126,7 +126,6 @@ protected:
         runThreadFlag_ = false;
     }
     void setOutput(const QVariant& output);
-    void setThreadStateFlag(int32_t state) { threadStateFlag_ = state; }
     bool isDestroying() const { return destroying_.load(); }
     // Ends the modal run with `code`; before the run has begun the code is kept for runModal().
     void finishModal(int code);
