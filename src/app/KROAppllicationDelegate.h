@@ -15,15 +15,16 @@
 #include <optional>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
 namespace lumora {
 
 class KROAlbumObject;
 class KROPageObject;
 class LORMainWindowController;
-class QAction;
-class QMenu;
-class QMenuBar;
-class QTimer;
 
 // The application shell's data side: the system settings of "LORSystem.lor" completed with their
 // defaults, the named system values and parameter expansion, the character-set table of the
@@ -358,6 +359,8 @@ public:
     void returnToStart();
 
     // ===== timers and the save reminder (KROAppllicationDelegateTimers.cpp) =====
+    // Posted by the platform when the computer woke from sleep.
+    static constexpr const char* kDidWakeNotification = "WorkspaceDidWake";
     void startShipDateTimer();
     void stopShipDateTimer();
     void startOptimisationNoticeTimer();
@@ -406,6 +409,7 @@ public:
     // Runs a menu action; `item` is the menu item (may be null).
     void performMenuAction(const QString& action, QAction* item);
     void rebuildRecentBooks(QMenu* fileMenu, QAction* propertyItem);
+    bool isDisplayMargin() const override { return isDisplayMargin_; }
     static double zoomInputValue(qint64 percent);
 
     // ===== book conversion (KROAppllicationDelegateConvert.cpp) =====
@@ -448,6 +452,7 @@ private:
     PanelRunner panelRunner_;
 
     void installDocumentHooks();
+    void installOutputHooks();
     void finishNewBook(std::unique_ptr<KROAlbumObject> album);
     static void removeBookDefaults();
     bool askMissingPictures(const char* messageKey);
@@ -469,6 +474,7 @@ private:
     QTimer* shipDateTimer_ = nullptr;
     QTimer* optimisationTimer_ = nullptr;
     QTimer* retryTimer_ = nullptr;
+    std::optional<ObserverHandle> wakeObserver_;
     bool observingWakeShip_ = false;
     bool observingWakeNotice_ = false;
     QMenuBar* menuBar_ = nullptr;

@@ -192,7 +192,6 @@ public:
     // Every listed page has the copied page's layout.
     bool canPageCopy(const QVariantList& indexes) const;
     QString getPagecopyFileID() const { return _pagecopyFileID; }
-    void setPagecopyFileID(const QString& fileId) { _pagecopyFileID = fileId; }
     void deletePageCopy();
 
     // --- projects (run modally through the save and load worker) ---
