@@ -16,7 +16,9 @@
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "project/dialogs/KROOpenSaveTempWindowController.h"
+#include "project/workers/CProjectEngine.h"
 #include "project/workers/ConvertBookPIController.h"
+#include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 #include "project/workers/ProjectSaveLoadWorkers.h"
 #include "project/workers/RecoveryProjectPIController.h"
@@ -65,6 +67,8 @@ void KROAppllicationDelegate::installDocumentHooks()
     static ProjectSaveLoadWorkers workers;
     if (!KROAlbumFileWorkers::instance())
         KROAlbumFileWorkers::setInstance(&workers);
+    if (!ProjectEngine::create())
+        CProjectEngine::install();
 
     docHooks_.createBook = [](const QString& specPath) -> std::unique_ptr<KROAlbumObject> {
         KROAlbumFileWorkers* engine = KROAlbumFileWorkers::instance();
