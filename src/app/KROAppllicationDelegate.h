@@ -55,6 +55,8 @@ public:
     bool hasSystemSettings() const { return settingsLoaded_; }
 
     QVariantMap systemSettingKRODic() const override { return systemSetting_; }
+    // Replaces the settings dictionary as it stands (tests and the settings refresh).
+    void setSystemSettingKRODic(const QVariantMap& settings) { systemSetting_ = settings; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override;
     // The configuration store of the application (KROConfigurationData).
     QVariant configurationData(int category, long keyIndex) const override;

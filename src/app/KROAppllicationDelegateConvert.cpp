@@ -99,8 +99,10 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
     for (const char* key : kConvertDefinitionKeys)
         defaults.setObject(QLatin1String(key), change.userDefaultDict.value(QLatin1String(key)));
     defaults.synchronize();
-    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(specPath);
+    QString errTitle, errMsg, errButton;
+    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(specPath, &errTitle, &errMsg, &errButton);
     if (!converted) {
+        askQuestion(errTitle, errMsg, {errButton});
         for (const char* key : kConvertDefinitionKeys) {
             if (before.contains(QLatin1String(key)))
                 defaults.setObject(QLatin1String(key), before.value(QLatin1String(key)));

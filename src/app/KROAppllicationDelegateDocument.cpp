@@ -448,6 +448,7 @@ bool KROAppllicationDelegate::saveToPath(const QString& path)
     const auto organizer = album_->organizerThumbnailDatas();
     const bool saved = album_->saveProject(path, album_->saveMode());
     if (saved) {
+        album_->setAlbumFilePath(path);
         album_->cancelEditedFlag();
         startOptimisationNoticeTimer();
     } else {
