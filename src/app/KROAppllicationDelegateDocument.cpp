@@ -146,6 +146,17 @@ void KROAppllicationDelegate::installDocumentHooks()
     hooks_.notificationHandlers.insert(QStringLiteral("TOOLPDF"), [this](const Notification&) { outputPdfNotification(); });
     hooks_.notificationHandlers.insert(QStringLiteral("TOOLCONFIRMATIONPDF"),
                                        [this](const Notification&) { outputConfirmationPdfNotification(); });
+    // Until the page strip binds the page a book opens at, the delegate binds it.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    observers_.emplace_back(center, center.addObserver(QStringLiteral("OpenPage"), [this](const Notification& n) {
+        if (!album_ || !mainWindowCtrl_)
+            return;
+        const qint64 index = n.object.toList().value(0).toLongLong();
+        if (KROPageObject* page = album_->getPageObjectAtPage(index)) {
+            mainWindowCtrl_->setPageObject(page);
+            mainWindowCtrl_->show();
+        }
+    }));
     hooks_.notificationHandlers.insert(QStringLiteral("TOOLPREVIEW"),
                                        [this](const Notification& n) { previewNotification(n.object); });
 }
