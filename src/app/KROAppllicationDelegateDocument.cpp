@@ -85,7 +85,11 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
-    docHooks_.runProductSelection = [this](int) { hooks_.showProductSelection(); };
+    // Until the product-selection window exists its stand-in opens a book at once and is gone.
+    docHooks_.runProductSelection = [this](int) {
+        hooks_.showProductSelection();
+        productSelectionOpen_ = false;
+    };
     docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;

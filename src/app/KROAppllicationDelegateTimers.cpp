@@ -44,7 +44,8 @@ void KROAppllicationDelegate::observeWake(bool)
 
 void KROAppllicationDelegate::startShipDateTimer()
 {
-    stopShipDateTimer();
+    if (shipDateTimer_)
+        shipDateTimer_->stop();
     if (!shipDateTimer_) {
         shipDateTimer_ = new QTimer;
         QObject::connect(shipDateTimer_, &QTimer::timeout, [this] { docHooks_.updateShipDate(false); });

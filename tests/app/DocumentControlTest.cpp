@@ -201,6 +201,8 @@ TEST_F(DocumentControl, CreateOpensTheBookOrClearsItsDefaults)
 
 TEST_F(DocumentControl, CreateOrOpenBookByMode)
 {
+    const QString a = dir.write("a.kvd", "x");
+    const QString b = dir.write("b.kvd", "x");
     struct Case {
         QVariantMap result;
         QStringList typedPaths;
@@ -208,9 +210,9 @@ TEST_F(DocumentControl, CreateOrOpenBookByMode)
     } cases[] = {
         {{{"NewOpenMode", 0}}, {}, true},
         {{{"NewOpenMode", 2}}, {}, false},                 // cancelled open panel
-        {{{"NewOpenMode", 2}}, {"/books/a.kvd"}, true},
+        {{{"NewOpenMode", 2}}, {a}, true},
         {{{"NewOpenMode", 3}, {"path", ""}}, {}, false},
-        {{{"NewOpenMode", 3}, {"path", "/books/b.kvd"}}, {}, true},
+        {{{"NewOpenMode", 3}, {"path", b}}, {}, true},
         {{{"NewOpenMode", 7}}, {}, false},
     };
     for (const Case& c : cases) {
