@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,15 @@ protected:
         hooks.isTextEditing = [this] { return editingText; };
         hooks.openUrl = [this](const QString& url) { opened << url; };
         hooks.runProductSelection = [](int) {};
+        // The workers' own error alerts are answered as soon as they show.
+        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    ++workerAlerts;
+                    box->done(0);
+                }
+        });
+        alertCloser.start(20);
         NotificationCenter& center = NotificationCenter::defaultCenter();
         for (const char* name : {"CreateNewAlbum", "OpenPage", "ChangeToEditView", "DeleteCurrentAlbum", "NextPageView"})
             observers.emplace_back(center, center.addObserver(name, [this](const Notification& n) {
@@ -176,6 +187,8 @@ protected:
     QStringList posted;
     QList<bool> preLoad;
     std::vector<ObserverHandle> observers;
+    QTimer alertCloser;
+    int workerAlerts = 0;
 };
 
 TEST_F(DocumentControl, CreateOpensTheBookOrClearsItsDefaults)

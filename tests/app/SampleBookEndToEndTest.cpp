@@ -16,7 +16,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,14 @@ protected:
         });
         delegate.setPanelRunner([this](const D::PanelRequest&) { return typed.isEmpty() ? QString() : typed.takeFirst(); });
         delegate.shellHooks().quitApplication = [] {};
+        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    messages << box->informativeText();
+                    box->done(0);
+                }
+        });
+        alertCloser.start(20);
     }
     void TearDown() override
     {
@@ -78,6 +89,7 @@ protected:
     TempDir dir;
     QStringList typed;
     QStringList messages;
+    QTimer alertCloser;
 };
 
 TEST_F(SampleBook, MovedPictureSurvivesSaveCloseAndReopen)
