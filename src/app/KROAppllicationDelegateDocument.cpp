@@ -38,8 +38,6 @@ const char* const kBookDefinitionKeys[] = {"BookAttributes", "BookSpecFilePath",
 
 QString docText(const char* key) { return localizedString(QLatin1String(key)); }
 
-bool docHasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-
 // "BookQueueID" of the stored proof information; an absent value counts as 0.
 qint64 storedBookQueueId()
 {

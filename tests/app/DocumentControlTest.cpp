@@ -303,7 +303,8 @@ TEST_F(DocumentControl, SaveOfAnUntitledBookRunsSaveAsWithOneQuestion)
     EXPECT_EQ(asked[0].title, localizedString("STR_FILE_TITL_PROJ_SAVE"));
     EXPECT_EQ(asked[0].buttons.value(2), localizedString("STR_COMMON_CANCEL_BTN"));
     EXPECT_EQ(panels, QList<int>{1});
-    EXPECT_EQ(script.saved, QStringList{target});
+    EXPECT_EQ(script.saved.size(), 1);
+    EXPECT_EQ(TempDir::read(target), "book") << "written, then put in place";
     EXPECT_FALSE(delegate.albumObject()->isEdited());
     EXPECT_EQ(delegate.albumObject()->getAlbumFilePath(), target);
 
@@ -512,6 +513,7 @@ TEST_F(DocumentControl, FewerPagesAskForThePagesToDrop)
 {
     ASSERT_TRUE(openBook());
     KROAlbumObject* old = delegate.albumObject();
+    old->cancelEditedFlag();
     const auto& pages = old->pageObjects();
     ASSERT_GE(pages.size(), 3u);
     // The kind with the most pages loses one, named in other letter case.
