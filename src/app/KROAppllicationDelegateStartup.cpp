@@ -143,6 +143,14 @@ void KROAppllicationDelegate::installDefaultHooks()
         KROConfigurationData& store = KROConfigurationData::sharedInstance();
         if (!store.configurationData(KROConfigurationData::kOffice, 4).isValid())
             store.setConfigurationData(QStringLiteral("mm"), KROConfigurationData::kOffice, 4);
+        // ... and names the sample office's book index, which opening a project needs.
+        UserDefaults& defaults = UserDefaults::standard();
+        if (defaults.dictionary(QStringLiteral("office")).value(QStringLiteral("bookindex")).toString().isEmpty()) {
+            QVariantMap office = defaults.dictionary(QStringLiteral("office"));
+            office.insert(QStringLiteral("id"), QStringLiteral("LUM1"));
+            office.insert(QStringLiteral("bookindex"), QStringLiteral("bookindex.xml"));
+            defaults.setObject(QStringLiteral("office"), office);
+        }
         return true;
     };
     hooks_.checkSoftwareUpdate = [] { return 0; };

@@ -540,7 +540,7 @@ TEST_F(DocumentControl, FewerPagesAskForThePagesToDrop)
     }
     QVariantMap newDefaults{{"BookAttributes", QVariantMap{{"BookTypeKey", "HC"}, {"SizeKey", "A4"}, {"PageKey", "P8"},
                                                            {"FinishKey", "GL"}, {"ColorSpaceKey", "sRGB"},
-                                                           {"PageValue", QString::number(documents.size())}}},
+                                                           {"PageValue", "7"}}},
                             {"BookSpecFilePath", "spec/hc_a4.xml"}};
     delegate.documentHooks().runChangeBookSelect = [&](int finish) {
         EXPECT_EQ(finish, -1);
