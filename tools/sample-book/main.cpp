@@ -75,10 +75,10 @@ int main(int argc, char** argv)
     QTemporaryDir pictures;
     const QColor colours[] = {QColor(40, 110, 200), QColor(60, 170, 90), QColor(230, 170, 40)};
     for (int i = 0; i < 3; ++i) {
-        KROPageObject* page = album->pageObjects()[size_t(1 + i % 2)].get();
+        KROPageObject* page = album->pageObjects()[size_t(i)].get();
         page->setScaleRatio(1);
         page->calcScaleRatio(false, gfx::Rect(0, 0, 100, 100));
-        const gfx::Point at{20000.0 + 60000.0 * (i / 2), 20000.0 + 90000.0 * (i / 2)};
+        const gfx::Point at{30000.0, 40000.0};
         int status = -1;
         page->DropBoxImageForThumbnail({drawSamplePicture(pictures.path(), i, colours[i])},
                                        page->getViewPointFromLayerPoint(at), false, &status);
