@@ -137,24 +137,9 @@ QString sampleBookDefinition()
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
-    hooks_.chooseLanguageAndOffice = [] {
-        // Until the language and office choice is wired in: the sample office measures in
-        // millimetres, which is what the choice would store for it.
-        KROConfigurationData& store = KROConfigurationData::sharedInstance();
-        if (!store.configurationData(KROConfigurationData::kOffice, 4).isValid())
-            store.setConfigurationData(QStringLiteral("mm"), KROConfigurationData::kOffice, 4);
-        // ... and names the sample office's book index, which opening a project needs.
-        UserDefaults& defaults = UserDefaults::standard();
-        if (defaults.dictionary(QStringLiteral("office")).value(QStringLiteral("bookindex")).toString().isEmpty()) {
-            QVariantMap office = defaults.dictionary(QStringLiteral("office"));
-            office.insert(QStringLiteral("id"), QStringLiteral("LUM1"));
-            office.insert(QStringLiteral("bookindex"), QStringLiteral("bookindex.xml"));
-            defaults.setObject(QStringLiteral("office"), office);
-        }
-        return true;
-    };
-    hooks_.checkSoftwareUpdate = [] { return 0; };
-    hooks_.checkDefinitionUpdate = [] { return 0; };
+    hooks_.chooseLanguageAndOffice = [this] { return checkLanguageSelect(); };
+    hooks_.checkSoftwareUpdate = [this] { return checkAppUpdate(); };
+    hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
     hooks_.rebuildFromPageCache = [] { return false; };
     hooks_.showProductSelection = [this] {
         const QString spec = sampleBookDefinition();

@@ -74,6 +74,7 @@ void KROPageObject::setPageInfo(const QVariantMap& info)
     const gfx::Point origin = gfx::pointFromString(textValue(whiteBase, "OriginCoord"));
     _originPoint = {pixelsToPageUnits(origin.x), pixelsToPageUnits(origin.y)};
     _initialOriginPoint = _originPoint;
+    _descriptionOriginPoint = _originPoint;
 
     const QVariantMap pdf = mapValue(info, "PDFPageSize");
     _pdfPageSize = gfx::sizeFromString(textValue(pdf, "Size"));

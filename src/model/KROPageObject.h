@@ -210,6 +210,10 @@ public:
     void setAllFixedBox();
     // Every object and group drops its cached pictures.
     void releaseWithoutMinimumInfo();
+    // Empties the page: guide lines removed, the ruler origin back to the page description's,
+    // selection cleared, then the objects removed and every fill area white as one undoable
+    // replacement (undo brings objects and colours back, not guides or origin).
+    void clearPage();
 
     // --- object list: order, limits and lookup ---
     // The list is the stacking order, index 0 at the bottom. Every text lies above every other
@@ -398,6 +402,12 @@ public:
     // Empties the selection and every group's; true when anything was selected.
     bool resetSelectedObjects();
     bool objectSelecting() const { return !_selectedObjectArray.empty(); }
+    // The object, selected, becomes the last of the selection order (the page view's press on a
+    // group's handle and its rubber band reorder the selection this way; no undo).
+    void bringToSelectionEnd(KROObject* object);
+    // The group's selected members move to the end of the selection order, `last` (one of
+    // them) at the very end.
+    void bringGroupToSelectionEnd(const KROGroupObject* group, KROObject* last);
 
     // --- groups ---
     // Every group, inner ones too, in creation order; members stay in the object list.
@@ -434,9 +444,6 @@ public:
     void addGuideLineV(double position);
     void addGuideLineH(double position);
     void removeAllGuideLine();
-    // Empties the page: guide lines and the ruler origin go back to the layout's (not undoable),
-    // then the objects and fill colours go through the undoable content replacement.
-    void clearPage();
     // Replace a whole list (page content replaced as a whole); kept in single precision.
     void setGuideLineV(const std::vector<double>& positions);
     void setGuideLineH(const std::vector<double>& positions);
@@ -883,6 +890,7 @@ private:
     gfx::Size _thumbnailSize;
     qint32 _unit = 0;
     gfx::Point _originPoint;
+    gfx::Point _descriptionOriginPoint;
     std::vector<float> _guideLineH;
     std::vector<float> _guideLineV;
     std::vector<std::unique_ptr<ColorRGB>> _backColorArray;
