@@ -4,7 +4,10 @@
 // renamed), so the floor syncs too ("copy_nosync_ms" shows the copy without it). "md5_ms" is
 // the digest alone over the same bytes, the order PDF's own floor. "peakRSS_kB"
 // after 10 and after 40 pages shows whether memory grows with the page count. The order PDF
-// ("orderForm" 1) carries the MD5 of the whole file; the confirmation PDF does not.
+// ("orderForm" 1) carries the MD5 of the whole file, computed on a thread beside the writes; the
+// confirmation PDF carries none. "writer_cpu_ms" / "digest_cpu_ms" split the PDF's processor
+// time between the writing thread and the rest (the digest): on a machine with a free core the
+// order PDF takes about the larger of the two, on a crowded one nearer their sum.
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
 #include "platform/BuildPaths.h"
@@ -113,8 +116,17 @@ double digestPages(int pages)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double writePdf(int pages, bool orderForm, const std::string& out, const QByteArray& icc)
+double cpuMs(int who)
 {
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double writePdf(int pages, bool orderForm, const std::string& out, const QByteArray& icc, double* writerCpu,
+                double* otherCpu)
+{
+    const double threadStart = cpuMs(RUSAGE_THREAD), processStart = cpuMs(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     CDirectPDF pdf;
     pdf.creator = "Lumora Editor";
@@ -146,6 +158,9 @@ double writePdf(int pages, bool orderForm, const std::string& out, const QByteAr
         ok = pdf.SetImprintableObjectStart(0, 0, i) && pdf.SetImprintableObjectEnd(0, 0);
     ok = ok && pdf.End(true) && pdf.CheckSum() && pdf.CreatePdfFromTemp();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double thread = cpuMs(RUSAGE_THREAD) - threadStart;
+    *writerCpu += thread;
+    *otherCpu += cpuMs(RUSAGE_SELF) - processStart - thread;
     return ok ? ms : -1;
 }
 
@@ -158,12 +173,12 @@ void BM_PdfWriter17MPPages(benchmark::State& state)
     const QByteArray icc = iccFile.open(QIODevice::ReadOnly) ? iccFile.readAll() : QByteArray();
     const std::string copyOut = (benchFolder() + QStringLiteral("/copy.bin")).toStdString();
     const std::string pdfOut = (benchFolder() + QStringLiteral("/book.pdf")).toStdString();
-    double copy = 0, copyNoSync = 0, digest = 0, written = 0;
+    double copy = 0, copyNoSync = 0, digest = 0, written = 0, writerCpu = 0, otherCpu = 0;
     for (auto _ : state) {
         copyNoSync += copyPages(pages, copyOut, false);
         digest += digestPages(pages);
         const double c = copyPages(pages, copyOut, true);
-        const double w = writePdf(pages, orderForm, pdfOut, icc);
+        const double w = writePdf(pages, orderForm, pdfOut, icc, &writerCpu, &otherCpu);
         if (w < 0) {
             state.SkipWithError("the PDF was not written");
             break;
@@ -177,6 +192,8 @@ void BM_PdfWriter17MPPages(benchmark::State& state)
     state.counters["copy_nosync_ms"] = copyNoSync / n;
     state.counters["md5_ms"] = digest / n;
     state.counters["pdf_ms"] = written / n;
+    state.counters["writer_cpu_ms"] = writerCpu / n;
+    state.counters["digest_cpu_ms"] = otherCpu / n;
     state.counters["ratio"] = copy > 0 ? written / copy : 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

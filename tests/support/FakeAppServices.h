@@ -71,6 +71,19 @@ public:
         configuration.insert(long(category) * 1000 + keyIndex, value);
     }
 
+    // Definition parameters ("%userid", "#name"): the listed ones expand to their value, a listed
+    // null value expands to nothing, others stay as written.
+    QMap<QString, QString> paramElements;
+    std::optional<QString> getStrFromParamElement(const QString& text) const override
+    {
+        const auto found = paramElements.constFind(text);
+        if (found == paramElements.constEnd())
+            return text;
+        if (found->isNull())
+            return std::nullopt;
+        return *found;
+    }
+
     void reset() { *this = FakeAppServices(); }
 
     static FakeAppServices& shared();

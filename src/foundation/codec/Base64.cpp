@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -16,9 +20,44 @@ namespace lumora {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr size_t kReadSize = 49152; // a multiple of 3
-constexpr size_t kDecodeBufferSize = 65536;
-constexpr size_t kDecodeFlushAt = 65533;
+// The chunk the pieces of EncodeBase64ToList are cut along (a multiple of 3); the whole-text
+// coders read larger chunks, which changes nothing in their results.
+constexpr size_t kPieceReadSize = 49152;
+constexpr size_t kWholeReadSize = 3 * 131072;
+constexpr size_t kDecodeBufferSize = 1 << 20;
+
+// The two characters of every 12-bit value: two lookups code three bytes.
+constexpr std::array<uint16_t, 4096> makeCharacterPairs()
+{
+    std::array<uint16_t, 4096> pairs{};
+    for (unsigned v = 0; v < 4096; ++v) {
+        const auto first = uint8_t(kAlphabet[v >> 6]);
+        const auto second = uint8_t(kAlphabet[v & 63]);
+        // Stored in memory order: the first character at the lower address.
+        pairs[v] = std::endian::native == std::endian::little ? uint16_t(first | second << 8)
+                                                               : uint16_t(first << 8 | second);
+    }
+    return pairs;
+}
+constexpr std::array<uint16_t, 4096> kCharacterPairs = makeCharacterPairs();
+
+// A character's six bits placed for its position in a group of four, or kNotADigit ("=", white
+// space and everything outside the alphabet): OR-ing the four of a group gives its 24 bits, with
+// kNotADigit set when the group needs a closer look.
+constexpr uint32_t kNotADigit = 0x01000000;
+constexpr std::array<std::array<uint32_t, 256>, 4> makeDigitTables()
+{
+    std::array<std::array<uint32_t, 256>, 4> tables{};
+    for (auto& table : tables)
+        table.fill(kNotADigit);
+    for (unsigned v = 0; v < 64; ++v) {
+        const auto c = uint8_t(kAlphabet[v]);
+        for (unsigned position = 0; position < 4; ++position)
+            tables[position][c] = v << (18 - 6 * position);
+    }
+    return tables;
+}
+constexpr std::array<std::array<uint32_t, 256>, 4> kDigitTables = makeDigitTables();
 
 // A read-only descriptor closed on every path.
 class InputFile {
@@ -33,6 +72,12 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The size of a regular file, 0 for anything else (a hint only).
+    size_t sizeHint() const
+    {
+        struct stat info {};
+        return ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? size_t(info.st_size) : 0;
+    }
     // Bytes read (0 at the end), -1 on error.
     ssize_t read(uint8_t* into, size_t size)
     {
@@ -47,63 +92,76 @@ private:
     int fd_;
 };
 
-void encodeGroups(const uint8_t* p, size_t groups, std::string& out)
+// Writes groups x 4 characters for groups x 3 bytes.
+void encodeGroups(const uint8_t* p, size_t groups, char* o)
 {
-    const size_t start = out.size();
-    out.resize(start + groups * 4);
-    char* o = out.data() + start;
-    for (size_t g = 0; g < groups; ++g, p += 3) {
-        *o++ = kAlphabet[p[0] >> 2];
-        *o++ = kAlphabet[(p[0] & 3) << 4 | p[1] >> 4];
-        *o++ = kAlphabet[(p[1] & 15) << 2 | p[2] >> 6];
-        *o++ = kAlphabet[p[2] & 63];
+    for (size_t g = 0; g < groups; ++g, p += 3, o += 4) {
+        const uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        std::memcpy(o, &kCharacterPairs[v >> 12], 2);
+        std::memcpy(o + 2, &kCharacterPairs[v & 0xfff], 2);
     }
 }
 
-// The final group of one or two bytes, the missing bits zero.
-void encodeFinal(const uint8_t* p, size_t count, std::string& out)
+// The final group of one or two bytes, the missing bits zero; returns the characters written.
+size_t encodeFinal(const uint8_t* p, size_t count, char* o)
 {
     if (count == 1) {
-        out += kAlphabet[p[0] >> 2];
-        out += kAlphabet[(p[0] & 3) << 4];
-        out += "==";
-    } else if (count == 2) {
-        out += kAlphabet[p[0] >> 2];
-        out += kAlphabet[(p[0] & 3) << 4 | p[1] >> 4];
-        out += kAlphabet[(p[1] & 15) << 2];
-        out += '=';
+        o[0] = kAlphabet[p[0] >> 2];
+        o[1] = kAlphabet[(p[0] & 3) << 4];
+        o[2] = '=';
+        o[3] = '=';
+        return 4;
     }
+    if (count == 2) {
+        o[0] = kAlphabet[p[0] >> 2];
+        o[1] = kAlphabet[(p[0] & 3) << 4 | p[1] >> 4];
+        o[2] = kAlphabet[(p[1] & 15) << 2];
+        o[3] = '=';
+        return 4;
+    }
+    return 0;
 }
 
+// Where encodeChunks puts a chunk's characters: into a buffer of its own, handed to `put`
+// afterwards. A sink with room of its own overrides room and put.
+struct Base64ChunkBuffer {
+    std::vector<char> chars;
+    char* room(size_t count)
+    {
+        if (chars.size() < count)
+            chars.resize(count);
+        return chars.data();
+    }
+};
+
 // Reads the file chunk by chunk (readSize bytes, a multiple of 3, carrying the one or two
-// bytes left over to the front) and hands each chunk's characters to sink; the characters of
-// the final group come last. -1 read error, 1 done.
+// bytes left over to the front) and codes each chunk into sink.room(count), then calls
+// sink.put(chars, count); the characters of the final group come last. False on a read error
+// or when put refuses.
 template <typename Sink>
-int encodeChunks(InputFile& file, size_t readSize, Sink&& sink)
+bool encodeChunks(InputFile& file, size_t readSize, Sink& sink)
 {
     std::vector<uint8_t> buffer(readSize);
     size_t carried = 0;
-    std::string chars;
     for (;;) {
         const ssize_t n = file.read(buffer.data() + carried, readSize - carried);
         if (n < 0)
-            return -1;
+            return false;
         if (n == 0)
             break;
         const size_t have = carried + size_t(n);
         const size_t groups = have / 3;
-        chars.clear();
+        char* chars = sink.room(groups * 4);
         encodeGroups(buffer.data(), groups, chars);
         carried = have - groups * 3;
         std::memmove(buffer.data(), buffer.data() + groups * 3, carried);
-        sink(chars);
+        if (!sink.put(chars, groups * 4))
+            return false;
     }
-    if (carried > 0) {
-        chars.clear();
-        encodeFinal(buffer.data(), carried, chars);
-        sink(chars);
-    }
-    return 1;
+    if (carried == 0)
+        return true;
+    char* chars = sink.room(4);
+    return sink.put(chars, encodeFinal(buffer.data(), carried, chars));
 }
 
 bool setPermissions0664(const QString& path)
@@ -142,6 +200,80 @@ private:
     bool open_ = false;
 };
 
+// The bytes of one group that holds "=" or a character outside the alphabet: -1 for the latter,
+// else the count of bytes written (each "=" takes one off and counts as zero bits).
+int decodeOddGroup(const char* c, uint8_t* out)
+{
+    int values[4];
+    int yield = 3;
+    for (int i = 0; i < 4; ++i) {
+        const int v = FindIndexInB64(c[i]);
+        if (v < 0)
+            return -1;
+        if (v == 64) {
+            --yield;
+            values[i] = 0;
+        } else {
+            values[i] = v;
+        }
+    }
+    const uint8_t bytes[3] = {uint8_t(values[0] << 2 | values[1] >> 4),
+                              uint8_t((values[1] & 15) << 4 | values[2] >> 2),
+                              uint8_t((values[2] & 3) << 6 | values[3])};
+    const int count = yield > 0 ? yield : 0;
+    std::memcpy(out, bytes, size_t(count));
+    return count;
+}
+
+// The bits of a group of four digits, kNotADigit set when any is not one; characters beyond
+// one byte are never digits.
+template <typename Char>
+uint32_t base64GroupBits(const Char* c)
+{
+    const auto& d = kDigitTables;
+    if constexpr (sizeof(Char) > 1) {
+        if ((c[0] | c[1] | c[2] | c[3]) > 0xff)
+            return kNotADigit;
+    }
+    return d[0][uint8_t(c[0])] | d[1][uint8_t(c[1])] | d[2][uint8_t(c[2])] | d[3][uint8_t(c[3])];
+}
+
+template <typename Char>
+size_t base64CleanGroups(const Char* text, size_t groups, uint8_t* out)
+{
+    for (size_t g = 0; g < groups; ++g, text += 4, out += 3) {
+        const uint32_t v = base64GroupBits(text);
+        if (v & kNotADigit)
+            return g;
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
+    }
+    return groups;
+}
+
+// Decodes whole groups into out (room for groups x 3 bytes); the bytes written, or -1 when a
+// group holds a character outside the alphabet.
+int64_t decodeGroups(const char* text, size_t groups, uint8_t* out)
+{
+    uint8_t* const start = out;
+    for (size_t g = 0; g < groups; ++g, text += 4) {
+        const uint32_t v = base64GroupBits(text);
+        if (v & kNotADigit) [[unlikely]] {
+            const int n = decodeOddGroup(text, out);
+            if (n < 0)
+                return -1;
+            out += n;
+            continue;
+        }
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
+        out += 3;
+    }
+    return out - start;
+}
+
 } // namespace
 
 int FindIndexInB64(char c)
@@ -161,12 +293,41 @@ int FindIndexInB64(char c)
     return -1;
 }
 
+void EncodeBase64Block(const uint8_t* bytes, size_t length, char* out)
+{
+    const size_t groups = length / 3;
+    encodeGroups(bytes, groups, out);
+    encodeFinal(bytes + groups * 3, length - groups * 3, out + groups * 4);
+}
+
+size_t DecodeBase64Groups(const char* text, size_t groups, uint8_t* out)
+{
+    return base64CleanGroups(text, groups, out);
+}
+
+size_t DecodeBase64Groups(const char16_t* text, size_t groups, uint8_t* out)
+{
+    return base64CleanGroups(text, groups, out);
+}
+
 bool EncodeBase64(const std::string& inputPath, std::string& output)
 {
     InputFile file(inputPath);
     if (!file.isOpen())
         return false;
-    if (encodeChunks(file, kReadSize, [&](const std::string& chars) { output += chars; }) < 0) {
+    // The characters are coded straight into the output, chunk by chunk.
+    struct {
+        std::string& text;
+        char* room(size_t count)
+        {
+            const size_t at = text.size();
+            text.resize(at + count);
+            return text.data() + at;
+        }
+        bool put(const char*, size_t) { return true; }
+    } sink{output};
+    output.reserve(output.size() + (file.sizeHint() + 2) / 3 * 4);
+    if (!encodeChunks(file, kWholeReadSize, sink)) {
         output.clear();
         return false;
     }
@@ -190,14 +351,24 @@ bool EncodeBase64ToList(const std::string& inputPath, std::vector<std::string>& 
     if (!file.isOpen())
         return false;
     const uint32_t pieceLimit = limit * 1024;
-    const size_t readSize = std::min<size_t>(size_t(limit) * 768, kReadSize);
+    const size_t readSize = std::min<size_t>(size_t(limit) * 768, kPieceReadSize);
     std::string piece;
-    const int result = encodeChunks(file, readSize, [&](const std::string& chars) {
-        if (piece.size() + chars.size() > pieceLimit)
-            DivisionBuffer(piece, list);
-        piece += chars;
-    });
-    if (result < 0)
+    struct : Base64ChunkBuffer {
+        std::string* piece;
+        std::vector<std::string>* list;
+        uint32_t pieceLimit;
+        bool put(const char* chars, size_t count)
+        {
+            if (piece->size() + count > pieceLimit)
+                DivisionBuffer(*piece, *list);
+            piece->append(chars, count);
+            return true;
+        }
+    } sink;
+    sink.piece = &piece;
+    sink.list = &list;
+    sink.pieceLimit = pieceLimit;
+    if (!encodeChunks(file, readSize, sink))
         return false;
     if (!piece.empty())
         DivisionBuffer(piece, list);
@@ -206,11 +377,17 @@ bool EncodeBase64ToList(const std::string& inputPath, std::vector<std::string>& 
 
 bool EncodeBase64ToFile(const std::string& inputPath, const std::string& outputPath)
 {
-    std::string text;
-    if (!EncodeBase64(inputPath, text))
+    InputFile file(inputPath);
+    if (!file.isOpen())
         return false;
+    // Streamed: the output file appears only when every chunk was read and written.
     OutputFile out(outputPath);
-    return out.isOpen() && out.write(text.data(), text.size()) && out.commit();
+    struct : Base64ChunkBuffer {
+        OutputFile* out;
+        bool put(const char* chars, size_t count) { return out->write(chars, count); }
+    } sink;
+    sink.out = &out;
+    return out.isOpen() && encodeChunks(file, kWholeReadSize, sink) && out.commit();
 }
 
 bool DecodeBase64(const std::string& text, const std::string& outputPath)
@@ -218,8 +395,6 @@ bool DecodeBase64(const std::string& text, const std::string& outputPath)
     OutputFile out(outputPath);
     if (!out.isOpen())
         return false;
-    std::vector<char> buffer(kDecodeBufferSize);
-    size_t held = 0;
     const size_t wholeGroups = text.size() / 4; // an incomplete last group is dropped...
     for (size_t i = wholeGroups * 4; i < text.size(); ++i) {
         // ...such as the line end that command-line encoders print last, but it must not hide a
@@ -228,34 +403,15 @@ bool DecodeBase64(const std::string& text, const std::string& outputPath)
         if (FindIndexInB64(c) < 0 && c != '\n' && c != '\r' && c != ' ' && c != '\t')
             return false;
     }
-    for (size_t g = 0; g < wholeGroups; ++g) {
-        const char* c = text.data() + g * 4;
-        int values[4];
-        int yield = 3;
-        for (int i = 0; i < 4; ++i) {
-            const int v = FindIndexInB64(c[i]);
-            if (v < 0)
-                return false; // the output is discarded, any previous file stays
-            if (v == 64) {
-                --yield;
-                values[i] = 0;
-            } else {
-                values[i] = v;
-            }
-        }
-        const uint8_t bytes[3] = {uint8_t(values[0] << 2 | values[1] >> 4),
-                                  uint8_t((values[1] & 15) << 4 | values[2] >> 2),
-                                  uint8_t((values[2] & 3) << 6 | values[3])};
-        for (int i = 0; i < yield; ++i)
-            buffer[held++] = char(bytes[i]);
-        if (held >= kDecodeFlushAt) {
-            if (!out.write(buffer.data(), held))
-                return false;
-            held = 0;
-        }
+    constexpr size_t kGroupsPerBlock = kDecodeBufferSize / 3;
+    std::vector<uint8_t> buffer(std::min(wholeGroups, kGroupsPerBlock) * 3);
+    for (size_t g = 0; g < wholeGroups; g += kGroupsPerBlock) {
+        const size_t groups = std::min(kGroupsPerBlock, wholeGroups - g);
+        const int64_t n = decodeGroups(text.data() + g * 4, groups, buffer.data());
+        // A bad character discards the output; any previous file stays.
+        if (n < 0 || (n > 0 && !out.write(reinterpret_cast<const char*>(buffer.data()), size_t(n))))
+            return false;
     }
-    if (held > 0 && !out.write(buffer.data(), held))
-        return false;
     return out.commit();
 }
 
@@ -264,16 +420,20 @@ bool DecodeBase64FromFile(const std::string& inputPath, const std::string& outpu
     InputFile file(inputPath);
     if (!file.isOpen())
         return false;
-    std::string text;
-    std::vector<uint8_t> block(65536);
+    // Read to the end whatever the size said.
+    std::string text(std::max<size_t>(file.sizeHint() + 1, 65536), '\0');
+    size_t have = 0;
     for (;;) {
-        const ssize_t n = file.read(block.data(), block.size());
+        if (have == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t n = file.read(reinterpret_cast<uint8_t*>(text.data()) + have, text.size() - have);
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        text.append(reinterpret_cast<const char*>(block.data()), size_t(n));
+        have += size_t(n);
     }
+    text.resize(have);
     return DecodeBase64(text, outputPath);
 }
 

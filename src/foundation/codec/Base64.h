@@ -34,6 +34,15 @@ bool DecodeBase64(const std::string& text, const std::string& outputPath);
 bool DecodeBase64FromFile(const std::string& inputPath, const std::string& outputPath);
 // 0 to 63 for the alphabet, 64 for "=", -1 for anything else.
 int FindIndexInB64(char c);
+
+// The block coders under the functions above, for callers that stream. Codes `length` bytes
+// into (length + 2) / 3 x 4 characters at `out`, the last group padded with "=".
+void EncodeBase64Block(const uint8_t* bytes, size_t length, char* out);
+// Decodes up to `groups` groups of four alphabet characters from the start of text into out,
+// three bytes a group, and stops before the first group that holds anything else ("=", white
+// space, any other character); returns the groups decoded.
+size_t DecodeBase64Groups(const char* text, size_t groups, uint8_t* out);
+size_t DecodeBase64Groups(const char16_t* text, size_t groups, uint8_t* out);
 // The path with ".tmp" appended.
 std::string getEncodingPath(const char* path);
 

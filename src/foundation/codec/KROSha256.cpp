@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace lumora {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kWord = "checksum";
 constexpr size_t kValueLength = 64;
+constexpr qint64 kFileReadBlock = 1 << 19;
 
 void pushAll(SHA256& sha, std::string_view bytes)
 {
@@ -159,7 +161,7 @@ bool digestFile(const char* path, qint64 blockSize, PlaceholderDigest& digest)
     if (!path)
         return false;
     QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     std::string block(static_cast<size_t>(blockSize), '\0');
     for (;;) {
@@ -184,7 +186,7 @@ bool matches(const std::string& storedValue, const uint8_t* digest32)
 
 bool compareFile(const char* path, PlaceholderDigest& digest)
 {
-    if (!digestFile(path, 4096, digest))
+    if (!digestFile(path, kFileReadBlock, digest))
         return false;
     uint8_t computed[32];
     std::string stored;
@@ -245,18 +247,19 @@ std::string KROSha256::checksumPlaceholder()
 QString KROSha256::getFileSha256(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     SHA256 sha;
-    char block[8192];
+    // Large reads straight into one block: the digest, not the calls, sets the pace.
+    std::unique_ptr<char[]> block(new char[kFileReadBlock]);
     for (;;) {
         // Read to the end: a short read is not the end of the file.
-        const qint64 n = file.read(block, sizeof block);
+        const qint64 n = file.read(block.get(), kFileReadBlock);
         if (n < 0)
             return {};
         if (n == 0)
             break;
-        sha.Push(block, static_cast<uint32_t>(n));
+        sha.Push(block.get(), static_cast<uint32_t>(n));
     }
     uint8_t digest[32];
     sha.Final(digest);
@@ -334,7 +337,7 @@ bool CompareChecksumFromData(const char* bytes, int64_t length)
 bool GetXmlChecksum(const char* path, uint8_t* digest32)
 {
     PlaceholderDigest digest;
-    return digestFile(path, 8192, digest) && digest.finish(digest32);
+    return digestFile(path, kFileReadBlock, digest) && digest.finish(digest32);
 }
 
 bool WriteChecksumIntoData(std::string& document)

@@ -57,6 +57,8 @@ public:
     bool isStop() const { return stopPIFlag_.load(); }
     bool isRunThread() const { return runThreadFlag_.load(); }
     int32_t threadStateFlag() const { return threadStateFlag_.load(); }
+    // The flag itself, for renders that poll it while they draw.
+    const std::atomic<int32_t>* threadStateFlagPointer() const { return &threadStateFlag_; }
     void setCanselFlag() { cancelFlag_ = true; }
     double piMaxValue() const { return 100.0; }
     double valuePI() const { return value_.load(); }
@@ -115,6 +117,8 @@ protected:
         stopPIFlag_ = false;
         runThreadFlag_ = true;
     }
+    void setThreadStateFlag(int32_t state) { threadStateFlag_ = state; }
+    void clearRunThreadFlag() { runThreadFlag_ = false; }
     void clearCancelAndRunThreadFlags()
     {
         cancelFlag_ = false;

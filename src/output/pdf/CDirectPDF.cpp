@@ -1,5 +1,6 @@
 #include "output/pdf/CDirectPDF.h"
 
+#include "output/pdf/CBackgroundDigest.h"
 #include "output/pdf/CImageInfo.h"
 #include "platform/AtomicFile.h"
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+
 namespace lumora {
 
 namespace {
@@ -20,6 +23,7 @@ namespace {
 constexpr const char* kPdfProducer = "LumoraEditor PDF Library";
 constexpr int64_t kChecksumOffset = 19;
 constexpr size_t kCopyBlock = 419304;
+constexpr int64_t kWriteBackStep = int64_t(8) << 20;
 
 const char* pdfColorSpaceName(int components)
 {
@@ -30,12 +34,7 @@ const char* pdfColorSpaceName(int components)
 
 CDirectPDF::CDirectPDF() = default;
 
-CDirectPDF::~CDirectPDF()
-{
-    DiscardTemporary();
-    if (digest_)
-        EVP_MD_CTX_free(digest_);
-}
+CDirectPDF::~CDirectPDF() { DiscardTemporary(); }
 
 // --- members and numbering ---
 
@@ -136,32 +135,48 @@ void CDirectPDF::DiscardTemporary()
         KROMac_DeleteFile(tempPath_.c_str());
         tempPath_.clear();
     }
+    if (digest_)
+        digest_->Cancel();
     ok_ = false;
 }
 
 // --- writing ---
 
-void CDirectPDF::Put(const char* bytes, size_t length)
+bool CDirectPDF::WriteOut(const char* bytes, size_t length)
 {
     if (!ok_ || fd_ == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     while (length > 0) {
         const DWORD piece = DWORD(std::min<size_t>(length, size_t(1) << 30));
         DWORD written = 0;
         if (!WriteFile(fd_, bytes, piece, &written) || written != piece) {
             ok_ = false;
-            return;
-        }
-        // Only an order PDF carries its real checksum; its digest follows the bytes as they are
-        // written, so the finished file need not be read back.
-        if (orderForm && (!digest_ || EVP_DigestUpdate(digest_, bytes, piece) != 1)) {
-            ok_ = false;
-            return;
+            return false;
         }
         bytes_ += piece;
         bytes += piece;
         length -= piece;
     }
+    // The file is synced before it is moved into place. Starting the disk writes of what is
+    // written as it goes lets the disk work beside the copies and the digest, so that final sync
+    // only waits for the tail. A hint: its failure changes nothing.
+    if (bytes_ - writtenBackTo_ >= kWriteBackStep) {
+        ::sync_file_range(fd_, writtenBackTo_, bytes_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+        writtenBackTo_ = bytes_;
+    }
+    return true;
+}
+
+void CDirectPDF::Put(const char* bytes, size_t length)
+{
+    // Only an order PDF carries its real checksum; its digest follows the bytes as they are
+    // written, on a thread of its own, so the finished file need not be read back.
+    if (!WriteOut(bytes, length) || !orderForm)
+        return;
+    if (!digest_ || !digest_->Running())
+        ok_ = false; // switched to order-form mode after Begin: no digest covers the start
+    else
+        digest_->Add(bytes, length);
 }
 
 bool CDirectPDF::BeginObject(long expectedNumber)
@@ -220,13 +235,14 @@ bool CDirectPDF::Begin()
 
     ok_ = true;
     bytes_ = 0;
+    writtenBackTo_ = 0;
     gsCounter_ = 0;
     nextObject_ = 1;
     offsets_.clear();
     if (orderForm) {
         if (!digest_)
-            digest_ = EVP_MD_CTX_new();
-        if (!digest_ || EVP_DigestInit_ex(digest_, EVP_md5(), nullptr) != 1) {
+            digest_ = std::make_unique<CBackgroundDigest>();
+        if (!digest_->Start(EVP_md5())) {
             DiscardTemporary();
             return false;
         }
@@ -474,9 +490,9 @@ bool CDirectPDF::CheckSum()
         return false;
     // Every byte of the file went through the digest as it was written, with the 32 "X" still
     // in place.
-    unsigned char digest[16] = {};
+    unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int digestLength = 0;
-    if (orderForm && (!digest_ || EVP_DigestFinal_ex(digest_, digest, &digestLength) != 1 || digestLength != 16)) {
+    if (orderForm && (!digest_ || !digest_->Finish(digest, &digestLength) || digestLength != 16)) {
         ok_ = false;
         return false;
     }

@@ -10,10 +10,10 @@
 #include <vector>
 
 class QString;
-struct evp_md_ctx_st;
 
 namespace lumora {
 
+class CBackgroundDigest;
 class CImageInfo;
 class CTextInfo;
 
@@ -126,6 +126,8 @@ private:
     bool CopyTemporaryTo(const QString& target);
 
     void Put(const char* bytes, size_t length);
+    // Writes without digesting; Put and the page copies digest on their own.
+    bool WriteOut(const char* bytes, size_t length);
     void Put(const std::string& text) { Put(text.data(), text.size()); }
     bool BeginObject(long expectedNumber);
     void EndObject();
@@ -152,11 +154,13 @@ private:
 
     // stream state
     int64_t bytes_ = 0;
+    int64_t writtenBackTo_ = 0; // the disk writes of the bytes before this were started
     bool ok_ = false;
     bool ended_ = false;
     long nextObject_ = 1;
     std::vector<int64_t> offsets_;
-    evp_md_ctx_st* digest_ = nullptr; // MD5 of everything written, in order-form mode
+    // MD5 of everything written, in order-form mode, computed beside the writes.
+    std::unique_ptr<CBackgroundDigest> digest_;
     std::unique_ptr<uint8_t[]> copyBuffer_;
 
     // object numbers

@@ -2,6 +2,7 @@
 // transparency forms with their lines, rectangles and graphics states.
 #include "output/pdf/CDirectPDF.h"
 
+#include "output/pdf/CBackgroundDigest.h"
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr double kHatchSpacing = 30.0;
 constexpr double kSqrt3 = 1.7320508075688767;
 constexpr size_t kPageCopyBlock = 419304;
+// Below this much free space in the digest's open buffer a page block starts a fresh one.
+constexpr size_t kMinimumDigestRoom = 65536;
 
 double colorByte(uint8_t value) { return value / 255.0; }
 
@@ -66,18 +69,29 @@ bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool te
             Put(FormatC("<<\r/Type /XObject\r/Subtype /Image\r/Width %d /Height %d\r/BitsPerComponent 8\r/ColorSpace [ "
                         "/ICCBased %ld 0 R ]\r/Filter /DCTDecode\r/Length %lld\r>>\rstream\r\n",
                         width, height, iccObject_, length));
-        if (!copyBuffer_)
+        // In order-form mode the blocks are read straight into the digest's buffers, written
+        // from there and then handed to the digest thread: no copy, and the digest runs beside
+        // the next reads and writes.
+        const bool digesting = orderForm && digest_ && digest_->Running();
+        if (orderForm && !digesting)
+            ok_ = false;
+        if (!digesting && !copyBuffer_)
             copyBuffer_.reset(new uint8_t[kPageCopyBlock]);
         int64_t left = size;
         while (ok_ && left > 0) {
             DWORD got = 0;
-            const DWORD want = DWORD(std::min<int64_t>(left, int64_t(kPageCopyBlock)));
+            size_t room = kPageCopyBlock;
+            uint8_t* into = digesting ? digest_->Room(kMinimumDigestRoom, &room) : copyBuffer_.get();
+            const DWORD want = DWORD(std::min<int64_t>(left, int64_t(digesting ? room : kPageCopyBlock)));
             // A file that ends early would leave the stream shorter than its /Length.
-            if (!ReadFile(file, copyBuffer_.get(), want, &got) || got == 0) {
+            if (!ReadFile(file, into, want, &got) || got == 0) {
                 ok_ = false;
                 break;
             }
-            Put(reinterpret_cast<const char*>(copyBuffer_.get()), got);
+            if (!WriteOut(reinterpret_cast<const char*>(into), got))
+                break;
+            if (digesting)
+                digest_->Commit(got);
             left -= got;
         }
         Put("\rendstream", 10);

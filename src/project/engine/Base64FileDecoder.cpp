@@ -3,11 +3,14 @@
 #include "foundation/codec/Base64.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
+
 namespace lumora {
 
 namespace {
 
 constexpr qsizetype kDecoderFlushBytes = 1 << 16;
+constexpr qsizetype kDecoderBlockGroups = kDecoderFlushBytes / 3;
 
 // The value of a Base64 digit; -1 for anything else, padding included.
 int decoderValue(char16_t c)
@@ -42,37 +45,60 @@ void Base64FileDecoder::feed(QStringView text)
 {
     if (!output_ || failed_)
         return;
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (decoderIsSpace(c))
-            continue;
-        if (c == '=') {
-            // Padding ends the data: one or two bytes of the group are whole.
-            if (quadFill_ == 2)
-                buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
-            else if (quadFill_ == 3) {
-                buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
-                buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
-            }
-            quadFill_ = 0;
-            ended_ = true;
-            continue;
-        }
-        const int v = decoderValue(c);
-        if (v < 0 || ended_) {
-            failed_ = true;
-            return;
-        }
-        quad_[quadFill_++] = unsigned(v);
-        if (quadFill_ == 4) {
-            buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
-            buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
-            buffer_.append(char(((quad_[2] & 0x3) << 6) | quad_[3]));
-            quadFill_ = 0;
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count;) {
+        // Runs of whole groups of digits, the bulk of a picture's text, are decoded a block at a
+        // time; white space, padding and anything else go through the steps below one by one.
+        if (quadFill_ == 0 && !ended_ && count - i >= 4) {
+            const size_t groups = size_t(std::min<qsizetype>((count - i) / 4, kDecoderBlockGroups));
+            const qsizetype at = buffer_.size();
+            buffer_.resize(at + qsizetype(groups) * 3);
+            const size_t decoded =
+                DecodeBase64Groups(chars + i, groups, reinterpret_cast<uint8_t*>(buffer_.data() + at));
+            buffer_.resize(at + qsizetype(decoded) * 3);
+            i += qsizetype(decoded) * 4;
             if (buffer_.size() >= kDecoderFlushBytes && !flush())
                 return;
+            if (decoded == groups)
+                continue;
         }
+        if (i < count && !step(chars[i++]))
+            return;
     }
+}
+
+bool Base64FileDecoder::step(char16_t c)
+{
+    if (decoderIsSpace(c))
+        return true;
+    if (c == '=') {
+        // Padding ends the data: one or two bytes of the group are whole.
+        if (quadFill_ == 2)
+            buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+        else if (quadFill_ == 3) {
+            buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+            buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
+        }
+        quadFill_ = 0;
+        ended_ = true;
+        return true;
+    }
+    const int v = decoderValue(c);
+    if (v < 0 || ended_) {
+        failed_ = true;
+        return false;
+    }
+    quad_[quadFill_++] = unsigned(v);
+    if (quadFill_ == 4) {
+        buffer_.append(char((quad_[0] << 2) | (quad_[1] >> 4)));
+        buffer_.append(char(((quad_[1] & 0xF) << 4) | (quad_[2] >> 2)));
+        buffer_.append(char(((quad_[2] & 0x3) << 6) | quad_[3]));
+        quadFill_ = 0;
+        if (buffer_.size() >= kDecoderFlushBytes && !flush())
+            return false;
+    }
+    return true;
 }
 
 bool Base64FileDecoder::flush()

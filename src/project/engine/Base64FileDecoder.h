@@ -34,6 +34,8 @@ public:
 
 private:
     bool flush();
+    // One character of the text; false once the decoding failed.
+    bool step(char16_t c);
 
     std::unique_ptr<AtomicFile> output_;
     bool failed_ = false;

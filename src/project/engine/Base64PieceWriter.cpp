@@ -1,5 +1,6 @@
 #include "project/engine/Base64PieceWriter.h"
 
+#include "foundation/codec/Base64.h"
 #include "foundation/codec/Format.h"
 #include "project/engine/CDocumentSink.h"
 
@@ -9,6 +10,18 @@
 #include <algorithm>
 
 namespace lumora {
+
+namespace {
+
+// The block's Base64 text, through the codec's block coder, into a text kept between blocks.
+std::string_view pieceWriterText(const QByteArray& block, std::string& text)
+{
+    text.resize(size_t(block.size() + 2) / 3 * 4);
+    EncodeBase64Block(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()), text.data());
+    return text;
+}
+
+} // namespace
 
 uint64_t Base64PieceWriter::pieceCharacters(uint64_t limitUnits)
 {
@@ -44,6 +57,7 @@ bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacter
     const uint64_t pieceBytes = pieceCharacters / 4 * 3;
     constexpr uint64_t kBlockBytes = 3 * 16384;
     QByteArray block;
+    std::string text;
     uint64_t remaining = _size;
     for (uint64_t piece = 1; remaining > 0; ++piece) {
         if (!sink.write(indent) || !sink.write(Format("<value_%llu>", static_cast<unsigned long long>(piece))))
@@ -54,8 +68,7 @@ bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacter
             block.resize(want);
             if (_file.read(block.data(), want) != want)
                 return false;
-            const QByteArray text = block.toBase64();
-            if (!sink.write(std::string_view(text.constData(), size_t(text.size()))))
+            if (!sink.write(pieceWriterText(block, text)))
                 return false;
             inPiece -= uint64_t(want);
             remaining -= uint64_t(want);
@@ -72,13 +85,13 @@ bool Base64PieceWriter::writeText(CDocumentSink& sink)
         return false;
     constexpr qint64 kBlockBytes = 3 * 16384;
     QByteArray block;
+    std::string text;
     for (uint64_t remaining = _size; remaining > 0;) {
         const qint64 want = qint64(std::min<uint64_t>(uint64_t(kBlockBytes), remaining));
         block.resize(want);
         if (_file.read(block.data(), want) != want)
             return false;
-        const QByteArray text = block.toBase64();
-        if (!sink.write(std::string_view(text.constData(), size_t(text.size()))))
+        if (!sink.write(pieceWriterText(block, text)))
             return false;
         remaining -= uint64_t(want);
     }

@@ -1,0 +1,214 @@
+// The print PDF of a 30 x 30 cm book at 350 dpi, each page holding three 24-megapixel photos with
+// effects and two texts: every page rendered on all cores and appended in page order as it
+// finishes, beside the codec floor measured in the same run (each page's photos decoded at the
+// scale the page needs and one page-sized JPEG encoded, pages in parallel on all cores). Each
+// reports its peak resident memory (kB; the peak is reset before it runs).
+//
+// The page count is LUMORA_PDF_BENCH_PAGES (40 unless set): on a loaded machine a smaller book
+// gives the same ratio sooner.
+#include "effects/ImageEffect.h"
+#include "foundation/color/ColorRGB.h"
+#include "model/KROPageJpegWriter.h"
+#include "model/KROPageObject.h"
+#include "objects/KROBoxObject.h"
+#include "objects/KROTextObject.h"
+#include "output/driver/KROOutputModelPage.h"
+#include "output/driver/KROPdfBookWriter.h"
+#include "platform/StandardFolders.h"
+#include "platform/gfx/Image.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace lumora;
+
+namespace {
+
+constexpr double kPdfBenchDpi = 350;
+constexpr int kPdfBenchSide = 4134; // 30 cm at 350 dpi
+
+int pdfBenchPages()
+{
+    const char* text = std::getenv("LUMORA_PDF_BENCH_PAGES");
+    const int pages = text ? std::atoi(text) : 40;
+    return std::max(1, pages);
+}
+
+QString pdfBenchFolder()
+{
+    static const QString folder = [] {
+        const QString f = QDir::tempPath() + QStringLiteral("/lumora-pdf-bench");
+        QDir().mkpath(f);
+        return f;
+    }();
+    return folder;
+}
+
+struct PdfBenchPhoto {
+    QString path;
+    gfx::Rect box; // micrometres
+};
+
+const std::vector<PdfBenchPhoto>& pdfBenchPhotos()
+{
+    static const std::vector<PdfBenchPhoto> list = [] {
+        std::vector<PdfBenchPhoto> out;
+        const gfx::Rect boxes[3] = {{10000, 10000, 280000, 135000},
+                                    {10000, 155000, 135000, 135000},
+                                    {155000, 155000, 135000, 90000}};
+        for (int i = 0; i < 3; ++i) {
+            const QString p = pdfBenchFolder() + QStringLiteral("/photo%1.jpg").arg(i);
+            if (!QFile::exists(p)) {
+                QImage image(6000, 4000, QImage::Format_RGB32);
+                for (int y = 0; y < image.height(); ++y) {
+                    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < image.width(); ++x)
+                        row[x] = qRgb((x * (i + 1)) * 255 / 6000 % 256, y * 255 / 4000,
+                                      ((x >> 3) ^ (y >> 3) ^ (i * 85)) & 0xff);
+                }
+                image.save(p, "JPEG", 90);
+            }
+            out.push_back({p, boxes[i]});
+        }
+        return out;
+    }();
+    return list;
+}
+
+std::unique_ptr<KROPageObject> makePdfBenchPage(int index)
+{
+    const QVariantMap description = {
+        {"WhiteBase", QVariantMap{{"Size", QStringLiteral("{%1, %1}").arg(kPdfBenchSide)},
+                                  {"DPI", QString::number(kPdfBenchDpi)},
+                                  {"OriginCoord", "{0, 0}"}}},
+        {"FillArea", QVariantList{}},
+        {"DataFile_ID", "bench"},
+        {"Document_Name", QStringLiteral("Page%1").arg(index)}};
+    auto page = std::make_unique<KROPageObject>(index, description, nullptr, false);
+    for (const PdfBenchPhoto& photo : pdfBenchPhotos()) {
+        std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photo.path, false).release());
+        box->setRect(photo.box);
+        box->fitImageToBox();
+        ImageEffect effect;
+        effect.isEnableTone = 1;
+        effect.toneColorBright = 10;
+        effect.toneColorContrust = 10;
+        effect.isEnableDropShadow = 1;
+        effect.dropShadowSize = 30;
+        effect.dropShadowRange = 10;
+        effect.dropShadowAlpha = 60;
+        effect.dropShadowSpread = 5;
+        effect.dropShadowAngles = -45;
+        box->setImageEffect(effect);
+        page->addObjectNotUpdate(box);
+    }
+    for (const gfx::Point at : {gfx::Point{170000, 260000}, gfx::Point{20000, 135000}}) {
+        auto text = std::make_shared<KROTextObject>();
+        text->setText(QStringLiteral("Summer by the sea"));
+        text->setAttributes({{"AppMenuFontSize", 28.0}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
+        text->setRect({at, {120000, 20000}});
+        page->addObjectNotUpdate(text);
+    }
+    return page;
+}
+
+// The bench's pages carry no book definition: their PDF page is the page itself.
+class PdfBenchPage : public KROOutputModelPage {
+public:
+    using KROOutputModelPage::KROOutputModelPage;
+    gfx::Size getPdfPageSize() const override { return {getPageWidth(), getPageHeight()}; }
+};
+
+void resetPdfBenchPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double pdfBenchPeakKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6));
+    return 0;
+}
+
+void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
+{
+    const int count = pdfBenchPages();
+    std::vector<std::unique_ptr<KROPageObject>> model;
+    KROPdfBookWriter::Options options;
+    for (int i = 0; i < count; ++i) {
+        model.push_back(makePdfBenchPage(i));
+        options.pages.push_back(std::make_shared<PdfBenchPage>(*model.back()));
+    }
+    const QString temp = pdfBenchFolder() + QStringLiteral("/run");
+    QDir().mkpath(temp);
+    options.tempFolder = temp;
+    options.outputPath = pdfBenchFolder() + QStringLiteral("/book.pdf");
+    options.iccPath = StandardFolders::sharedDataFolder() + QStringLiteral("/root/profile/sRGB.icc");
+    options.orderForm = true;
+    resetPdfBenchPeak();
+    for (auto _ : state) {
+        if (!KROPdfBookWriter::write(options, {}))
+            state.SkipWithError("PDF not written");
+    }
+    state.counters["pages"] = count;
+    state.counters["threads"] = int(std::thread::hardware_concurrency());
+    state.counters["pdf_MB"] = double(QFileInfo(options.outputPath).size()) / (1024 * 1024);
+    state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+}
+BENCHMARK(BM_PrintPdf_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What no print PDF can beat: per page the photos decoded at the scale their boxes need and one
+// page-sized JPEG encoded, the pages spread over every core.
+void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
+{
+    const int count = pdfBenchPages();
+    const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    resetPdfBenchPeak();
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        auto work = [&] {
+            auto canvas = gfx::Image::create(kPdfBenchSide, kPdfBenchSide);
+            for (int i = next++; i < count; i = next++) {
+                for (const PdfBenchPhoto& photo : pdfBenchPhotos()) {
+                    const double pixelsPerMicrometre = kPdfBenchDpi / 25400;
+                    const double scale =
+                        std::max(photo.box.width() / 6000, photo.box.height() / 4000) * pixelsPerMicrometre;
+                    imageio::ImageSource::ThumbnailOptions decode;
+                    decode.maxPixelSize = int(std::ceil(6000 * scale));
+                    decode.fromImageAlways = true;
+                    const std::unique_ptr<imageio::ImageSource> source =
+                        imageio::ImageSource::createWithFile(photo.path);
+                    auto decoded = source ? source->createThumbnail(decode) : nullptr;
+                    benchmark::DoNotOptimize(decoded);
+                }
+                const QByteArray jpeg = KROPageJpegWriter::encode(*canvas, kPdfBenchDpi, QStringLiteral("sRGB"));
+                benchmark::DoNotOptimize(jpeg);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < std::min(threads, count); ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+    state.counters["pages"] = count;
+    state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+}
+BENCHMARK(BM_PrintPdfCodecFloor_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

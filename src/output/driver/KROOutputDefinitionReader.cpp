@@ -1,0 +1,229 @@
+#include "output/driver/KROOutputDefinitionReader.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/codec/KROSha256.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "platform/SafePath.h"
+#include "platform/UserDefaults.h"
+#include "platform/XmlDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace lumora {
+
+namespace {
+
+// Definition files are small; anything far larger is no definition.
+constexpr qint64 kMaxDefinitionBytes = 8ll * 1024 * 1024;
+
+// The expanded parameter text; nothing for a value that expands to nothing.
+std::optional<QString> expandDefinitionParam(const QString& text)
+{
+    const AppServices* services = AppServices::instance();
+    const std::optional<QString> value = services ? services->getStrFromParamElement(text) : std::optional(text);
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+QString expandedAttribute(const XmlNode& node, const char* name)
+{
+    return expandDefinitionParam(node.attributeForName(QLatin1String(name))).value_or(QString(QLatin1String("")));
+}
+
+// Reads, verifies and parses; the root element's name must be `rootName`.
+KROOutputDefinitionReader::Status loadDefinition(const QString& path, const char* rootName,
+                                                 std::unique_ptr<XmlDocument>* document)
+{
+    using Status = KROOutputDefinitionReader::Status;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !KROSha256::checkXmlSHA256(path))
+        return Status::Missing;
+    QFile file(path);
+    if (info.size() > kMaxDefinitionBytes || !file.open(QIODevice::ReadOnly))
+        return Status::Unreadable;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return Status::Unreadable;
+    XmlDocument::Options options;
+    options.tidy = true;
+    *document = XmlDocument::fromData(text.toUtf8(), options);
+    if (!*document || (*document)->rootElement().isNull())
+        return Status::Unreadable;
+    if ((*document)->rootElement().name() != QLatin1String(rootName))
+        return Status::WrongRoot;
+    return Status::Read;
+}
+
+QString firstChildText(const XmlNode& node, const char* name)
+{
+    const std::vector<XmlNode> children = node.elementsForName(QLatin1String(name));
+    return children.empty() ? QString(QLatin1String("")) : children.front().stringValue();
+}
+
+} // namespace
+
+QString KROOutputDefinitionReader::definitionPath(const QString& defaultsKey)
+{
+    QString relative = UserDefaults::standard().string(defaultsKey);
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    if (relative.isEmpty())
+        return {};
+    return safeJoinPath(KROUtilsPaths::xmlRootFolderPath(), relative, true).value_or(QString());
+}
+
+KROOutputDefinitionReader::Status KROOutputDefinitionReader::readOrderForm(const QString& path, QVariantList* fonts,
+                                                                           QVariantList* items)
+{
+    fonts->clear();
+    items->clear();
+    std::unique_ptr<XmlDocument> document;
+    const Status status = loadDefinition(path, "orderform", &document);
+    if (status != Status::Read)
+        return status;
+    const XmlNode root = document->rootElement();
+    for (const XmlNode& font : root.elementsForName(QStringLiteral("font"))) {
+        QVariantMap record;
+        for (const char* key : {"id", "name", "subtype", "encoding", "descendantfonts", "fontdescriptor"})
+            record.insert(QLatin1String(key), expandedAttribute(font, key));
+        fonts->append(record);
+    }
+    for (const XmlNode& stream : root.elementsForName(QStringLiteral("stream"))) {
+        QVariantList params;
+        for (const XmlNode& param : stream.elementsForName(QStringLiteral("param"))) {
+            const QString text = param.stringValue();
+            std::optional<QString> value = expandDefinitionParam(text);
+            if (!value)
+                continue;
+            // The account's id is sent without its mail domain.
+            if (text == QLatin1String("%userid")) {
+                const qsizetype at = value->indexOf(QLatin1Char('@'));
+                if (at >= 0)
+                    value->truncate(at);
+            }
+            bool found = false;
+            const QString encodingText = param.attributeForName(QStringLiteral("encoding"), &found);
+            bool numeric = false;
+            const int encoding = encodingText.trimmed().toInt(&numeric);
+            params.append(QVariantMap{{QStringLiteral("param"), pdfStrFromXmlDefinedStr(escapePdfString(*value))},
+                                      {QStringLiteral("encoding"), found && numeric ? encoding : -1}});
+        }
+        items->append(QVariantMap{{QStringLiteral("item"), pdfStrFromXmlDefinedStr(firstChildText(stream, "item"))},
+                                  {QStringLiteral("param"), params}});
+    }
+    return Status::Read;
+}
+
+KROOutputDefinitionReader::Status KROOutputDefinitionReader::readXmlFormat(const QString& path, bool removeSurplus,
+                                                                           QStringList* fragments)
+{
+    fragments->clear();
+    std::unique_ptr<XmlDocument> document;
+    const Status status = loadDefinition(path, "xmlformat", &document);
+    if (status != Status::Read)
+        return status;
+    for (const XmlNode& stream : document->rootElement().elementsForName(QStringLiteral("stream"))) {
+        QStringList params;
+        for (const XmlNode& param : stream.elementsForName(QStringLiteral("param")))
+            if (const std::optional<QString> value = expandDefinitionParam(param.stringValue()))
+                params << KROUtilsFiles::escapeXmlString(*value);
+        const QString filled = fillXmlPlaceholders(firstChildText(stream, "item"), params, removeSurplus);
+        fragments->append(xmlStrFromXmlDefinedStr(filled));
+    }
+    return Status::Read;
+}
+
+QString KROOutputDefinitionReader::pdfStrFromXmlDefinedStr(const QString& text)
+{
+    QString out = QLatin1String("");
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size())
+            break;
+        switch (text.at(i).unicode()) {
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        default: out += text.at(i); // "\'", "\?", "\\" and any other: the character itself
+        }
+    }
+    return out;
+}
+
+QString KROOutputDefinitionReader::escapePdfString(const QString& text)
+{
+    QString out = QLatin1String("");
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char(')'))
+            out += QLatin1String("\\\\") + c;
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\\\\\");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString KROOutputDefinitionReader::xmlStrFromXmlDefinedStr(const QString& text)
+{
+    QString out = QLatin1String("");
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        switch (next.unicode()) {
+        case 'r': out += QLatin1Char('\r'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case '\'':
+        case '?':
+        case '\\': out += next; break;
+        default: out += c; out += next; // no rule for the pair: kept as written
+        }
+        ++i;
+    }
+    return out;
+}
+
+QString KROOutputDefinitionReader::fillXmlPlaceholders(const QString& item, const QStringList& params,
+                                                       bool removeSurplus)
+{
+    QString out = QLatin1String("");
+    out.reserve(item.size() + 64);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        if (item.at(i) != QLatin1Char('%')) {
+            out += item.at(i);
+            continue;
+        }
+        const qsizetype width = i + 1 < item.size() ? 2 : 1;
+        if (next < params.size())
+            out += params.at(next++);
+        else if (!removeSurplus)
+            out += item.mid(i, width);
+        i += width - 1;
+    }
+    return out;
+}
+
+} // namespace lumora

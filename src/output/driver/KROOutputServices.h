@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace lumora {
+
+// What the print output asks of the ordering subsystem and the shell: the two PDF uploads of an
+// order, the alerts of a failed run, and the current language's code page for the info page.
+// The application installs the ordering client's implementation; until then (and without one)
+// an upload gets no reply. The alerts default to message boxes on the main thread.
+class KROOutputServices {
+public:
+    virtual ~KROOutputServices() = default;
+
+    // The print PDF ("MP_PDF_UPLOAD"): the reply's root attributes ("result", "lorid"), or
+    // nothing when no reply could be read.
+    virtual std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict);
+    // The confirmation PDF ("MP_PDF_UPLOAD2"), tagged with the print PDF's identifier.
+    virtual std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
+                                                          const QString& lorId);
+    // The order server refused with this result code.
+    virtual void showNewAPIErrorMsg(int code);
+    // The order server gave no readable reply.
+    virtual void showConnectionError();
+    // A definition file that is missing or fails its checksum ("STR_LANG_ERR_XML_FAILED") or
+    // that cannot be read ("STR_LANG_ERR_XML_READ_FAILED"), naming its path.
+    virtual void showDefinitionAlert(const QString& messageKey, const QString& path);
+    // "pdfencoding" of the current language's information; 0 when it names none.
+    virtual int languagePdfEncoding() const { return 0; }
+
+    // The installed services; a default instance (no uploads, message boxes) when none is.
+    static KROOutputServices& instance();
+    static void setInstance(KROOutputServices* services);
+};
+
+} // namespace lumora

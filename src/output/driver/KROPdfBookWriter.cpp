@@ -1,0 +1,418 @@
+#include "output/driver/KROPdfBookWriter.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/codec/KROZlib.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsColor.h"
+#include "output/driver/KROInfoPageText.h"
+#include "output/driver/KROOutputPage.h"
+#include "output/pdf/CDirectPDF.h"
+#include "output/pdf/CImageInfo.h"
+#include "output/pdf/CTextInfo.h"
+#include "platform/gfx/Geometry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointF>
+#include <QSaveFile>
+#include <QSizeF>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace lumora {
+
+namespace {
+
+const QString kPageFileStem = QStringLiteral("PDFOutputImage");
+// A text bitmap is at most a page at 800 dpi; far larger files are none of ours.
+constexpr qint64 kMaxTextBitmapBytes = 512ll * 1024 * 1024;
+
+struct PdfTextRecord {
+    QString path;
+    double x = 0, y = 0, width = 0, height = 0; // points
+    double red = 0, green = 0, blue = 0;
+    uint32_t pixelWidth = 0, pixelHeight = 0;
+};
+
+struct PdfPageTexts {
+    bool ok = false;
+    std::vector<PdfTextRecord> texts;
+};
+
+// "RRGGBB"; a shorter or malformed text gives black.
+void pdfHexColor(const QString& text, uint8_t out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    if (text.size() < 6)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const int value = text.mid(i * 2, 2).toInt(&ok, 16);
+        if (!ok) {
+            out[0] = out[1] = out[2] = 0;
+            return;
+        }
+        out[i] = uint8_t(value);
+    }
+}
+
+int pdfOpacity(const QVariantMap& entry, const char* key)
+{
+    const QVariant value = entry.value(QLatin1String(key));
+    if (!value.isValid() || value.toString().trimmed().isEmpty())
+        return 100;
+    return std::clamp(value.toInt(), 0, 100);
+}
+
+int pdfHatchType(const QString& type)
+{
+    if (type == QLatin1String("SLANT-LEFT"))
+        return 1;
+    if (type == QLatin1String("SLANT-RIGHT"))
+        return 2;
+    return 0; // "STANDERD", and a word the writer does not know: no hatching
+}
+
+bool compressTextBitmap(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxTextBitmapBytes)
+        return false;
+    const std::optional<QByteArray> packed = KROZlib::zlibDeflate(in.readAll());
+    in.close();
+    if (!packed)
+        return false;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(*packed) == packed->size() && out.commit();
+}
+
+// The page's text bitmaps, compressed, with their placements in points.
+PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix)
+{
+    PdfPageTexts result;
+    QVariantList info;
+    const bool written = page.exportTextBitmaps(prefix, &info);
+    const double dpi = page.getDpi() > 0 ? page.getDpi() : 72;
+    for (const QVariant& entry : info) {
+        const QVariantMap text = entry.toMap();
+        PdfTextRecord record;
+        record.path = text.value(QStringLiteral("TextDataPath")).toString();
+        const QPointF position = text.value(QStringLiteral("TextPosition")).toPointF();
+        const QSizeF size = text.value(QStringLiteral("TextPixelSize")).toSizeF();
+        record.x = position.x() * dpi / 25400 * 72 / dpi;
+        record.y = position.y() * dpi / 25400 * 72 / dpi;
+        record.width = size.width() * 72 / 800;
+        record.height = size.height() * 72 / 800;
+        if (const std::unique_ptr<ColorRGB> color =
+                ColorRGB::fromArchiveValues(text.value(QStringLiteral("TextColor")).toMap())) {
+            record.red = color->selectColorRed() / 255.0;
+            record.green = color->selectColorGreen() / 255.0;
+            record.blue = color->selectColorBlue() / 255.0;
+        }
+        record.pixelWidth = uint32_t(std::max(0.0, size.width()));
+        record.pixelHeight = uint32_t(std::max(0.0, size.height()));
+        result.texts.push_back(record);
+    }
+    result.ok = written;
+    for (const PdfTextRecord& record : result.texts)
+        result.ok = result.ok && !record.path.isEmpty() && compressTextBitmap(record.path);
+    return result;
+}
+
+void removePageFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({kPageFileStem + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
+// Starts up to `count` threads running `body`; fewer when the system refuses more.
+std::vector<std::thread> startPdfWorkers(size_t count, const std::function<void()>& body)
+{
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < count; ++t) {
+        try {
+            pool.emplace_back(body);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return pool;
+}
+
+std::string expandedLabel(const QString& title)
+{
+    const AppServices* services = AppServices::instance();
+    const std::optional<QString> label = services ? services->getStrFromParamElement(title) : std::optional(title);
+    return label ? label->toStdString() : std::string();
+}
+
+// Removes the run's page files whichever way write returns.
+struct PageFilesCleanup {
+    QString folder;
+    ~PageFilesCleanup() { removePageFiles(folder); }
+};
+
+} // namespace
+
+QString KROPdfBookWriter::pageImagePath(const QString& folder, int index)
+{
+    return folder + QLatin1Char('/') + kPageFileStem + QStringLiteral("%1.jpg").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+QString KROPdfBookWriter::textBitmapPrefix(const QString& folder, int index)
+{
+    return folder + QLatin1Char('/') + kPageFileStem + QStringLiteral("%1_").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
+{
+    const int n = int(options.pages.size());
+    if (n == 0 || options.tempFolder.isEmpty() || options.outputPath.isEmpty())
+        return false;
+    PageFilesCleanup cleanup{options.tempFolder};
+    const auto checkpoint = [&] { return !callbacks.checkpoint || callbacks.checkpoint(); };
+    const auto progress = [&](Step step, int index) {
+        if (callbacks.progress)
+            callbacks.progress(step, index);
+    };
+    const auto stopped = [&] { return callbacks.threadStateFlag && callbacks.threadStateFlag->load() == 2; };
+    const size_t threads =
+        size_t(std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency())));
+
+    qint64 textTotal = 0;
+    for (const auto& page : options.pages)
+        textTotal += std::max<qint64>(0, page->textObjectCount());
+    progress(Step::Started, -1);
+    if (!checkpoint())
+        return false;
+
+    // --- text bitmaps of every page, on all cores ---
+    std::vector<PdfPageTexts> pageTexts(static_cast<size_t>(n));
+    {
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
+            for (int i = next++; i < n && !failed && !stopped(); i = next++) {
+                pageTexts[size_t(i)] =
+                    writePageTexts(*options.pages[size_t(i)], textBitmapPrefix(options.tempFolder, i));
+                if (!pageTexts[size_t(i)].ok)
+                    failed = true;
+            }
+        });
+        for (std::thread& thread : pool)
+            thread.join();
+        if (pool.empty() || failed || stopped() || next.load() < n || !checkpoint())
+            return false;
+    }
+
+    // --- the document's members ---
+    CDirectPDF pdf;
+    if (options.moment)
+        pdf.SetMoment(options.moment);
+    pdf.creator = options.creator.toStdString();
+    pdf.title = std::string();
+    pdf.pageCount = options.orderForm ? n + 1 : n;
+    pdf.imagePageCount = n;
+    pdf.infoPageWidth = 595;
+    pdf.infoPageHeight = 842;
+    pdf.flipY = true;
+    pdf.orderForm = options.orderForm;
+    std::vector<CTextInfo> textInfos;
+    textInfos.reserve(size_t(textTotal));
+    for (int i = 0; i < n; ++i) {
+        KROOutputPage& page = *options.pages[size_t(i)];
+        const double dpi = page.getDpi() > 0 ? page.getDpi() : 72;
+        const double toPoints = 72 / dpi;
+        pdf.imageX.push_back(page.getPdfPageOffset().x * toPoints);
+        pdf.imageY.push_back(page.getPdfPageOffset().y * toPoints);
+        pdf.imageWidth.push_back(page.getPageWidth() * toPoints);
+        pdf.imageHeight.push_back(page.getPageHeight() * toPoints);
+        pdf.pageWidth.push_back(page.getPdfPageSize().width * toPoints);
+        pdf.pageHeight.push_back(page.getPdfPageSize().height * toPoints);
+        pdf.gsCount.push_back(int(page.getPdfLineArray().size() + 2 * page.getPdfQuadArray().size()));
+        pdf.pageLabels.push_back(expandedLabel(page.getPdfTitle()));
+        const std::vector<PdfTextRecord>& texts = pageTexts[size_t(i)].texts;
+        pdf.textCount.push_back(int(texts.size()));
+        for (const PdfTextRecord& text : texts) {
+            pdf.textX.push_back(text.x);
+            pdf.textY.push_back(text.y);
+            pdf.textWidth.push_back(text.width);
+            pdf.textHeight.push_back(text.height);
+            pdf.textRed.push_back(text.red);
+            pdf.textGreen.push_back(text.green);
+            pdf.textBlue.push_back(text.blue);
+            CTextInfo info;
+            if (!info.SetInfo(QFile::encodeName(text.path).constData(), text.pixelWidth, text.pixelHeight))
+                return false;
+            textInfos.push_back(info);
+        }
+    }
+    pdf.fontCount = int(options.fonts.size());
+    for (const QVariant& entry : options.fonts) {
+        const QVariantMap font = entry.toMap();
+        const auto text = [&](const char* key) { return font.value(QLatin1String(key)).toString().toStdString(); };
+        pdf.fontResourceName.push_back(text("id"));
+        pdf.fontBaseName.push_back(text("name"));
+        pdf.fontSubtype.push_back(text("subtype"));
+        pdf.fontEncoding.push_back(text("encoding"));
+        pdf.fontDescendant.push_back(text("descendantfonts"));
+        pdf.fontDescriptor.push_back(text("fontdescriptor"));
+    }
+    const QString iccPath = options.iccPath.isEmpty() ? KROUtilsColor::bookColorSpacePath(nullptr) : options.iccPath;
+    QFile iccFile(iccPath);
+    if (iccPath.isEmpty() || !iccFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray icc = iccFile.readAll();
+    if (icc.isEmpty())
+        return false;
+    pdf.iccData = reinterpret_cast<const uint8_t*>(icc.constData());
+    pdf.iccSize = icc.size();
+    pdf.iccComponents = std::max(1, CImageInfo::ProfileComponents(pdf.iccData, pdf.iccSize));
+
+    if (!checkpoint() || !pdf.Begin())
+        return false;
+    std::vector<std::string> metadata;
+    for (const QString& fragment : options.xmlFragments)
+        metadata.push_back(fragment.toStdString());
+    bool ok = pdf.SetXmlData(metadata);
+    if (ok && options.orderForm) {
+        std::vector<std::string> lines;
+        for (const QVariant& item : options.items)
+            lines.push_back(KROInfoPageText::itemBytes(item.toMap(), options.languageCodePage).toStdString());
+        ok = pdf.SetTextData(lines);
+    }
+    ok = ok && pdf.SetPageContens();
+    if (!ok) {
+        pdf.End(false);
+        return false;
+    }
+
+    // --- page images: drawn on all cores, appended in page order ---
+    {
+        enum : char { kPending, kDone, kFailed };
+        std::vector<char> state(size_t(n), kPending);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int dispatched = 0;
+        int appended = 0;
+        bool abandon = false;
+        const size_t window = threads;
+        std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
+            for (;;) {
+                int index = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return abandon || dispatched >= n || dispatched < appended + int(window); });
+                    if (abandon || dispatched >= n)
+                        return;
+                    index = dispatched++;
+                }
+                KROOutputPage& page = *options.pages[size_t(index)];
+                const bool written = !stopped()
+                                     && page.exportJpeg(pageImagePath(options.tempFolder, index), true,
+                                                        options.isCheck, callbacks.threadStateFlag, 0);
+                page.releaseWithoutMinimumInfo();
+                std::lock_guard<std::mutex> lock(mutex);
+                state[size_t(index)] = written ? kDone : kFailed;
+                changed.notify_all();
+            }
+        });
+        ok = !pool.empty();
+        for (int i = 0; i < n && ok; ++i) {
+            if (!checkpoint()) {
+                ok = false;
+                break;
+            }
+            progress(Step::PageStarting, i);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return state[size_t(i)] != kPending; });
+                if (state[size_t(i)] == kFailed) {
+                    ok = false;
+                    break;
+                }
+            }
+            const QString path = pageImagePath(options.tempFolder, i);
+            CImageInfo image;
+            ok = image.GetInfoByJpeg(QFile::encodeName(path).constData()) && pdf.AppendJPEG(image);
+            QFile::remove(path);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++appended;
+                changed.notify_all();
+            }
+            if (ok)
+                progress(Step::PageDone, i);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            abandon = true;
+            changed.notify_all();
+        }
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+    for (size_t t = 0; ok && t < textInfos.size(); ++t) {
+        ok = checkpoint() && pdf.AppendText(textInfos[t]);
+        QFile::remove(QFile::decodeName(textInfos[t].path));
+    }
+    if (ok)
+        progress(Step::ImagesAppended, -1);
+    ok = ok && checkpoint() && pdf.SetFontInfo();
+
+    // --- the lines and rectangles of each page ---
+    for (int i = 0; i < n && ok; ++i) {
+        KROOutputPage& page = *options.pages[size_t(i)];
+        const double toPoints = 72 / (page.getDpi() > 0 ? page.getDpi() : 72);
+        const QVariantList quads = page.getPdfQuadArray();
+        const QVariantList lines = page.getPdfLineArray();
+        ok = checkpoint() && pdf.SetImprintableObjectStart(int(quads.size()), int(lines.size()), i);
+        for (qsizetype q = 0; ok && q < quads.size(); ++q) {
+            const QVariantMap quad = quads.at(q).toMap();
+            const gfx::Rect rect = gfx::rectFromString(quad.value(QStringLiteral("Rect")).toString());
+            uint8_t stroke[3], fill[3];
+            pdfHexColor(quad.value(QStringLiteral("SColor")).toString(), stroke);
+            pdfHexColor(quad.value(QStringLiteral("FColor")).toString(), fill);
+            const std::string dash = quad.value(QStringLiteral("Dash")).toString().toStdString();
+            ok = pdf.SetQuadrangleContents(rect.origin.x * toPoints, rect.origin.y * toPoints,
+                                           rect.size.width * toPoints, rect.size.height * toPoints,
+                                           pdfHatchType(quad.value(QStringLiteral("Type")).toString()), dash.c_str(),
+                                           stroke, pdfOpacity(quad, "SOpacity"), fill, pdfOpacity(quad, "FOpacity"), i);
+        }
+        for (qsizetype l = 0; ok && l < lines.size(); ++l) {
+            const QVariantMap line = lines.at(l).toMap();
+            const gfx::Point from = gfx::pointFromString(line.value(QStringLiteral("Position1")).toString());
+            const gfx::Point to = gfx::pointFromString(line.value(QStringLiteral("Position2")).toString());
+            uint8_t color[3];
+            pdfHexColor(line.value(QStringLiteral("Color")).toString(), color);
+            const std::string dash = line.value(QStringLiteral("Dash")).toString().toStdString();
+            ok = pdf.SetLineContents(from.x * toPoints, from.y * toPoints, to.x * toPoints, to.y * toPoints,
+                                     dash.c_str(), color, pdfOpacity(line, "Opacity"), i);
+        }
+        ok = ok && pdf.SetImprintableObjectEnd(int(quads.size()), int(lines.size()));
+    }
+    if (ok)
+        progress(Step::FormsWritten, -1);
+    if (!ok || !checkpoint()) {
+        pdf.End(false);
+        return false;
+    }
+    pdf.outputPath = QFile::encodeName(options.outputPath).toStdString();
+    if (!pdf.End(true) || !pdf.CheckSum())
+        return false;
+    // A stop confirmed now still keeps the earlier file: the new one never reaches the path.
+    if (!checkpoint())
+        return false;
+    return pdf.CreatePdfFromTemp();
+}
+
+} // namespace lumora
