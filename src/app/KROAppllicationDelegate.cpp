@@ -10,6 +10,7 @@
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "platform/Strings.h"
+#include "platform/Workspace.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +38,8 @@ void showDelegateAlertBox(const QString& title, const QString& message, const QS
 } // namespace
 
 KROAppllicationDelegate::KROAppllicationDelegate()
-    : alertHandler_(showDelegateAlertBox),
+    : urlOpener_([](const QUrl& url) { return Workspace::openUrl(url); }),
+      alertHandler_(showDelegateAlertBox),
       clock_([] { return QDateTime::currentDateTime(); }),
       appVersion_(QStringLiteral(LUMORA_VERSION)),
       osVersion_(QSysInfo::productVersion()),
@@ -109,12 +111,6 @@ qint64 KROAppllicationDelegate::existImagePathNumFromAlbum(const QString& path) 
         }
     }
     return uses;
-}
-
-QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& name)
-{
-    (void)name;
-    return {};
 }
 
 // --- text services ---

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QUrl;
+
 namespace lumora {
 
 class KROAlbumObject;
@@ -98,8 +100,42 @@ public:
     static QString escapeXmlString(const QString& text);
     static QString escapePdfString(const QString& text);
 
+    // --- service interface (main thread; each query blocks for up to 5 seconds) ---
+    // The address of a service-interface query from the settings' "URL" "LINK" and the
+    // application version; values are percent-encoded.
+    QString serviceQueryUrl(const QString& command, const QVariantMap& values = {}) const;
+    // "VER": the four version values joined by ".".
+    QString serviceVersionString() const;
+    // {"url", "checksum"} of the product value's picture; empty when the service lists none.
+    QVariantMap getImageInfoOfParam(const QString& value) override;
+    // The chosen product's banners: "val" -> {"link", "img", "checksum"}, each "val" appended
+    // to `vals` in reply order; nothing on a failed query.
+    std::optional<QVariantMap> getBannerInfo(QStringList* vals);
+    void setBannerPurpose(int purpose) { bannerPurpose_ = QString::number(purpose); }
+    void setBannerWeb(int web) { bannerWeb_ = QString::number(web); }
+    // {"link", "img", "checksum"} of the news entry of that kind ("start", "tips", "banner");
+    // empty when there is none. The "banner" entry's title and address are remembered.
+    QVariantMap getNewsInfo(const QString& kind) override;
+    const QString& newsBannerUrlStr() const { return newsBannerUrlStr_; }
+    const QString& newsBannerTitleStr() const { return newsBannerTitleStr_; }
+    // Always true: the update checks notice a missing connection themselves.
+    bool checkServerConnect(const QString& host) const;
+    // Opens the service's page of that "PARAM" ("LINK") in the browser. Only https addresses
+    // (plain http on this machine) are opened.
+    bool openServiceLink(const QString& param) const;
+    // Where opened addresses go (the desktop's browser unless replaced).
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+    // --- start-up checks; each returns what the start-up sequence decides on ---
+    // Language, character-set table and office settled; false ends the application.
+    bool checkLanguageSelect();
+    // The definition-file update's result (DefineFileUpdateWindowController). After 1 the
+    // start-up sequence runs the language and office choice again.
+    int checkDefineFileUpdate();
+    // The software update's result (KROUpdateWindowController); 2 and 4 end the application.
+    int checkAppUpdate();
+
     // --- the rest of AppServices until the shell's windows exist ---
-    QVariantMap getNewsInfo(const QString& name) override;
     bool isTestMode() const override { return testMode_; }
     void setTestMode(bool on) { testMode_ = on; }
 
@@ -237,6 +273,7 @@ public:
 
     // --- sources of run-time facts (tests replace them) ---
     void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }
+    const AlertHandler& alertHandler() const { return alertHandler_; }
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     void setApplicationVersion(const QString& version) { appVersion_ = version; }
     void setOSVersion(const QString& productVersion, const QString& buildVersion)
@@ -272,6 +309,12 @@ private:
     ShellHooks hooks_;
     QuestionHandler questionHandler_;
     PanelRunner panelRunner_;
+
+    QString bannerPurpose_;
+    QString bannerWeb_;
+    QString newsBannerUrlStr_;
+    QString newsBannerTitleStr_;
+    std::function<bool(const QUrl&)> urlOpener_;
 
     AlertHandler alertHandler_;
     std::function<QDateTime()> clock_;

@@ -137,16 +137,9 @@ QString sampleBookDefinition()
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
-    hooks_.chooseLanguageAndOffice = [] {
-        // Until the language and office choice is wired in: the sample office measures in
-        // millimetres, which is what the choice would store for it.
-        KROConfigurationData& store = KROConfigurationData::sharedInstance();
-        if (!store.configurationData(KROConfigurationData::kOffice, 4).isValid())
-            store.setConfigurationData(QStringLiteral("mm"), KROConfigurationData::kOffice, 4);
-        return true;
-    };
-    hooks_.checkSoftwareUpdate = [] { return 0; };
-    hooks_.checkDefinitionUpdate = [] { return 0; };
+    hooks_.chooseLanguageAndOffice = [this] { return checkLanguageSelect(); };
+    hooks_.checkSoftwareUpdate = [this] { return checkAppUpdate(); };
+    hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
     hooks_.rebuildFromPageCache = [] { return false; };
     hooks_.showProductSelection = [this] {
         const QString spec = sampleBookDefinition();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumora {
 
@@ -69,6 +73,31 @@ public:
     static bool defaultConfigurationBoolData(const QString& section, const QString& key);
     static long defaultConfigurationIntData(const QString& section, const QString& key);
 
+    // --- language and office lists of the definition files ---
+    // Shows a failure: title, message, button (already looked up).
+    using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
+    void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }
+    // Reads "language.xml" of the root folder for the first preferred language it lists, else its
+    // first item. False (after the alert, the value emptied) for a missing, altered or unreadable
+    // file.
+    bool makeLanguageInfoDic();
+    // Reads "office.xml" of the root folder: one dictionary per office in document order. False
+    // (after the alert, the list emptied) for a missing, altered or unreadable file.
+    bool makeOfficeInfoList();
+    // The language item of a document: for each preferred language in order, the first item
+    // whose "id" is its first two letters (any case), with "id" and "charset" as texts and every
+    // other attribute as its integer; else the first item, all attributes as texts. Nothing for
+    // a document that does not parse or lists no language.
+    static std::optional<QVariantMap> languageInfoFromDocument(const QByteArray& document,
+                                                               const QStringList& preferredLanguages);
+    // The offices of a document: "name" the element's text and every attribute as a text.
+    static std::optional<QVariantList> officeInfoFromDocument(const QByteArray& document);
+    // The user's languages in order of preference: the user default "AppleLanguages" when set,
+    // else the desktop's.
+    static QStringList preferredLanguages();
+    // The ruler unit of an office "unit": "mm" 1, "inch" 2, "pixel" 3, "percent" 4, else 2.
+    static int rulerUnitOfOfficeUnit(const QString& unit);
+
     // The chosen language's item and the office list of the definition files. The language and
     // office choice fills them when the store is set up.
     const QVariantMap& languageInfoDic() const { return languageInfoDic_; }
@@ -77,9 +106,12 @@ public:
     void setOfficeInfoList(const QVariantList& list) { officeInfoList_ = list; }
 
 private:
-    KROConfigurationData() = default;
+    KROConfigurationData();
     bool storeCategory(const QString& category, const QVariantMap& dictionary);
+    std::optional<QByteArray> readVerifiedList(const QString& path) const;
+    void showListAlert(const char* messageKey, const QString& path) const;
 
+    AlertHandler alertHandler_;
     QVariantMap languageInfoDic_;
     QVariantList officeInfoList_;
 };

@@ -1,6 +1,8 @@
 #include "editor/KRODocumentView.h"
 
+#include "editor/KROBoxOperation.h"
 #include "editor/KROCoordPosWindowController.h"
+#include "editor/KRODropBox.h"
 #include "editor/KRODocumentScrollView.h"
 #include "editor/KROSelectionReport.h"
 #include "editor/SubRulerView.h"
@@ -8,6 +10,9 @@
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "model/KROPageObject.h"
+#include "objects/KROBoxObject.h"
+#include "objects/KROImplaceTextView.h"
+#include "objects/KROTextObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"
 #include "objects/KROObjectTypes.h"
@@ -66,7 +71,24 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    _boxOperation = new KROBoxOperation(this);
+    _boxOperation->setGeometry(0, 0, 75, 75);
+    _boxOperation->setHidden(true);
+    _dropBox = new KRODropBox(this);
+    _dropBox->setGeometry(0, 0, 75, 75);
+    _dropBox->hide();
     NotificationCenter& center = NotificationCenter::defaultCenter();
+    // Every cursor of the view, the overlay and the rulers is made by the overlay.
+    _observers.emplace_back(center, center.addObserver(QStringLiteral("BOXOBJCURSOR"), [this](const Notification& n) {
+        const QVariant cursor = n.userInfo.value(QStringLiteral("cursor"));
+        if (cursor.canConvert<QCursor>())
+            installCursor(cursor.value<QCursor>());
+    }));
+    _observers.emplace_back(center, center.addObserver(QStringLiteral("ChangeObjectInsideInfo"),
+                                                       [this](const Notification& n) { handleChangeObjectInsideInfo(n); }));
+    registerCommandObservers();
     // The ruler menu stores the new settings first; the view applies them.
     _observers.emplace_back(center, center.addObserver(QStringLiteral("ToggleRuler"), [this](const Notification&) {
         applyDocumentWindowSetting();
@@ -80,6 +102,12 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
 KRODocumentView::~KRODocumentView()
 {
     _observers.clear();
+    if (_editingTextView) {
+        if (_editedTextObject)
+            _editedTextObject->finalizeEditingView(_editingTextView);
+        delete _editingTextView;
+        _editingTextView = nullptr;
+    }
     if (_pageObject) {
         _pageObject->releaseWithoutMinimumInfo();
         if (_pageObject->resetSelectedObjects())
@@ -232,7 +260,10 @@ bool KRODocumentView::GuideLineStartOperation(QPointF viewPoint)
     if (!_pageObject->guideLineHitTest({viewPoint.x(), viewPoint.y()}, &isH, &index))
         return false;
     const double position = isH ? _pageObject->guideLineHAt(index) : _pageObject->guideLineVAt(index);
-    setCursor(isH ? Qt::SplitVCursor : Qt::SplitHCursor);
+    if (isH)
+        _boxOperation->changeRefBoxHCursor();
+    else
+        _boxOperation->changeRefBoxVCursor();
     _pageObject->setHandringGuideLine(true, isH, position);
     _draggingGuidIdx = index;
     _rulerDraggMode = isH ? 2 : 3;
@@ -311,7 +342,29 @@ bool KRODocumentView::draggingForm() const
     double position = 0;
     if (_pageObject)
         _pageObject->getHandringGuideLine(&handring, &isH, &position);
-    return _rulerDraggMode == 1 || handring;
+    const int overlay = _boxOperation ? _boxOperation->getOperationMode() : 0;
+    return overlay == 3 || overlay == 4 || overlay == 5 || _rulerDraggMode == 1 || handring;
+}
+
+void KRODocumentView::installCursor(const QCursor& cursor)
+{
+    setCursor(cursor);
+    if (_boxOperation)
+        _boxOperation->setCursor(cursor);
+}
+
+void KRODocumentView::handleChangeObjectInsideInfo(const Notification& notification)
+{
+    // Only the overlay's finished picture drag is an edit of the box: one undo step whose undo is
+    // the state at the press.
+    if (!_pageObject || !_boxOperation->isModified())
+        return;
+    KROBoxObject* box = _boxOperation->boxObject();
+    if (!pageHoldsObject(box))
+        return;
+    _pageObject->changeObjectInsideInfoInfoDict(box, notification.object.toMap());
+    sendSelectedObjectInfo();
+    update();
 }
 
 QImage KRODocumentView::renderRect(const QRect& dirtyRect)
@@ -337,6 +390,16 @@ QImage KRODocumentView::renderRect(const QRect& dirtyRect)
         drawGuideLine(*ctx, dirty);
     if (_rulerDraggMode == 1)
         drawRulerGuideLine(*ctx);
+    if (_isSelectObjectDrag && !_oldDragRect.isEmpty()) {
+        // The rubber band: a thin dark outline over a light wash.
+        ctx->saveGState();
+        ctx->setFillColor(0.5, 0.5, 0.5, 0.15);
+        ctx->fillRect(_oldDragRect.minX(), _oldDragRect.minY(), _oldDragRect.width(), _oldDragRect.height());
+        ctx->setLineWidth(1);
+        ctx->setStrokeColor(0.2, 0.2, 0.2, 1);
+        ctx->strokeRect(_oldDragRect.minX(), _oldDragRect.minY(), _oldDragRect.width(), _oldDragRect.height());
+        ctx->restoreGState();
+    }
     updateHorizontalRuler();
     updateVerticalRuler();
     // The bitmap is released with the context; the QImage keeps its own copy.
@@ -489,14 +552,14 @@ void KRODocumentView::resetCursorRects()
 {
     const AppServices* services = AppServices::instance();
     switch (services ? services->currentToolMode() : 2) {
-    case 2: setCursor(Qt::ArrowCursor); break;
-    case 6: setCursor(Qt::IBeamCursor); break;
-    case 7: setCursor(Qt::CrossCursor); break;
-    case 8: setCursor(Qt::PointingHandCursor); break;
-    case 12: setCursor(Qt::ClosedHandCursor); break;
-    case 13:
-    case 14: setCursor(Qt::SizeAllCursor); break;
-    default: break;
+    case 2: _boxOperation->changeDefMouseCursor(); break;
+    case 6: _boxOperation->changeIBeamCursor(); break;
+    case 7: _boxOperation->changeCrosshairCursor(); break;
+    case 8: _boxOperation->changeDrawBackgroundCursor(); break;
+    case 12: _boxOperation->changeCloseHandCursor(); break;
+    case 13: _boxOperation->changeLupeCursor(1); break;
+    case 14: _boxOperation->changeLupeCursor(2); break;
+    default: _boxOperation->changeMouseCursor(); break;
     }
 }
 
@@ -504,6 +567,9 @@ bool KRODocumentView::event(QEvent* event)
 {
     if (event->type() == QEvent::Enter)
         resetCursorRects();
+    // A key equivalent ends the rubber band, as any key does.
+    if (event->type() == QEvent::ShortcutOverride && isFirstResponder(this))
+        _isSelectObjectDrag = false;
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         // The topmost object's rectangle wins.

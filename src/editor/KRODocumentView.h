@@ -1,19 +1,35 @@
 #pragma once
 
+#include "editor/KROEditorRules.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class QMenu;
+class QMimeData;
 
 namespace lumora {
 
+class ImageEffectWindowController;
+class KROBoxObject;
+class KROBoxOperation;
 class KRODocumentScrollView;
+class KRODropBox;
+class KROImplaceTextView;
+class KROObject;
 class KROPageObject;
+class KROTextObject;
 class SubRulerView;
 namespace gfx {
 class Context;
@@ -23,13 +39,28 @@ class Context;
 // drawing at the current zoom, guide lines and the origin cross over it, the two rulers of its
 // scroll view, one tool tip per object, and the selection report for the property bar. All
 // geometry comes from the page's view mapping (view units, y down). Main thread only.
+//
+// Input: the Qt events become view points (view units) with the modifier masks of
+// KROEditorRules and go to the handlers below, which the in-box overlay also calls for events it
+// receives; the decisions themselves are KROEditorRules'.
 class KRODocumentView : public QWidget {
+    Q_OBJECT
 public:
     explicit KRODocumentView(QWidget* parent = nullptr);
     ~KRODocumentView() override;
 
-    void setPageObject(KROPageObject* page) { _pageObject = page; }
+    // --- page binding (the page is the album's; the view only points at it) ---
+    // Asks for the old page's cache file, applies the window settings, ends text editing with
+    // cancel and announces the page ("SetPageObject").
+    void setPageObject(KROPageObject* page);
     KROPageObject* getPageObject() const { return _pageObject; }
+    // The page clears itself; report and redraw.
+    void clearPage();
+    // Every image box showing that picture file drops its cached data and redraws its thumbnail;
+    // true when any did.
+    bool reloadThumbnailFromFilePath(const QString& path);
+    // The object is one of the page's.
+    bool pageHoldsObject(const KROObject* object) const;
     // The scroll view holding this view (its document view), when there is one.
     KRODocumentScrollView* documentScrollView() const;
 
@@ -97,13 +128,198 @@ public:
     // True when `view` or any of its descendants has the keyboard focus.
     static bool isFirstResponder(const QWidget* view);
 
+    // --- overlay and drop highlight ---
+    KROBoxOperation* boxOperation() const { return _boxOperation; }
+    KRODropBox* dropBox() const { return _dropBox; }
+
+    // --- input handlers (view points; flags are KROEditorRules masks) ---
+    void mouseMovedAt(QPointF point, unsigned long flags);
+    // clickCount as the platform counts presses; leftButton false for other buttons.
+    void mouseDownAt(QPointF point, unsigned long flags, int clickCount, bool leftButton);
+    void mouseDraggedAt(QPointF point, unsigned long flags);
+    void mouseUpAt(QPointF point, unsigned long flags);
+    void rightMouseDownAt(QPointF point);
+    // True when the wheel event was used (the platform scrolls otherwise).
+    bool scrollWheelBy(double deltaY);
+    void flagsChanged(unsigned long flags);
+    // True when the key was consumed.
+    bool keyDownWith(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+    bool keyUpWith(int qtKey, bool autoRepeat);
+
+    // --- shared operations of the handlers ---
+    // One arrow-key nudge of the selection for the held directions; false without a selection or
+    // when the Command state differs from the run's.
+    bool handleArrowKeyEvent(int directionMask, unsigned long flags);
+    // The object-count alert (0 too many objects, 1 too many image boxes) after the current event
+    // and the delay.
+    void showObjectMaxAlertAfterDelay(int kind, int delayMilliseconds);
+    void showObjectMaxAlert(int kind);
+    void openImageEffectWindow(qint64 tabIndex, bool tabCheckOnState = false);
+    bool downloadMaterial(const QVariant& item);
+    void cancelBoard();
+
+    // --- interaction state ---
+    QPointF draggStartPoint() const { return _draggStartPoint; }
+    QPointF selectionPoint() const { return _selectionPoint; }
+    bool isSelectObjectDrag() const { return _isSelectObjectDrag; }
+    QPointF lastMousePosition() const { return _lastMousePosition; }
+    gfx::Point arrowKeyMoveDiff() const { return _arrowKeyMoveDiff; }
+    bool arrowKeyMoveWithCtrl() const { return _arrowKeyMoveWithCtrl; }
+    // The rubber band's current rectangle (view units).
+    gfx::Rect dragSelectionRect() const { return _oldDragRect; }
+
+    // --- modal runs, replaceable (tests, scripted runs) ---
+    // Shows the object-count alert: message, informative text, button title.
+    using AlertRunner = std::function<void(const QString&, const QString&, const QString&)>;
+    static void setAlertRunner(AlertRunner runner);
+    // Asks a question: title, message, default button, alternate button; true for the default.
+    using QuestionRunner = std::function<bool(const QString&, const QString&, const QString&, const QString&)>;
+    static void setQuestionRunner(QuestionRunner runner);
+    bool askQuestion(const QString& title, const QString& message, const QString& yes, const QString& no);
+    // Runs the effect window modally and answers its end code.
+    using EffectWindowRunner = std::function<int(ImageEffectWindowController&)>;
+    static void setEffectWindowRunner(EffectWindowRunner runner);
+
+    // --- in-place text editing ---
+    // Lays the object's editor over it; false while another edit runs or when it makes none.
+    bool startEditingTextObject(KROObject* textObject);
+    bool textEditing() const { return _editingTextView != nullptr; }
+    KROImplaceTextView* editingTextView() const { return _editingTextView; }
+    KROTextObject* editedTextObject() const { return _editedTextObject; }
+
+    // --- deletion and the caution text ---
+    void removeActiveObject();
+    void decideShowCautionMessage(QPointF point);
+    // The caution text shown last, empty when the window is hidden.
+    const QString& cautionText() const { return _cautionText; }
+
+    // --- edit menu ---
+    void undo();
+    void redo();
+    void copy();
+    void cut();
+    // Tag 4 is the application menu's Paste: at the album's copy offset; others at the pointer.
+    void paste(int senderTag);
+    void pasteImageEffectOnly();
+    void deleteAction();
+    void selectAll();
+    // Whether the action is enabled now; the undo and redo titles come with it.
+    bool validateMenuItem(KROEditorRules::EditAction action, QString* title = nullptr) const;
+
+    // --- command notifications ---
+    // Colours kept while the colour window previews a colour; they go back at its reset.
+    bool hasSavedColors() const { return _savedColors.has_value(); }
+    // Shows an alert: title, message, button (through the alert runner when one is set).
+    void showAlert(const QString& title, const QString& message, const QString& button);
+
+    // --- context menus (built afresh per request, each item enabled explicitly; items carry
+    //     their title key as object name) ---
+    // The menu for a right press at the point (the selection changes first); null without a book.
+    std::unique_ptr<QMenu> menuForEvent(QPointF point, unsigned long flags);
+    // {"GuideLineIsH", "GuideLineIndex"}.
+    std::unique_ptr<QMenu> getGuideLineContextMenu(const QVariantMap& represented);
+    // {"TargetPoint", "TargetObject" (the object as a pointer value)}.
+    std::unique_ptr<QMenu> getObjectContextMenu(const QVariantMap& represented);
+    std::unique_ptr<QMenu> getWhiteBaseContextMenu(const QVariantMap& represented);
+    // Shows a context menu modally at a view point (replaceable for tests and scripted runs).
+    using MenuRunner = std::function<void(QMenu&, QPointF)>;
+    static void setMenuRunner(MenuRunner runner);
+    static MenuRunner& menuRunner();
+
+    // --- drag and drop ---
+    // The grid kind of a drag's source: the thumbnail grid's type, -1 for any other source.
+    static int dragSourceKind(const QObject* source);
+    // Whether a drag is accepted (copy) at all: with file names only when every one is a picture.
+    bool acceptsDrag(const QMimeData& data) const;
+    // The highlight while dragging pictures (kinds 0 and 12): over the first unlocked image box
+    // under the point that already holds a picture, unless Shift is held or several thumbnails
+    // are dragged.
+    void updateDropHighlight(QPointF point, unsigned long flags, int kind, qint64 draggedCount);
+    // Performs the drop; false when nothing usable was dropped.
+    bool performDrop(const QMimeData& data, int kind, QPointF point, unsigned long flags);
+
+public Q_SLOTS:
+    // Ends in-place editing: commits, discards or restores by the object's state (the editor
+    // asks for it through this slot).
+    void stopEditing(bool cancel);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     bool draggingForm() const;
+    // --- input internals ---
+    QRectF visibleRect() const;
+    bool isKeyWindow() const;
+    void setTrackerCursor(KROObject* target, long tracker, unsigned long flags, bool eitherKey);
+    void placeOverlayOver(KROBoxObject* box, QPointF point, bool allowed);
+    void selectPress(QPointF point, unsigned long flags, int clickCount);
+    void guidePressFeedback(bool follow);
+    void objectDrag(QPointF point, unsigned long flags);
+    void rubberBand(QPointF point, unsigned long flags);
+    void pictureMove(QPointF point, unsigned long flags);
+    void pictureZoom(QPointF point);
+    void selectRelease(QPointF point, unsigned long flags);
+    void dropDecision(QPointF point);
+    void escapeKey();
+    void backToSelect();
+    void autoscroll(QPointF point);
+    void hideCoordinateWindow();
+    KROObject* cursorTargetOf(KROObject* object, QPointF point) const;
+    void installCursor(const QCursor& cursor);
+    void handleChangeObjectInsideInfo(const Notification& notification);
+    // --- command notifications ---
+    void registerCommandObservers();
+    void observe(const char* name, std::function<void(const Notification&)> handler);
+    void applyAttribute(const QVariant& value, const QString& key, bool stopsEditing, bool needsSelection,
+                        bool reports);
+    void handleTempColor(const QVariant& color);
+    void handleResetColor();
+    void handleFinalColor(const QVariant& color);
+    void handleChangeObjectRect(const QVariantMap& values);
+    void handleChangeObjectAngle(const QVariantMap& values);
+    void handleChangeObjectMagni(const QVariantMap& values);
+    void handleAlignObjects(long type);
+    void handleApplyImage(const QVariantMap& userInfo);
+    void handleApplyStencil(const QVariantMap& userInfo);
+    void handleApplyBoard(const QVariantMap& userInfo);
+    void handleImageEffect(const Notification& notification);
+    void handleReplaceJpegData();
+    void zoomPaneStep(int lupeMode);
+    void handleApplyIllust(const QVariantMap& userInfo);
+    void handleApplyDesignBoard(const QVariantMap& userInfo);
+    // The broken-link warning before an export; false when the user cancels.
+    bool confirmMissingPictures();
+    void handleExportJpegData();
+    void handleExportPageData();
+    void handleReplacePageData();
+    void handleOptimize();
+    // A design board's page data replaces the page after the confirmation; false when declined.
+    bool replaceByDesignBoard(const QString& path);
+    // A material item's file, fetched when missing; empty when it cannot be had.
+    QString materialFile(const QVariant& item, const QString& key);
+    // --- context-menu actions ---
+    void handleMenuLocation(const QVariantMap& guide);
+    void handleMenuDeleteGuideLine(const QVariantMap& guide);
+    void cancelEffectKinds(const std::vector<int>& kinds);
+    // --- drop internals ---
+    bool dropPictures(const QStringList& paths, int kind, QPointF point, unsigned long flags, qint64 itemCount);
+    bool dropIllustrations(const QStringList& paths, QPointF point, unsigned long flags, qint64 itemCount);
+    bool dropStencil(const QString& path, QPointF point);
+    KROObject* firstUnlockedUnder(QPointF point, long type) const;
 
     KROPageObject* _pageObject = nullptr;
     bool _showRulerSwitch = false;
@@ -117,6 +333,31 @@ private:
     QStringList _tooltipArray;
     std::vector<QRectF> _tooltipRects;
     std::vector<ObserverHandle> _observers;
+
+    // --- input state ---
+    KROBoxOperation* _boxOperation = nullptr;
+    KRODropBox* _dropBox = nullptr;
+    QPointF _draggStartPoint;
+    QPointF _selectionPoint;
+    bool _isSelectObjectDrag = false;
+    gfx::Rect _oldDragRect;
+    QPointF _lastMousePosition;
+    gfx::Point _arrowKeyMoveDiff;
+    bool _arrowKeyMoveWithCtrl = false;
+    // The arrow keys held now (Qt key codes), from the key events themselves.
+    QSet<int> _heldArrowKeys;
+    // A press forwarded by the overlay or made on the view: the release goes to the same place.
+    int _clickCount = 0;
+    qint64 _lastDoubleClickTime = 0;
+
+    // --- text editing ---
+    KROImplaceTextView* _editingTextView = nullptr;
+    KROTextObject* _editedTextObject = nullptr;
+    std::shared_ptr<KROObject> _editedTextKeep;
+    QString _editingBeforeText;
+    QRectF _editingFrame;
+    QString _cautionText;
+    std::optional<QVariantList> _savedColors;
 };
 
 } // namespace lumora

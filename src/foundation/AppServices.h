@@ -100,6 +100,56 @@ public:
         (void)category;
         (void)keyIndex;
     }
+    // The tool-button bar chooses a tool (the numbers of currentToolMode); changeSelectMode is
+    // the arrow, resetToolMode the bar's initial tool.
+    virtual void changeToolMode(int mode) { (void)mode; }
+    virtual void changeSelectMode() { changeToolMode(2); }
+    virtual void resetToolMode() {}
+    // The property bar's current attributes (colours, font, shape kind, ...) and its return to
+    // the initial pane.
+    virtual QVariantMap propertyBarDataInfo() const { return {}; }
+    virtual void resetPropertyBar() {}
+    // The information bar shows the open book's state again.
+    virtual void updateAppInfo() {}
+    // Runs the program's file dialog of that display type modally: the chosen path, empty when
+    // cancelled.
+    virtual QString chooseFilePath(int displayType)
+    {
+        (void)displayType;
+        return {};
+    }
+    // The shell's save panel (type 4 page data, with a proposed name) and open panel (type 5
+    // page data): a path, empty when cancelled.
+    virtual QString savePanel(int type, const QString& name)
+    {
+        (void)type, (void)name;
+        return {};
+    }
+    virtual QString openPanel(int type)
+    {
+        (void)type;
+        return {};
+    }
+    // One page's data through the project progress window: type 3 saves the page of that number
+    // into a page-data file, type 4 loads the file into it (the file's format version comes back
+    // in formatVersion). True on success.
+    virtual bool runPageDataTransfer(int type, qint64 pageNumber, const QString& path, qint64* formatVersion)
+    {
+        (void)type, (void)pageNumber, (void)path, (void)formatVersion;
+        return false;
+    }
+    // The JPEG export window for the page of that number into the path.
+    virtual void runPageJpegExport(qint64 pageNumber, const QString& path) { (void)pageNumber, (void)path; }
+    // The box-layout output dialog for the page of that number.
+    virtual void runBoxOutput(qint64 pageNumber) { (void)pageNumber; }
+    // The picture optimisation window: how many pictures it optimised.
+    virtual qint64 runOptimizeImage() { return 0; }
+    // Fetches the actual data of a material item of the tab menu; false when it cannot be had.
+    virtual bool downloadActualData(const QVariant& item)
+    {
+        (void)item;
+        return true;
+    }
 
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();

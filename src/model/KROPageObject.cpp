@@ -73,6 +73,7 @@ void KROPageObject::setPageInfo(const QVariantMap& info)
     _dpi = number(whiteBase, "DPI");
     const gfx::Point origin = gfx::pointFromString(textValue(whiteBase, "OriginCoord"));
     _originPoint = {pixelsToPageUnits(origin.x), pixelsToPageUnits(origin.y)};
+    _descriptionOriginPoint = _originPoint;
 
     const QVariantMap pdf = mapValue(info, "PDFPageSize");
     _pdfPageSize = gfx::sizeFromString(textValue(pdf, "Size"));

@@ -208,6 +208,10 @@ public:
     void setAllFixedBox();
     // Every object and group drops its cached pictures.
     void releaseWithoutMinimumInfo();
+    // Empties the page: guide lines removed, the ruler origin back to the page description's,
+    // selection cleared, then the objects removed and every fill area white as one undoable
+    // replacement (undo brings objects and colours back, not guides or origin).
+    void clearPage();
 
     // --- object list: order, limits and lookup ---
     // The list is the stacking order, index 0 at the bottom. Every text lies above every other
@@ -396,6 +400,12 @@ public:
     // Empties the selection and every group's; true when anything was selected.
     bool resetSelectedObjects();
     bool objectSelecting() const { return !_selectedObjectArray.empty(); }
+    // The object, selected, becomes the last of the selection order (the page view's press on a
+    // group's handle and its rubber band reorder the selection this way; no undo).
+    void bringToSelectionEnd(KROObject* object);
+    // The group's selected members move to the end of the selection order, `last` (one of
+    // them) at the very end.
+    void bringGroupToSelectionEnd(const KROGroupObject* group, KROObject* last);
 
     // --- groups ---
     // Every group, inner ones too, in creation order; members stay in the object list.
@@ -878,6 +888,7 @@ private:
     gfx::Size _thumbnailSize;
     qint32 _unit = 0;
     gfx::Point _originPoint;
+    gfx::Point _descriptionOriginPoint;
     std::vector<float> _guideLineH;
     std::vector<float> _guideLineV;
     std::vector<std::unique_ptr<ColorRGB>> _backColorArray;

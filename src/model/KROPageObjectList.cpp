@@ -404,4 +404,15 @@ void KROPageObject::pastePageObjects(const std::vector<std::shared_ptr<KROObject
     });
 }
 
+void KROPageObject::clearPage()
+{
+    removeAllGuideLine();
+    _originPoint = _descriptionOriginPoint;
+    resetSelectedObjects();
+    std::vector<std::unique_ptr<ColorRGB>> white;
+    for (qsizetype i = 0; i < _fillAreaArray.size(); ++i)
+        white.push_back(ColorRGB::whiteColorRGB());
+    replaceObjectsAtPositionAtZOderBackColor({}, std::vector<gfx::Rect>{}, {}, &white);
+}
+
 } // namespace lumora

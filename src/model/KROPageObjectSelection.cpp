@@ -29,6 +29,26 @@ void KROPageObject::moveToSelectionEnd(KROObject* object)
     _selectedObjectArray.push_back(object);
 }
 
+void KROPageObject::bringToSelectionEnd(KROObject* object)
+{
+    if (!object || getObjectIndex(object) == kNotFound)
+        return;
+    object->setSelected(true);
+    moveToSelectionEnd(object);
+}
+
+void KROPageObject::bringGroupToSelectionEnd(const KROGroupObject* group, KROObject* last)
+{
+    if (!group)
+        return;
+    for (KROObject* member : group->allObjects())
+        if (member->isSelected() && std::find(_selectedObjectArray.begin(), _selectedObjectArray.end(), member) !=
+                                        _selectedObjectArray.end())
+            moveToSelectionEnd(member);
+    if (last && std::find(_selectedObjectArray.begin(), _selectedObjectArray.end(), last) != _selectedObjectArray.end())
+        moveToSelectionEnd(last);
+}
+
 bool KROPageObject::resetSelectedObject(qint64 index)
 {
     if (index < 0 || index >= totalObjectCount())

@@ -57,6 +57,43 @@ public:
     int toolButtonDecisions = 0;
     int currentToolMode() const override { return toolMode; }
     void decideToolButtonsEnabled() override { ++toolButtonDecisions; }
+    int toolResets = 0;
+    QVariantMap propertyBar;
+    int propertyBarResets = 0;
+    int appInfoUpdates = 0;
+    std::function<bool(const QVariant&)> download;
+    QString chosenFile;
+    QString chooseFilePath(int) override { return chosenFile; }
+    QString panelPath;
+    QString savePanel(int, const QString&) override { return panelPath; }
+    QString openPanel(int) override { return panelPath; }
+    // Page-data transfers asked for: {type, page, path}; the answer and the format version given.
+    QVariantList transfers;
+    bool transferResult = true;
+    qint64 transferVersion = 13;
+    bool runPageDataTransfer(int type, qint64 page, const QString& path, qint64* version) override
+    {
+        transfers.append(QVariant(QVariantList{type, page, path}));
+        if (version)
+            *version = transferVersion;
+        return transferResult;
+    }
+    QVariantList jpegExports;
+    void runPageJpegExport(qint64 page, const QString& path) override { jpegExports.append(QVariant(QVariantList{page, path})); }
+    int boxOutputs = 0;
+    void runBoxOutput(qint64) override { ++boxOutputs; }
+    qint64 optimised = 0;
+    qint64 runOptimizeImage() override { return optimised; }
+    void changeToolMode(int mode) override { toolMode = mode; }
+    void resetToolMode() override
+    {
+        ++toolResets;
+        toolMode = 2;
+    }
+    QVariantMap propertyBarDataInfo() const override { return propertyBar; }
+    void resetPropertyBar() override { ++propertyBarResets; }
+    void updateAppInfo() override { ++appInfoUpdates; }
+    bool downloadActualData(const QVariant& item) override { return download ? download(item) : true; }
 
     // The display mode and the configuration store (category * 1000 + key -> value).
     qint64 displayModeValue = 0;

@@ -4,6 +4,7 @@
 namespace lumora::testing {
 const char* testDataFolder();     // <source>/tests/data
 const char* checksumXmlTool();    // the built checksum-xml program
+const char* printServiceProgram(); // the built lumora-print-service program
 } // namespace lumora::testing
 
 #define LUMORA_TEST_DATA_DIR (::lumora::testing::testDataFolder())

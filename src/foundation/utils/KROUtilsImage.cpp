@@ -5,6 +5,7 @@
 #include "platform/gfx/Resampler.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/KROImagePropertyInfo.h"
+#include "platform/imageio/PSDlibWraper.h"
 
 #include <cairo.h>
 
@@ -140,8 +141,14 @@ std::unique_ptr<gfx::Image> decodePreviewImage(const QUrl& url, bool thumbnail, 
 {
     const QString path = url.toLocalFile();
     const FileType type = ImageSource::typeOfFile(path);
-    if (type == FileType::PSD)
-        return nullptr; // no PSD reader in this build
+    if (type == FileType::PSD) {
+        // The PSD reader's image as it gives it, only matched into the asked space like every
+        // other picture of the drawing layer.
+        auto image = imageio::PSDlibWraper::newImage(path, thumbnail, maxSize, realSize, outOrientation);
+        if (image && colorSpace && image->colorSpace() && !image->colorSpace()->sameProfileAs(*colorSpace))
+            return image->convertedTo(colorSpace);
+        return image;
+    }
     const bool isJpeg = type == FileType::JPEG, isHeic = type == FileType::HEIC;
     auto source = ImageSource::createWithFile(path);
     if (!source)

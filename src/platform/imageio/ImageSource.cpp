@@ -1,6 +1,7 @@
 #include "platform/imageio/ImageSource.h"
 
 #include "platform/gfx/Resampler.h"
+#include "platform/imageio/CPSD_Data.h"
 #include "platform/imageio/Codecs.h"
 #include "platform/imageio/Orientation.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +19,29 @@ using detail::ByteView;
 
 namespace {
 ByteView view(const QByteArray& b) { return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())}; }
+
+// A PSD's header as stored, also for documents the reader refuses (so that their colour model
+// and depth can be told).
+std::optional<ImageProperties> psdProperties(ByteView b)
+{
+    const auto header = CPSD_Data::PeekHeader(b.data, b.size);
+    if (!header)
+        return std::nullopt;
+    ImageProperties p;
+    p.type = FileType::PSD;
+    p.width = int(std::min<uint32_t>(header->nWidth, INT32_MAX));
+    p.height = int(std::min<uint32_t>(header->nHeight, INT32_MAX));
+    p.depth = header->nBitsPerPixel;
+    switch (header->nColourMode) {
+    case 1: p.colorModel = QStringLiteral("Gray"); break;
+    case 3: p.colorModel = QStringLiteral("RGB"); break;
+    case 4: p.colorModel = QStringLiteral("CMYK"); break;
+    case 9: p.colorModel = QStringLiteral("Lab"); break;
+    default: break;
+    }
+    p.hasAlpha = header->nColourMode == 3 && header->nChannels >= 4;
+    return p;
+}
 } // namespace
 
 std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString& path)
@@ -76,7 +100,7 @@ const std::optional<ImageProperties>& ImageSource::properties() const
         case FileType::HEIC: properties_ = detail::heifProperties(b); break;
         case FileType::BMP:
         case FileType::GIF: properties_ = detail::qtProperties(b); break;
-        case FileType::PSD:
+        case FileType::PSD: properties_ = psdProperties(b); break;
         case FileType::Unknown: break;
         }
     }
@@ -99,7 +123,14 @@ std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target
     case FileType::HEIC: return detail::heifDecode(b, target, heifThumbnail);
     case FileType::BMP:
     case FileType::GIF: return detail::qtDecode(b, target);
-    case FileType::PSD:
+    case FileType::PSD: {
+        CPSD_Data reader;
+        auto image = reader.CreateImage(bytes_, std::nullopt, nullptr, nullptr);
+        const gfx::ColorSpacePtr to = target ? target : gfx::ColorSpace::sRGB();
+        if (image && image->colorSpace() && !image->colorSpace()->sameProfileAs(*to))
+            return image->convertedTo(to);
+        return image;
+    }
     case FileType::Unknown: break;
     }
     return nullptr;
@@ -112,6 +143,13 @@ std::unique_ptr<gfx::Image> ImageSource::createImage(const gfx::ColorSpacePtr& t
 
 QByteArray ImageSource::embeddedThumbnailData() const
 {
+    if (type_ == FileType::PSD) {
+        CPSD_Data reader;
+        bool found = false;
+        if (reader.LoadThumbnail(view(bytes_).data, size_t(bytes_.size()), nullptr, &found) != CPSD_Data::kOK || !found)
+            return {};
+        return reader.thumbnailJfif();
+    }
     if (type_ != FileType::JPEG && type_ != FileType::TIFF)
         return {};
     ImageProperties scratch;

@@ -1,0 +1,290 @@
+#include "app/DefineFileUpdateWindowController.h"
+
+#include "app/KROAppllicationDelegate.h"
+#include "app/KROServiceQuery.h"
+#include "app/KROUpdateFiles.h"
+#include "foundation/codec/KROSha256.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "platform/StandardFolders.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+#include "platform/XmlDocument.h"
+#include "platform/net/HttpClient.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace lumora {
+
+namespace {
+
+// A definition file listed for renewal: its id, version and the files to fetch.
+struct ListedDefinition {
+    QString id;
+    QString version;
+    XmlNode node;
+};
+
+bool matchesOrAll(const QString& listed, const QString& stored)
+{
+    return listed.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0
+           || listed.compare(stored, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+DefineFileUpdateWindowController::DefineFileUpdateWindowController(KROAppllicationDelegate& delegate, QWidget* parent)
+    : QDialog(parent),
+      delegate_(delegate),
+      rootFolder_(KROUtilsPaths::xmlRootFolderPath()),
+      cacheFolder_(StandardFolders::userDataFolder() + QStringLiteral("/cacheDownload"))
+{
+    setObjectName(QStringLiteral("DefineFileUpdateWindow"));
+    buildWindow();
+}
+
+DefineFileUpdateWindowController::~DefineFileUpdateWindowController()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void DefineFileUpdateWindowController::buildWindow()
+{
+    setWindowTitle(localizedString(QStringLiteral("STR_DATA_TITLE")));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    guidance_ = new QLabel(QString(), this);
+    guidance_->setObjectName(QStringLiteral("guidance"));
+    guidance_->setWordWrap(true);
+    layout->addWidget(guidance_);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    layout->addWidget(progress_);
+    auto* buttons = new QHBoxLayout;
+    confirmButton_ = new QPushButton(localizedString(QStringLiteral("STR_DATA_CONF_BTN")), this);
+    confirmButton_->setObjectName(QStringLiteral("confirmButton"));
+    confirmButton_->hide();
+    okButton_ = new QPushButton(localizedString(QStringLiteral("STR_DATA_OK_BTN")), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->hide();
+    buttons->addWidget(confirmButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(okButton_);
+    layout->addLayout(buttons);
+    connect(okButton_, &QPushButton::clicked, this, &DefineFileUpdateWindowController::clickOk);
+    connect(confirmButton_, &QPushButton::clicked, this, &DefineFileUpdateWindowController::clickConfirm);
+}
+
+QString DefineFileUpdateWindowController::guidanceText() const { return guidance_->text(); }
+
+int DefineFileUpdateWindowController::checkUpdate()
+{
+    KROUpdateFiles::applyFolderModes(rootFolder_);
+    const int listed = checkDefineFileVersion();
+    if (listed <= 0)
+        return listed;
+    windowShown_ = true;
+    exec();
+    hide();
+    if (thread_.joinable())
+        thread_.join();
+    KROUpdateFiles::applyFolderModes(rootFolder_);
+    return isError_ ? -1 : 1;
+}
+
+int DefineFileUpdateWindowController::checkDefineFileVersion()
+{
+    updateList_.clear();
+    UserDefaults& defaults = UserDefaults::standard();
+    const QVariantMap language = defaults.dictionary(QStringLiteral("language"));
+    const QVariantMap office = defaults.dictionary(QStringLiteral("office"));
+    if (language.isEmpty() || office.isEmpty())
+        return -4;
+    const QString languageId = language.value(QStringLiteral("id")).toString();
+    const QString officeId = office.value(QStringLiteral("id")).toString();
+
+    // The list goes to the run's private folder under a name of ours, never the one the server
+    // suggests, and is deleted once read.
+    downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
+    net::HttpOptions options;
+    options.timeoutMs = KROServiceQuery::kTimeoutMs;
+    options.connectTimeoutMs = KROServiceQuery::kTimeoutMs;
+    options.bypassCache = true;
+    isDownloadXmlFile_ = true;
+    const net::HttpResponse response =
+        net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("XMLUPD")), downloadSavePath_);
+    isDownloadXmlFile_ = false;
+    QFile listFile(downloadSavePath_);
+    if (!response.ok() || !listFile.open(QIODevice::ReadOnly)) {
+        QFile::remove(downloadSavePath_);
+        return -1;
+    }
+    const QByteArray bytes = listFile.readAll();
+    listFile.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)QString(decoder.decode(bytes));
+    if (decoder.hasError()) {
+        QFile::remove(downloadSavePath_);
+        return -2;
+    }
+    XmlDocument::Options parseOptions;
+    parseOptions.tidy = true;
+    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
+    if (!doc) {
+        QFile::remove(downloadSavePath_);
+        return -3;
+    }
+
+    std::optional<ListedDefinition> languageEntry;
+    std::optional<ListedDefinition> officeEntry;
+    QList<ListedDefinition> others;
+    for (const XmlNode& check : doc->nodesForXPath(QStringLiteral("/update/check"))) {
+        if (!matchesOrAll(check.attributeForName(QStringLiteral("office")), officeId)
+            || !matchesOrAll(check.attributeForName(QStringLiteral("language")), languageId))
+            continue;
+        for (const XmlNode& file : check.childElements()) {
+            bool hasId = false;
+            bool hasVersion = false;
+            ListedDefinition listedFile{file.attributeForName(QStringLiteral("id"), &hasId),
+                                        file.attributeForName(QStringLiteral("version"), &hasVersion), file};
+            if (!hasId || !hasVersion)
+                continue;
+            if (listedFile.id.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
+                languageEntry = listedFile;
+            else if (listedFile.id.compare(QLatin1String("office"), Qt::CaseInsensitive) == 0)
+                officeEntry = listedFile;
+            else
+                others.append(listedFile);
+        }
+        break; // the first matching check alone counts
+    }
+    QFile::remove(downloadSavePath_);
+    if (!languageEntry && !officeEntry && others.isEmpty())
+        return 0;
+
+    const QVariantMap local = KROUtilsFiles::getXmlFileVersionForDirectory(rootFolder_);
+    const auto outdated = [&local](const ListedDefinition& listedFile) {
+        const auto it = local.constFind(listedFile.id);
+        if (it == local.constEnd())
+            return false; // a file this user does not have is never fetched
+        const QVariantMap present = it->toMap();
+        return !KROSha256::checkXmlSHA256(present.value(QStringLiteral("file_path")).toString())
+               || StringExtensions::compareVersion(listedFile.version,
+                                                   present.value(QStringLiteral("file_version")).toString())
+                      == OrderedDescending;
+    };
+    // Every file of a definition, or none when one of its names cannot be vouched for.
+    const auto addDownloads = [this](const ListedDefinition& listedFile) {
+        QList<DownloadEntry> entries;
+        for (const XmlNode& item : listedFile.node.childElements()) {
+            const QString target = item.attributeForName(QStringLiteral("target"));
+            const std::optional<QString> inRoot = KROUpdateFiles::confinedPath(rootFolder_, target);
+            const std::optional<QString> inCache = KROUpdateFiles::confinedPath(cacheFolder_, target);
+            if (!inRoot || !inCache) {
+                KROUtilsPaths::writeKROLog(QStringLiteral("Definition update: refused the target \"%1\" of \"%2\"")
+                                               .arg(target, listedFile.id));
+                return;
+            }
+            entries.append({item.attributeForName(QStringLiteral("url")), *inRoot, *inCache,
+                            item.attributeForName(QStringLiteral("checksum"))});
+        }
+        updateList_.append(entries);
+    };
+
+    bool languageRenewed = false;
+    if (languageEntry && outdated(*languageEntry)) {
+        addDownloads(*languageEntry);
+        languageRenewed = true;
+    }
+    if (officeEntry && outdated(*officeEntry)) {
+        addDownloads(*officeEntry);
+        return updateList_.isEmpty() ? 0 : 1;
+    }
+    if (languageRenewed)
+        return updateList_.isEmpty() ? 0 : 1;
+    for (const ListedDefinition& listedFile : others)
+        if (outdated(listedFile))
+            addDownloads(listedFile);
+    return updateList_.isEmpty() ? 0 : 1;
+}
+
+void DefineFileUpdateWindowController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!thread_.joinable() && !updateList_.isEmpty())
+        startDownloadThread();
+}
+
+void DefineFileUpdateWindowController::startDownloadThread()
+{
+    isError_ = false;
+    guidance_->setText(localizedString(QStringLiteral("STR_DATA_UPDATE")));
+    progress_->show();
+    thread_ = std::thread([this] { runDownloads(); });
+}
+
+void DefineFileUpdateWindowController::runDownloads()
+{
+    // A fresh download folder: nothing left from an earlier run can be taken for a new file.
+    KROUtilsPaths::deleteDirectory(cacheFolder_);
+    bool succeeded = QDir().mkpath(cacheFolder_);
+    net::HttpOptions options;
+    options.bypassCache = true;
+    const net::HttpClient client(options);
+    for (const DownloadEntry& entry : std::as_const(updateList_)) {
+        if (!succeeded)
+            break;
+        const QFileInfo temp(entry.temp);
+        if (!QDir().mkpath(temp.absolutePath()) || !client.download(entry.url, entry.temp).ok()
+            || KROSha256::getFileSha256(entry.temp).compare(entry.checksum, Qt::CaseInsensitive) != 0) {
+            KROUtilsPaths::writeKROLog(QStringLiteral("Definition update: %1 did not arrive intact").arg(entry.url));
+            succeeded = false;
+        }
+    }
+    if (succeeded) {
+        QList<KROUpdateFiles::Replacement> replacements;
+        for (const DownloadEntry& entry : std::as_const(updateList_))
+            replacements.append({entry.temp, entry.target});
+        QString failed;
+        if (!KROUpdateFiles::replaceFiles(replacements, &failed)) {
+            KROUtilsPaths::writeKROLog(QStringLiteral("Definition update: %1 could not be replaced").arg(failed));
+            succeeded = false;
+        }
+    }
+    KROUtilsPaths::deleteDirectory(cacheFolder_);
+    isError_ = !succeeded;
+    QMetaObject::invokeMethod(this, [this, succeeded] { finishDownloads(succeeded); }, Qt::QueuedConnection);
+}
+
+void DefineFileUpdateWindowController::finishDownloads(bool succeeded)
+{
+    progress_->hide();
+    guidance_->setText(localizedString(succeeded ? QStringLiteral("STR_DATA_FINISH") : QStringLiteral("STR_DATA_FAIL")));
+    okButton_->show();
+    confirmButton_->setVisible(succeeded);
+    Q_EMIT downloadFinished(succeeded);
+}
+
+void DefineFileUpdateWindowController::clickOk() { done(1); }
+
+void DefineFileUpdateWindowController::clickConfirm() { delegate_.openServiceLink(QStringLiteral("4109")); }
+
+void DefineFileUpdateWindowController::closeEvent(QCloseEvent* event)
+{
+    isDownloadXmlFile_ = false;
+    QDialog::closeEvent(event);
+}
+
+} // namespace lumora

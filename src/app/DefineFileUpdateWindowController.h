@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace lumora {
+
+class KROAppllicationDelegate;
+
+// The definition-file update: asks the service for the current list ("XMLUPD"), compares it
+// with the versions and checksums of the files in the definition folder "root", and when any
+// is outdated or damaged fetches the replacements in a modal window, verifies each by its
+// SHA-256 and only when all arrived intact puts them into "root". The language and office
+// lists are renewed first and alone; the other files wait for the next check.
+//
+// Results of checkUpdate: -1 the list could not be fetched or a download of the window failed;
+// -2, -3 the list is no UTF-8 text or does not parse; -4 no language or office is stored; 0
+// nothing to renew; 1 files were renewed.
+class DefineFileUpdateWindowController : public QDialog {
+    Q_OBJECT
+public:
+    struct DownloadEntry {
+        QString url;
+        QString target;   // inside "root"
+        QString temp;     // inside the download folder
+        QString checksum; // SHA-256, hexadecimal
+    };
+
+    explicit DefineFileUpdateWindowController(KROAppllicationDelegate& delegate, QWidget* parent = nullptr);
+    ~DefineFileUpdateWindowController() override;
+
+    int checkUpdate();
+    // -4 to -1 as above, 0 nothing to do, 1 the update list holds entries.
+    int checkDefineFileVersion();
+    const QList<DownloadEntry>& updateList() const { return updateList_; }
+    bool windowWasShown() const { return windowShown_; }
+    bool isError() const { return isError_; }
+    QString guidanceText() const;
+
+    // --- the window ---
+    void clickOk();
+    void clickConfirm();
+
+Q_SIGNALS:
+    // The downloads ended (on the main thread); the OK button is shown.
+    void downloadFinished(bool succeeded);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void startDownloadThread();
+    void runDownloads();
+    void finishDownloads(bool succeeded);
+
+    KROAppllicationDelegate& delegate_;
+    QList<DownloadEntry> updateList_;
+    std::atomic<bool> isDownloadXmlFile_{false};
+    std::atomic<bool> isError_{false};
+    QString downloadSavePath_;
+    QString rootFolder_;
+    QString cacheFolder_;
+    bool windowShown_ = false;
+    std::thread thread_;
+
+    QLabel* guidance_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* confirmButton_ = nullptr;
+};
+
+} // namespace lumora

@@ -1,0 +1,462 @@
+#include "app/KROUpdateWindowController.h"
+
+#include "app/KROAppllicationDelegate.h"
+#include "app/KROServiceQuery.h"
+#include "app/KROUpdateFiles.h"
+#include "foundation/codec/KROSha256.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "platform/StandardFolders.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+#include "platform/XmlDocument.h"
+#include "platform/net/HttpClient.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include <unzip.h>
+
+#include <chrono>
+#include <climits>
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kModuleName = "MacLumoraEditor";
+// The module sent with the version query: number 1 of one.
+constexpr const char* kModuleNumber = "1";
+
+bool askStopQuestion(const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::NoButton);
+    QPushButton* yes = box.addButton(localizedString(QStringLiteral("STR_COMMON_YES_BTN")), QMessageBox::YesRole);
+    box.addButton(localizedString(QStringLiteral("STR_COMMON_NO_BTN")), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+bool exactlyAllOrSame(const QString& listed, const QString& stored)
+{
+    return listed == QLatin1String("ALL") || listed.compare(stored, Qt::CaseInsensitive) == 0;
+}
+
+// A folder of the user's that does not exist yet, for one unpacked update.
+QString newInstallFolder(const QString& version)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    const QString stem = base + QStringLiteral("/Lumora Editor ") + version;
+    QString folder = stem;
+    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
+        folder = stem + QStringLiteral(" (%1)").arg(n);
+    return folder;
+}
+
+bool extractCurrentEntry(unzFile zip, const QString& folder)
+{
+    unz_file_info64 info{};
+    char nameBuffer[4097];
+    if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info.size_filename >= sizeof nameBuffer - 1)
+        return false;
+    nameBuffer[info.size_filename] = '\0';
+    QString name = QString::fromUtf8(nameBuffer, qsizetype(info.size_filename));
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool isFolder = name.endsWith(QLatin1Char('/'));
+    // Made on a Unix system with the link type in the upper half of the attributes: a link.
+    const bool unixMade = (info.version >> 8) == 3;
+    const unsigned long type = (info.external_fa >> 16) & 0170000;
+    if (unixMade && type == 0120000)
+        return false;
+    if (name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return false;
+    const std::optional<QString> path = KROUpdateFiles::confinedPath(folder, name);
+    if (!path)
+        return false;
+    if (isFolder)
+        return QDir().mkpath(*path);
+    const QFileInfo target(*path);
+    if (!QDir().mkpath(target.absolutePath()) || target.isDir() || target.isSymLink())
+        return false;
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
+    QFile out(*path);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    char buffer[4096];
+    while (written) {
+        const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
+        if (n < 0)
+            written = false;
+        if (n <= 0)
+            break;
+        written = out.write(buffer, n) == n;
+    }
+    // The checksum of the entry is checked when it is closed.
+    const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
+    out.close();
+    if (!written || !closed)
+        return false;
+    // Plain files: nothing unpacked becomes executable.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                       | QFileDevice::ReadOther);
+    const tm_unz& d = info.tmu_date;
+    const QDateTime modified(QDate(int(d.tm_year), int(d.tm_mon) + 1, int(d.tm_mday)),
+                             QTime(int(d.tm_hour), int(d.tm_min), int(d.tm_sec)));
+    if (modified.isValid() && out.open(QIODevice::ReadWrite)) {
+        out.setFileTime(modified, QFileDevice::FileModificationTime);
+        out.close();
+    }
+    return true;
+}
+
+} // namespace
+
+KROUpdateWindowController::KROUpdateWindowController(KROAppllicationDelegate& delegate, QWidget* parent)
+    : QDialog(parent), delegate_(delegate), questionHandler_(askStopQuestion)
+{
+    setObjectName(QStringLiteral("KROUpdateWindow"));
+    buildWindow();
+}
+
+KROUpdateWindowController::~KROUpdateWindowController() { stopDownloadThread(); }
+
+void KROUpdateWindowController::buildWindow()
+{
+    setWindowTitle(localizedString(QStringLiteral("STR_UPDATE_TITLE")));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    guidance_ = new QLabel(localizedString(QStringLiteral("STR_UPDATE_UPDATE")), this);
+    guidance_->setObjectName(QStringLiteral("guidance"));
+    guidance_->setWordWrap(true);
+    layout->addWidget(guidance_);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->hide();
+    layout->addWidget(progress_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    closeButton_ = new QPushButton(localizedString(QStringLiteral("STR_UPDATE_CLOSE_BTN")), this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    stopButton_ = new QPushButton(localizedString(QStringLiteral("STR_UPDATE_STOP_BTN")), this);
+    stopButton_->setObjectName(QStringLiteral("stopButton"));
+    stopButton_->hide();
+    updateButton_ = new QPushButton(localizedString(QStringLiteral("STR_UPDATE_UPDATE_BTN")), this);
+    updateButton_->setObjectName(QStringLiteral("updateButton"));
+    updateButton_->setDefault(true);
+    buttons->addWidget(closeButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(updateButton_);
+    layout->addLayout(buttons);
+    connect(updateButton_, &QPushButton::clicked, this, &KROUpdateWindowController::clickUpdate);
+    connect(closeButton_, &QPushButton::clicked, this, &KROUpdateWindowController::clickClose);
+    connect(stopButton_, &QPushButton::clicked, this, &KROUpdateWindowController::clickCancel);
+}
+
+QString KROUpdateWindowController::guidanceText() const { return guidance_->text(); }
+
+int KROUpdateWindowController::checkNewVersion()
+{
+    // The list goes to the run's private folder under a name of ours and is deleted once read.
+    downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
+    net::HttpOptions options;
+    options.timeoutMs = KROServiceQuery::kTimeoutMs;
+    options.connectTimeoutMs = KROServiceQuery::kTimeoutMs;
+    options.bypassCache = true;
+    isDownloadXmlFile_ = true;
+    const net::HttpResponse response =
+        net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("PGUPD")), downloadSavePath_);
+    isDownloadXmlFile_ = false;
+    QFile listFile(downloadSavePath_);
+    const bool opened = response.ok() && listFile.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? listFile.readAll() : QByteArray();
+    listFile.close();
+    QFile::remove(downloadSavePath_);
+    if (!opened)
+        return -1;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)QString(decoder.decode(bytes));
+    if (decoder.hasError())
+        return -2;
+    XmlDocument::Options parseOptions;
+    parseOptions.tidy = true;
+    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
+    if (!doc)
+        return -3;
+    const std::vector<XmlNode> checks = doc->nodesForXPath(QStringLiteral("/update/check"));
+    if (checks.empty())
+        return -4;
+    const QVariantMap language = UserDefaults::standard().dictionary(QStringLiteral("language"));
+    const QVariantMap office = UserDefaults::standard().dictionary(QStringLiteral("office"));
+    if (!language.contains(QStringLiteral("id")) || !office.contains(QStringLiteral("id")))
+        return -5;
+    const QString languageId = language.value(QStringLiteral("id")).toString();
+    const QString officeId = office.value(QStringLiteral("id")).toString();
+
+    foundVersion_.clear();
+    downloadPath_.clear();
+    checksum_.clear();
+    bool found = false;
+    for (const XmlNode& check : checks) {
+        if (!exactlyAllOrSame(check.attributeForName(QStringLiteral("office")), officeId)
+            || !exactlyAllOrSame(check.attributeForName(QStringLiteral("language")), languageId))
+            continue;
+        for (const XmlNode& module : check.childElements()) {
+            if (module.attributeForName(QStringLiteral("os")) != QLatin1String("M"))
+                continue;
+            found = true;
+            foundVersion_ = module.attributeForName(QStringLiteral("version"));
+            const std::vector<XmlNode> package = module.childElements();
+            downloadPath_ = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("url"));
+            checksum_ = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("checksum"));
+        }
+    }
+    if (!found)
+        return 0;
+    if (downloadPath_.isEmpty())
+        return -6;
+    return StringExtensions::compareVersion(foundVersion_, delegate_.serviceVersionString()) == OrderedDescending ? 1
+                                                                                                                   : 0;
+}
+
+bool KROUpdateWindowController::queryRequireUpdate() const
+{
+    const QString orderUrl =
+        delegate_.systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("ORDER")).toString();
+    if (orderUrl.isEmpty())
+        return false;
+    const QString number = QLatin1String(kModuleNumber);
+    const QList<net::FormField> fields = {
+        {QStringLiteral("CMD"), QStringLiteral("QRY_VERSION")},
+        {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
+        {QStringLiteral("USERTYPE"), QStringLiteral("C")},
+        {QStringLiteral("CLIENTID"), QStringLiteral("KN2")},
+        {QStringLiteral("MODCOUNT"), QStringLiteral("1")},
+        {QStringLiteral("MODULE") + number, QLatin1String(kModuleName)},
+        {QStringLiteral("MAJOR") + number, delegate_.getSystemValue(QStringLiteral("version-major"))},
+        {QStringLiteral("MINOR") + number, delegate_.getSystemValue(QStringLiteral("version-minor"))},
+        {QStringLiteral("RELEASE") + number, delegate_.getSystemValue(QStringLiteral("version-revision"))},
+        {QStringLiteral("BUILD") + number, delegate_.getSystemValue(QStringLiteral("version-build"))},
+    };
+    net::HttpOptions options;
+    options.maxResponseBytes = 1024 * 1024;
+    const net::HttpResponse response = net::HttpClient(options).postForm(orderUrl, fields);
+    if (!response.ok())
+        return false;
+    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(response.body);
+    if (!doc)
+        return false;
+    const XmlNode root = doc->rootElement();
+    bool hasResult = false;
+    const QString result = root.attributeForName(QStringLiteral("result"), &hasResult);
+    if (!hasResult || StringExtensions::intValue(result) != 0)
+        return false;
+    const std::vector<XmlNode> modules = root.elementsForName(QStringLiteral("module"));
+    const int count = StringExtensions::intValue(root.attributeForName(QStringLiteral("modcount")));
+    if (modules.empty() || qsizetype(modules.size()) != count)
+        return false;
+    return StringExtensions::intValue(modules.front().attributeForName(QStringLiteral("requireUpdate"))) == 1;
+}
+
+int KROUpdateWindowController::checkUpdate()
+{
+    const int listed = checkNewVersion();
+    if (listed <= 0)
+        return listed;
+    required_ = queryRequireUpdate();
+    guidance_->setText(localizedString(required_ ? QStringLiteral("STR_UPDATE_FORCING_UPDATE")
+                                                 : QStringLiteral("STR_UPDATE_UPDATE")));
+    windowShown_ = true;
+    const int code = exec();
+    hide();
+    stopDownloadThread();
+    if (code == kModalAbort && isAutoInstall_)
+        return install();
+    return required_ ? 4 : 3;
+}
+
+void KROUpdateWindowController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Q_EMIT windowShown();
+}
+
+void KROUpdateWindowController::clickUpdate()
+{
+    if (thread_.joinable())
+        return;
+    updateButton_->setEnabled(false);
+    closeButton_->hide();
+    stopButton_->show();
+    guidance_->setText(localizedString(QStringLiteral("STR_UPDATE_DWONLOAD")));
+    progress_->setRange(0, 0);
+    progress_->show();
+    delegate_.openServiceLink(QStringLiteral("4108"));
+    isError_ = false;
+    isCancel_ = false;
+    cancelTransfer_ = false;
+    thread_ = std::thread([this] { runDownload(); });
+}
+
+void KROUpdateWindowController::runDownload()
+{
+    // A folder of this check's own inside the run's private folder; the name is ours.
+    const QString folder = KROUtilsFiles::tempFilePath();
+    QDir().mkpath(folder);
+    downloadSavePath_ = folder + QStringLiteral("/update.zip");
+    isDownload_ = true;
+    downloadAllSize_ = -1;
+    downloadSize_ = 0;
+    bool rangeSet = false;
+    net::HttpOptions options;
+    options.timeoutMs = 0; // an archive may take long; the stop button ends a stalled one
+    options.connectTimeoutMs = KROServiceQuery::kTimeoutMs;
+    options.bypassCache = true;
+    options.maxResponseBytes = 4ll * 1024 * 1024 * 1024;
+    const auto progress = [this, &rangeSet](qint64 received, qint64 total) {
+        downloadAllSize_ = total > 0 ? total : -1;
+        downloadSize_ = received;
+        if (total > 0 && !rangeSet) {
+            rangeSet = true;
+            QMetaObject::invokeMethod(
+                this, [this, total] { progress_->setRange(0, int(std::min<qint64>(total, INT_MAX))); },
+                Qt::QueuedConnection);
+        }
+        if (total > 0)
+            QMetaObject::invokeMethod(
+                this, [this, received] { progress_->setValue(int(std::min<qint64>(received, INT_MAX))); },
+                Qt::QueuedConnection);
+        // The question whether to stop is open: the transfer waits for the answer.
+        while (isStop_ && !cancelTransfer_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    const net::HttpResponse response =
+        net::HttpClient(options).download(downloadPath_, downloadSavePath_, progress, &cancelTransfer_);
+    if (response.ok() && !isCancel_) {
+        isDownload_ = false;
+        isAutoInstall_ = true;
+        QMetaObject::invokeMethod(this, [this] { done(kModalAbort); }, Qt::QueuedConnection);
+        return;
+    }
+    isDownload_ = false;
+    if (isCancel_ || cancelTransfer_)
+        return;
+    isError_ = true;
+    const bool missing = response.error == net::HttpError::HttpStatus && response.status == 404;
+    QMetaObject::invokeMethod(
+        this,
+        [this, missing] {
+            progress_->hide();
+            guidance_->setText(localizedString(missing ? QStringLiteral("STR_UPDATE_ERR_URL_NOT_EXIST")
+                                                       : QStringLiteral("STR_UPDATE_FAIL")));
+            Q_EMIT downloadFailed();
+        },
+        Qt::QueuedConnection);
+}
+
+void KROUpdateWindowController::stopDownloadThread()
+{
+    if (!thread_.joinable())
+        return;
+    if (!isAutoInstall_)
+        cancelTransfer_ = true;
+    thread_.join();
+}
+
+void KROUpdateWindowController::clickCancel()
+{
+    if (!isError_) {
+        isStop_ = true;
+        const bool stop = questionHandler_ && questionHandler_(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
+                                                               localizedString(QStringLiteral("STR_UPDATE_CANCEL_ALERT")));
+        isStop_ = false;
+        if (!stop)
+            return;
+        stopButton_->setEnabled(false);
+        isCancel_ = true;
+        cancelTransfer_ = true;
+    }
+    done(0);
+}
+
+void KROUpdateWindowController::clickClose()
+{
+    progress_->hide();
+    done(0);
+}
+
+void KROUpdateWindowController::closeEvent(QCloseEvent* event)
+{
+    isDownload_ = false;
+    isDownloadXmlFile_ = false;
+    event->accept();
+    done(0);
+}
+
+void KROUpdateWindowController::reject() { done(0); }
+
+int KROUpdateWindowController::install()
+{
+    const QString digest = KROSha256::getFileSha256(downloadSavePath_);
+    if (digest.isEmpty() || digest.compare(checksum_, Qt::CaseInsensitive) != 0) {
+        QFile::remove(downloadSavePath_);
+        if (delegate_.alertHandler())
+            delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
+                                     localizedString(QStringLiteral("STR_UPDATE_FAIL")),
+                                     localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+        return -7;
+    }
+    const QString folder = newInstallFolder(foundVersion_);
+    const bool extracted = extractArchive(downloadSavePath_, folder);
+    QFile::remove(downloadSavePath_);
+    if (!extracted) {
+        // Half an update is no update: nothing of it stays.
+        KROUtilsPaths::deleteDirectory(folder);
+        KROUtilsPaths::writeKROLog(QStringLiteral("Software update: the archive could not be unpacked"));
+        return -6;
+    }
+    installFolder_ = folder;
+    if (delegate_.alertHandler())
+        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
+                                 localizedString(QStringLiteral("STR_UPDATE_SAVED_FOLDER"))
+                                     .replace(QStringLiteral("%@"), folder),
+                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+    return 2;
+}
+
+bool KROUpdateWindowController::extractArchive(const QString& archivePath, const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(archivePath);
+    unzFile zip = unzOpen64(path.constData());
+    if (!zip)
+        return false;
+    bool ok = QDir().mkpath(folder) && !QFileInfo(folder).isSymLink();
+    int step = ok ? unzGoToFirstFile(zip) : UNZ_OK;
+    while (ok) {
+        if (step != UNZ_OK) {
+            ok = step == UNZ_END_OF_LIST_OF_FILE;
+            break;
+        }
+        ok = extractCurrentEntry(zip, folder);
+        if (ok)
+            step = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    return ok;
+}
+
+} // namespace lumora

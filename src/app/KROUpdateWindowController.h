@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace lumora {
+
+class KROAppllicationDelegate;
+
+// The software update: asks the service ("PGUPD") whether a newer version exists for the
+// user's language and office and the order server whether it is required, offers it in a modal
+// window, downloads the archive on a thread of its own with progress, verifies its SHA-256 and
+// unpacks it, every entry confined, into a new folder of the user's, which the window names.
+// Nothing from the archive is executed or opened: the user installs it.
+//
+// Results of checkUpdate: -1 to -5 the list could not be fetched (-1), is no UTF-8 (-2), does not
+// parse (-3), holds no "update/check" (-4), or no language or office is stored (-5); -6 a
+// version without an address, or an archive that could not be unpacked; -7 the archive's
+// checksum did not match; 0 no newer version; 2 the update was unpacked (the application
+// ends); 3 an optional update was closed or stopped; 4 a required one was (the application
+// ends).
+class KROUpdateWindowController : public QDialog {
+    Q_OBJECT
+public:
+    // The end code the download thread gives the modal run once the archive has arrived.
+    static constexpr int kModalAbort = -1000;
+
+    using QuestionHandler = std::function<bool(const QString& title, const QString& message)>;
+
+    explicit KROUpdateWindowController(KROAppllicationDelegate& delegate, QWidget* parent = nullptr);
+    ~KROUpdateWindowController() override;
+
+    int checkUpdate();
+    // The list check: 1 a newer version exists, 0 none, negative as above.
+    int checkNewVersion();
+    // Whether the order server requires the update; a failed query means it does not.
+    bool queryRequireUpdate() const;
+    // Verifies, unpacks and reports the downloaded archive: 2, -6 or -7.
+    int install();
+
+    // Unpacks every entry of the zip archive into `folder`. An absolute name, "..", a link, an
+    // entry that cannot be read or a damaged entry fails the whole extraction (false).
+    static bool extractArchive(const QString& archivePath, const QString& folder);
+
+    const QString& foundVersion() const { return foundVersion_; }
+    const QString& downloadPath() const { return downloadPath_; }
+    const QString& checksum() const { return checksum_; }
+    // Where the last update was unpacked.
+    const QString& installFolder() const { return installFolder_; }
+    bool windowWasShown() const { return windowShown_; }
+    bool isRequired() const { return required_; }
+    QString guidanceText() const;
+
+    // --- the window ---
+    void clickUpdate();
+    void clickClose();
+    void clickCancel();
+    // Asks whether to stop the download (Yes true); a message box unless replaced.
+    void setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }
+
+Q_SIGNALS:
+    // The window is up (its modal run has begun).
+    void windowShown();
+    // The archive download failed (on the main thread).
+    void downloadFailed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildWindow();
+    void runDownload();
+    void stopDownloadThread();
+
+    KROAppllicationDelegate& delegate_;
+    std::atomic<bool> isDownload_{false};
+    std::atomic<bool> isDownloadXmlFile_{false};
+    std::atomic<bool> isAutoInstall_{false};
+    std::atomic<bool> isCancel_{false};
+    std::atomic<bool> isError_{false};
+    std::atomic<bool> isStop_{false};
+    std::atomic<bool> cancelTransfer_{false};
+    QString downloadPath_;
+    QString checksum_;
+    QString downloadSavePath_;
+    std::atomic<qint64> downloadAllSize_{-1};
+    std::atomic<qint64> downloadSize_{0};
+    QString foundVersion_;
+    QString installFolder_;
+    bool required_ = false;
+    bool windowShown_ = false;
+    std::thread thread_;
+    QuestionHandler questionHandler_;
+
+    QLabel* guidance_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+};
+
+} // namespace lumora

@@ -1,0 +1,344 @@
+// The software update against the sample print service: when a window is offered, what its
+// endings give, and that a downloaded archive is verified and unpacked, every entry confined,
+// into a folder of the user's, with nothing made executable.
+#include "app/KROAppllicationDelegate.h"
+#include "app/KROUpdateWindowController.h"
+
+#include "foundation/codec/KROSha256.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+#include "support/SamplePrintService.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <functional>
+
+using namespace lumora;
+using lumora::testing::SamplePrintService;
+using lumora::testing::TempDir;
+
+namespace {
+
+struct ZipEntry {
+    const char* name;
+    QByteArray data;
+    bool link = false;
+    bool stored = false;
+};
+
+bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const ZipEntry& e : entries) {
+        zip_fileinfo info{};
+        info.tmz_date = {0, 30, 12, 5, 2, 2026}; // 5 March 2026, 12:30
+        // Made on Unix (3), with the file type in the upper half of the external attributes.
+        info.external_fa = (e.link ? 0120777ul : 0100755ul) << 16;
+        ok = ok && zipOpenNewFileInZip4_64(zip, e.name, &info, nullptr, 0, nullptr, 0, nullptr, e.stored ? 0 : Z_DEFLATED,
+                                           e.stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                           Z_DEFAULT_STRATEGY, nullptr, 0, (3u << 8) | 20u, 0, 0)
+                         == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+class SoftwareUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start());
+        const QString settings = temp.write("LORSystem.lor", service.systemSettings());
+        ASSERT_TRUE(delegate.loadSystemSettingKROFromPath(settings));
+        delegate.setApplicationVersion("2.0.1.3");
+        delegate.setAlertHandler([this](const QString&, const QString& message, const QString&) {
+            alerts.append(message);
+        });
+        delegate.setUrlOpener([this](const QUrl& url) {
+            opened.append(url.toString());
+            return true;
+        });
+        UserDefaults::standard().setObject("language", QVariantMap{{"id", "en"}});
+        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}});
+    }
+    void TearDown() override
+    {
+        UserDefaults::standard().remove("language");
+        UserDefaults::standard().remove("office");
+        QDir(QDir::homePath() + "/Downloads").removeRecursively();
+    }
+    void offer(const char* version, const QString& checksum, const char* office = "ALL", bool required = false)
+    {
+        service.write("service/pgupd.xml",
+                      QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><update><check language=\"ALL\" office=\"")
+                          + office + "\"><app os=\"M\" version=\"" + version
+                          + "\"><pkg url=\"{{BASE}}/files/update.zip\" checksum=\"" + checksum.toLatin1()
+                          + "\"/></app></check></update>");
+        service.write("service/qry_version.xml",
+                      QByteArray("<r result=\"0\" modcount=\"1\"><module requireUpdate=\"") + (required ? "1" : "0")
+                          + "\"/></r>");
+    }
+    QString archivePath() const { return service.dataFolder() + "/service/files/update.zip"; }
+    // One check; `onWindow` runs once the window's modal run has begun.
+    int runCheck(KROUpdateWindowController& window, std::function<void(KROUpdateWindowController&)> onWindow = {})
+    {
+        QObject::connect(
+            &window, &KROUpdateWindowController::windowShown, &window,
+            [&window, onWindow] {
+                if (onWindow)
+                    onWindow(window);
+            },
+            Qt::QueuedConnection);
+        QTimer::singleShot(30000, &window, [&window] { window.clickClose(); }); // never wait for ever
+        service.service().clearRequestLog();
+        return window.checkUpdate();
+    }
+
+    TempDir temp;
+    SamplePrintService service;
+    KROAppllicationDelegate delegate;
+    QStringList alerts;
+    QStringList opened;
+};
+
+TEST_F(SoftwareUpdate, TheShippedListOffersNoUpdateToTheVersionThatAsks)
+{
+    KROUpdateWindowController window(delegate);
+    EXPECT_EQ(runCheck(window), 0);
+    EXPECT_FALSE(window.windowWasShown());
+    EXPECT_EQ(window.foundVersion(), "2.0.1.3");
+    EXPECT_EQ(service.interfaceRequests(), QStringList{"/if.php?CMD=PGUPD&OS=M&TYPE=C&CLIENTID=KN1&VER=2.0.1.3&PARAM="});
+    EXPECT_TRUE(service.service().postBodies().isEmpty());
+}
+
+TEST_F(SoftwareUpdate, WhichListedVersionCounts)
+{
+    struct Case {
+        const char* name;
+        QByteArray checks;
+        int result;
+        const char* version;
+    } cases[] = {
+        {"older", "<check language=\"ALL\" office=\"ALL\"><app os=\"M\" version=\"2.0.1.2\"><p url=\"https://u/a.zip\" "
+                  "checksum=\"c\"/></app></check>",
+         0, "2.0.1.2"},
+        {"the last matching module decides",
+         "<check language=\"ALL\" office=\"ALL\"><app os=\"M\" version=\"3.0.0.0\"><p url=\"https://u/a.zip\"/></app>"
+         "</check><check language=\"en\" office=\"LUM1\"><app os=\"W\" version=\"9.0.0.0\"><p url=\"https://u/w.zip\"/>"
+         "</app><app os=\"M\" version=\"2.0.1.3\"><p url=\"https://u/b.zip\"/></app></check>",
+         0, "2.0.1.3"},
+        {"lower-case all is no wildcard",
+         "<check language=\"ALL\" office=\"all\"><app os=\"M\" version=\"9.0.0.0\"><p url=\"https://u/a.zip\"/></app></check>",
+         0, ""},
+        {"another office", "<check language=\"ALL\" office=\"JP1\"><app os=\"M\" version=\"9.0.0.0\"><p url=\"https://u/a.zip\"/>"
+                           "</app></check>",
+         0, ""},
+        {"a version without an address", "<check language=\"EN\" office=\"lum1\"><app os=\"M\" version=\"9.0\"/></check>", -6,
+         "9.0"},
+        {"no check", "", -4, ""},
+    };
+    for (const Case& c : cases) {
+        service.write("service/pgupd.xml", "<?xml version=\"1.0\"?><update>" + c.checks + "</update>");
+        KROUpdateWindowController window(delegate);
+        EXPECT_EQ(runCheck(window), c.result) << c.name;
+        EXPECT_EQ(window.foundVersion(), c.version) << c.name;
+        EXPECT_FALSE(window.windowWasShown()) << c.name;
+    }
+    service.write("service/pgupd.xml", "");
+    KROUpdateWindowController unparsable(delegate);
+    EXPECT_EQ(runCheck(unparsable), -3);
+    service.write("service/pgupd.xml", "<?xml version=\"1.0\"?><update><check language=\"\xFF\"/></update>");
+    KROUpdateWindowController notText(delegate);
+    EXPECT_EQ(runCheck(notText), -2);
+    UserDefaults::standard().remove("office");
+    service.write("service/pgupd.xml", "<?xml version=\"1.0\"?><update><check/></update>");
+    KROUpdateWindowController noOffice(delegate);
+    EXPECT_EQ(runCheck(noOffice), -5);
+    service.service().stop();
+    KROUpdateWindowController noService(delegate);
+    EXPECT_EQ(runCheck(noService), -1);
+}
+
+TEST_F(SoftwareUpdate, ClosingAnOptionalUpdateGivesThreeARequiredOneFour)
+{
+    for (const bool required : {false, true}) {
+        offer("2.0.2.0", QString(64, 'a'), "LUM1", required);
+        KROUpdateWindowController window(delegate);
+        QString guidance;
+        EXPECT_EQ(runCheck(window,
+                           [&guidance](KROUpdateWindowController& w) {
+                               guidance = w.guidanceText();
+                               w.clickClose();
+                           }),
+                  required ? 4 : 3);
+        EXPECT_TRUE(window.windowWasShown());
+        EXPECT_EQ(window.isRequired(), required);
+        EXPECT_EQ(guidance, localizedString(required ? "STR_UPDATE_FORCING_UPDATE" : "STR_UPDATE_UPDATE"));
+        ASSERT_EQ(service.service().postBodies().size(), 1);
+        EXPECT_EQ(service.service().postBodies()[0],
+                  "CMD=QRY_VERSION&CLIENTTYPE=M&USERTYPE=C&CLIENTID=KN2&MODCOUNT=1&MODULE1=MacLumoraEditor&MAJOR1=2"
+                  "&MINOR1=0&RELEASE1=1&BUILD1=3");
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(SoftwareUpdate, ARequirementNeedsAMatchingModuleCount)
+{
+    const char* replies[] = {
+        "<r result=\"1\" modcount=\"1\"><module requireUpdate=\"1\"/></r>",
+        "<r result=\"0\" modcount=\"2\"><module requireUpdate=\"1\"/></r>",
+        "<r result=\"0\" modcount=\"0\"/>",
+        "not xml",
+    };
+    offer("2.0.2.0", QString(64, 'a'));
+    for (const char* reply : replies) {
+        service.write("service/qry_version.xml", reply);
+        KROUpdateWindowController window(delegate);
+        EXPECT_FALSE(window.queryRequireUpdate()) << reply;
+    }
+}
+
+TEST_F(SoftwareUpdate, AnUpdateIsVerifiedAndUnpackedIntoAFolderOfTheUser)
+{
+    ASSERT_TRUE(writeZip(archivePath(), {{"docs/readme.txt", "Install me by hand.\n"},
+                                         {"scripts\\postflight", "#!/bin/sh\necho never run\n"},
+                                         {"empty/", ""}}));
+    // The list's checksum is upper case; the digest is lower case.
+    offer("2.1.0.0", KROSha256::getFileSha256(archivePath()).toUpper());
+    KROUpdateWindowController window(delegate);
+    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), 2);
+
+    const QString folder = window.installFolder();
+    EXPECT_EQ(folder, QDir::homePath() + "/Downloads/Lumora Editor 2.1.0.0");
+    EXPECT_EQ(filesBelow(folder), (QStringList{"docs/readme.txt", "scripts/postflight"}));
+    EXPECT_TRUE(QFileInfo(folder + "/empty").isDir());
+    EXPECT_EQ(readAll(folder + "/docs/readme.txt"), "Install me by hand.\n");
+    const QFileInfo script(folder + "/scripts/postflight");
+    EXPECT_FALSE(script.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    EXPECT_EQ(script.lastModified().date(), QDate(2026, 3, 5));
+    // The window names the folder; the update notes were opened.
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(folder));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].contains("CMD=LINK") && opened[0].contains("PARAM=4108"));
+
+    // A second update of that version goes beside the first.
+    KROUpdateWindowController second(delegate);
+    EXPECT_EQ(runCheck(second, [](KROUpdateWindowController& w) { w.clickUpdate(); }), 2);
+    EXPECT_EQ(second.installFolder(), folder + " (2)");
+}
+
+TEST_F(SoftwareUpdate, AWrongChecksumDeletesTheArchiveAndUnpacksNothing)
+{
+    ASSERT_TRUE(writeZip(archivePath(), {{"a.txt", "a"}}));
+    offer("2.1.0.0", QString(64, '0'));
+    KROUpdateWindowController window(delegate);
+    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), -7);
+    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_FAIL")});
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Downloads"));
+}
+
+TEST_F(SoftwareUpdate, AFailedDownloadShowsWhyAndClosingGivesThree)
+{
+    offer("2.1.0.0", QString(64, '0'));
+    QFile::remove(archivePath());
+    KROUpdateWindowController window(delegate);
+    QObject::connect(&window, &KROUpdateWindowController::downloadFailed, &window, [&window] {
+        EXPECT_EQ(window.guidanceText(), localizedString("STR_UPDATE_ERR_URL_NOT_EXIST"));
+        window.clickCancel(); // after a failure the stop button ends the run without asking
+    });
+    window.setQuestionHandler([](const QString&, const QString&) {
+        ADD_FAILURE() << "asked after a failure";
+        return true;
+    });
+    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), 3);
+}
+
+TEST_F(SoftwareUpdate, StoppingAsksAndOnlyYesStops)
+{
+    offer("2.1.0.0", QString(64, '0'));
+    KROUpdateWindowController window(delegate);
+    int asked = 0;
+    window.setQuestionHandler([&asked](const QString&, const QString&) { return ++asked == 2; });
+    EXPECT_EQ(runCheck(window,
+                       [](KROUpdateWindowController& w) {
+                           w.clickCancel(); // No: the window stays
+                           EXPECT_TRUE(w.isVisible());
+                           w.clickCancel(); // Yes
+                       }),
+              3);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(SoftwareUpdateArchive, EntriesThatLeaveTheFolderOrCannotBeReadFailTheExtraction)
+{
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+    };
+    const Case cases[] = {
+        {"parent folder", {{"ok.txt", "fine"}, {"../evil.txt", "x"}}},
+        {"parent folder with backslashes", {{"docs\\..\\..\\evil.txt", "x"}}},
+        {"absolute name", {{"/tmp/evil.txt", "x"}}},
+        {"drive name", {{"C:\\evil.txt", "x"}}},
+        {"link", {{"evil", "/etc/passwd", true}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString zip = dir.file("update.zip");
+        ASSERT_TRUE(writeZip(zip, c.entries)) << c.name;
+        const QString folder = dir.file("out/inner");
+        EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, folder)) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.file("out/evil.txt"))) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.file("evil.txt"))) << c.name;
+        EXPECT_FALSE(QFileInfo(folder + "/evil").isSymLink()) << c.name;
+    }
+
+    // A damaged entry (its checksum no longer matches) is a failure, not a partial success.
+    TempDir dir;
+    const QString zip = dir.file("update.zip");
+    const QByteArray content(3000, 'q');
+    ASSERT_TRUE(writeZip(zip, {{"data.bin", content, false, true}}));
+    QByteArray bytes = readAll(zip);
+    const qsizetype at = bytes.indexOf(content);
+    ASSERT_GT(at, 0);
+    bytes[at + 100] = 'Q';
+    QFile damaged(zip);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes);
+    damaged.close();
+    EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, dir.file("out")));
+    // Not an archive at all.
+    EXPECT_FALSE(KROUpdateWindowController::extractArchive(dir.write("plain.zip", "plain text"), dir.file("out2")));
+}
+
+} // namespace

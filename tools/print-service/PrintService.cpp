@@ -1,0 +1,305 @@
+#include "PrintService.h"
+
+#include "foundation/codec/KROSha256.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "platform/SafePath.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace lumora::printservice {
+
+namespace {
+
+// Reply files are small; anything larger is not a reply of this service.
+constexpr qint64 kMaxReplyFileSize = 8 * 1024 * 1024;
+
+struct ServiceCommand {
+    const char* command;
+    const char* charset;
+    bool attachment; // the application saves the reply as a file
+};
+
+// Commands whose reply form is fixed apart from UTF-8 text shown in place.
+constexpr ServiceCommand kServiceCommands[] = {
+    {"GETIMAGE", "Shift_JIS", false},
+    {"GETBANNER", "Shift_JIS", false},
+    {"PGUPD", "UTF-8", true},
+    {"XMLUPD", "UTF-8", true},
+};
+
+const ServiceCommand* serviceCommandNamed(const std::string& command)
+{
+    for (const ServiceCommand& c : kServiceCommands)
+        if (command == c.command)
+            return &c;
+    return nullptr;
+}
+
+std::optional<QByteArray> readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxReplyFileSize)
+        return std::nullopt;
+    return file.readAll();
+}
+
+// A file below `folder` named by a request path: no "..", no absolute name, no link on the way.
+std::optional<QString> servedFilePath(const QString& folder, const std::string& requested)
+{
+    const std::optional<QString> joined =
+        safeJoinPath(folder, QString::fromUtf8(requested.c_str()), /*allowSubfolders=*/true);
+    if (!joined)
+        return std::nullopt;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(*joined).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalFile.isEmpty()
+        || !canonicalFile.startsWith(canonicalFolder + QLatin1Char('/')) || !QFileInfo(canonicalFile).isFile())
+        return std::nullopt;
+    if (canonicalFile != QDir::cleanPath(QFileInfo(*joined).absoluteFilePath()))
+        return std::nullopt; // a link somewhere on the way
+    return canonicalFile;
+}
+
+QByteArray xmlAttributeEscaped(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return out.toUtf8();
+}
+
+} // namespace
+
+struct PrintService::Impl {
+    QString data;
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+    int port = -1;
+    mutable std::mutex logMutex;
+    QStringList log;
+    QStringList posts;
+
+    QString serviceFolder() const { return data + QStringLiteral("/service"); }
+    QString rootFolder() const { return data + QStringLiteral("/root"); }
+    QByteArray base() const { return QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(port); }
+
+    // Fills the placeholders of a reply file.
+    QByteArray filled(QByteArray reply, const httplib::Request& request) const
+    {
+        reply.replace("{{BASE}}", base());
+        QByteArray version;
+        for (const char c : request.get_param_value("VER"))
+            if ((c >= '0' && c <= '9') || c == '.')
+                version += c;
+        reply.replace("{{VER}}", version);
+        static const QByteArray open = "{{SHA256:";
+        for (qsizetype at = reply.indexOf(open); at >= 0; at = reply.indexOf(open, at)) {
+            const qsizetype end = reply.indexOf("}}", at);
+            if (end < 0)
+                break;
+            const QString name = QString::fromUtf8(reply.mid(at + open.size(), end - at - open.size()));
+            const std::optional<QString> path = servedFilePath(data, name.toStdString());
+            const QByteArray digest = path ? KROSha256::getFileSha256(*path).toLatin1() : QByteArray();
+            reply.replace(at, end + 2 - at, digest);
+            at += digest.size();
+        }
+        return reply;
+    }
+
+    // Every definition file of "root" at its own version, fetched from /root.
+    QByteArray generatedDefinitionList() const
+    {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<update>\n"
+                         "  <check language=\"ALL\" office=\"ALL\">\n";
+        const QDir root(rootFolder());
+        QDirIterator it(rootFolder(), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        for (const QString& file : files) {
+            QString id, version;
+            if (QFileInfo(file).isSymLink() || !KROUtilsFiles::getXmlFileVersion(file, &id, &version))
+                continue;
+            const QString relative = root.relativeFilePath(file);
+            xml += "    <file id=\"" + xmlAttributeEscaped(id) + "\" version=\"" + xmlAttributeEscaped(version)
+                   + "\">\n      <item url=\"" + base() + "/root/" + xmlAttributeEscaped(relative)
+                   + "\" target=\"/" + xmlAttributeEscaped(relative) + "\" checksum=\""
+                   + KROSha256::getFileSha256(file).toLatin1() + "\"/>\n    </file>\n";
+        }
+        xml += "  </check>\n</update>\n";
+        return xml;
+    }
+
+    void answerCommand(const httplib::Request& request, httplib::Response& response) const
+    {
+        const std::string command = request.get_param_value("CMD");
+        if (command == "LINK") {
+            const std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lumora sample print "
+                                     "service</title></head><body><p>Page "
+                                     + QString::fromStdString(request.get_param_value("PARAM"))
+                                           .toHtmlEscaped()
+                                           .toStdString()
+                                     + " of the sample print service.</p></body></html>";
+            response.set_content(page, "text/html; charset=utf-8");
+            return;
+        }
+        if (command.empty() || command.size() > 64
+            || !QRegularExpression(QStringLiteral("^[A-Z0-9_]+$")).match(QString::fromStdString(command)).hasMatch()) {
+            response.status = 400;
+            return;
+        }
+        const ServiceCommand* known = serviceCommandNamed(command);
+        const QString lower = QString::fromStdString(command).toLower();
+        std::optional<QByteArray> reply = readSmallFile(serviceFolder() + QLatin1Char('/') + lower + ".xml");
+        if (!reply && command == "XMLUPD")
+            reply = generatedDefinitionList();
+        if (!reply) {
+            response.status = 404;
+            return;
+        }
+        const std::string charset = known ? known->charset : "UTF-8";
+        const QByteArray body = filled(*reply, request);
+        response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=" + charset);
+        if (known && known->attachment)
+            response.set_header("Content-Disposition", "attachment; filename=\"" + lower.toStdString() + ".xml\"");
+    }
+
+    void answerFile(const QString& folder, const httplib::Request& request, httplib::Response& response) const
+    {
+        const std::optional<QString> path = servedFilePath(folder, request.matches[1]);
+        std::optional<QByteArray> bytes = path ? readSmallFile(*path) : std::nullopt;
+        if (!bytes) {
+            response.status = 404;
+            return;
+        }
+        const std::string type = path->endsWith(QLatin1String(".xml")) ? "text/xml" :
+                                 path->endsWith(QLatin1String(".png")) ? "image/png" :
+                                 path->endsWith(QLatin1String(".jpg")) ? "image/jpeg" :
+                                 path->endsWith(QLatin1String(".zip")) ? "application/zip" :
+                                                                          "application/octet-stream";
+        response.set_content(bytes->constData(), size_t(bytes->size()), type);
+        response.set_header("Content-Disposition",
+                            "attachment; filename=\"" + QFileInfo(*path).fileName().toStdString() + "\"");
+    }
+
+    void answerOrder(const httplib::Request& request, httplib::Response& response)
+    {
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            posts.append(QString::fromStdString(request.body));
+        }
+        const std::string command = request.get_param_value("CMD");
+        QByteArray reply;
+        if (command == "QRY_VERSION") {
+            reply = readSmallFile(serviceFolder() + QStringLiteral("/qry_version.xml"))
+                        .value_or(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<r result=\"0\" modcount=\"1\"><module requireUpdate=\"0\"/></r>\n"));
+        } else {
+            reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r result=\"1\"/>\n";
+        }
+        const QByteArray body = filled(reply, request);
+        response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=UTF-8");
+    }
+};
+
+PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl>())
+{
+    d_->data = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
+    Impl* d = d_.get();
+    // Noted before the reply is sent, so a caller that has its answer finds its request here.
+    d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
+        std::lock_guard<std::mutex> lock(d->logMutex);
+        d->log.append(QString::fromStdString(request.method + " " + request.target));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    d->server.Get("/if.php", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerCommand(request, response);
+    });
+    d->server.Get(R"(/files/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerFile(d->serviceFolder() + QStringLiteral("/files"), request, response);
+    });
+    d->server.Get(R"(/root/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerFile(d->rootFolder(), request, response);
+    });
+    d->server.Post("/order", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerOrder(request, response);
+    });
+}
+
+PrintService::~PrintService() { stop(); }
+
+bool PrintService::start(int port)
+{
+    if (d_->thread.joinable())
+        return true;
+    if (port < 0 || port > 65535)
+        return false;
+    if (port == 0) {
+        d_->port = d_->server.bind_to_any_port("127.0.0.1");
+        if (d_->port <= 0)
+            return false;
+    } else {
+        if (!d_->server.bind_to_port("127.0.0.1", port))
+            return false;
+        d_->port = port;
+    }
+    // The socket listens from here on: requests made before the loop runs wait for it.
+    d_->finished = false;
+    d_->thread = std::thread([d = d_.get()] {
+        d->server.listen_after_bind();
+        d->finished = true;
+    });
+    return true;
+}
+
+void PrintService::stop()
+{
+    if (!d_->thread.joinable())
+        return;
+    // A stop before the accept loop runs would be lost, and the loop would then wait for ever.
+    while (!d_->server.is_running() && !d_->finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d_->server.stop();
+    d_->thread.join();
+}
+
+int PrintService::port() const { return d_->port; }
+
+QString PrintService::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(d_->port); }
+
+QString PrintService::dataFolder() const { return d_->data; }
+
+QStringList PrintService::requestLog() const
+{
+    std::lock_guard<std::mutex> lock(d_->logMutex);
+    return d_->log;
+}
+
+QStringList PrintService::postBodies() const
+{
+    std::lock_guard<std::mutex> lock(d_->logMutex);
+    return d_->posts;
+}
+
+void PrintService::clearRequestLog()
+{
+    std::lock_guard<std::mutex> lock(d_->logMutex);
+    d_->log.clear();
+    d_->posts.clear();
+}
+
+} // namespace lumora::printservice
