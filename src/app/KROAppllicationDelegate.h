@@ -443,6 +443,9 @@ public:
     MenuState menuState() const;
     // Enabled and check state of an action in a state (check from the stored settings).
     static bool menuActionEnabled(const QString& action, const MenuState& state);
+    // The shipped materials put back over the user's: files of the shipped folder and of its
+    // sub-folders (one level) replace the user's of the same name; the user's other entries stay.
+    static bool replacePreset(const QString& userFolder, const QString& originalFolder);
     bool validateMenuItem(QAction* item);
     // Runs a menu action; `item` is the menu item (may be null).
     void performMenuAction(const QString& action, QAction* item);

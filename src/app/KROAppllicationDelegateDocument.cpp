@@ -350,6 +350,8 @@ bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& p
         askQuestion(docText("STR_COMMON_WARNING_TITLE"),
                     docText("STR_WARNING_BROKEN_LINK_OPENPROJECT").replace(QStringLiteral("%@"), missing),
                     {docText("STR_COMMON_OK_BTN")});
+    if (album_ && storedBookQueueId() != -1 && (album_->saveMode() == 2 || album_->saveMode() == 3))
+        album_->checkUpdatingthumbnailsForAllPage();
     if (ok) {
         NotificationCenter::defaultCenter().post(QStringLiteral("CreateNewAlbum"), QVariant::fromValue<void*>(album_.get()));
         startShipDateTimer();

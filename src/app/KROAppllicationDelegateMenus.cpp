@@ -3,7 +3,9 @@
 #include "app/KROAppllicationDelegate.h"
 #include "app/KROConfigurationData.h"
 #include "app/LORMainWindowController.h"
+#include "foundation/extensions/FileManagerExtensions.h"
 #include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "model/KROAlbumObject.h"
 #include "model/KROPageObject.h"
 #include "platform/NotificationCenter.h"
@@ -12,12 +14,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace lumora {
 
@@ -48,6 +53,21 @@ const MenuTitle kTopMenus[] = {{0, nullptr},
                                {3, "STR_MENU_M_SHOW"},
                                {4, "STR_MENU_M_TOOL"},
                                {6, "STR_MENU_M_HELP"}};
+
+// One shipped file over the user's: copied beside it and renamed in, so a failed copy leaves the
+// user's file as it was.
+bool copyPresetFileOver(const QString& source, const QString& target)
+{
+    const QString staging = target + QStringLiteral(".preset-copy");
+    QFile::remove(staging);
+    if (!QFile::copy(source, staging))
+        return false;
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(staging);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -137,6 +157,42 @@ QList<QPair<QString, QString>> KROAppllicationDelegate::zoomMenuEntries(const QV
         entries = {{menuText("STR_MENU_M_RATE_FIT"), QStringLiteral("magFit:")},
                    {menuText("STR_MENU_M_RATE_INPUT"), QStringLiteral("magInput:")}};
     return entries;
+}
+
+bool KROAppllicationDelegate::replacePreset(const QString& userFolder, const QString& originalFolder)
+{
+    const QDir shipped(originalFolder);
+    if (!shipped.exists())
+        return false;
+    if (!QFileInfo(userFolder).isDir() && !QDir().mkdir(userFolder))
+        return false;
+    bool ok = true;
+    const QDir user(userFolder);
+    const QFileInfoList entries = shipped.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString target = user.filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (QFileInfo(target).exists() && !QFileInfo(target).isDir())
+                QFile::remove(target);
+            if (!QFileInfo(target).isDir() && !QDir().mkdir(target)) {
+                ok = false;
+                continue;
+            }
+            const QFileInfoList files = QDir(entry.filePath()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+            for (const QFileInfo& file : files) {
+                if (!file.isSymLink())
+                    ok = copyPresetFileOver(file.filePath(), QDir(target).filePath(file.fileName())) && ok;
+            }
+        } else {
+            if (QFileInfo(target).isDir())
+                ok = FileManagerExtensions::removeItemAtPath(target, true) && ok;
+            ok = copyPresetFileOver(entry.filePath(), target) && ok;
+        }
+    }
+    const bool modes = FileManagerExtensions::changeDirAttributesByRecursive(FileAttributes{0755u}, FileAttributes{0644u}, userFolder);
+    return ok && modes;
 }
 
 void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
@@ -436,6 +492,8 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
                         {menuText("STR_UPDATE_WARNING_BOOK_RUNNING_OK_BTN")});
             return;
         }
+        if (!checkServerConnect(QUrl(serviceQueryUrl(QStringLiteral("PGUPD"))).host()))
+            return;
         const int software = hooks_.checkSoftwareUpdate();
         const int definitions = hooks_.checkDefinitionUpdate();
         if (definitions == 1)
@@ -445,6 +503,13 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
                         {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
         else if (software < 0 || definitions < 0)
             askQuestion(menuText("STR_UPDATE_FAIL_NEWVERSION"), QString(), {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
+    } else if (action == QLatin1String("returnPreset:")) {
+        if (askQuestion(menuText("STR_WARNING_PRISET_FORMAT_TITLE"), menuText("STR_WARNING_PRISET_FORMAT"),
+                        {menuText("STR_WARNING_PRISET_FORMAT_YES_BTN"), menuText("STR_WARNING_PRISET_FORMAT_NO_BTN")}) != 0)
+            return;
+        replacePreset(KROUtilsPaths::katanukiRootFolderPath(), KROUtilsPaths::katanukiOriginalRootFolderPath());
+        replacePreset(KROUtilsPaths::sloppyBorderRootFolderPath(), KROUtilsPaths::sloppyBorderOriginalRootFolderPath());
+        replacePreset(KROUtilsPaths::boxRootFolderPath(), KROUtilsPaths::boxOriginalRootFolderPath());
     } else if (action == QLatin1String("checkGuideLineAndFixedBox:")) {
         if (!album_)
             return;

@@ -122,6 +122,8 @@ public:
     // --- queries over all pages ---
     // Every page has content of the user's (true for a book without pages).
     bool isUserChanged() const;
+    // Every page checks its thumbnails against its linked pictures.
+    void checkUpdatingthumbnailsForAllPage();
     // Every page finds its pictures; otherwise the first page's report of a missing one.
     bool existAllImageFilePath(QString* missingPath) const;
     bool isGuideLine() const;

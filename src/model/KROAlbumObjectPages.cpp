@@ -72,6 +72,12 @@ bool KROAlbumObject::isUserChanged() const
     return everyPage(_pageObjectArray, [](const KROPageObject& p) { return p.isUserChanged(); });
 }
 
+void KROAlbumObject::checkUpdatingthumbnailsForAllPage()
+{
+    for (const auto& page : _pageObjectArray)
+        page->checkUpdatingthumbnails();
+}
+
 bool KROAlbumObject::existAllImageFilePath(QString* missingPath) const
 {
     return everyPage(_pageObjectArray, [&](const KROPageObject& p) { return p.existAllImageFilePath(missingPath); });

@@ -9,6 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "support/TempDir.h"
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -201,6 +205,49 @@ TEST(Menus, SettingCommandsStoreAndAnnounce)
     EXPECT_EQ(UserDefaults::standard().dictionary("DocumentWindowSetting").value("DocumentWindowMarkEliminateTxt").toInt(), 1);
     EXPECT_EQ(posted.back(), "AutoEliminate");
     UserDefaults::standard().removeAll();
+}
+
+} // namespace
+
+namespace {
+
+// Shipped materials over the user's: same names replaced (also one folder down), the user's own
+// entries kept, a file standing where the shipped folder has a folder replaced, modes normalised.
+TEST(Menus, RestoringTheShippedMaterialsKeepsTheUsersOwn)
+{
+    lumora::testing::TempDir dir;
+    const QString shipped = dir.path() + QStringLiteral("/shipped");
+    const QString user = dir.path() + QStringLiteral("/user");
+    dir.write(QStringLiteral("shipped/heart.png"), "shipped heart");
+    dir.write(QStringLiteral("shipped/cat1/star.png"), "shipped star");
+    dir.write(QStringLiteral("shipped/cat2/moon.png"), "shipped moon");
+    dir.write(QStringLiteral("shipped/cat1/deep/far.png"), "two levels down");
+    dir.write(QStringLiteral("user/heart.png"), "user's edited heart");
+    dir.write(QStringLiteral("user/mine.png"), "user's own");
+    dir.write(QStringLiteral("user/cat1/star.png"), "user's star");
+    dir.write(QStringLiteral("user/cat1/extra.png"), "user's extra");
+    dir.write(QStringLiteral("user/cat2"), "a file where a folder belongs");
+    QFile(user + QStringLiteral("/mine.png")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    EXPECT_TRUE(D::replacePreset(user, shipped));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/heart.png")), QByteArray("shipped heart"));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/cat1/star.png")), QByteArray("shipped star"));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/cat1/extra.png")), QByteArray("user's extra"));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/mine.png")), QByteArray("user's own"));
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/cat1/deep")));
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/heart.png.preset-copy")));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/cat2/moon.png")), QByteArray("shipped moon"));
+    const auto modeOf = [](const QString& path) {
+        return std::filesystem::status(path.toStdString()).permissions() & std::filesystem::perms::mask;
+    };
+    EXPECT_EQ(modeOf(user + QStringLiteral("/mine.png")), std::filesystem::perms(0644));
+    EXPECT_EQ(modeOf(user + QStringLiteral("/cat1")), std::filesystem::perms(0755));
+
+    // A missing user folder is made; a missing shipped folder changes nothing.
+    EXPECT_TRUE(D::replacePreset(dir.path() + QStringLiteral("/fresh"), shipped));
+    EXPECT_EQ(dir.read(dir.path() + QStringLiteral("/fresh/cat2/moon.png")), QByteArray("shipped moon"));
+    EXPECT_FALSE(D::replacePreset(user, dir.path() + QStringLiteral("/none")));
+    EXPECT_EQ(dir.read(user + QStringLiteral("/mine.png")), QByteArray("user's own"));
 }
 
 } // namespace

@@ -119,6 +119,12 @@ std::optional<QString> StringExtensions::stringWithFormat(const QString& format,
         QString segment = segments.at(i);
         if (i == 0 && segment.isEmpty())
             continue;
+        // Text before the first "%" is plain text: counted as a placeholder, a name format such
+        // as "book_%s.pdf" would never match its parameters.
+        if (i == 0) {
+            work.append({segment, false});
+            continue;
+        }
         if (segment.isEmpty()) {
             work.append({QStringLiteral("%"), false});
             continue;

@@ -27,7 +27,8 @@ struct StringExtensions {
     // the parameter's text) and "%d"/"%i" (its integer); "%%" is a percent sign. A parameter whose
     // type text is not empty is used as its 32-bit integer value. The format often comes from
     // definition files, so it is never handed to printf: any other conversion, unequal array
-    // counts or a placeholder count that differs from the parameters give nothing.
+    // counts or a placeholder count that differs from the parameters give nothing. Text before the
+    // first "%" is kept as it stands.
     static std::optional<QString> stringWithFormat(const QString& format, const QVariantList& params,
                                                    const QStringList& types);
 

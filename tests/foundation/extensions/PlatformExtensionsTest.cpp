@@ -62,6 +62,11 @@ TEST(StringExtensions, FormatWithParameterArraysSubstitutesOnlyKnownPlaceholders
     EXPECT_EQ(StringExtensions::stringWithFormat("%@ pages", {QString("24x")}, {"d"}), QString("24 pages"));
     EXPECT_EQ(StringExtensions::stringWithFormat("%d%%", {50}, {"d"}), QString("50"));       // trailing text dropped
     EXPECT_EQ(StringExtensions::stringWithFormat("%S/%%%d", {QString("a"), 5}, {"", "d"}), QString("a/%5"));
+    // Leading text is text, not a placeholder.
+    EXPECT_EQ(StringExtensions::stringWithFormat("book_%s.pdf", {QString("x")}, {""}), QString("book_x.pdf"));
+    EXPECT_EQ(StringExtensions::stringWithFormat("LOR_%s_%d", {QString("a"), 7}, {"", "d"}), QString("LOR_a_7"));
+    EXPECT_FALSE(StringExtensions::stringWithFormat("book_%s.pdf", {QString("x"), QString("y")}, {"", ""}));
+    EXPECT_EQ(StringExtensions::stringWithFormat("no conversions", {}, {}), QString(""));
     // Conversions that would read or write memory in printf are refused.
     for (const char* hostile : {"%n", "%x", "%s%p", "%5d", "%ld"})
         EXPECT_FALSE(StringExtensions::stringWithFormat(hostile, QVariantList(QString(hostile).count('%'), 1),
