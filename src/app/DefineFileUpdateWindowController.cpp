@@ -118,10 +118,7 @@ int DefineFileUpdateWindowController::checkDefineFileVersion()
     // The list goes to the run's private folder under a name of ours, never the one the server
     // suggests, and is deleted once read.
     downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
-    net::HttpOptions options;
-    options.timeoutMs = KROServiceQuery::kTimeoutMs;
-    options.connectTimeoutMs = KROServiceQuery::kTimeoutMs;
-    options.bypassCache = true;
+    const net::HttpOptions options = KROServiceQuery::queryOptions();
     isDownloadXmlFile_ = true;
     const net::HttpResponse response =
         net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("XMLUPD")), downloadSavePath_);

@@ -135,12 +135,18 @@ QString KROServiceQuery::queryUrl(const QString& baseUrl, const QString& command
     return url;
 }
 
-std::optional<QByteArray> KROServiceQuery::send(const QString& url)
+net::HttpOptions KROServiceQuery::queryOptions()
 {
     net::HttpOptions options;
     options.timeoutMs = kTimeoutMs;
     options.connectTimeoutMs = kTimeoutMs;
     options.bypassCache = true;
+    return options;
+}
+
+std::optional<QByteArray> KROServiceQuery::send(const QString& url)
+{
+    net::HttpOptions options = queryOptions();
     options.maxResponseBytes = kMaxReplyBytes;
     const net::HttpResponse response = net::HttpClient(options).get(url);
     if (!response.ok())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/HttpClient.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,8 @@ public:
     // command.
     static QString queryUrl(const QString& baseUrl, const QString& command, const QVariantMap& values,
                             const QString& version);
+    // How every query and list download goes out: the query time-out, no cache.
+    static net::HttpOptions queryOptions();
     // The reply of a query; nothing on any transport failure or an HTTP error status.
     static std::optional<QByteArray> send(const QString& url);
 

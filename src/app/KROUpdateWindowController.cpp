@@ -173,10 +173,7 @@ int KROUpdateWindowController::checkNewVersion()
 {
     // The list goes to the run's private folder under a name of ours and is deleted once read.
     downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
-    net::HttpOptions options;
-    options.timeoutMs = KROServiceQuery::kTimeoutMs;
-    options.connectTimeoutMs = KROServiceQuery::kTimeoutMs;
-    options.bypassCache = true;
+    const net::HttpOptions options = KROServiceQuery::queryOptions();
     isDownloadXmlFile_ = true;
     const net::HttpResponse response =
         net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("PGUPD")), downloadSavePath_);
