@@ -52,6 +52,9 @@ public:
 
     QVariantMap systemSettingKRODic() const override { return systemSetting_; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override;
+    // The configuration store of the application (KROConfigurationData).
+    QVariant configurationData(int category, long keyIndex) const override;
+    void setConfigurationData(const QVariant& value, int category, long keyIndex) override;
 
     // --- named system values ---
     QString getSystemValue(const QString& name) const override;

@@ -1,6 +1,7 @@
 // Named system values, parameter expansion and the character-set table.
 #include "app/KROAppllicationDelegate.h"
 
+#include "app/KROConfigurationData.h"
 #include "model/KROAlbumObject.h"
 #include "model/KROPageObject.h"
 #include "platform/Strings.h"
@@ -154,6 +155,16 @@ QString KROAppllicationDelegate::builtInSystemValue(const QString& name, bool* b
     }
     *builtIn = false;
     return {};
+}
+
+QVariant KROAppllicationDelegate::configurationData(int category, long keyIndex) const
+{
+    return KROConfigurationData::sharedInstance().configurationData(category, keyIndex);
+}
+
+void KROAppllicationDelegate::setConfigurationData(const QVariant& value, int category, long keyIndex)
+{
+    KROConfigurationData::sharedInstance().setConfigurationData(value, category, keyIndex);
 }
 
 QString KROAppllicationDelegate::getSystemValue(const QString& name) const

@@ -83,7 +83,7 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
     // Every cursor of the view, the overlay and the rulers is made by the overlay.
     _observers.emplace_back(center, center.addObserver(QStringLiteral("BOXOBJCURSOR"), [this](const Notification& n) {
         const QVariant cursor = n.userInfo.value(QStringLiteral("cursor"));
-        if (cursor.canConvert<QCursor>())
+        if (cursor.canConvert<QCursor>() && isKeyWindow())
             installCursor(cursor.value<QCursor>());
     }));
     _observers.emplace_back(center, center.addObserver(QStringLiteral("ChangeObjectInsideInfo"),
@@ -391,13 +391,15 @@ QImage KRODocumentView::renderRect(const QRect& dirtyRect)
     if (_rulerDraggMode == 1)
         drawRulerGuideLine(*ctx);
     if (_isSelectObjectDrag && !_oldDragRect.isEmpty()) {
-        // The rubber band: a thin dark outline over a light wash.
+        // The rubber band: a thin dashed grey frame on whole units.
         ctx->saveGState();
-        ctx->setFillColor(0.5, 0.5, 0.5, 0.15);
-        ctx->fillRect(_oldDragRect.minX(), _oldDragRect.minY(), _oldDragRect.width(), _oldDragRect.height());
-        ctx->setLineWidth(1);
-        ctx->setStrokeColor(0.2, 0.2, 0.2, 1);
-        ctx->strokeRect(_oldDragRect.minX(), _oldDragRect.minY(), _oldDragRect.width(), _oldDragRect.height());
+        ctx->setShouldAntialias(false);
+        ctx->setLineWidth(0.5);
+        ctx->setLineDash(0, {10, 4});
+        const double grey = 178.0 / 255.0;
+        ctx->setStrokeColor(grey, grey, grey, 1);
+        ctx->strokeRect(std::floor(_oldDragRect.minX()), std::floor(_oldDragRect.minY()),
+                        std::ceil(_oldDragRect.width()), std::ceil(_oldDragRect.height()));
         ctx->restoreGState();
     }
     updateHorizontalRuler();

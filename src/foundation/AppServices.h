@@ -84,6 +84,23 @@ public:
         (void)attributes;
         return {};
     }
+    // The application's display mode, stored in project files.
+    virtual qint64 displayMode() const { return 0; }
+    // The configuration store's value of a category and key (9 "ProofBookInfo": 0 "BookQueueID",
+    // 1 "LinkOption", 2 "AutoLinkage"); invalid when absent.
+    virtual QVariant configurationData(int category, long keyIndex) const
+    {
+        (void)category;
+        (void)keyIndex;
+        return {};
+    }
+    virtual void setConfigurationData(const QVariant& value, int category, long keyIndex)
+    {
+        (void)value;
+        (void)category;
+        (void)keyIndex;
+    }
+
     // The tool-button bar chooses a tool (the numbers of currentToolMode); changeSelectMode is
     // the arrow, resetToolMode the bar's initial tool.
     virtual void changeToolMode(int mode) { (void)mode; }

@@ -42,6 +42,7 @@ KROAlbumObject::KROAlbumObject() : _albumFilePath(localizedString(QStringLiteral
 {
     observeCopyMode();
     observePageCashRequests();
+    observePageCommands();
 }
 
 KROAlbumObject::KROAlbumObject(const QVariantMap& bookSpec) : KROAlbumObject()
@@ -52,6 +53,7 @@ KROAlbumObject::KROAlbumObject(const QVariantMap& bookSpec) : KROAlbumObject()
 
 KROAlbumObject::~KROAlbumObject()
 {
+    _pageCommandObservers.clear();
     _pageCashObserver.reset();
     deleteAlbum();
     // The writers hold only their bytes, but the run may end right after a book is released.

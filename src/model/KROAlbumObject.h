@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -15,11 +16,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace lumora {
 
 class ImageEffect;
+class PIController;
 
 // The open book. It is built from a book-definition dictionary (KROBookSpecReader) for the
 // product of the user defaults' "BookAttributes": the first page-set that lists the product
@@ -90,6 +93,9 @@ public:
     QVariantMap userDefDict() const { return _userDefDict; }
     void setUserDefDict(const QVariantMap& settings) { _userDefDict = settings; }
     void setCoverFinishData(const QString& coverFinish);
+    // The page file id of the page last copied through the page-copy file.
+    QString pagecopyFileID() const { return _pagecopyFileID; }
+    void setPagecopyFileID(const QString& id) { _pagecopyFileID = id; }
     bool isNoListenNoLinkedOverwriteAlert() const { return _isNoListenNoLinkedOverwriteAlert; }
     void setIsNoListenNoLinkedOverwriteAlert(bool on) { _isNoListenNoLinkedOverwriteAlert = on; }
     bool isEditFlagOfProofSystem() const { return _isEditFlagOfProofSystem; }
@@ -153,6 +159,88 @@ public:
     // pixels at the resolution of the page pasted into.
     gfx::Point getCopyOffsetPoint();
 
+    // ===== page commands (KROAlbumObjectPageCommands.cpp) =====
+    // The notifications of the page strip, the menus and the page editing view. A list of page
+    // indexes comes as the notification's object; a list holding anything but whole numbers of
+    // existing pages is refused as a whole, and a reorder must be a permutation of the pages.
+    void selectThumbnailNotification(const Notification& notification);
+    void closeThumbnailNotification(const Notification& notification);
+    void copyPage(const Notification& notification);
+    void pastePage(const Notification& notification);
+    void copyGuideline(const Notification& notification);
+    void pasteGuideline(const Notification& notification);
+    void replacePage(const Notification& notification);
+    void exportPageData(const Notification& notification);
+    void replacePageData(const Notification& notification);
+    void clearPage(const Notification& notification);
+
+    // The list as page positions; nothing when an element is no whole number of a page.
+    std::optional<std::vector<qint64>> pageIndexesFromList(const QVariant& list) const;
+    // Moves the pages: position i gets the page that was at order[i]; the pages moved take the
+    // names of their new position, and the page-cache files move along. False (nothing changed)
+    // unless `order` is a permutation of every page.
+    bool reorderPages(const std::vector<qint64>& order);
+
+    // Guide lines copied in pixels, so a page of another resolution gets them at the same pixels.
+    bool isCanPasteGuideLine() const { return _pasteGuideLineMode; }
+    QVariantMap copyGuideLineDict() const { return _copyGuideLineDict; }
+
+    // The copied page: the page-data file "PageCopy.tmp" in "cachePageCopy" of the user's data.
+    static QString pageCopyFolderPath();
+    static QString pageCopyFilePath();
+    bool isPageCopy() const { return !_pagecopyFileID.isEmpty(); }
+    // Every listed page has the copied page's layout.
+    bool canPageCopy(const QVariantList& indexes) const;
+    QString getPagecopyFileID() const { return _pagecopyFileID; }
+    void deletePageCopy();
+
+    // --- projects (run modally through the save and load worker) ---
+    bool saveProject(const QString& path, qint64 saveMode);
+    bool saveTemplateProject(const QString& path, const QString& watermarkText, bool isLockObject);
+    static std::unique_ptr<KROAlbumObject> loadProject(const QString& path, qint64* saveMode,
+                                                       qint64* saveFormatVersion);
+    static std::unique_ptr<KROAlbumObject> loadProjectFromOrder(const QString& path, qint64* saveMode);
+    // Gives every page its layout's ready-made content; the window's bar rises to `piEndValue`.
+    // False when an existing file did not load.
+    bool readDefaultSettingPageData(PIController* progress, double piEndValue);
+
+    // --- picture files over all pages ---
+    void moveToCacheDirectoryForAllImageFile();
+    bool moveToPackageFormatForAllImageFile(const QString& folder, bool link);
+    // The page index -> that page's picture-file description.
+    QVariantMap allImageFilePath() const;
+    void setAllImageFilePath(const QVariantMap& paths);
+    void organizerDataMoveCache();
+    // The organizer thumbnails of the book, given on to a converted book.
+    const std::vector<std::shared_ptr<KROOrganizerData>>& organizerThumbnailDatas() const
+    {
+        return _organizerThumbnailDatas;
+    }
+    void setOrganizerThumbnailDatas(const std::vector<std::shared_ptr<KROOrganizerData>>& datas)
+    {
+        _organizerThumbnailDatas = datas;
+    }
+
+    // --- fonts ---
+    // A text of some page uses a font that is not installed.
+    bool usingNotSystemFont() const;
+    // The test mode's list of the texts and their fonts, written where the user chooses.
+    void outPutTextObjctList();
+    // The rows of that list, header first.
+    QByteArray textObjectListData() const;
+    // The name proposed for the list: "LUMORA_FONT_<book>_<yyyymmdd>_<nn>", the first number not
+    // yet in `folder`, or the book's name when 1 to 99 are all taken.
+    static QString fontListProposedName(const QString& folder, const QString& bookName, const QDate& day);
+
+private:
+    void observePageCommands();
+    bool isShownPage(const KROPageObject* page) const;
+    std::vector<ObserverHandle> _pageCommandObservers;
+    QVariantMap _copyGuideLineDict;
+    bool _pasteGuideLineMode = false;
+    std::vector<std::shared_ptr<KROOrganizerData>> _organizerThumbnailDatas;
+    // ===== end of page commands =====
+
 private:
     void observeCopyMode();
     bool _copyMode = false;
@@ -186,3 +274,5 @@ private:
 };
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::KROPageObject*)

@@ -164,6 +164,8 @@ public:
     qint32 getUnitType() const { return _unit; }
     void setUnitType(qint32 unit) { _unit = unit; }
     gfx::Point originPoint() const { return _originPoint; }
+    // The origin of the page description.
+    gfx::Point initialOriginPoint() const { return _descriptionOriginPoint; }
     void setOriginPoint(gfx::Point point) { _originPoint = point; }
     // +(100, 100): the step between repeated pastes and created objects, in pixels.
     static gfx::Point shiftPoint(gfx::Point point) { return {point.x + 100, point.y + 100}; }

@@ -95,6 +95,19 @@ public:
     void updateAppInfo() override { ++appInfoUpdates; }
     bool downloadActualData(const QVariant& item) override { return download ? download(item) : true; }
 
+    // The display mode and the configuration store (category * 1000 + key -> value).
+    qint64 displayModeValue = 0;
+    QMap<long, QVariant> configuration;
+    qint64 displayMode() const override { return displayModeValue; }
+    QVariant configurationData(int category, long keyIndex) const override
+    {
+        return configuration.value(long(category) * 1000 + keyIndex);
+    }
+    void setConfigurationData(const QVariant& value, int category, long keyIndex) override
+    {
+        configuration.insert(long(category) * 1000 + keyIndex, value);
+    }
+
     // Definition parameters ("%userid", "#name"): the listed ones expand to their value, a listed
     // null value expands to nothing, others stay as written.
     QMap<QString, QString> paramElements;

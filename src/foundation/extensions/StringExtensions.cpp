@@ -157,4 +157,28 @@ ComparisonResult StringExtensions::finderCompare(const QString& receiver, const 
     return c < 0 ? OrderedAscending : (c > 0 ? OrderedDescending : OrderedSame);
 }
 
+ComparisonResult StringExtensions::compareForRepalace(const QString& receiver, const QString& other)
+{
+    auto weight = [](QChar c, QChar against) {
+        const int code = c.unicode();
+        const int otherCode = against.unicode();
+        const bool digit = code >= '0' && code <= '9';
+        return digit && otherCode >= '0' && otherCode <= 'z' ? code + 75 : code;
+    };
+    const qsizetype shorter = std::min(receiver.size(), other.size());
+    for (qsizetype i = 0; i < shorter; ++i) {
+        const QChar a = receiver.at(i);
+        const QChar b = other.at(i);
+        if (a == b)
+            continue;
+        const int wa = weight(a, b);
+        const int wb = weight(b, a);
+        if (wa != wb)
+            return wa < wb ? OrderedAscending : OrderedDescending;
+    }
+    if (receiver.size() == other.size())
+        return OrderedSame;
+    return receiver.size() < other.size() ? OrderedAscending : OrderedDescending;
+}
+
 } // namespace lumora

@@ -34,6 +34,11 @@ struct StringExtensions {
     // File-manager-like order: case-, width- and composition-insensitive, punctuation significant,
     // digit runs compared as numbers. Thread-safe.
     static ComparisonResult finderCompare(const QString& receiver, const QString& other);
+
+    // The order of picture file names for the JPEG replacement: character by character, a digit
+    // counting as its code plus 75 against a character from "0" to "z", so digits sort after
+    // letters; with no difference the shorter text first.
+    static ComparisonResult compareForRepalace(const QString& receiver, const QString& other);
 };
 
 } // namespace lumora

@@ -198,9 +198,9 @@ void PIController::loadWindow()
 int PIController::runModal()
 {
     loadWindow();
-    if (pendingCode_ >= 0) {
+    if (pendingCode_ != kNoPendingCode) {
         const int code = pendingCode_;
-        pendingCode_ = -1;
+        pendingCode_ = kNoPendingCode;
         return code;
     }
     const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 class QLabel;
@@ -181,7 +182,8 @@ private:
 
     bool loaded_ = false;
     bool inModal_ = false;
-    int pendingCode_ = -1;
+    static constexpr int kNoPendingCode = std::numeric_limits<int>::min();
+    int pendingCode_ = kNoPendingCode;
     bool tipsHidden_ = false;
     bool tipsPressed_ = false;
 };

@@ -5,6 +5,7 @@
 #include "model/KROAlbumObject.h"
 #include "platform/UserDefaults.h"
 #include "project/bookindex/CKROXmlBookIndex.h"
+#include "project/bookindex/KROProductDefaultsSnapshot.h"
 
 namespace lumora {
 
@@ -63,32 +64,6 @@ bool lookUp(const QVariantList& sets, const std::vector<std::pair<const char*, Q
     value.raw = item->value(s(prefix) + s("_Raw")).toString();
     return true;
 }
-
-// The user-default keys a product change writes, as they were before it.
-class ProductDefaultsSnapshot {
-public:
-    ProductDefaultsSnapshot()
-    {
-        for (const char* key : kKeys)
-            saved_.insert(s(key), UserDefaults::standard().object(s(key)));
-    }
-    void restore() const
-    {
-        UserDefaults& defaults = UserDefaults::standard();
-        for (auto it = saved_.cbegin(); it != saved_.cend(); ++it) {
-            if (it.value().isValid())
-                defaults.setObject(it.key(), it.value());
-            else
-                defaults.remove(it.key());
-        }
-        defaults.synchronize();
-    }
-
-private:
-    static constexpr const char* kKeys[] = {"BookAttributes", "BookSpecFilePath", "OrderFormFilePath",
-                                            "XMLFormatFilePath", "UIFilePath"};
-    QVariantMap saved_;
-};
 
 } // namespace
 
@@ -173,7 +148,7 @@ std::unique_ptr<KROAlbumObject> KRONewBookRecord::CreateBook(const QStringList& 
         || !SetBookColorSpaceData(t, z, p, f, bookStrings[5], colorSpace, index))
         return nullptr;
 
-    const ProductDefaultsSnapshot before;
+    const KROProductDefaultsSnapshot before;
     index.setUserDefault(bookType, size, page, finish, colorSpace);
     std::unique_ptr<KROAlbumObject> album = CreateProject(bookStrings[0]);
     if (!album)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ class QIODevice;
 namespace lumora {
 
 class CDocumentSink;
+class CProjectProgress;
 class KROAlbumObject;
+class SHA256;
 class KROBoxObject;
 class KROObject;
 class KROPageObject;
@@ -38,8 +41,17 @@ class PictureObject;
 // "ErrorSaveDiskfull". The operation under way is the process-wide m_nEventType: 2 project save,
 // 3 project open, 4 page export, 5 page content replaced, 6 page copy and paste.
 //
+// The containers: the project file ".kvd" (a 16-byte header of lengths and codes, a header
+// checksum, the six book strings, the set sizes and one 80-byte entry per page, then the three
+// set documents, the thumbnails and the page documents), the template project ".lortemplate"
+// (the same container with watermarked copies of the pictures) and the page-data file ".kvp"
+// (a 224-byte header, the thumbnail and one page document naming its product).
+// Every size and count read from a header is checked against the file's length before anything
+// is allocated; a project that could not be read whole is a failed open.
+//
 // Spread over files by role: CProject.cpp (state, settings, book attributes), ...PageWriter.cpp,
-// ...PageBuilder.cpp (a page from its record), ...DecorationSets.cpp.
+// ...PageBuilder.cpp (a page from its record), ...DecorationSets.cpp, ...File.cpp (the project
+// file), ...Template.cpp, ...PageDataFile.cpp.
 class CProject {
 public:
     CProject();
@@ -51,6 +63,25 @@ public:
 
     static constexpr const char* strErrorCreateData = "ErrorCreateData";
     static constexpr const char* strErrorSaveDiskfull = "ErrorSaveDiskfull";
+
+    // --- container layout ---
+    static constexpr uint8_t kFormatVersion = 17;
+    static constexpr qint64 kHeaderLeadSize = 16;
+    static constexpr qint64 kChecksumOffset = 16;
+    static constexpr qint64 kChecksumLength = 64;
+    static constexpr qint64 kBookStringsOffset = 80;
+    static constexpr qint64 kBookStringSize = 64;
+    static constexpr qint64 kProofQueueIdOffset = 464;
+    static constexpr qint64 kSetSizesOffset = 528;
+    static constexpr qint64 kPageEntriesOffset = 560;   // format version 5 and later
+    static constexpr qint64 kPageEntriesOffsetV4 = 544; // format version 4 and earlier
+    static constexpr qint64 kPageEntrySize = 80;
+    static constexpr qint64 kPageDataHeaderSize = 224;
+    static constexpr qint64 kPageDataThumbnailSizeOffset = 144;
+    static constexpr qint64 kPageDataThumbnailHashOffset = 160;
+    // Largest thumbnail and page document read: anything longer is damage.
+    static constexpr qint64 kMaxThumbnailBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 kMaxPageDocumentBytes = 256ll * 1024 * 1024;
 
     // --- state set by the caller ---
     // 1 pictures inside, 2 linked where they lie, 3 copied beside the file; -1 a page copy.
@@ -87,6 +118,19 @@ public:
     bool m_bObjectLimitOver = false;
     QString m_strErrorText;
     CKROXmlPageData m_pageData;
+    // The worker running the operation; none: no pause, stop or progress.
+    CProjectProgress* m_pProgress = nullptr;
+    // The folder of the file being written or read, and the path of the last success.
+    QString m_strProjectFolder;
+    QString m_strProjectPath;
+    // The project read was written on another system version.
+    bool m_bOSDiffer = false;
+    // An open that failed after the book existed: the album holds what was read before the
+    // failure and must not replace the file without the user's word.
+    bool m_bPartiallyRead = false;
+    // Shows a warning by its text key ("STR_WARNING_NOT_AVAILABLE_FONT",
+    // "STR_WARNING_OPEN_DIFFERENT_OS"); the main thread's alert when empty.
+    std::function<void(const QString& key)> alertHandler;
 
     // Sets the target: project name and target base path from the file path.
     void SetTargetPath(const QString& path);
@@ -158,7 +202,69 @@ public:
     // Largest set document read: anything longer is damage.
     static constexpr qint64 kMaxSetBytes = 256ll * 1024 * 1024;
 
+    // --- project file ---
+    // Writes the album as a project file at `path` (kept whole until the end, so a failure or a
+    // stop leaves what was there). True on success and when the worker's stop ended the save;
+    // false on failure (error key set) or when the cancel query answered yes.
+    bool SaveProject(const QString& path, const QString& targetBasePath);
+    // Reads the file into a new album (curentAlbum). False with the error key set when the file
+    // is refused or could not be read whole; the current product of the user defaults is then
+    // what it was before.
+    bool OpenProject(const QString& path);
+    KROAlbumObject* curentAlbum() const { return m_pAlbum; }
+    // The album an open built, handed over to the caller.
+    std::unique_ptr<KROAlbumObject> takeAlbum();
+    // Reads one thumbnail of `size` bytes at the device's position and gives it to the page when
+    // its hash matches (lower-case exactly); false with the error key set otherwise.
+    bool SetThumbnailData(QIODevice& device, qint64 size, const QByteArray& hash, KROPageObject& page);
+    void SetProofSystemInfoTopList(int32_t proofQueueId);
+    void FontAlert();
+    void DifferentOSVersionAlert();
+    // The page's thumbnail as a JPEG file (atomically); false beyond the last page or without an
+    // image. A template renders the page afresh.
+    bool SavePageThumbnail(const QString& path, qsizetype pageIndex);
+    std::optional<QByteArray> PageThumbnailJpeg(qsizetype pageIndex);
+    static QString CreateStringDataCheckSum(const QString& text);
+    // Appends; the bytes written, -1 when fewer were written.
+    static qint64 SaveStringData(const std::string& text, QIODevice& device);
+    static qint64 PaddingProc(QIODevice& device, qint64 count);
+    static void PushStringData(const std::string& text, SHA256& digest);
+    static int GetPageVersion() { return kFormatVersion; }
+    int32_t GetTemplateSaveMode() const { return m_nTemplateSaveMode; }
+    // Empties both decoration lists and deletes the picture cache folder.
+    void Dispose();
+    // The album's file id, or "fileid" of the project's ".idset" file in the user data root.
+    QString GetFileID() const;
+    // Builds the album of the six book strings; the user defaults then name its product.
+    bool CreateBook(const QStringList& bookStrings);
+    static QStringList GetNewBookCode(const QStringList& bookStrings);
+
+    // --- template project ---
+    // Saves a template: image boxes (locked ones only with `lock`) point at watermarked copies
+    // of limited size during the save and are put back afterwards, whatever the result.
+    bool SaveTemplateProject(const QString& path, const QString& targetBasePath, const QString& watermark, bool lock);
+
+    // --- page-data file ---
+    // Event 4 export, 6 page copy. 1 written (or stopped by the worker), 0 on failure. The
+    // pictures go inside the file whatever the save mode, so the file stands on its own.
+    int SavePageData(const QString& path, const QString& targetBasePath, qsizetype pageIndex, int event);
+    // Event 5 replace, 6 paste. 1 when a chosen page took the content (or stopped), 0 on failure.
+    int LoadPageData(const QString& path, const std::vector<qsizetype>& pageIndexes, int event);
+
 private:
+    // --- container internals ---
+    enum class Step { Go, Stop };
+    // Waits while the worker pauses; Stop when it asks to stop.
+    Step checkpoint() const;
+    bool cancelled() const;
+    void reportProgress(double value) const;
+    void takePathNames(const QString& path);
+    // The ".idset" section of the project, when that file reads.
+    std::optional<QVariantMap> projectIdSet() const;
+    bool readPageDocuments(QIODevice& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
+                           qsizetype count, const QStringList& bookStrings);
+    std::unique_ptr<KROAlbumObject> m_ownedAlbum;
+
     // --- page writer internals ---
     int writePicture(const PictureObject& object, const KROPageObject& page, int event, const QString& materialFolder,
                      const std::string& indent, int* filePathCount, CDocumentSink& sink);

@@ -271,3 +271,20 @@ TEST(OutlinedText, StrokesBorderAroundFilledGlyphs)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+// Picture names for the JPEG replacement: digits after letters, digit against digit by code,
+// the shorter text first.
+TEST(StringExtensions, CompareForReplaceSortsDigitsAfterLetters)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        ComparisonResult expected;
+    } cases[] = {
+        {"a10", "a9", OrderedAscending}, {"ab", "a1", OrderedAscending}, {"a", "ab", OrderedAscending},
+        {"a1", "ab", OrderedDescending}, {"abc", "abc", OrderedSame},     {"A", "1", OrderedAscending},
+        {"1", "~", OrderedAscending},    {"", "", OrderedSame},           {"b", "a9", OrderedDescending},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringExtensions::compareForRepalace(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// For the container readers: a private user folder with the shipped book index and book
+// definitions, so that a file that passes its header check goes on into the book it names.
+#include "foundation/utils/KROUtilsPaths.h"
+#include "platform/UserDefaults.h"
+
+#include "FuzzFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+namespace lumora::fuzz {
+
+inline void prepareBookFolders(const char* name)
+{
+    static bool done = [name] {
+        const QString home = scratchPath("-home");
+        QDir().mkpath(home);
+        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            setenv(variable, (home + QLatin1Char('/') + QLatin1String(variable)).toUtf8().constData(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Text objects need the font database, which needs a GUI application.
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(name), nullptr};
+        new QGuiApplication(argc, argv);
+        const QString root = KROUtilsPaths::xmlRootFolderPath();
+        QDir().mkpath(root + QStringLiteral("/spec"));
+        QDir().mkpath(root + QStringLiteral("/profile"));
+        for (const char* file : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
+            QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + QLatin1Char('/') + QLatin1String(file),
+                        root + QLatin1Char('/') + QLatin1String(file));
+        UserDefaults::standard().setObject(QStringLiteral("office"),
+                                           QVariantMap{{QStringLiteral("bookindex"), QStringLiteral("bookindex.xml")}});
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace lumora::fuzz

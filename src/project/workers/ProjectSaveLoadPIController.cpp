@@ -1,0 +1,745 @@
+#include "project/workers/ProjectSaveLoadPIController.h"
+
+#include "foundation/utils/KROUtils.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROImageCache.h"
+#include "model/KROUndoManager.h"
+#include "platform/MainThread.h"
+#include "platform/SafePath.h"
+#include "platform/StandardFolders.h"
+#include "platform/Strings.h"
+#include "project/workers/KROProjectWrap.h"
+#include "project/workers/ProjectEngine.h"
+#include "project/workers/ProjectFileCommit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+
+namespace lumora {
+
+namespace {
+
+std::mutex& saveLoadHooksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProjectSaveLoadPIController::MaterialRefresh& materialRefreshHook()
+{
+    static ProjectSaveLoadPIController::MaterialRefresh hook;
+    return hook;
+}
+
+ProjectSaveLoadPIController::FreeSpaceCheck& freeSpaceCheckHook()
+{
+    static ProjectSaveLoadPIController::FreeSpaceCheck hook;
+    return hook;
+}
+
+QString saveLoadText(const char* key) { return localizedString(QString::fromLatin1(key)); }
+
+// The path without its last extension ("a/b.kvd" -> "a/b").
+QString withoutExtension(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+// The paths around one save: the target, the folder beside it, the temporary file and folder in
+// the run's private folder and the two backups.
+struct SaveLoadPaths {
+    QString target;
+    QString projectFolder;
+    QString tempFile;
+    QString tempFolder;
+    QString cacheFolder;
+    QString cacheBackup;
+    QString folderBackup;
+
+    explicit SaveLoadPaths(const QString& targetPath)
+    {
+        const QString root = ProjectSaveLoadPIController::temporaryFolderPath();
+        target = targetPath;
+        projectFolder = withoutExtension(targetPath);
+        tempFile = root + QLatin1Char('/') + QFileInfo(targetPath).fileName();
+        tempFolder = withoutExtension(tempFile);
+        cacheFolder = KROImageCache::cacheFolderPath();
+        cacheBackup = root + QStringLiteral("/cache_copy");
+        folderBackup = root + QLatin1Char('/') + QFileInfo(projectFolder).fileName() + QStringLiteral("_copy");
+    }
+    void removeTemporaries() const
+    {
+        ProjectFileCommit::removePath(tempFile);
+        ProjectFileCommit::removePath(tempFolder);
+    }
+    void removeBackups() const
+    {
+        ProjectFileCommit::removePath(cacheBackup);
+        ProjectFileCommit::removePath(folderBackup);
+    }
+};
+
+bool isStopped(const PIController& controller) { return controller.threadStateFlag() == PIController::kStopConfirmed; }
+
+// Page edits made on the worker thread are recorded inside one explicit undo group per page: an
+// undo manager otherwise closes its group from the main thread's event loop, which would touch
+// the manager while the worker still records into it. Each page's loaded content is one step.
+class WorkerUndoGroups {
+public:
+    WorkerUndoGroups(const KROAlbumObject& album, const QVariantList& pages)
+    {
+        for (const QVariant& value : pages) {
+            bool ok = false;
+            const qint64 index = value.toLongLong(&ok);
+            if (ok && index >= 0 && index < qint64(album.pageObjects().size()))
+                add(album.pageObjects()[size_t(index)]->undoManager());
+        }
+    }
+    explicit WorkerUndoGroups(const KROAlbumObject& album)
+    {
+        for (const auto& page : album.pageObjects())
+            add(page->undoManager());
+    }
+    ~WorkerUndoGroups()
+    {
+        for (KROUndoManager* manager : managers_)
+            manager->endUndoGrouping();
+    }
+    WorkerUndoGroups(const WorkerUndoGroups&) = delete;
+    WorkerUndoGroups& operator=(const WorkerUndoGroups&) = delete;
+
+private:
+    void add(KROUndoManager* manager)
+    {
+        if (!manager || std::find(managers_.begin(), managers_.end(), manager) != managers_.end())
+            return;
+        manager->beginUndoGrouping();
+        managers_.push_back(manager);
+    }
+    std::vector<KROUndoManager*> managers_;
+};
+
+} // namespace
+
+ProjectSaveLoadPIController::ProjectSaveLoadPIController(QWidget* parent) : PIController(parent) {}
+
+ProjectSaveLoadPIController::~ProjectSaveLoadPIController() = default;
+
+// --- set-up ---
+
+void ProjectSaveLoadPIController::setTypeAndAlbumAndPageArrayAndFileName(int eventType, KROAlbumObject* album,
+                                                                         const QString& fileName, qint64 saveMode)
+{
+    _eventType = eventType;
+    _album = album;
+    _fileName = fileName;
+    _saveMode = saveMode;
+}
+
+void ProjectSaveLoadPIController::setTypeAndAlbumAndPageArrayAndDirectoryName(int eventType, KROAlbumObject* album,
+                                                                              const QString& directoryName,
+                                                                              qint64 saveMode)
+{
+    _eventType = eventType;
+    _album = album;
+    _directoryName = directoryName;
+    _saveMode = saveMode;
+}
+
+void ProjectSaveLoadPIController::setTemplateData(KROAlbumObject* album, const QString& fileName,
+                                                  const QString& watermarkText, bool isLockObject)
+{
+    _eventType = 7;
+    _album = album;
+    _fileName = fileName;
+    _watermarkText = watermarkText;
+    _isLockObject = isLockObject;
+    _saveMode = 1;
+}
+
+std::unique_ptr<KROAlbumObject> ProjectSaveLoadPIController::takeAlbum() { return std::move(_createdAlbum); }
+
+void ProjectSaveLoadPIController::requestStop()
+{
+    setCanselFlag();
+    setThreadStateFlag(kStopConfirmed);
+}
+
+// --- seams ---
+
+void ProjectSaveLoadPIController::setMaterialRefresh(MaterialRefresh refresh)
+{
+    std::lock_guard lock(saveLoadHooksMutex());
+    materialRefreshHook() = std::move(refresh);
+}
+
+void ProjectSaveLoadPIController::refreshMaterials(PIController& progress)
+{
+    MaterialRefresh refresh;
+    {
+        std::lock_guard lock(saveLoadHooksMutex());
+        refresh = materialRefreshHook();
+    }
+    if (refresh)
+        refresh(progress);
+}
+
+void ProjectSaveLoadPIController::setFreeSpaceCheck(FreeSpaceCheck check)
+{
+    std::lock_guard lock(saveLoadHooksMutex());
+    freeSpaceCheckHook() = std::move(check);
+}
+
+bool ProjectSaveLoadPIController::hasRoom(const QString& destination, const QString& file) const
+{
+    FreeSpaceCheck check;
+    {
+        std::lock_guard lock(saveLoadHooksMutex());
+        check = freeSpaceCheckHook();
+    }
+    return check ? check(destination, file) : KROUtils::checkDirectoryFreeSizeOfFileData(destination, file);
+}
+
+QString ProjectSaveLoadPIController::temporaryFolderPath()
+{
+    const QString folder = StandardFolders::runTemporaryFolder() + QStringLiteral("/ProjectSaveLoad");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// --- window ---
+
+void ProjectSaveLoadPIController::setControllTitlrString()
+{
+    struct Texts {
+        const char* title;
+        const char* ok;
+        const char* cancel;
+        const char* end;
+    };
+    std::optional<Texts> texts;
+    switch (_eventType) {
+    case 0:
+        texts = Texts{"STR_PRG_TITLE_LOAD_BOOK", nullptr, nullptr, nullptr};
+        break;
+    case 1:
+    case 7:
+        texts = Texts{"STR_PRG_TITLE_SAVE_BOOK", "STR_PRG_BOOK_SAVE_OK_BTN", "STR_PRG_BOOK_SAVE_CANCEL_BTN",
+                      "STR_PRG_BOOK_SAVE_END_MSG"};
+        break;
+    case 2:
+        texts = Texts{"STR_PRG_TITLE_LOAD_BOOK", "STR_PRG_BOOK_LOAD_OK_BTN", "STR_PRG_BOOK_LOAD_CANCEL_BTN",
+                      "STR_PRG_BOOK_LOAD_END_MSG"};
+        break;
+    case 3:
+        texts = Texts{"STR_PRG_TITLE_SAVE_PAGE", "STR_PRG_PAGE_SAVE_OK_BTN", "STR_PRG_PAGE_SAVE_CANCEL_BTN",
+                      "STR_PRG_PAGE_SAVE_END_MSG"};
+        break;
+    case 4:
+    case 5:
+        texts = Texts{"STR_PRG_TITLE_LOAD_PAGE", "STR_PRG_PAGE_LOAD_OK_BTN", "STR_PRG_PAGE_LOAD_CANCEL_BTN",
+                      "STR_PRG_PAGE_LOAD_END_MSG"};
+        break;
+    default:
+        break;
+    }
+    if (texts) {
+        auto fill = [](QString& field, const char* key) {
+            if (field.isEmpty() && key)
+                field = saveLoadText(key);
+        };
+        fill(windowTitleString_, texts->title);
+        fill(okButtonTitleString_, texts->ok);
+        fill(cancelButtonTitleString_, texts->cancel);
+        fill(stateString_, "STR_PRG_MESSAGE");
+        fill(stateEndString_, texts->end);
+    }
+    PIController::setControllTitlrString();
+    setHiddenOfTipsView(!(_eventType == 0 || _eventType == 1 || _eventType == 2 || _eventType == 7));
+}
+
+void ProjectSaveLoadPIController::setControllStateEndString() { guidanceLabel_->setText(stateEndString_); }
+
+void ProjectSaveLoadPIController::showErrorAlert()
+{
+    QString title;
+    QString button;
+    if (_eventType == 0) {
+        title = _errTitle;
+        button = _errOkBtn;
+    } else if (_eventType == 1 || _eventType == 2 || _eventType == 7) {
+        title = saveLoadText("STR_ERROR_PROJECT_TITLE");
+        button = saveLoadText("STR_ERROR_PROJECT_OK_BTN");
+    } else {
+        title = saveLoadText("STR_PAGE_REPLACE_WARNING_TITLE");
+        button = saveLoadText("STR_PAGE_REPLACE_WARNING_OK_BTN");
+    }
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("ProjectSaveLoadErrorAlert"));
+    box.setInformativeText(_errMsg);
+    box.addButton(button, QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void ProjectSaveLoadPIController::startThread()
+{
+    resetThreadFlagsForStart();
+    _errTitle.clear();
+    _errMsg.clear();
+    _errOkBtn.clear();
+    otherButton_->hide();
+    if (_eventType == 0)
+        cancelButton_->hide();
+    if (_eventType == 0 || _eventType == 3 || _eventType == 4 || _eventType == 5)
+        okButton_->hide();
+    setThreadStateFlag(kRunning);
+    launchWorker([this] { runThread(QVariant()); });
+}
+
+void ProjectSaveLoadPIController::runThread(const QVariant&)
+{
+    QVariant result;
+    switch (_eventType) {
+    case 0:
+        result = ProjectCreate();
+        break;
+    case 1:
+        result = ProjectSave();
+        break;
+    case 2:
+        result = ProjectLoad();
+        break;
+    case 3:
+        result = PageSave();
+        break;
+    case 4:
+    case 5:
+        result = PageLoad();
+        break;
+    case 7:
+        result = ProjectSaveTemplate();
+        break;
+    default:
+        break;
+    }
+    setOutput(result);
+    runOnMainThreadAndWait([this] {
+        if (!isDestroying())
+            endThread();
+    });
+}
+
+void ProjectSaveLoadPIController::endThread()
+{
+    const bool success = (_eventType == 0 || _eventType == 2) ? _createdAlbum != nullptr : getOutput().toBool();
+    if (!_errMsg.isEmpty())
+        showErrorAlert();
+    if (_eventType == 0 && success) {
+        okButton_->setEnabled(true);
+        otherButton_->setEnabled(true);
+        cancelButton_->setEnabled(false);
+        requestSetValuePI(piMaxValue());
+        setControllStateEndString();
+        raise();
+    }
+    requestSetValuePI(piMaxValue());
+    QTimer::singleShot(300, this, [this] {
+        finishModal(kModalAbortCode);
+        hide();
+    });
+    clearCancelAndRunThreadFlags();
+    setThreadStateFlag(kEnded);
+}
+
+void ProjectSaveLoadPIController::showSaveWritten()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            cancelButton_->setEnabled(false);
+            setValuePI(piMaxValue());
+        },
+        Qt::QueuedConnection);
+}
+
+// --- operations (worker thread) ---
+
+QVariant ProjectSaveLoadPIController::ProjectCreate()
+{
+    _createdAlbum = KROAlbumObject::albumWithSpecXml(_fileName, &_errTitle, &_errMsg, &_errOkBtn);
+    requestSetValuePI(10);
+    if (_createdAlbum) {
+        {
+            const WorkerUndoGroups groups(*_createdAlbum);
+            _createdAlbum->readDefaultSettingPageData(this, piMaxValue());
+        }
+        _createdAlbum->resetUndoStack();
+    }
+    refreshMaterials(*this);
+    return _createdAlbum != nullptr;
+}
+
+QVariant ProjectSaveLoadPIController::ProjectLoad()
+{
+    std::unique_ptr<ProjectEngine> engine = ProjectEngine::create();
+    if (!engine) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_OPEN");
+        return false;
+    }
+    engine->setAlbum(nullptr);
+    engine->setSaveMode(_saveMode);
+    engine->setProgressController(this);
+    if (KROUtils::isKRO2TemplateProjectFileWithUti(_fileName))
+        engine->setTemplate(true);
+    const bool opened = engine->OpenProject(_fileName);
+    _errMsg = engine->errorText();
+    if (opened) {
+        _createdAlbum = engine->takeCurentAlbum();
+        if (_createdAlbum)
+            refreshMaterials(*this);
+    }
+    return _createdAlbum != nullptr;
+}
+
+QVariant ProjectSaveLoadPIController::ProjectSave()
+{
+    if (!_album || _saveMode < 1 || _saveMode > 3) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        return false;
+    }
+    const SaveLoadPaths paths(_fileName);
+    KROAlbumObject& album = *_album;
+    KROImageCache& cache = KROImageCache::sharedInstance();
+
+    // 1-3: remember, clear what an earlier run left, move the pictures for the new mode.
+    const QVariantMap formerPictures = album.allImageFilePath();
+    const qint64 oldMode = album.saveMode();
+    const qint64 newMode = _saveMode;
+    album.setSaveMode(newMode);
+    paths.removeTemporaries();
+    paths.removeBackups();
+    if (oldMode == 2 && newMode != 2) {
+        album.moveToCacheDirectoryForAllImageFile();
+    } else if (oldMode != 2 && newMode == 2) {
+        if (QFileInfo::exists(paths.projectFolder))
+            ProjectFileCommit::copyFolder(paths.projectFolder, paths.folderBackup, true);
+        ProjectFileCommit::removePath(paths.projectFolder);
+        // The cache is set aside before the move, which may itself add to it, so a restore
+        // brings back exactly what was there.
+        if (QFileInfo::exists(paths.cacheFolder))
+            ProjectFileCommit::copyFolder(paths.cacheFolder, paths.cacheBackup, true);
+        album.moveToPackageFormatForAllImageFile(paths.projectFolder, true);
+        cache.deleteCache();
+    }
+
+    // Everything moved goes back as it was.
+    auto restore = [&] {
+        album.setAllImageFilePath(formerPictures);
+        paths.removeTemporaries();
+        if (oldMode == 2 && newMode != 2) {
+            cache.deleteCache();
+        } else if (oldMode != 2 && newMode == 2) {
+            ProjectFileCommit::removePath(paths.cacheFolder);
+            if (QFileInfo::exists(paths.cacheBackup))
+                ProjectFileCommit::moveFolder(paths.cacheBackup, paths.cacheFolder);
+            ProjectFileCommit::removePath(paths.projectFolder);
+            if (QFileInfo::exists(paths.folderBackup)) {
+                ProjectFileCommit::copyFolder(paths.folderBackup, paths.projectFolder, true);
+                ProjectFileCommit::removePath(paths.folderBackup);
+            }
+        }
+        paths.removeBackups();
+        album.setSaveMode(oldMode);
+        return QVariant(false);
+    };
+
+    // 4-5: the engine writes into the private folder.
+    std::unique_ptr<ProjectEngine> engine = ProjectEngine::create();
+    bool written = false;
+    if (engine) {
+        engine->setAlbum(&album);
+        engine->setSaveMode(newMode);
+        engine->setProgressController(this);
+        written = engine->SaveProject(paths.tempFile, paths.projectFolder);
+        _errMsg = engine->errorText();
+    }
+    engine.reset();
+    showSaveWritten();
+
+    // 6-8: a failure, a full volume or a stop leaves the target and puts everything back.
+    if (!written) {
+        if (_errMsg.isEmpty())
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        return restore();
+    }
+    if (!hasRoom(paths.projectFolder, paths.tempFile)) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE_DISKFULL");
+        return restore();
+    }
+    if (isStopped(*this))
+        return restore();
+
+    // 9: the target is replaced whole, then the folder beside it.
+    QString why;
+    if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
+        return restore();
+    }
+    ProjectFileCommit::removePath(paths.tempFile);
+    if (newMode == 2 && oldMode == 2) {
+        if (ProjectFileCommit::isFolder(paths.tempFolder))
+            ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+    } else if (newMode == 2) {
+        ProjectFileCommit::removePath(paths.cacheBackup);
+        if (QFileInfo::exists(paths.folderBackup))
+            ProjectFileCommit::copyFolder(paths.folderBackup, paths.projectFolder, false);
+        ProjectFileCommit::removePath(paths.folderBackup);
+        album.resetUndoStack();
+    } else {
+        if (ProjectFileCommit::isFolder(paths.tempFolder)) {
+            if (newMode == 3)
+                ProjectFileCommit::replaceFolder(paths.tempFolder, paths.projectFolder);
+            else
+                ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+        } else if (newMode == 3) {
+            ProjectFileCommit::removePath(paths.projectFolder);
+        }
+        if (oldMode == 2)
+            album.resetUndoStack();
+    }
+    paths.removeTemporaries();
+    paths.removeBackups();
+    return true;
+}
+
+QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
+{
+    if (!_album) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        return false;
+    }
+    const SaveLoadPaths paths(_fileName);
+    KROAlbumObject& album = *_album;
+    const QVariantMap formerPictures = album.allImageFilePath();
+    const qint64 oldMode = album.saveMode();
+    album.setSaveMode(1);
+    paths.removeTemporaries();
+    paths.removeBackups();
+
+    std::unique_ptr<ProjectEngine> engine = ProjectEngine::create();
+    bool written = false;
+    if (engine) {
+        engine->setAlbum(&album);
+        engine->setSaveMode(1);
+        engine->setTemplateSaveMode(oldMode);
+        engine->setTemplate(true);
+        engine->setProgressController(this);
+        written = engine->SaveTemplateProject(paths.tempFile, paths.projectFolder, _watermarkText, _isLockObject);
+        _errMsg = engine->errorText();
+    }
+    engine.reset();
+    showSaveWritten();
+
+    auto restore = [&] {
+        album.setAllImageFilePath(formerPictures);
+        paths.removeTemporaries();
+        if (oldMode == 2)
+            KROImageCache::sharedInstance().deleteCache();
+        album.setSaveMode(oldMode);
+        return QVariant(false);
+    };
+    if (!written) {
+        if (_errMsg.isEmpty())
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        return restore();
+    }
+    if (!hasRoom(paths.projectFolder, paths.tempFile)) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE_DISKFULL");
+        return restore();
+    }
+    if (isStopped(*this))
+        return restore();
+    QString why;
+    if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
+        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+        KROUtils::writeKROLog(QStringLiteral("template save: ") + why);
+        return restore();
+    }
+    paths.removeTemporaries();
+    if (oldMode == 2) {
+        album.resetUndoStack();
+        KROImageCache::sharedInstance().deleteCache();
+    }
+    // The template writer gave the album its former mode back; a writer that did not is corrected.
+    album.setSaveMode(oldMode);
+    return true;
+}
+
+QVariant ProjectSaveLoadPIController::PageSave()
+{
+    if (!_album) {
+        _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+        return false;
+    }
+    return _selectPageArray.size() < 2 ? PageSaveOne() : PageSaveSeveral();
+}
+
+QVariant ProjectSaveLoadPIController::PageSaveOne()
+{
+    bool ok = false;
+    const qint64 index = _selectPageArray.value(0).toLongLong(&ok);
+    if (!ok || index < 0 || index >= qint64(_album->pageObjects().size()) || _fileName.isEmpty()) {
+        _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+        return false;
+    }
+    const SaveLoadPaths paths(_fileName);
+    paths.removeTemporaries();
+    KROProjectWrap wrap;
+    wrap.setAlbum(_album);
+    const bool saved = wrap.savePageData(paths.tempFile, paths.projectFolder, index, this, 3, _saveMode);
+    const bool room = saved && hasRoom(paths.projectFolder, paths.tempFile);
+    _errMsg = wrap.errMsg();
+    if (saved && room) {
+        if (isStopped(*this)) {
+            paths.removeTemporaries();
+            return false;
+        }
+        QString why;
+        if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
+            _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+            KROUtils::writeKROLog(QStringLiteral("page save: ") + why);
+            paths.removeTemporaries();
+            return false;
+        }
+        if (_saveMode == 3) {
+            if (ProjectFileCommit::isFolder(paths.tempFolder))
+                ProjectFileCommit::replaceFolder(paths.tempFolder, paths.projectFolder);
+            else
+                ProjectFileCommit::removePath(paths.projectFolder);
+        } else if (ProjectFileCommit::isFolder(paths.tempFolder)) {
+            ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+        }
+        paths.removeTemporaries();
+        return true;
+    }
+    if (saved && !room)
+        _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DISKFULL");
+    paths.removeTemporaries();
+    setCanselFlag();
+    return false;
+}
+
+QVariant ProjectSaveLoadPIController::PageSaveSeveral()
+{
+    // Several pages go into one folder as self-contained page-data files, whatever the book's
+    // mode: a linked picture folder per page is not written for them.
+    const QString root = temporaryFolderPath();
+    struct Written {
+        QString target;
+        QString backup; // empty when there was no file before
+    };
+    std::vector<Written> written;
+    auto rollBack = [&written] {
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (it->backup.isEmpty())
+                ProjectFileCommit::removePath(it->target);
+            else if (ProjectFileCommit::commitFile(it->backup, it->target))
+                ProjectFileCommit::removePath(it->backup);
+        }
+        written.clear();
+        return QVariant(false);
+    };
+    const qint64 pageCount = qint64(_album->pageObjects().size());
+    const double step = piMaxValue() / double(_selectPageArray.size());
+    for (const QVariant& value : _selectPageArray) {
+        bool ok = false;
+        const qint64 index = value.toLongLong(&ok);
+        const std::optional<QString> target =
+            ok && index >= 0 && index < pageCount
+                ? safeJoinPath(_directoryName, _album->pageObjects()[size_t(index)]->getIOFileName() + QStringLiteral(".kvp"))
+                : std::nullopt;
+        if (!target) {
+            _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+            setCanselFlag();
+            return rollBack();
+        }
+        const QString tempFile = root + QLatin1Char('/') + QFileInfo(*target).fileName();
+        const QString tempFolder = withoutExtension(tempFile);
+        auto removeTemporaries = [&] {
+            ProjectFileCommit::removePath(tempFile);
+            ProjectFileCommit::removePath(tempFolder);
+        };
+        removeTemporaries();
+        KROProjectWrap wrap;
+        wrap.setAlbum(_album);
+        const bool saved = wrap.savePageData(tempFile, withoutExtension(*target), index, this, 3, 1);
+        if (!saved) {
+            _errMsg = wrap.errMsg();
+            setCanselFlag();
+            removeTemporaries();
+            return rollBack();
+        }
+        if (!hasRoom(_directoryName, tempFile)) {
+            _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DISKFULL");
+            removeTemporaries();
+            return rollBack();
+        }
+        if (isStopped(*this)) {
+            removeTemporaries();
+            return rollBack();
+        }
+        Written entry{*target, QString()};
+        if (QFileInfo::exists(*target)) {
+            entry.backup = root + QLatin1Char('/') + QFileInfo(*target).fileName() + QStringLiteral("_copy");
+            if (!ProjectFileCommit::commitFile(*target, entry.backup)) {
+                _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+                removeTemporaries();
+                return rollBack();
+            }
+        }
+        written.push_back(entry);
+        if (!ProjectFileCommit::commitFile(tempFile, *target)) {
+            _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
+            removeTemporaries();
+            return rollBack();
+        }
+        removeTemporaries();
+        requestIncrementPI(step);
+    }
+    for (const Written& entry : written)
+        if (!entry.backup.isEmpty())
+            ProjectFileCommit::removePath(entry.backup);
+    return true;
+}
+
+QVariant ProjectSaveLoadPIController::PageLoad()
+{
+    if (!_album) {
+        _errMsg = saveLoadText("STR_PAGE_REPLACE_WARNING_LOAD_DATA");
+        return false;
+    }
+    KROProjectWrap wrap;
+    wrap.setAlbum(_album);
+    bool loaded = false;
+    {
+        const WorkerUndoGroups groups(*_album, _selectPageArray);
+        loaded = wrap.loadPageData(_fileName, _selectPageArray, this, _eventType);
+    }
+    if (loaded)
+        return !isStopped(*this);
+    _errMsg = wrap.errMsg();
+    return false;
+}
+
+} // namespace lumora
