@@ -299,6 +299,16 @@ void PreviewWindowController::finishImageMode()
 void PreviewWindowController::pageListMode()
 {
     _mode.setMode(PreviewModeState::PageList);
+    // Pages without a stored thumbnail show their preview picture, made once through the cache.
+    for (int i = 0; i < _previewThumbnailView->count(); ++i) {
+        QListWidgetItem* item = _previewThumbnailView->item(i);
+        if (item->icon().isNull()) {
+            const QImage image = previewImage(i);
+            if (!image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(
+                    image.scaled(_previewThumbnailView->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+        }
+    }
     _previewTabView->setCurrentIndex(1);
     layoutBars();
     restartCountdown();
