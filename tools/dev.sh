@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, and runs the application or the tests.
-#   tools/dev.sh run    build and start the application on the sample data, beside the sample
+#   tools/dev.sh run    build and start the application on the sample book, beside the sample
 #                       print service on a free loopback port (LUMORA_SERVICE_URL tells the
 #                       application where); closing the window stops both
 #   tools/dev.sh test   build and run every test; non-zero on any failure
@@ -79,11 +79,16 @@ case "$mode" in
     trap stop_print_service EXIT
     start_print_service
     # The editor, pointed at the service; closing its window ends the run and the service.
+    # Without files named, it opens the sample book.
+    books=("${@:2}")
+    if [ ${#books[@]} -eq 0 ] && [ -f data/samples/sample-book.kvd ]; then
+      books=("$PWD/data/samples/sample-book.kvd")
+    fi
     editor_status=0
     if [ -n "$service_url" ]; then
-      LUMORA_SERVICE_URL="$service_url" "$build_dir/lumora-editor" "${@:2}" || editor_status=$?
+      LUMORA_SERVICE_URL="$service_url" "$build_dir/lumora-editor" "${books[@]}" || editor_status=$?
     else
-      "$build_dir/lumora-editor" "${@:2}" || editor_status=$?
+      "$build_dir/lumora-editor" "${books[@]}" || editor_status=$?
     fi
     stop_print_service
     exit "$editor_status"

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace lumora {
 
@@ -46,12 +47,17 @@ KROAppllicationDelegate::KROAppllicationDelegate()
       osBuild_(QSysInfo::kernelVersion())
 {
     installDefaultHooks();
+    installDocumentHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
     // The observers go before the window and the hooks they reach.
     observers_.clear();
+    wakeObserver_.reset();
+    delete shipDateTimer_;
+    delete optimisationTimer_;
+    delete retryTimer_;
 }
 
 qint64 KROAppllicationDelegate::defaultConfigurationIntData(const QString& section, const QString& key) const

@@ -11,9 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTimer;
 class QUrl;
 
 namespace lumora {
@@ -51,6 +56,8 @@ public:
     bool hasSystemSettings() const { return settingsLoaded_; }
 
     QVariantMap systemSettingKRODic() const override { return systemSetting_; }
+    // Replaces the settings dictionary as it stands (tests and the settings refresh).
+    void setSystemSettingKRODic(const QVariantMap& settings) { systemSetting_ = settings; }
     qint64 defaultConfigurationIntData(const QString& section, const QString& key) const override;
     // The configuration store of the application (KROConfigurationData).
     QVariant configurationData(int category, long keyIndex) const override;
@@ -282,6 +289,178 @@ public:
         osBuild_ = buildVersion;
     }
 
+    // ===== document control (KROAppllicationDelegateDocument.cpp) =====
+    // The windows and workers document control, the menus, the timers, the product change and
+    // the output roads reach. Each has a default that runs the real one where it exists; tests
+    // install fakes.
+    struct TemplateDialogResult {
+        int code = 0;
+        QString path;
+        QString watermarkText;
+        bool isLockObject = false;
+    };
+    struct ChangeBookResult {
+        int code = 0;
+        QVariantList documentArray;
+        QVariantMap userDefaultDict;
+        QVariantList convRuleArray;
+    };
+    struct ConvertRequest {
+        KROAlbumObject* album = nullptr;
+        std::vector<const KROPageObject*> oldPages;
+        QVariantList deletePages;
+        QVariantList convRuleArray;
+        bool cutFinishMsg = false;
+    };
+    struct DocumentHooks {
+        // The book-creation worker for a book-definition path (type 0 of the save and load worker).
+        std::function<std::unique_ptr<KROAlbumObject>(const QString& specPath)> createBook;
+        // The recovery worker: the book rebuilt from the page cache, or none.
+        std::function<std::unique_ptr<KROAlbumObject>()> recoverBook;
+        // The product-selection window on a screen type (0 new, 1 template, 4 top step).
+        std::function<void(int screenType)> runProductSelection;
+        // The product-selection window is at its top step.
+        std::function<bool()> isProductSelectionAtTop;
+        // The alert window with its do-not-ask-again box: in the box's state, out the state the
+        // user left; the window's end code.
+        std::function<int(bool* checked)> runFolderAlert;
+        // The template-save dialog with its default path.
+        std::function<TemplateDialogResult(const QString& defaultPath)> runTemplateDialog;
+        // The picture optimiser over all pages.
+        std::function<void()> runOptimizeAllPages;
+        // The information bar's ship date: fetch (false) or clear (true).
+        std::function<void(bool clear)> updateShipDate;
+        // The page editing view edits a text in place; the tab menu drags an object.
+        std::function<bool()> isTextEditing;
+        std::function<bool()> isTabDraggingObject;
+        // The news window with its address and title.
+        std::function<void(const QString& url, const QString& title)> runNewsWindow;
+        // The product-change window: shown (finish index -1) or computing a finish change.
+        std::function<ChangeBookResult(int finishIndex)> runChangeBookSelect;
+        // The page-deletion window: how many to choose, the choosable indexes; the end code and
+        // the chosen pages.
+        std::function<int(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen)> runPageDelete;
+        // The conversion worker filling the new book from the old pages.
+        std::function<void(const ConvertRequest& request)> runConvertBook;
+        // Order server: log-in (out the log-in information) and the automatic log-in address.
+        std::function<int(QVariantMap* authInfo)> sessionAuthUser;
+        std::function<int(const QString& sessionId, QString* url)> getAutoLoginUrl;
+        // The PDF output driver: log-in information, target file (empty for the order road),
+        // order-form mode; true when it succeeded, `cancelled` when the user stopped it.
+        std::function<bool(const QVariantMap& authInfo, const QString& path, bool isOrderForm, bool* cancelled)>
+            runPdfOutput;
+        std::function<int()> runUploadCompleted;
+        // The test-mode PDF export to a file.
+        std::function<bool(const QString& path, bool* cancelled)> runExportPdfTest;
+        // The preview window from an initial page (-1: its first page).
+        std::function<void(qint64 initialPage)> runPreview;
+        // Opens an address in the browser; a file in its default application.
+        std::function<void(const QString& url)> openUrl;
+        std::function<void(const QString& path)> openFileWithDefaultApplication;
+    };
+    DocumentHooks& documentHooks() { return docHooks_; }
+
+    bool createOrOpenBook(const QVariantMap& result);
+    void runNewSelectProductWindow(int screenType);
+    void setIsNewSelStepTopDialog(bool atTop) { isNewSelStepTopDialog_ = atTop; }
+    bool isNewSelStepTopDialog() const { return isNewSelStepTopDialog_; }
+    bool createAlbumObject();
+    bool createAlbumObjectWithCashData();
+    bool loadAlbumObject(const QString& path);
+    bool loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode);
+    void loadBookInfo(const QVariantMap& snapshot);
+    // The book's definitions as the user defaults hold them now.
+    static QVariantMap bookDefinitionSnapshot(bool withProofInfo);
+    bool saveAlbumObject(bool askAsSaveCommand = true);
+    bool saveAsAlbumObject(bool askOptimisation = true);
+    bool saveTemplateAlbumObject();
+    bool overwriteConfirmationAlbumObject();
+    bool deleteAlbumObject() { return deleteAlbumObjectIsPreLoadBook(true, false); }
+    bool deleteAlbumObjectIsPreLoadBook(bool ask, bool isPreLoadBook);
+    void closeAlbumObj();
+    bool windowShouldClose() { return deleteAlbumObject(); }
+    bool editedFlag() const;
+    qint64 displayMode() const override { return displayMode_; }
+    void setDisplayMode(qint64 mode) { displayMode_ = mode; }
+    void displayNewsDlg(const Notification* notification);
+    void setNewsInfo(const QString& url, const QString& title)
+    {
+        newsUrl_ = url;
+        newsTitle_ = title;
+    }
+    // The document commands.
+    void newBookCommand(int screenType);
+    void openProjectCommand();
+    void openProjectHistoryCommand(const QString& path);
+    void closeProjectCommand();
+    void homeCommand();
+    void returnToStart();
+
+    // ===== timers and the save reminder (KROAppllicationDelegateTimers.cpp) =====
+    // Posted by the platform when the computer woke from sleep.
+    static constexpr const char* kDidWakeNotification = "WorkspaceDidWake";
+    void startShipDateTimer();
+    void stopShipDateTimer();
+    void startOptimisationNoticeTimer();
+    void stopOptimisationNoticeTimer();
+    bool guidanceOfOptimization(bool askedBySaveCommand);
+    // The editor is idle: no text edited in place, the shown page drags nothing, nor the tab menu.
+    bool isEditorIdle() const;
+    void optimisationNoticeFired();
+    // The computer woke from sleep.
+    void handleDidWake();
+    bool isShipDateTimerRunning() const;
+    bool isOptimisationNoticeTimerRunning() const;
+    bool isRetryTimerRunning() const;
+    QTimer* optimisationNoticeTimer() const { return optimisationTimer_; }
+    QTimer* optimisationRetryTimer() const { return retryTimer_; }
+
+    // ===== menus and commands (KROAppllicationDelegateMenus.cpp) =====
+    struct MenuItemSpec {
+        int tag;
+        const char* titleKey; // nullptr: the layout's title
+        const char* action;   // nullptr: none
+        bool testModeOnly;
+    };
+    static const std::vector<MenuItemSpec>& menuItemSpecs(int menuTag);
+    // The zoom submenu's entries (title, action) from the system settings' "ZOOMLEVEL".
+    static QList<QPair<QString, QString>> zoomMenuEntries(const QVariantMap& systemSettings);
+    // Builds the menu bar: titles, actions, tags, test-mode visibility, the zoom submenu.
+    void buildMainMenu(QMenuBar* bar);
+    QMenuBar* mainMenuBar() const { return menuBar_; }
+    QAction* menuItem(int menuTag, int itemTag) const;
+    // Facts menu validation reads.
+    struct MenuState {
+        bool modal = false;
+        bool editingText = false;
+        bool book = false;
+        bool edited = false;
+        bool productWindow = false;
+        bool productWindowAtTop = false;
+        bool keyWindow = false;
+        bool pageShown = false;
+    };
+    MenuState menuState() const;
+    // Enabled and check state of an action in a state (check from the stored settings).
+    static bool menuActionEnabled(const QString& action, const MenuState& state);
+    bool validateMenuItem(QAction* item);
+    // Runs a menu action; `item` is the menu item (may be null).
+    void performMenuAction(const QString& action, QAction* item);
+    void rebuildRecentBooks(QMenu* fileMenu, QAction* propertyItem);
+    bool isDisplayMargin() const override { return isDisplayMargin_; }
+    static double zoomInputValue(qint64 percent);
+
+    // ===== book conversion (KROAppllicationDelegateConvert.cpp) =====
+    void convertBookType();
+    void convertBookTypeOfFinishing(int finishIndex);
+
+    // ===== order and output (KROAppllicationDelegateOrder.cpp) =====
+    void outputPdfNotification();
+    void outputConfirmationPdfNotification();
+    void previewNotification(const QVariant& object);
+    void previewTest(bool clearTestMode);
+    void outputPdfTest(bool clearTestMode);
+
 private:
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);
@@ -310,6 +489,34 @@ private:
     QuestionHandler questionHandler_;
     PanelRunner panelRunner_;
 
+    void installDocumentHooks();
+    void installOutputHooks();
+    void finishNewBook(std::unique_ptr<KROAlbumObject> album);
+    static void removeBookDefaults();
+    bool askMissingPictures(const char* messageKey);
+    bool saveToPath(const QString& path);
+    void showMessageAlert(const QString& title, const QString& message, const QString& button);
+    void postOpenPage(const QVariantMap& userInfo = {});
+    void resetToolButtons();
+    void runConversion(const ChangeBookResult& change, const QVariantList& deletePages, bool finishChange);
+    void startRetryTimer();
+    void observeWake(bool on);
+    DocumentHooks docHooks_;
+    bool isNewSelStepTopDialog_ = false;
+    bool productSelectionOpen_ = false;
+    qint64 displayMode_ = 0;
+    bool questionShowing_ = false;
+    QString newsUrl_;
+    QString newsTitle_;
+    bool newsShowing_ = false;
+    QTimer* shipDateTimer_ = nullptr;
+    QTimer* optimisationTimer_ = nullptr;
+    QTimer* retryTimer_ = nullptr;
+    std::optional<ObserverHandle> wakeObserver_;
+    bool observingWakeShip_ = false;
+    bool observingWakeNotice_ = false;
+    QMenuBar* menuBar_ = nullptr;
+    bool isDisplayMargin_ = false;
     QString bannerPurpose_;
     QString bannerWeb_;
     QString newsBannerUrlStr_;

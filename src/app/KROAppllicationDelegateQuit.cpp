@@ -66,11 +66,12 @@ void KROAppllicationDelegate::buildMainWindow()
         storeWindowsInfo(*windowsInfoDic_);
     }
     mainWindowCtrl_ = std::make_unique<LORMainWindowController>();
-    mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || hooks_.closeBook(); });
+    mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || windowShouldClose(); });
     mainWindowCtrl_->setWillCloseHandler([this] { terminate(); });
     mainWindowCtrl_->initialWindow(*windowsInfoDic_);
     ToolButtonsViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
     AppInfoViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
+    buildMainMenu(mainWindowCtrl_->menuBar());
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const char* name : {"TOOLPREVIEW", "TOOLPDF", "TOOLCONFIRMATIONPDF", "NewBook", "ReadBook", "DidSetPageObject"}) {

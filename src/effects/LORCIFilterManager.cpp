@@ -253,6 +253,15 @@ std::unique_ptr<gfx::Image> LORCIFilterInterface::newFilterCIImage(std::shared_p
     return manager.currentImage();
 }
 
+std::function<void(uint32_t*, int)> LORCIFilterInterface::newPointFilter(const ImageEffect* effect,
+                                                                        const gfx::ColorSpacePtr& space)
+{
+    if (!effect || effect->isEnableTone != 1)
+        return {};
+    const LORCIFilterManager manager(nullptr, effect);
+    return filters::ToneChain::pointFilter(manager.parameters(), space);
+}
+
 std::unique_ptr<gfx::Image> LORCIFilterInterface::newFilterImage(std::shared_ptr<const gfx::Image> image,
                                                                  const ImageEffect* effect)
 {

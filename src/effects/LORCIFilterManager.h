@@ -65,6 +65,10 @@ struct LORCIFilterInterface {
                                                         const ImageEffect* effect);
     static std::unique_ptr<gfx::Image> newFilterImage(std::shared_ptr<const gfx::Image> image,
                                                       const ImageEffect* effect);
+    // The same chain as a per-pixel filter for pictures of `space`, to run after resampling;
+    // empty when the tone state is not 1, the chain is neutral, or it sharpens.
+    static std::function<void(uint32_t*, int)> newPointFilter(const ImageEffect* effect,
+                                                              const gfx::ColorSpacePtr& space);
 };
 
 // Placeholders of an optional filter library: they do no filtering.

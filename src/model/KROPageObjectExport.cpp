@@ -100,16 +100,23 @@ std::unique_ptr<gfx::Image> KROPageObject::renderExportBitmap(bool forPdf, gfx::
                              gfx::Size{page.width * q, page.height * q});
     }
     // The page's space is the book's profile or, when the book has none usable, sRGB.
-    std::unique_ptr<gfx::Context> ctx =
-        gfx::Context::createBitmap(wholePixels(bitmapSize.width), wholePixels(bitmapSize.height), _bookColorSpace);
-    if (!ctx || !ctx->isValid())
+    // The page is drawn into the bitmap handed out: no copy of it at the end.
+    std::unique_ptr<gfx::Image> bitmap =
+        gfx::Image::create(wholePixels(bitmapSize.width), wholePixels(bitmapSize.height),
+                           gfx::Image::Format::ARGB32, _bookColorSpace);
+    if (!bitmap)
         return nullptr;
-    ctx->concatYFlip();
-    drawSelect(false, false, false, false, true, forPdf);
-    const bool drawn = drawPageView(*ctx, drawRect, false, true, threadStateFlag, maxPIValue);
-    if (!drawn || (threadStateFlag && threadStateFlag->load() == 2))
-        return nullptr;
-    return ctx->makeImage();
+    {
+        gfx::Context ctx(*bitmap);
+        if (!ctx.isValid())
+            return nullptr;
+        ctx.concatYFlip();
+        drawSelect(false, false, false, false, true, forPdf);
+        const bool drawn = drawPageView(ctx, drawRect, false, true, threadStateFlag, maxPIValue);
+        if (!drawn || (threadStateFlag && threadStateFlag->load() == 2))
+            return nullptr;
+    }
+    return bitmap;
 }
 
 bool KROPageObject::exportJpegForPdfWithSize(const QString& path, bool forPdf, gfx::Size size, const gfx::Rect& rect,

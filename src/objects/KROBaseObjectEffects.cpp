@@ -247,43 +247,48 @@ void KROBaseObject::getGradientPoint(const gfx::Rect& rect, double angle, double
 // ---------------------------------------------------------------------------------------------
 // Drop-shadow bitmaps
 
+namespace {
+// The drop shadow of alpha bytes read in place: alpha(x, y) = alpha[y * rowStride + x * step].
+std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t step, size_t rowStride, int64_t W,
+                                                int64_t H, double t, int64_t D, int64_t N, double f, bool output);
+} // namespace
+
 std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImageFromContext(gfx::Context& context, int64_t width,
                                                                          int64_t height, double transparency,
                                                                          int64_t diffusion, int64_t reducedRatio,
                                                                          double diffuseRatio, bool output)
 {
-    std::unique_ptr<gfx::Image> drawn = context.makeImage();
-    if (!drawn || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+    // Only the alpha of what was drawn reaches the shadow: it is read from the context's own
+    // pixels, without a copy of them.
+    gfx::Image& drawn = context.image();
+    if (drawn.format() != gfx::Image::Format::ARGB32 || !drawn.data() || width <= 0 || height <= 0 ||
+        width > INT32_MAX || height > INT32_MAX)
         return nullptr;
-    const int64_t cw = drawn->width(), ch = drawn->height();
+    cairo_surface_flush(drawn.surface());
+    const int64_t cw = drawn.width(), ch = drawn.height();
     if (uint64_t(width) * uint64_t(height) > uint64_t(SIZE_MAX / 8))
         return nullptr;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[bytes]);
-    if (!rgba)
+    if (width == cw && height == ch)
+        return dropshadowFromAlpha(drawn.data() + 3, 4, size_t(drawn.stride()), width, height, transparency,
+                                   diffusion, reducedRatio, diffuseRatio, output);
+    // Another size: the nearest pixel of the drawn bitmap, as one plane of alpha bytes.
+    std::unique_ptr<uint8_t[]> plane(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
+    if (!plane)
         return nullptr;
-    const bool same = width == cw && height == ch;
-    uint8_t* out = rgba.get();
+    std::vector<int64_t> columns(static_cast<size_t>(width));
+    for (int64_t j = 0; j < width; ++j)
+        columns[size_t(j)] =
+            std::clamp<int64_t>(int64_t(std::floor(float(double(cw) / double(width) * double(j)))), 0, cw - 1);
     for (int64_t i = 0; i < height; ++i) {
-        int64_t si = i;
-        if (!same)
-            si = int64_t(std::floor(float(double(ch) / double(height) * double(i))));
-        si = std::clamp<int64_t>(si, 0, ch - 1);
-        for (int64_t j = 0; j < width; ++j) {
-            int64_t sj = j;
-            if (!same)
-                sj = int64_t(std::floor(float(double(cw) / double(width) * double(j))));
-            sj = std::clamp<int64_t>(sj, 0, cw - 1);
-            const uint32_t p = drawn->pixel(int(sj), int(si));
-            // Only the alpha reaches the shadow; the colour bytes are those of the drawn pixel.
-            *out++ = uint8_t(p >> 16);
-            *out++ = uint8_t(p >> 8);
-            *out++ = uint8_t(p);
-            *out++ = uint8_t(p >> 24);
-        }
+        const int64_t si =
+            std::clamp<int64_t>(int64_t(std::floor(float(double(ch) / double(height) * double(i)))), 0, ch - 1);
+        const uint8_t* in = drawn.row(int(si)) + 3;
+        uint8_t* out = plane.get() + size_t(i) * size_t(width);
+        for (int64_t j = 0; j < width; ++j)
+            out[j] = in[size_t(columns[size_t(j)]) * 4];
     }
-    return newDropshadowImage(rgba.get(), width, height, transparency, diffusion, reducedRatio, diffuseRatio,
-                              output);
+    return dropshadowFromAlpha(plane.get(), 1, size_t(width), width, height, transparency, diffusion, reducedRatio,
+                               diffuseRatio, output);
 }
 
 std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImageFromImage(const gfx::Image& image, double transparency,
@@ -317,6 +322,13 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
 {
     if (!rgba || W <= 0 || H <= 0)
         return nullptr;
+    return dropshadowFromAlpha(rgba + 3, 4, size_t(W) * 4, W, H, t, D, N, f, output);
+}
+
+namespace {
+std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t step, size_t rowStride, int64_t W,
+                                                int64_t H, double t, int64_t D, int64_t N, double f, bool output)
+{
     if (N < 1)
         N = 1;
     int64_t B = D / N;
@@ -348,18 +360,22 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
     for (int a = 0; a < 256; ++a)
         scaled[a] = scaledAlpha(uint8_t(a), t);
     if (!blur) {
-        parallelRanges(int64_t(total), int64_t(total), [&](int64_t i0, int64_t i1) {
-            for (int64_t i = i0; i < i1; ++i)
-                plane[size_t(i)] = scaled[rgba[size_t(i) * 4 + 3]];
+        parallelRanges(H, int64_t(total), [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                const uint8_t* in = alpha + size_t(y) * rowStride;
+                uint8_t* out = plane.data() + size_t(y) * size_t(W);
+                for (int64_t x = 0; x < W; ++x)
+                    out[x] = scaled[in[size_t(x) * step]];
+            }
         });
     } else {
         const int64_t rw = W / N, rh = H / N;
         parallelRanges(rh, rw * rh, [&](int64_t i0, int64_t i1) {
             for (int64_t i = i0; i < i1; ++i) {
-                const uint8_t* in = rgba + size_t(i * N) * size_t(W) * 4 + 3;
+                const uint8_t* in = alpha + size_t(i * N) * rowStride;
                 uint8_t* out = plane.data() + size_t(i + B) * size_t(outW) + size_t(B);
                 for (int64_t j = 0; j < rw; ++j)
-                    out[j] = scaled[in[size_t(j * N) * 4]];
+                    out[j] = scaled[in[size_t(j * N) * step]];
             }
         });
         const float step = std::round(std::isfinite(f) ? float(f * 20.0) : 0.0f);
@@ -390,5 +406,7 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
     cairo_surface_mark_dirty(image->surface());
     return image;
 }
+
+} // namespace
 
 } // namespace lumora

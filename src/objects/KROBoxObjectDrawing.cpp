@@ -28,6 +28,7 @@ constexpr double kThumbnailPixels = 100;
 struct KROBoxObject::DrawSources {
     std::shared_ptr<const gfx::Image> picture;
     std::shared_ptr<const gfx::Image> sloppy, sloppyMask, stencil;
+    std::function<void(uint32_t*, int)> pictureFilter;
 };
 
 void KROBoxObject::reloadDrawImage()
@@ -48,7 +49,11 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
         std::shared_ptr<const gfx::Image> full = outputPicture(neededPixels);
         if (!full)
             return false;
+        // A tone chain of single pixels runs on the picture's rows as they are resampled: at the
+        // drawn size, on no copy of the picture. A sharpening chain works at the picture's size.
         if (_imageEffect->isEnableTone == 1)
+            out.pictureFilter = LORCIFilterInterface::newPointFilter(_imageEffect.get(), full->colorSpace());
+        if (_imageEffect->isEnableTone == 1 && !out.pictureFilter)
             out.picture = std::shared_ptr<const gfx::Image>(
                 LORCIFilterInterface::newFilterCIImage(full, _imageEffect.get()));
         else
@@ -174,6 +179,7 @@ bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::
     src.sloppy = sources.sloppy.get();
     src.sloppyMask = sources.sloppyMask.get();
     src.stencil = sources.stencil.get();
+    src.pictureFilter = sources.pictureFilter ? &sources.pictureFilter : nullptr;
     return drawComposedPicture(ctx, layout, P, double(_offsetRotateDegree), src, R, d, s, dpi, bodyVisible,
                                shadowVisible);
 }

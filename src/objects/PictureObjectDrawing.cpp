@@ -138,7 +138,7 @@ void composePicture(gfx::Context& c, const KROBaseObject& object, const PictureO
         c.setInterpolationQuality(gfx::InterpolationQuality::High);
         // Pictures are upright (top row first); the bitmap's space points down. Resampled once,
         // straight from the picture's pixels.
-        c.drawPictureInFlippedRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height(), *src.picture);
+        c.drawPictureInFlippedRect(Pc.minX(), Pc.minY(), Pc.width(), Pc.height(), *src.picture, src.pictureFilter);
         c.restoreGState();
     }
 
@@ -270,8 +270,10 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
     const bool fullSize = object.isExportDraw() || object.isPreviewDraw();
     const gfx::Point t = object.pntTranslate();
     bool ok = true;
-    // A layer holding only the body composites like the body itself.
-    const bool layer = shadowVisible || view.blendMode() != gfx::BlendMode::Normal;
+    // Shadow and body painted over the view one after the other composite like a layer holding
+    // both, unless the two are faded or blended together: only then a layer (a bitmap the size
+    // of the view) is needed.
+    const bool layer = (shadowVisible && view.alpha() < 1) || view.blendMode() != gfx::BlendMode::Normal;
     if (layer)
         view.beginTransparencyLayer();
     // The bitmap's pixels are drawn as they are; a copy only where a cache keeps them.
@@ -292,7 +294,11 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
             object.isExportDraw()));
         if (shadow) {
             view.setInterpolationQuality(gfx::InterpolationQuality::High);
-            drawTurned(view, *shadow, S, object.rotateDegree());
+            // Output shrinks an unturned shadow through the resampler, on all cores.
+            if (object.isExportDraw() && object.rotateDegree() == 0)
+                view.drawPictureInFlippedRect(S.minX(), S.minY(), S.width(), S.height(), *shadow);
+            else
+                drawTurned(view, *shadow, S, object.rotateDegree());
             if (keepShadow)
                 *keepShadow = shadow;
         } else {

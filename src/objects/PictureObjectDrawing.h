@@ -3,6 +3,7 @@
 #include "platform/gfx/ColorSpace.h"
 #include "platform/gfx/Geometry.h"
 
+#include <functional>
 #include <memory>
 
 namespace lumora {
@@ -39,6 +40,8 @@ struct PictureObjectDrawing {
         const gfx::Image* sloppy = nullptr;
         const gfx::Image* sloppyMask = nullptr;
         const gfx::Image* stencil = nullptr;
+        // A per-pixel filter (the tone chain) applied to the picture as it is drawn, at the drawn size.
+        const std::function<void(uint32_t*, int)>* pictureFilter = nullptr;
     };
     // The zeroed bitmap with key line, picture (in `pictureRect` of the bitmap, turned by
     // `quarterTurn` degrees about its centre), overlay, transparency and decoration. Nothing when

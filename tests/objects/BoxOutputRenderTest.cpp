@@ -1,5 +1,8 @@
 // Output render of an image box from a picture decoded at the size drawn, against the same box
 // drawn from the full-size picture.
+#include "effects/ImageEffect.h"
+#include "effects/LORCIFilterManager.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/KROBoxObject.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -128,5 +131,93 @@ TEST(BoxOutputRender, DecodedAtSizeMatchesTheFullSizeRender)
     EXPECT_LE(d.mean, 2.0) << "largest " << d.largest << ", over 8: " << d.over8;
     EXPECT_LE(d.over8, 0.15) << "mean " << d.mean << ", largest " << d.largest;
     EXPECT_LE(d.largest, 32) << "mean " << d.mean << ", over 8: " << d.over8;
+    FakeAppServices::shared().reset();
+}
+
+// Output runs a tone chain of single pixels on the picture's rows as they are resampled (at the
+// drawn size) instead of on the whole decoded picture first. Against the old order (the decoded
+// picture toned, then resampled), on a table of settings: the per-channel table path, the float
+// path with mixing steps, and a sharpening chain (which keeps the old order: identical).
+TEST(BoxOutputRender, ToneAtTheDrawnSizeMatchesToneAtThePictureSize)
+{
+    FakeAlbum album;
+    FakeAppServices::shared().album = &album;
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("tone.jpg"));
+    ASSERT_TRUE(detailedPicture(1600, 1200).save(path, "JPEG", 95));
+
+    struct Case {
+        const char* name;
+        double bright, contrast, exposure, gamma, colour, tone, sharp;
+        bool unify;
+        double tolerance; // mean, levels of 255
+    };
+    const Case cases[] = {
+        {"brightness and contrast", 10, 10, 0, 1, 0, 0, 0, false, 2.0},
+        {"darker, less contrast", -30, -40, 0, 1, 0, 0, 0, false, 2.0},
+        {"exposure and gamma", 0, 0, 15, 1.6, 0, 0, 0, false, 2.0},
+        {"saturation and hue", 5, 0, 0, 1, 40, 60, 0, false, 2.0},
+        {"toned monochrome", 0, 20, 0, 1, 50, 30, 0, true, 2.0},
+        {"sharpened", 10, 10, 0, 1, 0, 0, 30, false, 0.0},
+    };
+    // 80 x 60 mm drawn 300 x 225 pixels: decoded at a quarter (400 x 300), then resampled.
+    const double ratio = 300.0 / 80000;
+    const gfx::Rect R(30, 30, 300, 225);
+    for (const Case& c : cases) {
+        KROBoxObject box;
+        box.setRect({0, 0, 80000, 60000});
+        box.setImagePathOriginalPathImageSizeIsEncodingIsLink(path, path, {1600, 1200}, false, true);
+        box.fitImageToBox();
+        ImageEffect effect;
+        effect.isEnableTone = 1;
+        effect.toneColorBright = c.bright;
+        effect.toneColorContrust = c.contrast;
+        effect.toneColorExposure = c.exposure;
+        effect.toneColorGamma = c.gamma;
+        effect.toneColorColor = c.colour;
+        effect.toneColorTone = c.tone;
+        effect.toneColorSharpe = c.sharp;
+        effect.toneColorUnify = c.unify;
+        box.setImageEffect(effect);
+        box.drawSelect(false, false, false, true, false);
+        auto drawn = gfx::Context::createBitmap(360, 285);
+        drawn->concatYFlip();
+        ASSERT_TRUE(box.drawObject(*drawn, R, {0, 0, 360, 285}, ratio, 1, 350, false)) << c.name;
+
+        // The old order: the picture as output decodes it, toned whole, then resampled.
+        std::shared_ptr<const gfx::Image> decoded(KROUtilsImage::newOutputImage(path, 300, nullptr));
+        ASSERT_TRUE(decoded) << c.name;
+        EXPECT_EQ(decoded->width(), 400) << c.name;
+        std::unique_ptr<gfx::Image> toned = LORCIFilterInterface::newFilterCIImage(decoded, box.imageEffect());
+        ASSERT_TRUE(toned) << c.name;
+        auto reference = gfx::Context::createBitmap(360, 285);
+        reference->concatYFlip();
+        reference->setInterpolationQuality(gfx::InterpolationQuality::High);
+        reference->clipToRect(R.minX(), R.minY(), R.width(), R.height());
+        reference->drawPictureInFlippedRect(R.minX(), R.minY(), R.width(), R.height(), *toned);
+
+        const QString name = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        drawn->image().toQImage().save(lumora::testing::shotPath(QStringLiteral("box-tone-drawn-size-%1.png").arg(name)));
+        reference->image().toQImage().save(
+            lumora::testing::shotPath(QStringLiteral("box-tone-picture-size-%1.png").arg(name)));
+
+        const Difference d = compare(drawn->image(), reference->image(), QRect(30, 30, 300, 225));
+        // The tolerance of a curve applied after resampling instead of before: a mean of at most
+        // 2 levels of 255 and at most a quarter of the pixels more than 8 off, all of them on the
+        // fine detail (one-pixel lines, the two-pixel checker, text edges), where mixed pixels
+        // meet the curve; flat areas agree.
+        EXPECT_LE(d.mean, c.tolerance) << c.name << ": largest " << d.largest << ", over 8: " << d.over8;
+        EXPECT_LE(d.over8, 0.25) << c.name << ": mean " << d.mean << ", largest " << d.largest;
+        if (c.tolerance == 0) {
+            EXPECT_EQ(d.largest, 0) << c.name;
+        }
+        const Difference flat = compare(drawn->image(), reference->image(), QRect(45, 85, 120, 45));
+        EXPECT_LE(flat.largest, 3) << c.name << ": the flat part of the top-left quarter";
+        // Upright, where the box is (a hue turn or a monochrome toning leaves no red to read).
+        if (!c.unify && c.tone == 0) {
+            const lumora::testing::MarkerReading reading = lumora::testing::readMarker(drawn->image().toQImage());
+            EXPECT_TRUE(reading.upright) << c.name << ": " << reading.describe().toStdString();
+        }
+    }
     FakeAppServices::shared().reset();
 }

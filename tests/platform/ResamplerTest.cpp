@@ -199,3 +199,71 @@ TEST(Resampler, BandedRenderEqualsOneBand)
     }
     one->toQImage().save(lumora::testing::shotPath(QStringLiteral("banded-scene.png")));
 }
+
+// A per-pixel filter handed to the picture draw gives what drawing the filtered picture gives:
+// on the resampler's rows (straight or mirrored space), and through a filtered copy where the
+// resampler cannot draw (a turned space). The filter here swaps red and blue, so a filter left
+// out or run twice shows at once; the marker's red corner must come out blue and upright.
+TEST(Resampler, RowFilterActsLikeAFilteredPicture)
+{
+    const std::unique_ptr<Image> picture = markerImage(240, 160);
+    const std::function<void(uint32_t*, int)> swap = [](uint32_t* px, int n) {
+        for (int i = 0; i < n; ++i)
+            px[i] = (px[i] & 0xFF00FF00u) | ((px[i] >> 16) & 0xFFu) | ((px[i] & 0xFFu) << 16);
+    };
+    std::unique_ptr<Image> swapped = picture->copy();
+    for (int y = 0; y < swapped->height(); ++y)
+        swap(reinterpret_cast<uint32_t*>(swapped->row(y)), swapped->width());
+    struct Case {
+        const char* name;
+        void (*space)(Context&);
+        int tolerance; // 0: the same rows resampled; the turned case goes through cairo both ways
+    };
+    const Case cases[] = {
+        {"y down, shrunk", [](Context& c) { c.concatYFlip(); }, 0},
+        {"mirrored", [](Context& c) {
+             c.concatYFlip();
+             c.translateCTM(200, 0);
+             c.scaleCTM(-1, 1);
+         }, 0},
+        {"turned a little", [](Context& c) {
+             c.concatYFlip();
+             c.translateCTM(100, 75);
+             c.rotateCTM(0.05);
+             c.translateCTM(-100, -75);
+         }, 0},
+    };
+    for (const Case& test : cases) {
+        auto filtered = Context::createBitmap(200, 150), reference = Context::createBitmap(200, 150);
+        for (Context* c : {filtered.get(), reference.get()}) {
+            test.space(*c);
+            c->setInterpolationQuality(gfx::InterpolationQuality::High);
+            c->clipToRect(10, 10, 170, 120);
+        }
+        filtered->drawPictureInFlippedRect(12.25, 8.5, 160.5, 107, *picture, &swap);
+        reference->drawPictureInFlippedRect(12.25, 8.5, 160.5, 107, *swapped);
+        EXPECT_LE(largestDifference(filtered->image(), reference->image()), test.tolerance) << test.name;
+    }
+    // Applied once, to every drawn pixel: the resampler treats channels alike, so the filtered
+    // draw is the unfiltered draw with red and blue swapped, byte for byte (the red corner blue).
+    auto straight = Context::createBitmap(240, 160), unswapped = Context::createBitmap(240, 160);
+    for (Context* c : {straight.get(), unswapped.get()}) {
+        c->concatYFlip();
+        c->setInterpolationQuality(gfx::InterpolationQuality::High);
+    }
+    straight->drawPictureInFlippedRect(0, 0, 120, 80, *picture, &swap);
+    unswapped->drawPictureInFlippedRect(0, 0, 120, 80, *picture);
+    for (int y = 0; y < unswapped->height(); ++y)
+        swap(reinterpret_cast<uint32_t*>(unswapped->image().row(y)), unswapped->width());
+    EXPECT_TRUE(sameBytes(straight->image(), unswapped->image()));
+    const lumora::testing::MarkerReading reading = lumora::testing::readMarker(picture->toQImage());
+    EXPECT_TRUE(reading.upright) << reading.describe().toStdString();
+    // An empty filter is no filter.
+    const std::function<void(uint32_t*, int)> none;
+    auto plain = Context::createBitmap(240, 160), unfiltered = Context::createBitmap(240, 160);
+    plain->concatYFlip();
+    unfiltered->concatYFlip();
+    plain->drawPictureInFlippedRect(0, 0, 120, 80, *picture, &none);
+    unfiltered->drawPictureInFlippedRect(0, 0, 120, 80, *picture);
+    EXPECT_TRUE(sameBytes(plain->image(), unfiltered->image()));
+}

@@ -461,6 +461,67 @@ private:
     std::vector<float> floats_;
 };
 
+// Steps that work on each channel alone (exposure, gamma, brightness, contrast) in a space whose
+// conversion to linear sRGB is a curve per channel (sRGB itself) map each 8-bit level of a
+// channel to one output level: three tables of 256 levels stand for the whole chain, computed
+// by the same float arithmetic per level.
+struct ToneLevelTables {
+    uint8_t level[3][256] = {};
+
+    static bool applies(const ToneSpaceTables& t, const CompiledTone& steps)
+    {
+        if (!t.separable || steps.matrix || steps.mono || steps.saturation || steps.hue)
+            return false;
+        constexpr float kTiny = 1e-6f;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(t.base[i]) > kTiny)
+                return false;
+            for (int j = 0; j < 3; ++j)
+                if (i != j && std::fabs(t.toSource[i * 3 + j]) > kTiny)
+                    return false;
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                for (int i = 0; i < 3; ++i)
+                    if (i != c && std::fabs(t.decode[c][v][i]) > kTiny)
+                        return false;
+        return true;
+    }
+
+    ToneLevelTables(const ToneSpaceTables& t, const CompiledTone& steps)
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) {
+                float px[4] = {0, 0, 0, 1};
+                px[c] = t.decode[c][v][c];
+                steps.run(px);
+                level[c][v] = t.encode[c].encode(t.toSource[c * 3 + c] * px[c]);
+            }
+    }
+
+    // Premultiplied ARGB32 pixels through the tables; alpha is kept.
+    void apply(const uint32_t* in, uint32_t* out, int n) const
+    {
+        for (int x = 0; x < n; ++x) {
+            const uint32_t p = in[x], A = p >> 24;
+            if (A == 255) {
+                out[x] = 0xFF000000u | (uint32_t(level[0][(p >> 16) & 0xFF]) << 16) |
+                         (uint32_t(level[1][(p >> 8) & 0xFF]) << 8) | level[2][p & 0xFF];
+            } else if (A == 0) {
+                out[x] = 0;
+            } else {
+                uint32_t v[3];
+                const uint32_t comps[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+                for (int i = 0; i < 3; ++i) {
+                    const uint32_t un = std::min<uint32_t>(255, (comps[i] * 255 + A / 2) / A);
+                    v[i] = (uint32_t(level[i][un]) * A + 127) / 255;
+                }
+                out[x] = (A << 24) | (v[0] << 16) | (v[1] << 8) | v[2];
+            }
+        }
+    }
+};
+
 std::vector<float> gaussKernel(float sigma)
 {
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
@@ -543,19 +604,50 @@ void ToneChain::applyPointSteps(const ToneParameters& p, float c[4])
     }
 }
 
+std::function<void(uint32_t*, int)> ToneChain::pointFilter(const ToneParameters& p, const gfx::ColorSpacePtr& space)
+{
+    if (p.isNeutral() || p.sharpness != 0)
+        return {};
+    const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space ? space : gfx::ColorSpace::sRGB());
+    if (!tables->valid)
+        return {};
+    auto steps = std::make_shared<const CompiledTone>(p);
+    if (ToneLevelTables::applies(*tables, *steps)) {
+        auto levels = std::make_shared<const ToneLevelTables>(*tables, *steps);
+        return [levels](uint32_t* px, int n) { levels->apply(px, px, n); };
+    }
+    return [tables, steps](uint32_t* px, int n) {
+        if (n <= 0)
+            return;
+        try {
+            ToneRowWorker rows(*tables, *steps, n);
+            std::vector<float> rgba(size_t(n) * 4);
+            rows.decode(px, rgba.data());
+            rows.encode(rgba.data(), px);
+        } catch (const std::bad_alloc&) {
+        }
+    };
+}
+
 std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const ToneParameters& p, int threads)
 {
     if (p.isNeutral())
         return source.toARGB32();
-    std::unique_ptr<gfx::Image> work = source.toARGB32();
-    if (!work)
-        return nullptr;
-    const gfx::ColorSpacePtr space = work->colorSpace() ? work->colorSpace() : gfx::ColorSpace::sRGB();
+    // An ARGB32 picture is read where it lies; its result is written once into a new picture.
+    std::unique_ptr<gfx::Image> converted;
+    if (source.format() != gfx::Image::Format::ARGB32) {
+        converted = source.toARGB32();
+        if (!converted)
+            return nullptr;
+    }
+    const gfx::Image& input = converted ? *converted : source;
+    cairo_surface_flush(input.surface());
+    const gfx::ColorSpacePtr space = input.colorSpace() ? input.colorSpace() : gfx::ColorSpace::sRGB();
     const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space);
     if (!tables->valid)
         return nullptr;
     const CompiledTone steps(p);
-    const int w = work->width(), h = work->height();
+    const int w = input.width(), h = input.height();
     WorkerPool& pool = WorkerPool::shared();
     const int useThreads = threads > 0 ? threads : pool.concurrency();
     bool failed = false;
@@ -565,15 +657,24 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
         failed = true;
     };
 
-    if (p.sharpness == 0) {
+    std::unique_ptr<gfx::Image> work = gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, space);
+    if (!work)
+        return nullptr;
+    if (p.sharpness == 0 && ToneLevelTables::applies(*tables, steps)) {
+        const ToneLevelTables levels(*tables, steps);
+        pool.parallelFor(h, std::max(16, h / (4 * useThreads)), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                levels.apply(reinterpret_cast<const uint32_t*>(input.row(y)), reinterpret_cast<uint32_t*>(work->row(y)),
+                             w);
+        }, useThreads);
+    } else if (p.sharpness == 0) {
         pool.parallelFor(h, std::max(16, h / (4 * useThreads)), [&](int y0, int y1) {
             try {
                 ToneRowWorker rows(*tables, steps, w);
                 std::vector<float> rgba(size_t(w) * 4);
                 for (int y = y0; y < y1; ++y) {
-                    auto* px = reinterpret_cast<uint32_t*>(work->row(y));
-                    rows.decode(px, rgba.data());
-                    rows.encode(rgba.data(), px);
+                    rows.decode(reinterpret_cast<const uint32_t*>(input.row(y)), rgba.data());
+                    rows.encode(rgba.data(), reinterpret_cast<uint32_t*>(work->row(y)));
                 }
             } catch (const std::bad_alloc&) {
                 fail();
@@ -586,9 +687,7 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
         // stepped, luma blurred across), so no whole-picture float planes are needed and only a
         // run's first rows are prepared twice. The result goes to a fresh picture: every run reads
         // the source rows it needs, whoever writes.
-        auto out = gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, space);
-        if (!out)
-            return nullptr;
+        gfx::Image* out = work.get();
         const int ring = 2 * r + 1;
         const int run = std::max(32, (h + 2 * useThreads - 1) / (2 * useThreads));
         pool.parallelFor(h, run, [&](int y0, int y1) {
@@ -601,7 +700,7 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
                 for (int y = y0; y < y1; ++y) {
                     for (const int last = std::min(h - 1, y + r); prepared <= last; ++prepared) {
                         float* c = &rgba[slot(prepared) * w * 4];
-                        rows.decode(reinterpret_cast<const uint32_t*>(work->row(prepared)), c);
+                        rows.decode(reinterpret_cast<const uint32_t*>(input.row(prepared)), c);
                         float* l = &luma[slot(prepared) * w];
                         for (int x = 0; x < w; ++x)
                             l[x] = dot3(c + size_t(x) * 4, kLuma709);
@@ -638,7 +737,6 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
                 fail();
             }
         }, useThreads);
-        work = std::move(out);
     }
     if (failed)
         return nullptr;

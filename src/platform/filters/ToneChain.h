@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Image.h"
 
+#include <functional>
 #include <memory>
 
 namespace lumora::filters {
@@ -43,6 +44,13 @@ public:
     // is short.
     static std::unique_ptr<gfx::Image> apply(const gfx::Image& image, const ToneParameters& parameters,
                                              int threads = 0);
+
+    // The chain as a per-pixel filter on rows of premultiplied ARGB32 pixels of `space`, changed in
+    // place with the arithmetic of `apply` (safe on several threads at once), so that it can run on
+    // a picture after resampling instead of before. Empty when the chain is neutral, or sharpens
+    // (sharpening reads neighbours, at the picture's own resolution).
+    static std::function<void(uint32_t*, int)> pointFilter(const ToneParameters& parameters,
+                                                           const gfx::ColorSpacePtr& space);
 
     // Per-pixel steps 1..6 on one unpremultiplied linear RGBA value, in exact arithmetic (the
     // reference the fused pass is checked against).

@@ -558,10 +558,23 @@ void Context::drawImageInFlippedRect(double x, double y, double w, double h, con
     restoreGState();
 }
 
-void Context::drawPictureInFlippedRect(double x, double y, double w, double h, const Image& img)
+void Context::drawPictureInFlippedRect(double x, double y, double w, double h, const Image& img,
+                                       const std::function<void(uint32_t*, int)>* filter)
 {
     if (!cr_ || w == 0 || h == 0)
         return;
+    if (filter && !*filter)
+        filter = nullptr;
+    // The filter applied to a copy of the picture, in the picture's own space and pixels.
+    auto filteredCopy = [&img, filter]() -> std::unique_ptr<Image> {
+        std::unique_ptr<Image> filtered = img.toARGB32();
+        if (!filtered)
+            return nullptr;
+        for (int row = 0; row < filtered->height(); ++row)
+            (*filter)(reinterpret_cast<uint32_t*>(filtered->row(row)), filtered->width());
+        cairo_surface_mark_dirty(filtered->surface());
+        return filtered;
+    };
     const State& s = state();
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
@@ -573,6 +586,12 @@ void Context::drawPictureInFlippedRect(double x, double y, double w, double h, c
                         std::fabs(m.xy) <= tiny && std::fabs(m.yx) <= tiny && m.xx != 0 && m.yy != 0 &&
                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
                         cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
+    const bool sameSpace = !(img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace()));
+    if (filter && (!direct || !sameSpace)) {
+        if (std::unique_ptr<Image> filtered = filteredCopy())
+            drawPictureInFlippedRect(x, y, w, h, *filtered);
+        return;
+    }
     if (!direct) {
         drawImageInFlippedRect(x, y, w, h, img);
         return;
@@ -601,10 +620,17 @@ void Context::drawPictureInFlippedRect(double x, double y, double w, double h, c
     const Resampler::Composite composite = s.blend == BlendMode::DestinationIn    ? Resampler::Composite::DestinationIn
                                            : s.blend == BlendMode::DestinationOut ? Resampler::Composite::DestinationOut
                                                                                   : Resampler::Composite::Over;
-    const bool ok = Resampler::draw(*source, pixels, placement, right < left, bottom < top, clips, s.alpha, composite);
+    const bool ok =
+        Resampler::draw(*source, pixels, placement, right < left, bottom < top, clips, s.alpha, composite, filter);
     cairo_surface_mark_dirty(target);
-    if (!ok)
+    if (!ok) {
+        if (filter) {
+            if (std::unique_ptr<Image> filtered = filteredCopy())
+                drawImageInFlippedRect(x, y, w, h, *filtered);
+            return;
+        }
         drawImageInFlippedRect(x, y, w, h, *source);
+    }
 }
 
 void Context::drawImage(double x, double y, double w, double h, const Image& img)

@@ -131,8 +131,11 @@ public:
     // when the user space maps onto the bitmap without turning or shearing, the clip is made of
     // one rectangle and the blend mode is normal, destination-in or destination-out (for these two,
     // only the rectangle is affected); otherwise as drawImageInFlippedRect. The pixels do not
-    // depend on how a render is split into bands.
-    void drawPictureInFlippedRect(double x, double y, double w, double h, const Image& image);
+    // depend on how a render is split into bands. A `filter` (per pixel, premultiplied ARGB32 in
+    // place, safe to call from several threads) is applied to the picture as drawn: to its
+    // resampled rows on the resampler's way, otherwise to a copy of the picture first.
+    void drawPictureInFlippedRect(double x, double y, double w, double h, const Image& image,
+                                  const std::function<void(uint32_t*, int)>* filter = nullptr);
 
     void drawLinearGradient(const Gradient& g, double x0, double y0, double x1, double y1, int options = 0);
     void drawRadialGradient(const Gradient& g, double x0, double y0, double r0, double x1, double y1, double r1,

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace lumora::gfx {
 
@@ -20,14 +25,70 @@ int minStride(int width, Image::Format format)
 }
 } // namespace
 
-Image::~Image()
+namespace {
+// Big pixel buffers (pages, pictures decoded for print) are mapped on 2 MB pages: a fresh
+// buffer is touched a page at a time, and small pages made its first writes cost more than the
+// drawing. The kernel hands the pages out zeroed. The buffers mapped here are listed so that
+// freeing finds them; every other buffer comes from malloc.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedFrom = size_t(8) << 20;
+
+std::mutex& mappedPixelsMutex()
 {
-    if (surface_)
-        cairo_surface_destroy(surface_);
-    std::free(data_);
+    static std::mutex mutex;
+    return mutex;
 }
 
-namespace {
+std::unordered_map<void*, size_t>& mappedPixels()
+{
+    static std::unordered_map<void*, size_t> buffers;
+    return buffers;
+}
+
+uint8_t* mapPixels(size_t bytes)
+{
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    auto* base = static_cast<uint8_t*>(raw);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+    const size_t head = (kHugePage - at % kHugePage) % kHugePage;
+    if (head)
+        munmap(base, head);
+    if (kHugePage - head)
+        munmap(base + head + size, kHugePage - head);
+    uint8_t* aligned = base + head;
+    madvise(aligned, size, MADV_HUGEPAGE);
+    try {
+        std::lock_guard<std::mutex> lock(mappedPixelsMutex());
+        mappedPixels().emplace(aligned, size);
+    } catch (const std::bad_alloc&) {
+        munmap(aligned, size);
+        return nullptr;
+    }
+    return aligned;
+}
+
+void releasePixels(uint8_t* buffer)
+{
+    if (!buffer)
+        return;
+    size_t mapped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mappedPixelsMutex());
+        auto it = mappedPixels().find(buffer);
+        if (it != mappedPixels().end()) {
+            mapped = it->second;
+            mappedPixels().erase(it);
+        }
+    }
+    if (mapped)
+        munmap(buffer, mapped);
+    else
+        std::free(buffer);
+}
+
 uint8_t* allocatePixels(int width, int height, Image::Format format, bool zeroed, int* stride)
 {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
@@ -36,9 +97,19 @@ uint8_t* allocatePixels(int width, int height, Image::Format format, bool zeroed
     if (*stride <= 0)
         return nullptr;
     const size_t rows = static_cast<size_t>(height), bytes = static_cast<size_t>(*stride);
+    if (rows * bytes >= kMappedFrom)
+        if (uint8_t* mapped = mapPixels(rows * bytes))
+            return mapped;
     return static_cast<uint8_t*>(zeroed ? std::calloc(rows, bytes) : std::malloc(rows * bytes));
 }
 } // namespace
+
+Image::~Image()
+{
+    if (surface_)
+        cairo_surface_destroy(surface_);
+    releasePixels(data_);
+}
 
 std::unique_ptr<Image> Image::create(int width, int height, Format format, ColorSpacePtr colorSpace)
 {
@@ -60,7 +131,7 @@ std::unique_ptr<Image> Image::adopt(uint8_t* buffer, int width, int height, int 
     if (!buffer)
         return nullptr;
     if (width <= 0 || height <= 0 || stride < minStride(width, format) || stride % 4 != 0) {
-        std::free(buffer);
+        releasePixels(buffer);
         return nullptr;
     }
     std::unique_ptr<Image> image(new Image);

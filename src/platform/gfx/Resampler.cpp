@@ -167,8 +167,10 @@ std::unique_ptr<Image> halved(const Image& src)
 } // namespace
 
 bool Resampler::draw(const Image& source, const Target& target, const Rect& placement, bool mirrorX, bool mirrorY,
-                     const std::vector<Rect>& clips, double alpha, Composite composite)
+                     const std::vector<Rect>& clips, double alpha, Composite composite, const RowFilter* filter)
 {
+    if (filter && !*filter)
+        filter = nullptr;
     if (source.format() != Image::Format::ARGB32 || !target.data || placement.w <= 0 || placement.h <= 0 ||
         !(alpha > 0))
         return true;
@@ -215,6 +217,13 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                 failed = true;
                 return;
             }
+            // With a filter, each row is resampled whole, filtered, then composited.
+            std::unique_ptr<uint32_t[]> filtered(filter ? new (std::nothrow) uint32_t[size_t(ax.count)] : nullptr);
+            if (filter && !filtered) {
+                ::operator delete[](column, std::align_val_t(16));
+                failed = true;
+                return;
+            }
             for (int r = r0; r < r1; ++r) {
                 // Vertical pass into one row of source columns.
                 const float* wy = ay.weightsOf(r);
@@ -232,12 +241,21 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                 // Horizontal pass and compositing.
                 const float rowCover = ay.coverage[size_t(r)] * a;
                 auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride));
-                for (int c = 0; c < ax.count; ++c) {
+                auto horizontal = [&](int c) {
                     const float* wx = ax.weightsOf(c);
                     const Px4* in = column + (ax.start[size_t(c)] - sx0);
                     Px4 sum = Px4::zero();
                     for (int k = 0; k < ax.taps; ++k)
                         sum = sum + in[k] * Px4::splat(wx[k]);
+                    return sum;
+                };
+                if (filter) {
+                    for (int c = 0; c < ax.count; ++c)
+                        filtered[size_t(c)] = horizontal(c).store();
+                    (*filter)(filtered.get(), ax.count);
+                }
+                for (int c = 0; c < ax.count; ++c) {
+                    const Px4 sum = filter ? Px4::load(filtered[size_t(c)]) : horizontal(c);
                     const float m = rowCover * ax.coverage[size_t(c)];
                     uint32_t& d = out[ax.first + c];
                     if (composite != Composite::Over) {

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Image.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // cutting (DestinationOut) the target by the picture's alpha.
     enum class Composite { Over, DestinationIn, DestinationOut };
 
+    // Runs on each resampled row (premultiplied ARGB32, in place) before it meets the target: a
+    // per-pixel filter applied at the drawn size. Called from several threads at once.
+    using RowFilter = std::function<void(uint32_t* pixels, int count)>;
+
     // The whole picture at width x height; nothing when memory is short.
     static std::unique_ptr<Image> resize(const Image& source, int width, int height);
 
@@ -39,7 +44,8 @@ public:
     // target pixels), with `alpha`. Partly covered edge pixels are weighted by their covered area.
     // False when `source` is not ARGB32 or memory is short.
     static bool draw(const Image& source, const Target& target, const Rect& placement, bool mirrorX, bool mirrorY,
-                     const std::vector<Rect>& clips, double alpha, Composite composite = Composite::Over);
+                     const std::vector<Rect>& clips, double alpha, Composite composite = Composite::Over,
+                     const RowFilter* filter = nullptr);
 };
 
 } // namespace lumora::gfx

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -55,20 +56,34 @@ bool ImageDestination::save(const QByteArray& bytes, const QString& path)
     return file.commit();
 }
 
+namespace {
+QByteArray encodeJpegRows(const gfx::Image& source, const ImageDestination::Options& options);
+} // namespace
+
 QByteArray ImageDestination::encodeJPEG(const gfx::Image& source, const Options& options)
 {
-    auto image = source.toARGB32();
-    if (!image)
-        return {};
+    // ARGB32 rows are read in place: B, G, R and a fourth byte the encoder skips.
+    if (source.format() == gfx::Image::Format::ARGB32)
+        return encodeJpegRows(source, options);
+    const std::unique_ptr<gfx::Image> converted = source.toARGB32();
+    return converted ? encodeJpegRows(*converted, options) : QByteArray();
+}
+
+namespace {
+QByteArray encodeJpegRows(const gfx::Image& source, const ImageDestination::Options& options)
+{
     struct State {
         unsigned char* buffer = nullptr;
         unsigned long size = 0;
-        std::vector<uint8_t> line;
+        const gfx::Image* image = nullptr;
         QByteArray exif;
         ~State() { std::free(buffer); }
     };
     const auto statePtr = std::make_unique<State>();
     State& s = *statePtr;
+    s.image = &source;
+    const gfx::Image* const image = s.image;
+    cairo_surface_flush(image->surface());
     s.exif = detail::encodeExif(options.exif);
     jpeg_compress_struct cinfo{};
     JpegError err{};
@@ -82,8 +97,8 @@ QByteArray ImageDestination::encodeJPEG(const gfx::Image& source, const Options&
     jpeg_mem_dest(&cinfo, &s.buffer, &s.size);
     cinfo.image_width = JDIMENSION(image->width());
     cinfo.image_height = JDIMENSION(image->height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(int(std::lround(options.quality * 100)), 1, 100), TRUE);
     if (options.quality >= 1.0) {
@@ -105,21 +120,19 @@ QByteArray ImageDestination::encodeJPEG(const gfx::Image& source, const Options&
         const QByteArray& icc = image->colorSpace()->iccData();
         jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
     }
-    s.line.resize(size_t(image->width()) * 3);
+    JSAMPROW rows[16];
     while (cinfo.next_scanline < cinfo.image_height) {
-        const auto* in = reinterpret_cast<const uint32_t*>(image->row(int(cinfo.next_scanline)));
-        for (int x = 0; x < image->width(); ++x) {
-            s.line[3 * x] = uint8_t(in[x] >> 16);
-            s.line[3 * x + 1] = uint8_t(in[x] >> 8);
-            s.line[3 * x + 2] = uint8_t(in[x]);
-        }
-        JSAMPROW row = s.line.data();
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        const int y = int(cinfo.next_scanline);
+        const int n = std::min(16, image->height() - y);
+        for (int i = 0; i < n; ++i)
+            rows[i] = const_cast<JSAMPROW>(image->row(y + i));
+        jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return QByteArray(reinterpret_cast<const char*>(s.buffer), int(s.size));
 }
+} // namespace
 
 QByteArray ImageDestination::encodePNG(const gfx::Image& source, const Options& options)
 {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -105,7 +106,8 @@ struct DecodeState {
     std::unique_ptr<gfx::Image> image;
     std::vector<uint8_t> line, rgb;
     std::unique_ptr<RgbRowPacker> packer, plain;
-    std::unique_ptr<gfx::ColorTransform> other; // CMYK or grey input to RGB
+    std::unique_ptr<gfx::ColorTransform> other;   // CMYK or grey input to RGB
+    std::unique_ptr<gfx::ColorTransform> inPlace; // RGB rows of another profile, matched in place
 };
 
 void makeOtherTransform(DecodeState& s, const QByteArray& icc, gfx::ColorSpace::Model model,
@@ -143,11 +145,19 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
             makeOtherTransform(s, icc, gfx::ColorSpace::Model::CMYK, gfx::ColorTransform::Layout::CMYK8, to);
         else if (isGray)
             makeOtherTransform(s, icc, gfx::ColorSpace::Model::Gray, gfx::ColorTransform::Layout::Gray8, to);
-        else
-            s.packer = std::make_unique<RgbRowPacker>(profileOrSRGB(icc, gfx::ColorSpace::Model::RGB), to);
+        else if (const gfx::ColorSpacePtr from = profileOrSRGB(icc, gfx::ColorSpace::Model::RGB);
+                 from && !from->sameProfileAs(*to)) {
+            s.inPlace = std::make_unique<gfx::ColorTransform>(from, to, gfx::ColorTransform::Layout::BGRA8,
+                                                              gfx::ColorTransform::Layout::BGRA8);
+            if (!s.inPlace->isValid())
+                s.inPlace.reset();
+        }
     }
     s.plain = std::make_unique<RgbRowPacker>(nullptr, nullptr);
-    d.cinfo.out_color_space = isCmyk ? JCS_CMYK : (isGray ? JCS_GRAYSCALE : JCS_RGB);
+    // RGB pictures decode straight into the picture's rows (B, G, R, 255 in memory: opaque ARGB32),
+    // matched into the target space there when their profile differs.
+    const bool isRgb = !isCmyk && !isGray;
+    d.cinfo.out_color_space = isCmyk ? JCS_CMYK : (isGray ? JCS_GRAYSCALE : JCS_EXT_BGRA);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom =
         static_cast<unsigned>(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
@@ -157,6 +167,24 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
     s.image = gfx::Image::createUninitialized(w, int(d.cinfo.output_height), gfx::Image::Format::ARGB32, to);
     if (!s.image)
         return nullptr;
+    if (isRgb) {
+        JSAMPROW rows[16];
+        while (d.cinfo.output_scanline < d.cinfo.output_height) {
+            const int y = int(d.cinfo.output_scanline);
+            const int n = std::min<int>(16, int(d.cinfo.output_height) - y);
+            for (int i = 0; i < n; ++i)
+                rows[i] = s.image->row(y + i);
+            const int got = int(jpeg_read_scanlines(&d.cinfo, rows, JDIMENSION(n)));
+            if (got <= 0)
+                return nullptr;
+            if (s.inPlace)
+                for (int i = 0; i < got; ++i)
+                    s.inPlace->apply(rows[i], rows[i], w);
+        }
+        jpeg_finish_decompress(&d.cinfo);
+        cairo_surface_mark_dirty(s.image->surface());
+        return std::move(s.image);
+    }
     s.line.resize(size_t(w) * d.cinfo.output_components);
     s.rgb.resize(size_t(w) * 3);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "project/engine/CProject.h"
-#include "project/engine/CProjectProgress.h"
 #include "project/workers/ProjectEngine.h"
+
+#include <memory>
 
 namespace lumora {
 
-// The project-file engine behind the workers: one CProject for one operation, its progress,
-// pause and stop reaching the worker that runs it.
+class CProject;
+
+// The project-file engine behind the save and load worker: each call goes to a CProject set up
+// with the album, the save mode and the template flags, reporting to the worker's window.
 class CProjectEngine : public ProjectEngine {
 public:
     CProjectEngine();
     ~CProjectEngine() override;
 
-    void setAlbum(KROAlbumObject* album) override { _project.m_pAlbum = album; }
-    void setSaveMode(qint64 saveMode) override { _project.m_nSaveMode = int32_t(saveMode); }
-    void setTemplate(bool isTemplate) override { _project.m_bTemplate = isTemplate; }
-    void setTemplateSaveMode(qint64 saveMode) override { _project.m_nTemplateSaveMode = int32_t(saveMode); }
+    void setAlbum(KROAlbumObject* album) override;
+    void setSaveMode(qint64 saveMode) override;
+    void setTemplate(bool isTemplate) override;
+    void setTemplateSaveMode(qint64 saveMode) override;
     void setProgressController(ProjectSaveLoadPIController* controller) override;
 
     bool SaveProject(const QString& path, const QString& targetBasePath) override;
@@ -26,23 +28,15 @@ public:
     std::unique_ptr<KROAlbumObject> takeCurentAlbum() override;
     int SavePageData(const QString& path, const QString& targetBasePath, qint64 pageIndex, int eventType) override;
     int LoadPageData(const QString& path, const std::vector<qint64>& pageIndexes, int eventType) override;
-    // The engine keeps the key of its last error; this is its text.
     QString errorText() const override;
 
-private:
-    // The worker as the engine asks it.
-    class WorkerProgress : public CProjectProgress {
-    public:
-        ProjectSaveLoadPIController* worker = nullptr;
-        int32_t threadStateFlag() const override;
-        bool isCancel() const override;
-        void requestSetValuePI(double value) override;
-        void setSaveFormatVersion(int version) override;
-        void setTemplateSaveMode(int mode) override;
-    };
+    // Installs this engine as the one the workers create.
+    static void install();
 
-    CProject _project;
-    WorkerProgress _progress;
+private:
+    class Progress;
+    std::unique_ptr<CProject> project_;
+    std::unique_ptr<Progress> progress_;
 };
 
 } // namespace lumora

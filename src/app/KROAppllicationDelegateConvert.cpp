@@ -1,0 +1,171 @@
+// Changing the open book to another product or finish: the questions, the choice of pages to
+// drop, and the conversion into an empty book of the new product.
+#include "app/KROAppllicationDelegate.h"
+#include "app/KROConfigurationData.h"
+#include "app/LORMainWindowController.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROImageCache.h"
+#include "model/KROPageObject.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace lumora {
+
+namespace {
+
+QString convertText(const char* key) { return localizedString(QLatin1String(key)); }
+
+const char* const kConvertDefinitionKeys[] = {"BookAttributes", "BookSpecFilePath", "OrderFormFilePath",
+                                              "XMLFormatFilePath", "UIFilePath"};
+
+} // namespace
+
+void KROAppllicationDelegate::convertBookType()
+{
+    if (!album_)
+        return;
+    if (editedFlag()) {
+        const int answer = askQuestion(convertText("STR_WARNING_NOT_SAVE_PROJECT_TITLE"), convertText("STR_WARNING_NOT_SAVE_PROJECT"),
+                                       {convertText("STR_WARNING_NOT_SAVE_PROJECT_YES_BTN"),
+                                        convertText("STR_WARNING_NOT_SAVE_PROJECT_CANCEL_BTN"),
+                                        convertText("STR_WARNING_NOT_SAVE_PROJECT_NO_BTN")});
+        if (answer == 1)
+            return;
+        if (answer == 0 && !saveAsAlbumObject())
+            return;
+    }
+    const ChangeBookResult change = docHooks_.runChangeBookSelect(-1);
+    if (change.code != 1 || change.documentArray.isEmpty())
+        return;
+
+    const qint64 oldCount = StringExtensions::intValue(stringFromCharset(
+        UserDefaults::standard().dictionary(QStringLiteral("BookAttributes")).value(QStringLiteral("PageValue")).toString()));
+    const qint64 newCount = StringExtensions::intValue(stringFromCharset(
+        change.userDefaultDict.value(QStringLiteral("BookAttributes")).toMap().value(QStringLiteral("PageValue")).toString()));
+    QVariantList deletePages;
+    if (newCount != oldCount) {
+        const char* titleKey = newCount > oldCount ? "STR_CONV_WORNING_INCREASE_TITLE" : "STR_CONV_WORNING_DECREASE_TITLE";
+        if (askQuestion(convertText(titleKey), convertText("STR_CONV_WORNING_1").replace(QStringLiteral("%@"), QString::number(newCount)),
+                        {convertText("STR_CONV_WORNING_OK_BTN"), convertText("STR_CONV_WORNING_CANCEL_BTN")}) != 0)
+            return;
+    }
+    if (newCount < oldCount) {
+        for (const QVariant& document : change.documentArray) {
+            const QString fileId = document.toMap().value(QStringLiteral("Document_File")).toString();
+            qint64 j = 0;
+            for (const QVariant& other : change.documentArray)
+                if (other.toMap().value(QStringLiteral("Document_File")).toString().compare(fileId, Qt::CaseInsensitive) == 0)
+                    ++j;
+            QVariantList candidates;
+            for (qsizetype i = 0; i < qsizetype(album_->pageObjects().size()); ++i)
+                if (album_->pageObjects()[size_t(i)]->getPageFileId().compare(fileId, Qt::CaseInsensitive) == 0)
+                    candidates.append(qint64(i));
+            const qint64 n = candidates.size();
+            if (j < n) {
+                QVariantList chosen;
+                if (docHooks_.runPageDelete(n - j, candidates, &chosen) != 1)
+                    return;
+                deletePages = chosen;
+                break;
+            }
+        }
+    }
+    runConversion(change, deletePages, false);
+}
+
+void KROAppllicationDelegate::convertBookTypeOfFinishing(int finishIndex)
+{
+    if (!album_)
+        return;
+    const ChangeBookResult change = docHooks_.runChangeBookSelect(finishIndex);
+    if (change.documentArray.isEmpty())
+        return;
+    runConversion(change, {}, true);
+}
+
+void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, const QVariantList& deletePages, bool finishChange)
+{
+    // The new book is built before the old one is dropped: a book definition that gives no book
+    // leaves the old book, its edits and its definitions as they were.
+    const QString specPath = QDir(KROUtilsPaths::xmlRootFolderPath())
+                                 .filePath(change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
+    UserDefaults& defaults = UserDefaults::standard();
+    const QVariantMap before = bookDefinitionSnapshot(false);
+    for (const char* key : kConvertDefinitionKeys)
+        defaults.setObject(QLatin1String(key), change.userDefaultDict.value(QLatin1String(key)));
+    defaults.synchronize();
+    QString errTitle, errMsg, errButton;
+    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(specPath, &errTitle, &errMsg, &errButton);
+    if (!converted) {
+        askQuestion(errTitle, errMsg, {errButton});
+        for (const char* key : kConvertDefinitionKeys) {
+            if (before.contains(QLatin1String(key)))
+                defaults.setObject(QLatin1String(key), before.value(QLatin1String(key)));
+            else
+                defaults.remove(QLatin1String(key));
+        }
+        defaults.synchronize();
+        return;
+    }
+
+    const QString fileId = album_->getFileId();
+    const auto organizer = album_->organizerThumbnailDatas();
+    const qint64 saveMode = album_->saveMode();
+    const qint64 itemCode = album_->bookItemCode();
+    const QString oldPath = album_->getAlbumFilePath();
+    const QVariantMap oldDefinitions = album_->userDefDict();
+    std::unique_ptr<KROAlbumObject> old = std::move(album_);
+
+    converted->setSaveMode(saveMode);
+    converted->setOrganizerThumbnailDatas(organizer);
+    ConvertRequest request;
+    request.album = converted.get();
+    for (const auto& page : old->pageObjects())
+        request.oldPages.push_back(page.get());
+    request.deletePages = deletePages;
+    request.convRuleArray = change.convRuleArray;
+    request.cutFinishMsg = finishChange;
+    docHooks_.runConvertBook(request);
+
+    // Only now is the old book dropped, its picture cache kept for the new one.
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->setPageObject(nullptr);
+    KROImageCache& cache = KROImageCache::sharedInstance();
+    cache.deleteTmp();
+    cache.renameCache2Tmp();
+    KROAlbumObject::deletePageCash();
+    old->deletePageCopy();
+    old->deleteAlbum();
+    old.reset();
+    cache.renameTmp2Cache();
+    for (const char* key : kConvertDefinitionKeys)
+        defaults.setObject(QLatin1String(key), change.userDefaultDict.value(QLatin1String(key)));
+    defaults.synchronize();
+    KROConfigurationData::sharedInstance().setConfigurationData(qint64(-1), KROConfigurationData::kProofBookInfo, 0);
+    Q_UNUSED(oldDefinitions);
+
+    album_ = std::move(converted);
+    album_->setUserDefDict(bookDefinitionSnapshot(true));
+    album_->setFileId(fileId);
+    album_->setEditedFlag();
+    album_->createAllPageCash();
+    if (!finishChange && !oldPath.isEmpty() && QFileInfo::exists(oldPath))
+        album_->setAlbumFilePath(oldPath);
+    album_->setItemCode(itemCode);
+    NotificationCenter::defaultCenter().post(QStringLiteral("CreateNewAlbum"), QVariant::fromValue<void*>(album_.get()));
+    updateWindowTitle();
+    if (finishChange) {
+        resetToolButtons();
+        postOpenPage();
+    } else {
+        postOpenPage({{QStringLiteral("isConvertBook"), true}});
+        resetToolButtons();
+    }
+}
+
+} // namespace lumora

@@ -1,0 +1,686 @@
+// Document control: bringing a book into existence (new, from a template, recovered, loaded),
+// saving it, and taking it away again, with the questions asked before work would be lost.
+#include "app/KROAlertWindow.h"
+#include "app/KROAppllicationDelegate.h"
+#include "app/KROConfigurationData.h"
+#include "app/LORMainWindowController.h"
+#include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROAlbumFileWorkers.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROImageCache.h"
+#include "model/KROPageCache.h"
+#include "model/KROPageObject.h"
+#include "objects/OptimizeImagePIController.h"
+#include "platform/Strings.h"
+#include "platform/UserDefaults.h"
+#include "project/dialogs/KROOpenSaveTempWindowController.h"
+#include "project/workers/CProjectEngine.h"
+#include "project/workers/ConvertBookPIController.h"
+#include "project/workers/ProjectEngine.h"
+#include "project/workers/ProjectSaveLoadPIController.h"
+#include "project/workers/ProjectSaveLoadWorkers.h"
+#include "project/workers/RecoveryProjectPIController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace lumora {
+
+namespace {
+
+const char* const kBookDefinitionKeys[] = {"BookAttributes", "BookSpecFilePath", "OrderFormFilePath",
+                                           "XMLFormatFilePath", "UIFilePath"};
+
+QString docText(const char* key) { return localizedString(QLatin1String(key)); }
+
+// "BookQueueID" of the stored proof information; an absent value counts as 0.
+qint64 storedBookQueueId()
+{
+    const QVariantMap proof = UserDefaults::standard().dictionary(QStringLiteral("ProofBookInfo"));
+    return proof.contains(QStringLiteral("BookQueueID")) ? proof.value(QStringLiteral("BookQueueID")).toLongLong() : 0;
+}
+
+void copyDirectoryTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() && !entry.isSymLink())
+            copyDirectoryTree(entry.filePath(), target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+} // namespace
+
+void KROAppllicationDelegate::installDocumentHooks()
+{
+    static ProjectSaveLoadWorkers workers;
+    if (!KROAlbumFileWorkers::instance())
+        KROAlbumFileWorkers::setInstance(&workers);
+    if (!ProjectEngine::create())
+        CProjectEngine::install();
+
+    docHooks_.createBook = [](const QString& specPath) -> std::unique_ptr<KROAlbumObject> {
+        KROAlbumFileWorkers* engine = KROAlbumFileWorkers::instance();
+        if (!engine)
+            return nullptr;
+        KROAlbumFileWorkers::Request request;
+        request.eventType = 0;
+        request.fileName = specPath;
+        request.saveMode = -1;
+        return engine->runWorker(request).album;
+    };
+    docHooks_.recoverBook = []() -> std::unique_ptr<KROAlbumObject> {
+        RecoveryProjectPIController controller;
+        controller.runModal();
+        return controller.takeAlbum();
+    };
+    // Until the product-selection window exists its stand-in opens a book at once and is gone.
+    docHooks_.runProductSelection = [this](int) {
+        hooks_.showProductSelection();
+        productSelectionOpen_ = false;
+    };
+    docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
+    docHooks_.runFolderAlert = [](bool* checked) {
+        KROAlertWindow alert;
+        alert.setPresetControllWithCheckBox(0, true);
+        alert.setCheckboxButton(*checked);
+        const int code = alert.runModal();
+        *checked = alert.checkboxButton();
+        return code;
+    };
+    docHooks_.runTemplateDialog = [](const QString& defaultPath) {
+        KROOpenSaveTempWindowController dialog;
+        dialog.setDefaultFilePath(defaultPath);
+        TemplateDialogResult result;
+        result.code = dialog.runModal();
+        result.path = dialog.selectPath();
+        result.watermarkText = dialog.watermarkText();
+        result.isLockObject = dialog.isLockObject();
+        dialog.hide();
+        return result;
+    };
+    docHooks_.runOptimizeAllPages = [] { OptimizeImagePIController::runOnAllPages(nullptr); };
+    docHooks_.updateShipDate = [](bool) {};
+    docHooks_.isTextEditing = [] { return false; };
+    docHooks_.isTabDraggingObject = [] { return false; };
+    docHooks_.runNewsWindow = [](const QString&, const QString&) {};
+    docHooks_.runChangeBookSelect = [](int) { return ChangeBookResult{}; };
+    docHooks_.runPageDelete = [](qint64, const QVariantList&, QVariantList*) { return 0; };
+    docHooks_.runConvertBook = [](const ConvertRequest& request) {
+        ConvertBookPIController controller;
+        controller.setAlbumObject(request.album);
+        controller.setPageArray(request.oldPages);
+        controller.setDeletePageArray(request.deletePages);
+        controller.setConvRuleArray(request.convRuleArray);
+        controller.setCutFinishMsg(request.cutFinishMsg);
+        controller.runModal();
+    };
+    // The order client and the order windows are not part of the shell yet: the log-in is
+    // refused without contacting anything.
+    docHooks_.sessionAuthUser = [](QVariantMap*) { return 3; };
+    docHooks_.getAutoLoginUrl = [](const QString&, QString*) { return 3; };
+    docHooks_.runUploadCompleted = [] { return 0; };
+    docHooks_.runPreview = [](qint64) {};
+    docHooks_.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    docHooks_.openFileWithDefaultApplication = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    installOutputHooks();
+
+    // The start-up sequence and the main window reach document control through the shell hooks.
+    hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
+    hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
+    hooks_.closeBook = [this] { return deleteAlbumObject(); };
+    hooks_.isProductSelectionOpen = [this] { return productSelectionOpen_; };
+    hooks_.notificationHandlers.insert(QStringLiteral("NewBook"), [this](const Notification&) { newBookCommand(0); });
+    hooks_.notificationHandlers.insert(QStringLiteral("ReadBook"), [this](const Notification&) { openProjectCommand(); });
+    hooks_.notificationHandlers.insert(QStringLiteral("DidSetPageObject"),
+                                       [this](const Notification& n) { displayNewsDlg(&n); });
+    hooks_.notificationHandlers.insert(QStringLiteral("TOOLPDF"), [this](const Notification&) { outputPdfNotification(); });
+    hooks_.notificationHandlers.insert(QStringLiteral("TOOLCONFIRMATIONPDF"),
+                                       [this](const Notification&) { outputConfirmationPdfNotification(); });
+    // Until the page strip binds the page a book opens at, the delegate binds it.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    observers_.emplace_back(center, center.addObserver(QStringLiteral("OpenPage"), [this](const Notification& n) {
+        if (!album_ || !mainWindowCtrl_)
+            return;
+        const qint64 index = n.object.toList().value(0).toLongLong();
+        if (KROPageObject* page = album_->getPageObjectAtPage(index)) {
+            mainWindowCtrl_->setPageObject(page);
+            mainWindowCtrl_->show();
+        }
+    }));
+    hooks_.notificationHandlers.insert(QStringLiteral("TOOLPREVIEW"),
+                                       [this](const Notification& n) { previewNotification(n.object); });
+}
+
+// --- helpers ---
+
+void KROAppllicationDelegate::showMessageAlert(const QString& title, const QString& message, const QString& button)
+{
+    askQuestion(title, message, {button});
+}
+
+void KROAppllicationDelegate::postOpenPage(const QVariantMap& userInfo)
+{
+    NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0}, userInfo);
+}
+
+void KROAppllicationDelegate::resetToolButtons() { decideToolButtonsEnabled(); }
+
+void KROAppllicationDelegate::removeBookDefaults()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("CurrentSaveMode"));
+    for (const char* key : kBookDefinitionKeys)
+        defaults.remove(QLatin1String(key));
+    defaults.synchronize();
+}
+
+QVariantMap KROAppllicationDelegate::bookDefinitionSnapshot(bool withProofInfo)
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    QVariantMap snapshot;
+    for (const char* key : kBookDefinitionKeys) {
+        const QVariant value = defaults.object(QLatin1String(key));
+        if (value.isValid())
+            snapshot.insert(QLatin1String(key), value);
+    }
+    if (withProofInfo) {
+        const QVariant proof = defaults.object(QStringLiteral("ProofBookInfo"));
+        if (proof.isValid())
+            snapshot.insert(QStringLiteral("ProofBookInfo"), proof);
+    }
+    return snapshot;
+}
+
+bool KROAppllicationDelegate::editedFlag() const { return album_ && album_->isEdited(); }
+
+// --- the product-selection window ---
+
+void KROAppllicationDelegate::runNewSelectProductWindow(int screenType)
+{
+    productSelectionOpen_ = true;
+    docHooks_.runProductSelection(screenType);
+}
+
+bool KROAppllicationDelegate::createOrOpenBook(const QVariantMap& result)
+{
+    bool opened = false;
+    switch (result.value(QStringLiteral("NewOpenMode"), -1).toInt()) {
+    case 0:
+        opened = createAlbumObject();
+        break;
+    case 1: {
+        opened = loadAlbumObjectIsTemplateItemCode(result.value(QStringLiteral("datapath")).toString(), true,
+                                                   result.value(QStringLiteral("itemcode")).toLongLong());
+        const int finish = result.value(QStringLiteral("bookFinishDict")).toMap().value(QStringLiteral("index")).toInt();
+        if (finish == 1 || finish == 2)
+            convertBookTypeOfFinishing(finish);
+        break;
+    }
+    case 2: {
+        const QString path = openPanel(0, QString());
+        opened = !path.isEmpty() && loadAlbumObject(path);
+        break;
+    }
+    case 3: {
+        const QString path = result.value(QStringLiteral("path")).toString();
+        opened = !path.isEmpty() && loadAlbumObject(path);
+        break;
+    }
+    default:
+        break;
+    }
+    if (opened) {
+        postOpenPage();
+        displayMode_ = 1;
+        NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
+        productSelectionOpen_ = false;
+    }
+    return opened;
+}
+
+// --- creating and recovering ---
+
+void KROAppllicationDelegate::finishNewBook(std::unique_ptr<KROAlbumObject> album)
+{
+    if (album)
+        album->setUserDefDict(bookDefinitionSnapshot(true));
+    album_ = std::move(album);
+    if (!album_) {
+        removeBookDefaults();
+        return;
+    }
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
+    defaults.synchronize();
+    NotificationCenter::defaultCenter().post(QStringLiteral("CreateNewAlbum"), QVariant::fromValue<void*>(album_.get()));
+    startShipDateTimer();
+    startOptimisationNoticeTimer();
+    updateWindowTitle();
+    resetToolButtons();
+}
+
+bool KROAppllicationDelegate::createAlbumObject()
+{
+    const QString spec = QDir(KROUtilsPaths::xmlRootFolderPath())
+                             .filePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
+    finishNewBook(docHooks_.createBook(spec));
+    return album_ != nullptr;
+}
+
+bool KROAppllicationDelegate::createAlbumObjectWithCashData()
+{
+    finishNewBook(docHooks_.recoverBook());
+    if (album_ && mainWindowCtrl_)
+        mainWindowCtrl_->show();
+    return album_ != nullptr;
+}
+
+// --- loading ---
+
+bool KROAppllicationDelegate::loadAlbumObject(const QString& path)
+{
+    return loadAlbumObjectIsTemplateItemCode(path, false, -1);
+}
+
+bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode)
+{
+    const QVariantMap before = bookDefinitionSnapshot(false);
+    // The picture cache folder is set aside in the run's private folder (not a fixed name in
+    // the shared temporary folder) so a failed load can put it back.
+    const QString cacheFolder = KROUtilsPaths::appUserRootFolderPath() + QStringLiteral("/cache");
+    const QString oldCache = QDir(ProjectSaveLoadPIController::temporaryFolderPath()).filePath(QStringLiteral("oldCache"));
+    QDir(oldCache).removeRecursively();
+    bool setAside = false;
+    if (QFileInfo(cacheFolder).isDir()) {
+        QDir().mkpath(QFileInfo(oldCache).path());
+        if (!QDir().rename(cacheFolder, oldCache)) {
+            copyDirectoryTree(cacheFolder, oldCache);
+            QDir(cacheFolder).removeRecursively();
+        }
+        setAside = true;
+    }
+
+    qint64 saveMode = 1;
+    qint64 formatVersion = 0;
+    std::unique_ptr<KROAlbumObject> loaded = KROAlbumObject::loadProject(path, &saveMode, &formatVersion);
+    const QVariantMap after = bookDefinitionSnapshot(true);
+    const bool isTemplateFile = KROUtilsFiles::isKRO2TemplateProjectFileWithUti(path);
+    const bool ok = loaded != nullptr;
+    if (ok) {
+        KROImageCache& cache = KROImageCache::sharedInstance();
+        cache.renameCache2Tmp();
+        deleteAlbumObjectIsPreLoadBook(false, true);
+        if (!isTemplate && formatVersion <= 12)
+            askQuestion(docText("STR_COMMON_WARNING_TITLE"), docText("STR_WARNING_STRING_INFORMATION"),
+                        {docText("STR_COMMON_OK_BTN")});
+        cache.renameTmp2Cache();
+        album_ = std::move(loaded);
+        loadBookInfo(after);
+        album_->setUserDefDict(after);
+        if (isTemplateFile)
+            album_->setSaveMode(1);
+        UserDefaults::standard().setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
+        UserDefaults::standard().synchronize();
+    } else {
+        loadBookInfo(before);
+        if (setAside) {
+            QDir(cacheFolder).removeRecursively();
+            copyDirectoryTree(oldCache, cacheFolder);
+        }
+    }
+    QDir(oldCache).removeRecursively();
+    // Only a book that opened is worth offering again.
+    if (ok)
+        setOpenedBookHistory(path);
+
+    QString missing;
+    if (album_ && !album_->existAllImageFilePath(&missing) && (album_->saveMode() == 2 || album_->saveMode() == 3))
+        askQuestion(docText("STR_COMMON_WARNING_TITLE"),
+                    docText("STR_WARNING_BROKEN_LINK_OPENPROJECT").replace(QStringLiteral("%@"), missing),
+                    {docText("STR_COMMON_OK_BTN")});
+    if (ok) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("CreateNewAlbum"), QVariant::fromValue<void*>(album_.get()));
+        startShipDateTimer();
+        startOptimisationNoticeTimer();
+        if (isTemplate) {
+            album_->setAlbumFilePath(docText("STR_COMMON_UNTITLED"));
+            album_->setItemCode(itemCode);
+        }
+        updateWindowTitle();
+        album_->createAllPageCash();
+        resetToolButtons();
+        if (isTemplateFile)
+            album_->setEditedFlag();
+        else
+            album_->cancelEditedFlag();
+    }
+    return ok;
+}
+
+void KROAppllicationDelegate::loadBookInfo(const QVariantMap& snapshot)
+{
+    KROConfigurationData& store = KROConfigurationData::sharedInstance();
+    const QVariantMap attributes = snapshot.value(QStringLiteral("BookAttributes")).toMap();
+    struct Group {
+        std::vector<std::pair<const char*, long>> keys;
+    };
+    const Group groups[] = {
+        {{{"BookTypeKey", 0}, {"BookTypeValue", 1}}},
+        {{{"SizeKey", 2}, {"SizeValue", 3}}},
+        {{{"PageKey", 4}, {"PageValue", 5}}},
+        {{{"FinishKey", 6}, {"FinishValue", 7}}},
+        {{{"ColorSpaceKey", 9}, {"ColorSpaceValue", 10}, {"ColorSpaceFile", 8}}},
+        {{{"Product", 11}}},
+    };
+    for (const Group& group : groups) {
+        const bool present = attributes.contains(QLatin1String(group.keys.front().first));
+        for (const auto& [name, index] : group.keys) {
+            if (present && attributes.contains(QLatin1String(name)))
+                store.setConfigurationData(attributes.value(QLatin1String(name)), KROConfigurationData::kBookAttributes, index);
+            else
+                store.deleteConfigurationData(KROConfigurationData::kBookAttributes, index);
+        }
+    }
+    UserDefaults& defaults = UserDefaults::standard();
+    if (album_)
+        defaults.setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
+    for (const char* key : kBookDefinitionKeys) {
+        if (snapshot.contains(QLatin1String(key)))
+            defaults.setObject(QLatin1String(key), snapshot.value(QLatin1String(key)));
+        else
+            defaults.remove(QLatin1String(key));
+    }
+    const QVariantMap proof = snapshot.value(QStringLiteral("ProofBookInfo")).toMap();
+    const std::pair<const char*, long> proofKeys[] = {{"AutoLinkage", 2}, {"BookQueueID", 0}, {"LinkOption", 1}};
+    for (const auto& [name, index] : proofKeys) {
+        if (proof.contains(QLatin1String(name)))
+            store.setConfigurationData(proof.value(QLatin1String(name)), KROConfigurationData::kProofBookInfo, index);
+        else
+            store.deleteConfigurationData(KROConfigurationData::kProofBookInfo, index);
+    }
+    defaults.synchronize();
+}
+
+// --- the save question ---
+
+bool KROAppllicationDelegate::overwriteConfirmationAlbumObject()
+{
+    if (!album_)
+        return true;
+    const bool linked = storedBookQueueId() >= 0 && album_->isEditFlagOfProofSystem();
+    const QString title = docText("STR_WARNING_NOT_SAVE_PROJECT_TITLE");
+    const QStringList buttons{docText("STR_WARNING_NOT_SAVE_PROJECT_YES_BTN"),
+                              docText("STR_WARNING_NOT_SAVE_PROJECT_CANCEL_BTN"),
+                              docText("STR_WARNING_NOT_SAVE_PROJECT_NO_BTN")};
+    auto ask = [&](const char* messageKey) -> std::optional<bool> {
+        switch (askQuestion(title, docText(messageKey), buttons)) {
+        case 0:
+            return saveAsAlbumObject();
+        case 1:
+            return false;
+        default:
+            return std::nullopt; // No: go on
+        }
+    };
+    if (editedFlag()) {
+        if (const std::optional<bool> answer = ask("STR_WARNING_NOT_SAVE_PROJECT"))
+            return *answer;
+    }
+    if (linked) {
+        if (const std::optional<bool> answer = ask("STR_WARNING_LINK_NOT_SAVE_PROJECT"))
+            return *answer;
+    }
+    return true;
+}
+
+// --- saving ---
+
+bool KROAppllicationDelegate::askMissingPictures(const char* messageKey)
+{
+    QString missing;
+    if (!album_ || album_->existAllImageFilePath(&missing))
+        return true;
+    return askQuestion(docText("STR_COMMON_WARNING_TITLE"), docText(messageKey).replace(QStringLiteral("%@"), missing),
+                       {docText("STR_COMMON_OK_BTN"), docText("STR_COMMON_CANCEL_BTN")}) == 0;
+}
+
+bool KROAppllicationDelegate::saveToPath(const QString& path)
+{
+    const auto organizer = album_->organizerThumbnailDatas();
+    const bool saved = album_->saveProject(path, album_->saveMode());
+    if (saved) {
+        album_->setAlbumFilePath(path);
+        album_->cancelEditedFlag();
+        startOptimisationNoticeTimer();
+    } else {
+        album_->setOrganizerThumbnailDatas(organizer);
+    }
+    return saved;
+}
+
+bool KROAppllicationDelegate::saveAlbumObject(bool askAsSaveCommand)
+{
+    if (!album_)
+        return false;
+    if (!guidanceOfOptimization(askAsSaveCommand))
+        return false;
+    if (!askMissingPictures("STR_WARNING_BROKEN_LINK"))
+        return false;
+    if (album_->getAlbumFilePath() == docText("STR_COMMON_UNTITLED") || album_->getAlbumFilePath().isEmpty())
+        return saveAsAlbumObject(false);
+    const QString path = album_->getAlbumFilePath();
+    if (album_->saveMode() == 3 && !album_->isNoListenNoLinkedOverwriteAlert()) {
+        const QFileInfo info(path);
+        const QString folder = QDir(info.path()).filePath(info.completeBaseName());
+        if (QFileInfo(folder).isDir()) {
+            bool checked = album_->isNoListenNoLinkedOverwriteAlert();
+            if (docHooks_.runFolderAlert(&checked) != 1)
+                return false;
+            album_->setIsNoListenNoLinkedOverwriteAlert(checked);
+        }
+    }
+    const bool saved = saveToPath(path);
+    if (storedBookQueueId() >= 0)
+        album_->setEditFlagOfProofSystem(false);
+    album_->createAllPageCash();
+    UserDefaults::standard().setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
+    UserDefaults::standard().synchronize();
+    updateWindowTitle();
+    return saved;
+}
+
+bool KROAppllicationDelegate::saveAsAlbumObject(bool askOptimisation)
+{
+    if (!album_)
+        return false;
+    if (askOptimisation && !guidanceOfOptimization(true))
+        return false;
+    if (!askMissingPictures("STR_WARNING_BROKEN_LINK"))
+        return false;
+    bool saved = false;
+    const QString path = savePanel(1, QFileInfo(album_->getAlbumFilePath()).completeBaseName());
+    if (!path.isEmpty()) {
+        saved = saveToPath(path);
+        if (storedBookQueueId() >= 0)
+            album_->setEditFlagOfProofSystem(false);
+    }
+    album_->createAllPageCash();
+    UserDefaults::standard().setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
+    UserDefaults::standard().synchronize();
+    updateWindowTitle();
+    return saved;
+}
+
+bool KROAppllicationDelegate::saveTemplateAlbumObject()
+{
+    if (!album_)
+        return false;
+    if (!askMissingPictures("STR_WARNING_BROKEN_LINK"))
+        return false;
+    const QString current = album_->getAlbumFilePath();
+    const bool untitled = current.isEmpty() || current == docText("STR_COMMON_UNTITLED");
+    const QString defaultPath = untitled ? QDir(QDir::homePath() + QStringLiteral("/Desktop")).filePath(QFileInfo(current).fileName())
+                                         : current;
+    const TemplateDialogResult result = docHooks_.runTemplateDialog(defaultPath);
+    if (result.code != 1 || result.path.isEmpty())
+        return false;
+    const auto organizer = album_->organizerThumbnailDatas();
+    const bool saved = album_->saveTemplateProject(result.path, result.watermarkText, result.isLockObject);
+    if (!saved)
+        album_->setOrganizerThumbnailDatas(organizer);
+    return saved;
+}
+
+// --- closing ---
+
+bool KROAppllicationDelegate::deleteAlbumObjectIsPreLoadBook(bool ask, bool isPreLoadBook)
+{
+    if (!album_)
+        return true;
+    if (ask && !overwriteConfirmationAlbumObject())
+        return false;
+    stopShipDateTimer();
+    stopOptimisationNoticeTimer();
+    closeAlbumObj();
+    updateWindowTitle();
+    decideToolButtonsEnabled();
+    NotificationCenter::defaultCenter().post(QStringLiteral("DeleteCurrentAlbum"), QVariant(),
+                                             {{QStringLiteral("isPreLoadBook"), isPreLoadBook}});
+    return true;
+}
+
+void KROAppllicationDelegate::closeAlbumObj()
+{
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->setPageObject(nullptr);
+    if (album_) {
+        KROAlbumObject::deletePageCash();
+        album_->deletePageCopy();
+        KROImageCache::sharedInstance().deleteCache();
+        album_->deleteAlbum();
+        album_.reset();
+    }
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("CurrentSaveMode"));
+    for (const char* key : kBookDefinitionKeys)
+        defaults.remove(QLatin1String(key));
+    defaults.remove(QStringLiteral("ProofBookInfo"));
+    defaults.synchronize();
+}
+
+// --- the document commands ---
+
+void KROAppllicationDelegate::newBookCommand(int screenType)
+{
+    if (album_ && !deleteAlbumObject())
+        return;
+    if (productSelectionOpen_) {
+        docHooks_.runProductSelection(screenType);
+        return;
+    }
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->hide();
+    if (!bookIndexDict_ && !KROUtilsPaths::bookIndexXmlFilePath().isEmpty())
+        readBookIndexFile();
+    runNewSelectProductWindow(screenType);
+}
+
+void KROAppllicationDelegate::returnToStart()
+{
+    stopShipDateTimer();
+    stopOptimisationNoticeTimer();
+    updateWindowTitle();
+    if (mainWindowCtrl_)
+        mainWindowCtrl_->hide();
+    if (!bookIndexDict_ && !KROUtilsPaths::bookIndexXmlFilePath().isEmpty())
+        readBookIndexFile();
+    runNewSelectProductWindow(4);
+}
+
+void KROAppllicationDelegate::closeProjectCommand()
+{
+    const bool shipRunning = isShipDateTimerRunning();
+    const bool noticeRunning = isOptimisationNoticeTimerRunning();
+    stopShipDateTimer();
+    stopOptimisationNoticeTimer();
+    updateWindowTitle();
+    if (album_ && deleteAlbumObject()) {
+        returnToStart();
+        return;
+    }
+    // A cancelled close keeps the book, and the book keeps its timers.
+    if (album_) {
+        if (shipRunning)
+            startShipDateTimer();
+        if (noticeRunning)
+            startOptimisationNoticeTimer();
+    }
+}
+
+void KROAppllicationDelegate::homeCommand()
+{
+    if (album_)
+        closeProjectCommand();
+    else
+        returnToStart();
+}
+
+void KROAppllicationDelegate::openProjectCommand()
+{
+    if (productSelectionOpen_) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 2);
+        return;
+    }
+    if (album_ && !overwriteConfirmationAlbumObject())
+        return;
+    const QString path = openPanel(0, QString());
+    if (path.isEmpty() || !loadAlbumObject(path))
+        return;
+    postOpenPage();
+    displayMode_ = 1;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
+}
+
+void KROAppllicationDelegate::openProjectHistoryCommand(const QString& path)
+{
+    if (productSelectionOpen_) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 3, {{QStringLiteral("historyPath"), path}});
+        return;
+    }
+    if (album_ && !overwriteConfirmationAlbumObject())
+        return;
+    if (loadAlbumObject(path))
+        postOpenPage();
+}
+
+// --- news on opening ---
+
+void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
+{
+    if (newsUrl_.isEmpty() || newsTitle_.isEmpty() || newsShowing_)
+        return;
+    if (notification) {
+        if (notification->userInfo.value(QStringLiteral("isConvertBook")).toBool())
+            return;
+        if (notification->name == QLatin1String("DidSetPageObject") &&
+            UserDefaults::standard().dictionary(QStringLiteral("NewsInfo")).value(QStringLiteral("NonDisplayNewsChk")).toBool())
+            return;
+    }
+    newsShowing_ = true;
+    docHooks_.runNewsWindow(newsUrl_, newsTitle_);
+    newsShowing_ = false;
+}
+
+} // namespace lumora

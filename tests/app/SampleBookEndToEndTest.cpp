@@ -1,0 +1,147 @@
+// The shipped sample book through the real project files: open it, move a picture, save under a
+// new name, close, open again and find the picture where it was moved; then export the print
+// PDF of the book and let qpdf check it.
+#include "app/KROAppllicationDelegate.h"
+#include "foundation/AppServices.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/KROAlbumObject.h"
+#include "model/KROPageObject.h"
+#include "objects/KROObject.h"
+#include "platform/BuildPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeAppServices.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using D = KROAppllicationDelegate;
+using lumora::testing::TempDir;
+
+namespace {
+
+QString sampleBookPath() { return KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd"); }
+
+void copyTreeForSample(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        QFile::copy(file, target);
+    }
+}
+
+KROObject* firstPictureBox(KROAlbumObject& album, qint64* pageIndex)
+{
+    for (size_t p = 0; p < album.pageObjects().size(); ++p)
+        for (KROObject* object : album.pageObjects()[p]->getObjectArray())
+            if (object->objectType() == 1) {
+                *pageIndex = qint64(p);
+                return object;
+            }
+    return nullptr;
+}
+
+class SampleBook : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().removeAll();
+        copyTreeForSample(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
+        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        AppServices::setInstance(&delegate);
+        delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
+            messages << message;
+            return 0;
+        });
+        delegate.setPanelRunner([this](const D::PanelRequest&) { return typed.isEmpty() ? QString() : typed.takeFirst(); });
+        delegate.shellHooks().quitApplication = [] {};
+        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    messages << box->informativeText();
+                    box->done(0);
+                }
+        });
+        alertCloser.start(20);
+    }
+    void TearDown() override
+    {
+        delegate.closeAlbumObj();
+        AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
+        UserDefaults::standard().removeAll();
+        UserDefaults::standard().synchronize();
+    }
+
+    D delegate;
+    TempDir dir;
+    QStringList typed;
+    QStringList messages;
+    QTimer alertCloser;
+};
+
+TEST_F(SampleBook, MovedPictureSurvivesSaveCloseAndReopen)
+{
+    ASSERT_TRUE(QFileInfo::exists(sampleBookPath())) << sampleBookPath().toStdString();
+    ASSERT_TRUE(delegate.loadAlbumObject(sampleBookPath())) << messages.join(" | ").toStdString();
+    KROAlbumObject* album = delegate.albumObject();
+    ASSERT_TRUE(album);
+    EXPECT_FALSE(album->isEdited());
+    qint64 pageIndex = -1;
+    KROObject* box = firstPictureBox(*album, &pageIndex);
+    ASSERT_TRUE(box) << "the sample book holds pictures";
+    const gfx::Rect before = box->getRect();
+    KROPageObject* page = album->pageObjects()[size_t(pageIndex)].get();
+    page->moveObjectWithDiffMoveImageRegistUndo({box}, {1500, 2500}, false, true);
+    album->setEditedFlag();
+    const gfx::Rect moved = box->getRect();
+    ASSERT_NE(moved.minX(), before.minX());
+
+    const QString copy = dir.file("moved.kvd");
+    typed = {copy};
+    ASSERT_TRUE(delegate.saveAsAlbumObject(false)) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    ASSERT_TRUE(delegate.deleteAlbumObject());
+    ASSERT_EQ(delegate.albumObject(), nullptr);
+
+    ASSERT_TRUE(delegate.loadAlbumObject(copy));
+    qint64 againIndex = -1;
+    KROObject* again = firstPictureBox(*delegate.albumObject(), &againIndex);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(againIndex, pageIndex);
+    EXPECT_NEAR(again->getRect().minX(), moved.minX(), 1e-3);
+    EXPECT_NEAR(again->getRect().minY(), moved.minY(), 1e-3);
+    EXPECT_EQ(delegate.openBookHistory().value(0), copy);
+}
+
+TEST_F(SampleBook, PrintPdfPassesQpdf)
+{
+    if (QStandardPaths::findExecutable("qpdf").isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    ASSERT_TRUE(delegate.loadAlbumObject(sampleBookPath()));
+    UserDefaults::standard().setObject("XMLFormatFilePath", "order/xmlformat.xml");
+    UserDefaults::standard().setObject("OrderFormFilePath", "order/orderform.xml");
+    const QString pdf = dir.file("sample.pdf");
+    typed = {pdf};
+    delegate.outputPdfTest(false);
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << messages.join(" | ").toStdString();
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(120000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString() << qpdf.readAllStandardError().toStdString();
+}
+
+} // namespace
