@@ -1,0 +1,130 @@
+#pragma once
+
+#include "output/dialogs/PdfOutputAlert.h"
+#include "output/preview/PreviewBarCountdown.h"
+#include "output/preview/PreviewModeState.h"
+#include "output/preview/PreviewPageNavigator.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+
+namespace lumora {
+
+class KROAlbumObject;
+class KROPageObject;
+class MouseOverButton;
+class PreviewControlView;
+class PreviewImageCache;
+class PreviewImageView;
+class PreviewModeChangeView;
+class PreviewMouseOverButton;
+class PreviewRealSizeView;
+
+// The preview: the book as it will be printed, in a borderless full-screen window on black,
+// run modally. Three views (one finished page, the page list, one page at its real size), a
+// mode bar at the top right and a page bar at the bottom centre that hide after a few seconds
+// without pointer movement.
+class PreviewWindowController : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreviewWindowController(QWidget* parent = nullptr);
+    ~PreviewWindowController() override;
+
+    // The book shown; the page count is the book's own.
+    void setAlbumObj(KROAlbumObject* album);
+    // The pages shown, for a caller without a whole book.
+    void setPages(const std::vector<KROPageObject*>& pages);
+    void setInitialPage(int page) { _initialPage = page; }
+    // Starts the bar watcher and shows the first page.
+    void detachWatchThread();
+    void setAlertRunner(PdfOutputAlertRunner runner) { _alertRunner = std::move(runner); }
+
+    // Actions.
+    void finishImageMode();
+    void pageListMode();
+    void realSizeMode();
+    void nextPage();
+    void prevPage();
+    void firstPage();
+    void lastPage();
+    void closePreview();
+
+    // Offered to the views.
+    QImage previewImage(int index);
+    KROPageObject* currentPage() const;
+    int currentIndex() const { return _navigator.current(); }
+    void hideControlButtonView();
+    void setIsPause(bool pause) { _countdown.setPause(pause); }
+    void setHiddenChangeView(bool hidden);
+    // Dots per inch of the screen ("DISPLAY_DPI"), 72 when unset.
+    static double displayDpi();
+
+    // One tick of the bar watcher (a tenth of a second).
+    void updateControlView();
+    void mouseMoved();
+
+    // State.
+    PreviewModeState::Mode mode() const { return _mode.mode(); }
+    int pageNum() const { return static_cast<int>(_pages.size()); }
+    bool navigationBarVisible() const;
+    bool modeBarVisible() const;
+    bool pageButtonEnabled(int move) const; // PreviewPageNavigator::Move values
+    bool modeButtonEnabled(PreviewModeState::Mode mode) const;
+    QString pageName() const;
+    const PreviewImageCache* cache() const { return _cache.get(); }
+    PreviewImageView* previewImageView() const { return _previewImageView; }
+    PreviewRealSizeView* previewRealSizeView() const { return _previewRealSizeView; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void buildPages();
+    void setSelectPage(int index);
+    void moveTo(PreviewPageNavigator::Move move);
+    void restartCountdown();
+    void setAlphaValueAndDraw(bool shown);
+    void layoutBars();
+    void updateButtons();
+    QImage renderPage(int index);
+
+    QStackedWidget* _previewTabView = nullptr;
+    PreviewControlView* _pageChangeView = nullptr;
+    PreviewModeChangeView* _modeChangeView = nullptr;
+    PreviewMouseOverButton* _finishImageButton = nullptr;
+    PreviewMouseOverButton* _pageListButton = nullptr;
+    PreviewMouseOverButton* _realSizeButton = nullptr;
+    PreviewMouseOverButton* _closeButton = nullptr;
+    MouseOverButton* _nextPageButton = nullptr;
+    MouseOverButton* _prevPageButton = nullptr;
+    MouseOverButton* _firstPageButton = nullptr;
+    MouseOverButton* _lastPageButton = nullptr;
+    QLabel* _pageName = nullptr;
+    QListWidget* _previewThumbnailView = nullptr;
+    std::vector<KROPageObject*> _pages;
+    int _initialPage = 0;
+    PreviewRealSizeView* _previewRealSizeView = nullptr;
+    std::unique_ptr<PreviewImageCache> _cache;
+    PreviewImageView* _previewImageView = nullptr;
+    QScrollArea* _previewScrollView = nullptr;
+    QTimer* _watcher = nullptr;
+    PreviewBarCountdown _countdown;
+    PreviewModeState _mode;
+    PreviewPageNavigator _navigator;
+    bool _barsShown = true;
+    PdfOutputAlertRunner _alertRunner;
+};
+
+} // namespace lumora
