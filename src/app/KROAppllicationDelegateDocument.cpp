@@ -16,6 +16,7 @@
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "project/dialogs/KROOpenSaveTempWindowController.h"
+#include "output/preview/PreviewWindowController.h"
 #include "project/workers/CProjectEngine.h"
 #include "project/workers/ConvertBookPIController.h"
 #include "project/workers/ProjectEngine.h"
@@ -129,7 +130,16 @@ void KROAppllicationDelegate::installDocumentHooks()
     docHooks_.sessionAuthUser = [](QVariantMap*) { return 3; };
     docHooks_.getAutoLoginUrl = [](const QString&, QString*) { return 3; };
     docHooks_.runUploadCompleted = [] { return 0; };
-    docHooks_.runPreview = [](qint64) {};
+    docHooks_.runPreview = [this](qint64 initialPage) {
+        if (!album_)
+            return;
+        PreviewWindowController preview(mainWindowCtrl_.get());
+        preview.setAlbumObj(album_.get());
+        preview.setInitialPage(int(initialPage));
+        preview.detachWatchThread();
+        preview.showFullScreen();
+        preview.exec();
+    };
     docHooks_.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     docHooks_.openFileWithDefaultApplication = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
