@@ -115,8 +115,9 @@ TEST(PreviewGuidanceWindow, WarningsBeforeTheOrderForm)
         EXPECT_EQ(ran, c.orderFormRun);
         EXPECT_EQ(dialog.result(), c.expectedResult);
         // Only the missing-picture question answers to no key.
-        if (!c.missing.isEmpty() && !noKeys.empty())
+        if (!c.missing.isEmpty() && !noKeys.empty()) {
             EXPECT_TRUE(noKeys.front());
+        }
     }
 }
 
