@@ -90,8 +90,9 @@ void KRODocumentView::registerCommandObservers()
     observe("EXTENSIONMENUEFFECT", [this](const Notification&) { openImageEffectWindow(0); });
     observe("TOOLPALM", [this](const Notification&) { _boxOperation->changeOpenHandCursor(); });
     observe("TOOLTRASH", [this](const Notification&) { deleteAction(); });
-    for (const auto& [name, angle] : {std::pair{"TOOLROTATER", 90.0}, std::pair{"TOOLROTATEL", -90.0}}) {
-        observe(name, [this, angle](const Notification&) {
+    for (const auto& turn : {std::pair{"TOOLROTATER", 90.0}, std::pair{"TOOLROTATEL", -90.0}}) {
+        const double angle = turn.second;
+        observe(turn.first, [this, angle](const Notification&) {
             if (!_pageObject || !_pageObject->objectSelecting())
                 return;
             _pageObject->rotateObjectConsideringReverse(_pageObject->selectedGroupObjectArray(), angle);

@@ -437,6 +437,9 @@ TEST(PsdReader, MalformedSectionsAreRefused)
         d.width = 24000;
         d.height = 23000; // 2.208e9 bytes at 4 per pixel
         cases.push_back({"buffer just beyond 31 bits", d.bytes(), CPSD_Data::kBadImageData});
+        d.width = 0xFFFFFFF0u;
+        d.height = 0xFFFFFFF0u; // the sides' product overflows 64 signed bits
+        cases.push_back({"sides whose product overflows", d.bytes(), CPSD_Data::kBadImageData});
     }
     // The picture-size limit raised out of the way, so that the byte limit alone refuses.
     ImageSource::setMaxPixelCount(int64_t(1) << 40);

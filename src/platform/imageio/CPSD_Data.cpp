@@ -271,7 +271,10 @@ int CPSD_Data::ReadImageData(std::vector<uint8_t>& out)
     if (compression > 1)
         return kUnknownCompression;
     const int64_t w = header_.nWidth, h = header_.nHeight, channels = header_.nChannels;
-    const int64_t pixels = w * h; // both below 2^32: no overflow in 64 bits
+    // Sides up to 2^32 can overflow a 64-bit product: bound one side by the other first.
+    if (w <= 0 || h <= 0 || h > kMaxBufferBytes / w)
+        return kBadImageData;
+    const int64_t pixels = w * h;
     if (pixels > kMaxBufferBytes / std::max<int64_t>(4, channels) || !detail::pixelCountAllowed(w, h))
         return kBadImageData;
     const size_t planeSize = size_t(pixels);
