@@ -416,13 +416,13 @@ public:
     QTimer* optimisationRetryTimer() const { return retryTimer_; }
 
     // ===== menus and commands (KROAppllicationDelegateMenus.cpp) =====
-    struct MenuItemSpec {
+    struct MenuItemEntry {
         int tag;
         const char* titleKey; // nullptr: the layout's title
         const char* action;   // nullptr: none
         bool testModeOnly;
     };
-    static const std::vector<MenuItemSpec>& menuItemSpecs(int menuTag);
+    static const std::vector<MenuItemEntry>& menuItemEntries(int menuTag);
     // The zoom submenu's entries (title, action) from the system settings' "ZOOMLEVEL".
     static QList<QPair<QString, QString>> zoomMenuEntries(const QVariantMap& systemSettings);
     // Builds the menu bar: titles, actions, tags, test-mode visibility, the zoom submenu.

@@ -283,9 +283,9 @@ void KROAppllicationDelegate::finishNewBook(std::unique_ptr<KROAlbumObject> albu
 
 bool KROAppllicationDelegate::createAlbumObject()
 {
-    const QString spec = QDir(KROUtilsPaths::xmlRootFolderPath())
+    const QString definition = QDir(KROUtilsPaths::xmlRootFolderPath())
                              .filePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
-    finishNewBook(docHooks_.createBook(spec));
+    finishNewBook(docHooks_.createBook(definition));
     return album_ != nullptr;
 }
 

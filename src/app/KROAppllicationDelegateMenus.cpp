@@ -71,13 +71,13 @@ bool copyPresetFileOver(const QString& source, const QString& target)
 
 } // namespace
 
-const std::vector<KROAppllicationDelegate::MenuItemSpec>& KROAppllicationDelegate::menuItemSpecs(int menuTag)
+const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelegate::menuItemEntries(int menuTag)
 {
-    static const std::vector<MenuItemSpec> application{{0, "STR_MENU_M_ABOUT", "showAbout:", false},
+    static const std::vector<MenuItemEntry> application{{0, "STR_MENU_M_ABOUT", "showAbout:", false},
                                                        {1, "STR_MENU_M_PREFERENCES", "openPreferneces:", false},
                                                        {6, "STR_MENU_M_EXIT", "terminate:", false}};
     // Close, Save as template and Restore materials are placed by this application's layout.
-    static const std::vector<MenuItemSpec> file{{0, "STR_MENU_M_HOME", "home:", false},
+    static const std::vector<MenuItemEntry> file{{0, "STR_MENU_M_HOME", "home:", false},
                                                 {1, "STR_MENU_M_NEW", "createNewProject:", false},
                                                 {2, "STR_MENU_M_CREATE_TEMPLATE", "openTemplate:", false},
                                                 {3, "STR_MENU_M_OPEN", "openProject:", false},
@@ -87,7 +87,7 @@ const std::vector<KROAppllicationDelegate::MenuItemSpec>& KROAppllicationDelegat
                                                 {11, "STR_MENU_M_SAVE_TEMPLATE", "saveTemplateProject:", false},
                                                 {12, "STR_MENU_M_CHECK_UPDATE", "checkUpdate:", false},
                                                 {7, "STR_MENU_M_PROPERTY", "openBookProperty:", false}};
-    static const std::vector<MenuItemSpec> edit{{0, "STR_MENU_M_UNDO", "undo:", false},
+    static const std::vector<MenuItemEntry> edit{{0, "STR_MENU_M_UNDO", "undo:", false},
                                                 {1, "STR_MENU_M_REDO", "redo:", false},
                                                 {2, "STR_MENU_M_CUT", "cut:", false},
                                                 {3, "STR_MENU_M_COPY", "copy:", false},
@@ -95,13 +95,13 @@ const std::vector<KROAppllicationDelegate::MenuItemSpec>& KROAppllicationDelegat
                                                 {5, "STR_MENU_M_EFFECT_PASTE", "pasteImageEffectOnly:", false},
                                                 {6, "STR_MENU_M_DELL", "delete:", false},
                                                 {7, "STR_MENU_M_SELECT_ALL", "selectAll:", false}};
-    static const std::vector<MenuItemSpec> show{{0, "STR_MENU_M_RULER", "showRuler:", false},
+    static const std::vector<MenuItemEntry> show{{0, "STR_MENU_M_RULER", "showRuler:", false},
                                                 {1, "STR_MENU_M_GUIDE", "showGuideLine:", false},
                                                 {2, "STR_MENU_M_RATE", "magRatio:", false},
                                                 {3, nullptr, nullptr, true},
                                                 {4, "STR_MENU_M_ELIMARK_TXT", "markEliminateTxt:", true},
                                                 {5, "STR_MENU_M_ELIMARK_IMG", "markEliminateImg:", true}};
-    static const std::vector<MenuItemSpec> tool{{0, "STR_MENU_M_EXJPEG_NOTFINISH", "exportAllPageAsJPEG:", true},
+    static const std::vector<MenuItemEntry> tool{{0, "STR_MENU_M_EXJPEG_NOTFINISH", "exportAllPageAsJPEG:", true},
                                                 {1, "STR_MENU_M_EXJPEG_FINISH", "exportAllFinishPageAsJPEG:", true},
                                                 {2, nullptr, nullptr, true},
                                                 {3, "STR_MENU_M_EXPDF", "exportPdf:", true},
@@ -118,9 +118,9 @@ const std::vector<KROAppllicationDelegate::MenuItemSpec>& KROAppllicationDelegat
                                                 {15, nullptr, nullptr, true},
                                                 {16, "STR_MENU_M_EXTHUMBJPEG", "exportAllPageAsThumbnailJPEG:", true},
                                                 {17, "STR_MENU_M_CONFIRMATION_PDF", "saveConfirmationPdf:", false}};
-    static const std::vector<MenuItemSpec> help{{0, "STR_MENU_M_ONLINE_HELP", "showOnlineHelp:", false},
+    static const std::vector<MenuItemEntry> help{{0, "STR_MENU_M_ONLINE_HELP", "showOnlineHelp:", false},
                                                 {1, "STR_MENU_M_GLOBALSITE", "showVuzovorozGlobalSite:", false}};
-    static const std::vector<MenuItemSpec> none;
+    static const std::vector<MenuItemEntry> none;
     switch (menuTag) {
     case 0:
         return application;
@@ -203,20 +203,20 @@ void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
         QMenu* menu = bar->addMenu(top.key ? menuText(top.key) : QCoreApplication::applicationName());
         menu->menuAction()->setData(top.tag);
         menu->setProperty(kMenuTagProperty, top.tag);
-        for (const MenuItemSpec& spec : menuItemSpecs(top.tag)) {
+        for (const MenuItemEntry& entry : menuItemEntries(top.tag)) {
             QAction* item = nullptr;
-            if (!spec.action) {
+            if (!entry.action) {
                 item = menu->addSeparator();
             } else {
-                item = menu->addAction(menuText(spec.titleKey));
-                item->setProperty(kMenuActionProperty, QLatin1String(spec.action));
+                item = menu->addAction(menuText(entry.titleKey));
+                item->setProperty(kMenuActionProperty, QLatin1String(entry.action));
                 QObject::connect(item, &QAction::triggered, [this, item] {
                     performMenuAction(item->property(kMenuActionProperty).toString(), item);
                 });
             }
-            item->setData(spec.tag);
-            item->setVisible(!spec.testModeOnly || testMode_);
-            const QString action = QLatin1String(spec.action ? spec.action : "");
+            item->setData(entry.tag);
+            item->setVisible(!entry.testModeOnly || testMode_);
+            const QString action = QLatin1String(entry.action ? entry.action : "");
             if (action == QLatin1String("showRuler:") || action == QLatin1String("showGuideLine:") ||
                 action == QLatin1String("markEliminateTxt:") || action == QLatin1String("markEliminateImg:"))
                 item->setCheckable(true);

@@ -142,8 +142,8 @@ void KROAppllicationDelegate::installDefaultHooks()
     hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
     hooks_.rebuildFromPageCache = [] { return false; };
     hooks_.showProductSelection = [this] {
-        const QString spec = sampleBookDefinition();
-        if (spec.isEmpty() || !openNewBook(spec))
+        const QString definition = sampleBookDefinition();
+        if (definition.isEmpty() || !openNewBook(definition))
             KROUtilsPaths::writeKROLog(QStringLiteral("No sample book definition could be opened"));
     };
     hooks_.loadBook = [](const QString&) { return false; };

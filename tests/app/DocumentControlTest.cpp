@@ -112,8 +112,8 @@ protected:
         });
         delegate.shellHooks().quitApplication = [] {};
         D::DocumentHooks& hooks = delegate.documentHooks();
-        hooks.createBook = [this](const QString& spec) {
-            createdFrom = spec;
+        hooks.createBook = [this](const QString& definition) {
+            createdFrom = definition;
             return createOk ? KROAlbumObject::albumWithSpecXml(lumora::testing::shippedSpec("hc_a4.xml")) : nullptr;
         };
         hooks.runFolderAlert = [this](bool* checked) {

@@ -308,7 +308,7 @@ TEST(SoftwareUpdateArchive, EntriesThatLeaveTheFolderOrCannotBeReadFailTheExtrac
     const Case cases[] = {
         {"parent folder", {{"ok.txt", "fine"}, {"../evil.txt", "x"}}},
         {"parent folder with backslashes", {{"docs\\..\\..\\evil.txt", "x"}}},
-        {"absolute name", {{"/tmp/evil.txt", "x"}}},
+        {"absolute name", {{"/absolute/evil.txt", "x"}}},
         {"drive name", {{"C:\\evil.txt", "x"}}},
         {"link", {{"evil", "/etc/passwd", true}}},
     };

@@ -3,6 +3,7 @@
 #include "output/driver/KROPdfBookWriter.h"
 #include "output/driver/LORExportPdfPIController.h"
 #include "output/driver/PdfOutputPIController.h"
+#include "platform/StandardFolders.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
@@ -238,7 +239,7 @@ TEST_F(PdfOutputDriverTest, PageFilesAreNamedByIndexInThePrivateFolder)
         all << raw[size_t(i)]->pathsAsked;
     }
     EXPECT_EQ(all.size(), QSet<QString>(all.begin(), all.end()).size());
-    EXPECT_FALSE(pi.GetTempFilePath().startsWith(QStringLiteral("/tmp/PDF")));
+    EXPECT_TRUE(pi.GetTempFilePath().startsWith(StandardFolders::runTemporaryFolder()));
     EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList());
 }
 

@@ -213,7 +213,6 @@ TEST(PreviewImageCache, LivesInTheRunsPrivateFolder)
 {
     const QString folder = PreviewImageCache::defaultFolder();
     EXPECT_TRUE(folder.startsWith(StandardFolders::runTemporaryFolder()));
-    EXPECT_FALSE(folder.startsWith("/tmp/KRO"));
 }
 
 TEST(PreviewStampLayout, FittingAndFirstCopies)
