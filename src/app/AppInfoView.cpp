@@ -58,21 +58,32 @@ void styleLinkLabel(TextFieldEx* label)
     label->setPalette(palette);
 }
 
+// The document of a reply whose result is "0". `changed` tells whether the label is to be
+// redone: a reply that is no UTF-8 empties it, unreadable XML leaves it as it was.
+std::unique_ptr<XmlDocument> successfulInfoReply(const QByteArray& reply, bool* changed)
+{
+    *changed = false;
+    if (!infoReplyIsUtf8(reply)) {
+        *changed = true;
+        return nullptr;
+    }
+    std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(reply);
+    if (!doc)
+        return nullptr;
+    *changed = true;
+    const XmlNode root = doc->rootElement();
+    if (root.isNull() || root.attributeForName(QStringLiteral("result")) != QLatin1String("0"))
+        return nullptr;
+    return doc;
+}
+
 } // namespace
 
 AppInfoView::ShipDateReply AppInfoView::parseShipDateReply(const QByteArray& reply)
 {
     ShipDateReply result;
-    if (!infoReplyIsUtf8(reply)) {
-        result.changed = true;
-        return result;
-    }
-    std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(reply);
+    const std::unique_ptr<XmlDocument> doc = successfulInfoReply(reply, &result.changed);
     if (!doc)
-        return result;
-    result.changed = true;
-    const XmlNode root = doc->rootElement();
-    if (root.isNull() || root.attributeForName(QStringLiteral("result")) != QLatin1String("0"))
         return result;
     const std::vector<XmlNode> strings = doc->nodesForXPath(QStringLiteral("(//string)[1]"));
     if (!strings.empty())
@@ -86,16 +97,8 @@ AppInfoView::ShipDateReply AppInfoView::parseShipDateReply(const QByteArray& rep
 AppInfoView::NewsReply AppInfoView::parseNewsReply(const QByteArray& reply)
 {
     NewsReply result;
-    if (!infoReplyIsUtf8(reply)) {
-        result.changed = true;
-        return result;
-    }
-    std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(reply);
+    const std::unique_ptr<XmlDocument> doc = successfulInfoReply(reply, &result.changed);
     if (!doc)
-        return result;
-    result.changed = true;
-    const XmlNode root = doc->rootElement();
-    if (root.isNull() || root.attributeForName(QStringLiteral("result")) != QLatin1String("0"))
         return result;
     const std::vector<XmlNode> news = doc->nodesForXPath(QStringLiteral("(//news)[1]"));
     if (news.empty())
