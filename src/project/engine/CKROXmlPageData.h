@@ -2,12 +2,15 @@
 
 #include "project/bookindex/KROBookRecords.h"
 #include "project/engine/CKRODecoration.h"
+#include "project/engine/CheckedDocumentReader.h"
 #include "project/engine/PageDataRecords.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,8 +37,15 @@ public:
     // Always 1.
     int ReadXMLFile(const QString& path);
     int ReadXMLData(const QByteArray& bytes);
+    // The checksummed document at [offset, offset + size) of an open file, checked and parsed in
+    // one pass (CheckedDocumentReader). On anything but Read the pictures it made are removed.
+    CheckedDocumentReader::Result ReadCheckedDocument(int fd, qint64 offset, qint64 size,
+                                                      const std::function<bool()>& keepGoing = {});
     // Empties the objects, guide lines, decorations, groups and fill colours of the last parse.
     void Clear();
+    // Removes the files the parses made (decoded or copied pictures) and forgets them: for a
+    // document that is not used after all.
+    void DiscardMadeFiles();
 
     // --- read from the document ---
     QString bookFileId;
@@ -51,6 +61,8 @@ public:
     gfx::Point origin;
     double scale = 0;
     bool fit = false;
+    // The picture files decoded or copied into the picture cache by the parses.
+    QStringList madeFiles;
 
     // --- context set by the caller ---
     int32_t saveMode = 1;          // 1, 2 or 3: how the pictures were stored

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 namespace lumora {
@@ -261,8 +262,12 @@ private:
     void takePathNames(const QString& path);
     // The ".idset" section of the project, when that file reads.
     std::optional<QVariantMap> projectIdSet() const;
-    bool readPageDocuments(QIODevice& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
+    // The page documents read and checked on the worker pool, each into a record of its own,
+    // then the pages built from the records in order.
+    bool readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
                            qsizetype count, const QStringList& bookStrings);
+    void prepareRecord(CKROXmlPageData& record) const;
+    int buildPage(const CKROXmlPageData& data, KROPageObject& page);
     std::unique_ptr<KROAlbumObject> m_ownedAlbum;
 
     // --- page writer internals ---

@@ -12,12 +12,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/bookindex/KROProductDefaultsSnapshot.h"
 #include "project/engine/CProjectProgress.h"
+#include "project/engine/CheckedDocumentReader.h"
+#include "project/engine/ParallelWorkerContact.h"
 #include "project/engine/Util.h"
 
 #include <QDir>
@@ -26,8 +29,10 @@
 #include <QPainter>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
+#include <functional>
 #include <thread>
 
 namespace lumora {
@@ -778,43 +783,87 @@ bool CProject::OpenProject(const QString& path)
     return true;
 }
 
-bool CProject::readPageDocuments(QIODevice& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
+bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
                                  qsizetype count, const QStringList& bookStrings)
 {
+    using Result = CheckedDocumentReader::Result;
     const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
+    // The documents are independent: each is read, checked and parsed into its own record (its
+    // pictures decoded into the cache as they stream past) while the others are; the pages are
+    // built from the records afterwards, in order, on this thread.
+    struct PageRead {
+        std::unique_ptr<CKROXmlPageData> record;
+        Result result = Result::Stopped;
+    };
+    std::vector<PageRead> reads(size_t(std::max<qsizetype>(count, 0)));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!pages[size_t(i)])
+            continue;
+        reads[size_t(i)].record = std::make_unique<CKROXmlPageData>();
+        prepareRecord(*reads[size_t(i)].record);
+    }
+    ParallelWorkerContact contact(m_pProgress);
+    const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
+    const int fd = file.handle();
+    WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            PageRead& read = reads[size_t(i)];
+            if (!read.record || !contact.keepGoing())
+                continue;
+            read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing);
+            // The first document that fails ends the open.
+            if (read.result != Result::Read && read.result != Result::Stopped)
+                contact.halt();
+            contact.itemDone(35, 55, count);
+        }
+    });
+    // What was decoded for pages that are not built goes again.
+    const auto dropFrom = [&](qsizetype first) {
+        for (qsizetype i = first; i < count; ++i)
+            if (reads[size_t(i)].record)
+                reads[size_t(i)].record->DiscardMadeFiles();
+    };
+    if (contact.cancelled() || contact.stopped()) {
+        dropFrom(0);
+        if (contact.cancelled())
+            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        return false;
+    }
+    // A document that cannot be read at its place is damage of the container; one that does not
+    // verify or ends early is refused. The pages before the first such one are built, as they
+    // would be one after the other.
+    QString failure;
+    for (const PageRead& read : reads)
+        if (read.record && read.result != Result::Read && read.result != Result::Stopped) {
+            failure = read.result == Result::Unreadable ? QStringLiteral("STR_ERROR_PROJECT_SAVE")
+                                                        : QStringLiteral("STR_ERROR_PROJECT_OPEN");
+            break;
+        }
     for (qsizetype i = 0; i < count; ++i) {
         KROPageObject* page = pages[size_t(i)].get();
-        if (!page)
+        PageRead& read = reads[size_t(i)];
+        if (!page || !read.record)
             continue;
-        if (cancelled()) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        if (read.result != Result::Read) {
+            m_strErrorText = failure.isEmpty() ? QStringLiteral("STR_ERROR_PROJECT_OPEN") : failure;
+            dropFrom(i);
             return false;
         }
-        if (checkpoint() == Step::Stop)
-            return false;
-        QByteArray document;
-        if (!file.seek(offsets[size_t(i)]) || !pfReadExactly(file, sizes[size_t(i)], document)) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_SAVE");
-            return false;
-        }
-        if (!KROSha256::checkXmlSHA256FromData(document.constData(), document.size())) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
-            return false;
-        }
-        PreparePageData();
-        m_pageData.ReadXMLData(document);
+        CKROXmlPageData& record = *read.record;
         if (m_nFormatVersion <= 8)
-            m_pageData.pageFileId = pfMappedCoverId(m_pageData.pageFileId, bookStrings.value(1), bookStrings.value(2));
-        if (m_pageData.pageFileId.compare(page->getPageFileId(), Qt::CaseInsensitive) != 0) {
+            record.pageFileId = pfMappedCoverId(record.pageFileId, bookStrings.value(1), bookStrings.value(2));
+        if (record.pageFileId.compare(page->getPageFileId(), Qt::CaseInsensitive) != 0) {
             m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+            dropFrom(i);
             return false;
         }
         if (m_pAlbum->saveMode() == -1) {
             m_nSaveMode = 1;
             m_pAlbum->setSaveMode(1);
         }
-        SetPageData(*page);
-        reportProgress(35 + 65.0 * double(i + 1) / double(count));
+        buildPage(record, *page);
+        read.record.reset();
+        reportProgress(90 + 10.0 * double(i + 1) / double(count));
     }
     return true;
 }
