@@ -8,9 +8,26 @@
 
 namespace lumora {
 
+CDocumentSink CDocumentSink::counting()
+{
+    CDocumentSink sink(nullptr, nullptr);
+    sink._counting = true;
+    return sink;
+}
+
+bool CDocumentSink::count(qint64 length)
+{
+    if (_failed || !_counting || length < 0)
+        return _failed = true, false;
+    _written += length;
+    return true;
+}
+
 bool CDocumentSink::write(std::string_view bytes)
 {
-    if (_failed || !_device)
+    if (_counting && !_failed)
+        return count(qint64(bytes.size()));
+    if (_failed || !_device || (_halt && _halt->load(std::memory_order_relaxed)))
         return _failed = true, false;
     if (_digest) {
         // The digest takes 32-bit lengths.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,6 +272,21 @@ private:
     std::unique_ptr<KROAlbumObject> m_ownedAlbum;
 
     // --- page writer internals ---
+    // The document into the sink, its checksum field as the placeholder at *checksumAt (an
+    // offset in the sink); 0, -1 or -2.
+    int emitPageDocument(const KROPageObject& page, CDocumentSink& sink, const QString& materialFolder,
+                         const QVariantMap* fileIdDict, qint64* checksumAt);
+    qint64 writePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
+                             const QVariantMap* fileIdDict, const std::atomic<bool>* halt);
+    // The length the page's document will have, without reading a picture; -1 or -2.
+    qint64 measurePageDocument(const KROPageObject& page, const QString& materialFolder, const QVariantMap* fileIdDict);
+    // The page documents of a project in save mode 1, at `offset` of the open target: measured
+    // one after the other (which also numbers the pictures in page order), then written at their
+    // places on the worker pool. 0 done, -1 or -2 failed, 1 stopped, 2 cancelled.
+    int writePageDocumentsAtOnce(int fd, qint64 offset, const QString& materialFolder, const QVariantMap* fileIdDict,
+                                 std::vector<qint64>& sizes);
+    // Picture numbers are looked up from several threads while page documents are written at once.
+    std::mutex m_pictureListLock;
     int writePicture(const PictureObject& object, const KROPageObject& page, int event, const QString& materialFolder,
                      const std::string& indent, int* filePathCount, CDocumentSink& sink);
     std::string decorationReference(const KROBoxObject& box, const std::string& indent) const;

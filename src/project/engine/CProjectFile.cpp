@@ -21,6 +21,7 @@
 #include "project/engine/CProjectProgress.h"
 #include "project/engine/CheckedDocumentReader.h"
 #include "project/engine/ParallelWorkerContact.h"
+#include "project/engine/PositionalFileDevice.h"
 #include "project/engine/Util.h"
 
 #include <QDir>
@@ -34,6 +35,9 @@
 #include <limits>
 #include <functional>
 #include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace lumora {
 
@@ -464,16 +468,10 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     AtomicFile target(path);
     if (!target.open())
         return fail("STR_ERROR_PROJECT_SAVE");
-    QFile cache(cacheFolder + QStringLiteral("/SaveCache.tmp"));
-    if (!cache.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        return fail("STR_ERROR_PROJECT_SAVE");
-    cache.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::WriteGroup | QFileDevice::ReadOther);
-    // Every way out from here closes and removes the data cache; the target stays as it was
-    // unless the end is reached.
+    QFile& out = target.file();
+    // Every way out from here drops the temporary; the target stays as it was unless the end is
+    // reached.
     const auto end = [&](bool result, const char* key) {
-        cache.close();
-        cache.remove();
         target.cancel();
         if (key)
             m_strErrorText = QLatin1String(key);
@@ -482,16 +480,21 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     };
     const auto failSize = [&](int64_t size) { return end(false, size == -2 ? "STR_ERROR_PROJECT_SAVE_DISKFULL" : "STR_ERROR_PROJECT_SAVE"); };
 
+    // Everything goes straight into the target, once: the header is written last, over the room
+    // kept for it, when the sizes and hashes it holds are known.
+    const qint64 headerSize = kPageEntriesOffset + kPageEntrySize * qint64(pages.size());
+    if (PaddingProc(out, headerSize) != headerSize)
+        return end(false, "STR_ERROR_PROJECT_SAVE");
     reportProgress(0);
-    const int64_t maskSize = SaveStencilData(materialFolder, cache);
+    const int64_t maskSize = SaveStencilData(materialFolder, out);
     if (maskSize < 0)
         return failSize(maskSize);
     reportProgress(7);
-    const int64_t sloppySize = SaveSlopyBorderData(materialFolder, cache);
+    const int64_t sloppySize = SaveSlopyBorderData(materialFolder, out);
     if (sloppySize < 0)
         return failSize(sloppySize);
     reportProgress(14);
-    const int64_t organizerSize = SaveOrganizerThumnailData(QString(), cache);
+    const int64_t organizerSize = SaveOrganizerThumnailData(QString(), out);
     if (organizerSize < 0)
         return failSize(organizerSize);
     reportProgress(20);
@@ -508,7 +511,7 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
             return end(false, nullptr);
         const std::optional<QByteArray> jpeg = PageThumbnailJpeg(qsizetype(i));
         const QByteArray bytes = jpeg.value_or(QByteArray());
-        if (!bytes.isEmpty() && cache.write(bytes) != bytes.size())
+        if (!bytes.isEmpty() && out.write(bytes) != bytes.size())
             return end(false, "STR_ERROR_PROJECT_SAVE");
         entries[i].thumbnailSize = quint64(bytes.size());
         entries[i].hash = pfHashOf(bytes);
@@ -516,18 +519,43 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     }
 
     const std::optional<QVariantMap> idSet = projectIdSet();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (!pages[i])
+    const QVariantMap* ids = idSet ? &*idSet : nullptr;
+    for (const auto& page : pages)
+        if (!page)
             return end(false, "STR_ERROR_PROJECT_SAVE");
-        const qint64 written = WritePageDocument(*pages[i], cache, materialFolder, idSet ? &*idSet : nullptr);
-        if (written < 0)
-            return failSize(written);
-        entries[i].documentSize = quint64(written);
-        reportProgress(30 + 30 * share * double(i + 1));
+    // Pictures inside the file make the documents long and independent of each other: they are
+    // written at once. Linked or copied pictures make short documents and copies beside the
+    // file, done one after the other.
+    if (m_nSaveMode == 1 && pages.size() > 1 && WorkerPool::shared().concurrency() > 1) {
+        if (!out.flush())
+            return end(false, "STR_ERROR_PROJECT_SAVE");
+        const qint64 documentsAt = out.pos();
+        std::vector<qint64> sizes;
+        const int result = writePageDocumentsAtOnce(out.handle(), documentsAt, materialFolder, ids, sizes);
+        if (result == 1)
+            return end(true, nullptr);
+        if (result == 2)
+            return end(false, nullptr);
+        if (result < 0)
+            return failSize(result);
+        qint64 documentsEnd = documentsAt;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            entries[i].documentSize = quint64(sizes[i]);
+            documentsEnd += sizes[i];
+        }
+        if (!out.seek(documentsEnd))
+            return end(false, "STR_ERROR_PROJECT_SAVE");
+    } else {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const qint64 written = WritePageDocument(*pages[i], out, materialFolder, ids);
+            if (written < 0)
+                return failSize(written);
+            entries[i].documentSize = quint64(written);
+            reportProgress(30 + 30 * share * double(i + 1));
+        }
     }
 
     reportProgress(60);
-    const qint64 headerSize = kPageEntriesOffset + kPageEntrySize * qint64(pages.size());
     QByteArray header(headerSize, '\0');
     header[0] = char(kFormatVersion);
     for (int i = 0; i < 6; ++i)
@@ -568,25 +596,11 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     }
     reportProgress(80);
     header.replace(kChecksumOffset, kChecksumLength, pfHashOf(header));
-    if (target.file().write(header) != header.size())
-        return end(false, "STR_ERROR_PROJECT_SAVE");
-
     reportProgress(90);
-    if (!cache.seek(0))
+    if (!out.seek(0) || out.write(header) != header.size())
         return end(false, "STR_ERROR_PROJECT_SAVE");
-    for (;;) {
-        const QByteArray block = cache.read(kProjectCopyBlock);
-        if (block.isEmpty())
-            break;
-        if (target.file().write(block) != block.size())
-            return end(false, "STR_ERROR_PROJECT_SAVE");
-        if (checkpoint() == Step::Stop)
-            return end(true, nullptr);
-    }
-    if (!cache.atEnd())
-        return end(false, "STR_ERROR_PROJECT_SAVE");
-    cache.close();
-    cache.remove();
+    if (checkpoint() == Step::Stop)
+        return end(true, nullptr);
     if (!target.commit()) {
         m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_SAVE");
         ClearSlopyStencilArray();
@@ -596,6 +610,59 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     m_strProjectPath = path;
     ClearSlopyStencilArray();
     return true;
+}
+
+int CProject::writePageDocumentsAtOnce(int fd, qint64 offset, const QString& materialFolder,
+                                       const QVariantMap* fileIdDict, std::vector<qint64>& sizes)
+{
+    const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
+    const size_t count = pages.size();
+    // Measured in page order, so the pictures are numbered as one document after the other
+    // would number them; every document then has its place before any is written.
+    sizes.assign(count, 0);
+    std::vector<qint64> offsets(count, 0);
+    qint64 at = offset;
+    for (size_t i = 0; i < count; ++i) {
+        const qint64 length = measurePageDocument(*pages[i], materialFolder, fileIdDict);
+        if (length < 0)
+            return int(length);
+        offsets[i] = at;
+        sizes[i] = length;
+        at += length;
+    }
+    // The room taken at once: a full volume shows here rather than half-way through a picture.
+    if (at > offset && ::fallocate(fd, 0, off_t(offset), off_t(at - offset)) != 0 && errno == ENOSPC)
+        return -2;
+
+    ParallelWorkerContact contact(m_pProgress);
+    std::atomic<int> failure{0};
+    WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (!contact.keepGoing())
+                continue;
+            PositionalFileDevice device(fd, offsets[size_t(i)]);
+            qint64 written = device.open(QIODevice::WriteOnly)
+                                 ? writePageDocument(*pages[size_t(i)], device, materialFolder, fileIdDict,
+                                                     contact.haltFlag())
+                                 : -1;
+            if (!device.flush() && written >= 0)
+                written = errno == ENOSPC ? -2 : -1;
+            device.close();
+            // A picture that changed its size since it was measured would shift every later
+            // document: the save fails rather than write a broken file.
+            if (written != sizes[size_t(i)] && !contact.halted()) {
+                int none = 0;
+                failure.compare_exchange_strong(none, written == -2 ? -2 : -1);
+                contact.halt();
+            }
+            contact.itemDone(30, 30, qint64(count));
+        }
+    });
+    if (contact.cancelled())
+        return 2;
+    if (contact.stopped())
+        return 1;
+    return failure.load();
 }
 
 // --- opening ---
