@@ -96,7 +96,8 @@ struct XmlParser::Callbacks {
     static void characters(void* ctx, const xmlChar* ch, int length)
     {
         XmlParser& p = self(ctx);
-        if (live(p) && length > 0)
+        if (live(p) && length > 0 &&
+            !p.delegate_->parserFoundCharacterBytes(p, reinterpret_cast<const char*>(ch), length))
             p.delegate_->parserFoundCharacters(p, text(ch, length));
     }
 

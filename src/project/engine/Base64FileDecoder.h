@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <string_view>
 
 namespace lumora {
 
@@ -23,6 +24,8 @@ public:
     bool open(const QString& path);
     bool isOpen() const { return output_ != nullptr; }
     void feed(QStringView text);
+    // Bytes of an ASCII-compatible encoding (a parser's UTF-8): any byte above 127 fails.
+    void feed(std::string_view text);
     // Writes the rest and puts the file in place; false (no file) after any failure. An
     // incomplete last group is dropped.
     bool finish();
@@ -33,6 +36,8 @@ public:
     static bool decodeText(QStringView text, const QString& path);
 
 private:
+    template <typename Char>
+    void feedRun(const Char* chars, qsizetype count);
     bool flush();
     // One character of the text; false once the decoding failed.
     bool step(char16_t c);

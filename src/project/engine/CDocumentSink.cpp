@@ -27,8 +27,13 @@ bool CDocumentSink::write(std::string_view bytes)
 {
     if (_counting && !_failed)
         return count(qint64(bytes.size()));
-    if (_failed || !_device || (_halt && _halt->load(std::memory_order_relaxed)))
+    if (_failed || !_device)
         return _failed = true, false;
+    if (_keepGoing && _written >= _nextQuestion) {
+        _nextQuestion = _written + kQuestionInterval;
+        if (!_keepGoing())
+            return _failed = true, false;
+    }
     if (_digest) {
         // The digest takes 32-bit lengths.
         for (size_t at = 0; at < bytes.size();) {

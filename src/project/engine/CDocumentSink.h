@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include <atomic>
+#include <functional>
 #include <string_view>
 
 class QIODevice;
@@ -30,13 +30,16 @@ public:
     qint64 written() const { return _written; }
     bool failed() const { return _failed; }
     SHA256* digest() const { return _digest; }
-    // Once the flag is set every write fails: another thread ended the operation.
-    void setHaltFlag(const std::atomic<bool>* halt) { _halt = halt; }
+    // Asked after every further megabyte written; once it answers false every write fails (a
+    // stop, a cancel or another thread's failure ended the operation).
+    void setKeepGoing(std::function<bool()> keepGoing) { _keepGoing = std::move(keepGoing); }
 
 private:
     QIODevice* _device;
     SHA256* _digest;
-    const std::atomic<bool>* _halt = nullptr;
+    std::function<bool()> _keepGoing;
+    qint64 _nextQuestion = kQuestionInterval;
+    static constexpr qint64 kQuestionInterval = qint64(1) << 20;
     qint64 _written = 0;
     bool _failed = false;
     bool _counting = false;

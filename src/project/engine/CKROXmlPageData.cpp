@@ -25,13 +25,14 @@ int CKROXmlPageData::ReadXMLData(const QByteArray& bytes)
 }
 
 CheckedDocumentReader::Result CKROXmlPageData::ReadCheckedDocument(int fd, qint64 offset, qint64 size,
-                                                                   const std::function<bool()>& keepGoing)
+                                                                   const std::function<bool()>& keepGoing,
+                                                                   std::string_view marker, qint64* markerAt)
 {
     CheckedDocumentReader::Result result;
     {
         // The delegate ends its decoding before the files are judged.
         KROXmlPageDataParserDelegate delegate(this);
-        result = CheckedDocumentReader::read(fd, offset, size, delegate, keepGoing);
+        result = CheckedDocumentReader::read(fd, offset, size, delegate, keepGoing, marker, markerAt);
     }
     if (result != CheckedDocumentReader::Result::Read)
         DiscardMadeFiles();

@@ -40,7 +40,8 @@ public:
     // The checksummed document at [offset, offset + size) of an open file, checked and parsed in
     // one pass (CheckedDocumentReader). On anything but Read the pictures it made are removed.
     CheckedDocumentReader::Result ReadCheckedDocument(int fd, qint64 offset, qint64 size,
-                                                      const std::function<bool()>& keepGoing = {});
+                                                      const std::function<bool()>& keepGoing = {},
+                                                      std::string_view marker = {}, qint64* markerAt = nullptr);
     // Empties the objects, guide lines, decorations, groups and fill colours of the last parse.
     void Clear();
     // Removes the files the parses made (decoded or copied pictures) and forgets them: for a

@@ -122,6 +122,9 @@ public:
     CKROXmlPageData m_pageData;
     // The worker running the operation; none: no pause, stop or progress.
     CProjectProgress* m_pProgress = nullptr;
+    // The page documents of a book with its pictures inside are written at once on the worker
+    // pool; one after the other when false. The bytes are the same either way.
+    bool m_bPagesAtOnce = true;
     // The folder of the file being written or read, and the path of the last success.
     QString m_strProjectFolder;
     QString m_strProjectPath;
@@ -264,9 +267,10 @@ private:
     // The ".idset" section of the project, when that file reads.
     std::optional<QVariantMap> projectIdSet() const;
     // The page documents read and checked on the worker pool, each into a record of its own,
-    // then the pages built from the records in order.
+    // then the pages built from the records in order. Unless the save mode is known, the
+    // documents are searched for the first picture by path, which decides it.
     bool readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                           qsizetype count, const QStringList& bookStrings);
+                           qsizetype count, const QStringList& bookStrings, bool modeKnown);
     void prepareRecord(CKROXmlPageData& record) const;
     int buildPage(const CKROXmlPageData& data, KROPageObject& page);
     std::unique_ptr<KROAlbumObject> m_ownedAlbum;
@@ -277,7 +281,7 @@ private:
     int emitPageDocument(const KROPageObject& page, CDocumentSink& sink, const QString& materialFolder,
                          const QVariantMap* fileIdDict, qint64* checksumAt);
     qint64 writePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
-                             const QVariantMap* fileIdDict, const std::atomic<bool>* halt);
+                             const QVariantMap* fileIdDict, const std::function<bool()>& keepGoing);
     // The length the page's document will have, without reading a picture; -1 or -2.
     qint64 measurePageDocument(const KROPageObject& page, const QString& materialFolder, const QVariantMap* fileIdDict);
     // The page documents of a project in save mode 1, at `offset` of the open target: measured

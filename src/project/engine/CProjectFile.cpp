@@ -37,7 +37,10 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace lumora {
 
@@ -142,58 +145,97 @@ QString pfMappedCoverId(const QString& id, const QString& bookType, const QStrin
     return id;
 }
 
+// The offset of the first `marker` in [from, to) of the file; -1 when there is none. An open
+// looks through the whole file here before it reads a document, so the range is searched in
+// pieces on the worker pool, each read by position.
+qint64 pfFirstMarker(int fd, qint64 from, qint64 to, std::string_view marker)
+{
+    constexpr qint64 kPiece = qint64(8) << 20;
+    const qint64 overlap = qint64(marker.size()) - 1;
+    if (fd < 0 || to - from < qint64(marker.size()))
+        return -1;
+    const qint64 pieces = (to - from + kPiece - 1) / kPiece;
+    std::atomic<qint64> first{std::numeric_limits<qint64>::max()};
+    WorkerPool::shared().parallelFor(int(pieces), 1, [&](int begin, int end) {
+        std::unique_ptr<char[]> buffer(new char[size_t(kPiece + overlap)]);
+        for (int p = begin; p < end; ++p) {
+            const qint64 start = from + kPiece * p;
+            if (start >= first.load())
+                continue;
+            const qint64 length = std::min(kPiece + overlap, to - start);
+            qint64 got = 0;
+            while (got < length) {
+                const ssize_t n = ::pread(fd, buffer.get() + got, size_t(length - got), off_t(start + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            const void* hit = ::memmem(buffer.get(), size_t(got), marker.data(), marker.size());
+            if (!hit)
+                continue;
+            const qint64 at = start + (static_cast<const char*>(hit) - buffer.get());
+            qint64 seen = first.load();
+            while (at < seen && !first.compare_exchange_weak(seen, at)) {
+            }
+        }
+    });
+    const qint64 found = first.load();
+    return found == std::numeric_limits<qint64>::max() ? -1 : found;
+}
+
 // How the pictures of a project were stored, read from its data: the byte of the header says
 // nothing. The first picture given by path decides: a path inside the project's folder is a copy
 // beside the file (3), any other a link (2); no picture by path means everything is inside (1).
-int32_t pfDetectSaveMode(QIODevice& file, qint64 from, qint64 to, const QString& baseFolder, const QString& projectName)
+// This looks in [from, to) for the first picture by path: nothing when there is none.
+constexpr std::string_view kPathPictureMarker = "<data format-type=\"filepath\"";
+
+// The mode the picture element at `found` stands for.
+int32_t pfSaveModeOfElement(QFile& file, qint64 found, qint64 to, const QString& baseFolder, const QString& projectName)
 {
-    static const QByteArray marker = "<data format-type=\"filepath\"";
-    QByteArray window;
-    if (!file.seek(from))
+    if (!file.seek(found))
         return 1;
-    qint64 at = from;
-    while (at < to) {
-        const QByteArray block = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
-        if (block.isEmpty())
+    // The rest of the element, which may be long.
+    QByteArray window;
+    qint64 at = found;
+    while (window.indexOf('>') < 0 && at < to) {
+        const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
+        if (more.isEmpty())
             break;
-        at += block.size();
-        window += block;
-        const qsizetype found = window.indexOf(marker);
-        if (found < 0) {
-            window = window.right(marker.size());
-            continue;
-        }
-        // The rest of the element, which may lie in the next block.
-        while (window.indexOf('>', found) < 0 && at < to) {
-            const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
-            if (more.isEmpty())
-                break;
-            at += more.size();
-            window += more;
-        }
-        const qsizetype end = window.indexOf('>', found);
-        const QByteArray element = window.mid(found, end < 0 ? -1 : end - found);
-        const qsizetype valueAt = element.indexOf(" value=\"");
-        QString value;
-        if (valueAt >= 0) {
-            const qsizetype start = valueAt + 8;
-            const qsizetype close = element.indexOf('"', start);
-            value = QString::fromUtf8(element.mid(start, close < 0 ? -1 : close - start));
-            value.replace(QLatin1String("&quot;"), QLatin1String("\""))
-                .replace(QLatin1String("&apos;"), QLatin1String("'"))
-                .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                .replace(QLatin1String("&gt;"), QLatin1String(">"))
-                .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        }
-        if (value.isEmpty())
-            return 2;
-        if (QFileInfo(baseFolder + value).isFile())
-            return 3;
-        if (!QFileInfo(value).isFile() && value.startsWith(QLatin1Char('/') + projectName + QLatin1Char('/')))
-            return 3;
-        return 2;
+        at += more.size();
+        window += more;
     }
-    return 1;
+    const qsizetype end = window.indexOf('>');
+    const QByteArray element = window.left(end < 0 ? window.size() : end);
+    const qsizetype valueAt = element.indexOf(" value=\"");
+    QString value;
+    if (valueAt >= 0) {
+        const qsizetype start = valueAt + 8;
+        const qsizetype close = element.indexOf('"', start);
+        value = QString::fromUtf8(element.mid(start, close < 0 ? -1 : close - start));
+        value.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    if (value.isEmpty())
+        return 2;
+    if (QFileInfo(baseFolder + value).isFile())
+        return 3;
+    if (!QFileInfo(value).isFile() && value.startsWith(QLatin1Char('/') + projectName + QLatin1Char('/')))
+        return 3;
+    return 2;
+}
+
+std::optional<int32_t> pfDetectSaveMode(QFile& file, qint64 from, qint64 to, const QString& baseFolder,
+                                        const QString& projectName)
+{
+    const qint64 found = pfFirstMarker(file.handle(), from, to, kPathPictureMarker);
+    if (found < 0)
+        return std::nullopt;
+    return pfSaveModeOfElement(file, found, to, baseFolder, projectName);
 }
 
 } // namespace
@@ -526,7 +568,7 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     // Pictures inside the file make the documents long and independent of each other: they are
     // written at once. Linked or copied pictures make short documents and copies beside the
     // file, done one after the other.
-    if (m_nSaveMode == 1 && pages.size() > 1 && WorkerPool::shared().concurrency() > 1) {
+    if (m_bPagesAtOnce && m_nSaveMode == 1 && pages.size() > 1 && WorkerPool::shared().concurrency() > 1) {
         if (!out.flush())
             return end(false, "STR_ERROR_PROJECT_SAVE");
         const qint64 documentsAt = out.pos();
@@ -635,6 +677,7 @@ int CProject::writePageDocumentsAtOnce(int fd, qint64 offset, const QString& mat
         return -2;
 
     ParallelWorkerContact contact(m_pProgress);
+    const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
     std::atomic<int> failure{0};
     WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -642,8 +685,7 @@ int CProject::writePageDocumentsAtOnce(int fd, qint64 offset, const QString& mat
                 continue;
             PositionalFileDevice device(fd, offsets[size_t(i)]);
             qint64 written = device.open(QIODevice::WriteOnly)
-                                 ? writePageDocument(*pages[size_t(i)], device, materialFolder, fileIdDict,
-                                                     contact.haltFlag())
+                                 ? writePageDocument(*pages[size_t(i)], device, materialFolder, fileIdDict, keepGoing)
                                  : -1;
             if (!device.flush() && written >= 0)
                 written = errno == ENOSPC ? -2 : -1;
@@ -782,7 +824,13 @@ bool CProject::OpenProject(const QString& path)
     if (!inside || total > fileSize)
         return refuse("STR_ERROR_PROJECT_OPEN");
 
-    m_nSaveMode = pfDetectSaveMode(file, headerSize, total, m_strBaseFolder, m_strProjectName);
+    // The sets and thumbnails are searched for a picture by path here; the documents, the bulk
+    // of the file, are searched while they are read.
+    const qint64 documentsFrom = documentOffsets.empty() ? total : documentOffsets.front();
+    const std::optional<int32_t> modeBeforeDocuments =
+        pfDetectSaveMode(file, headerSize, documentsFrom, m_strBaseFolder, m_strProjectName);
+    const bool modeFromDocuments = !modeBeforeDocuments;
+    m_nSaveMode = modeBeforeDocuments.value_or(1);
     reportProgress(22);
     const KROProductDefaultsSnapshot productBefore;
     if (!CreateBook(bookStrings))
@@ -824,7 +872,7 @@ bool CProject::OpenProject(const QString& path)
     std::vector<qint64> sizes;
     for (const quint64 size : documentSizes)
         sizes.push_back(qint64(size));
-    if (!readPageDocuments(file, documentOffsets, sizes, count, bookStrings))
+    if (!readPageDocuments(file, documentOffsets, sizes, count, bookStrings, !modeFromDocuments))
         return partial(nullptr);
 
     file.close();
@@ -851,7 +899,7 @@ bool CProject::OpenProject(const QString& path)
 }
 
 bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                                 qsizetype count, const QStringList& bookStrings)
+                                 qsizetype count, const QStringList& bookStrings, bool modeKnown)
 {
     using Result = CheckedDocumentReader::Result;
     const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
@@ -861,35 +909,62 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
     struct PageRead {
         std::unique_ptr<CKROXmlPageData> record;
         Result result = Result::Stopped;
+        qint64 markerAt = -1;
     };
     std::vector<PageRead> reads(size_t(std::max<qsizetype>(count, 0)));
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!pages[size_t(i)])
-            continue;
-        reads[size_t(i)].record = std::make_unique<CKROXmlPageData>();
-        prepareRecord(*reads[size_t(i)].record);
-    }
     ParallelWorkerContact contact(m_pProgress);
     const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
     const int fd = file.handle();
-    WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            PageRead& read = reads[size_t(i)];
-            if (!read.record || !contact.keepGoing())
-                continue;
-            read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing);
-            // The first document that fails ends the open.
-            if (read.result != Result::Read && read.result != Result::Stopped)
-                contact.halt();
-            contact.itemDone(35, 55, count);
-        }
-    });
     // What was decoded for pages that are not built goes again.
     const auto dropFrom = [&](qsizetype first) {
         for (qsizetype i = first; i < count; ++i)
             if (reads[size_t(i)].record)
                 reads[size_t(i)].record->DiscardMadeFiles();
     };
+    // Until a picture by path is met, the documents are read as if every picture were inside;
+    // the first one met decides the mode, and a book of linked or copied pictures (short
+    // documents) is read again in its own mode.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!pages[size_t(i)])
+                continue;
+            reads[size_t(i)] = PageRead{std::make_unique<CKROXmlPageData>(), Result::Stopped, -1};
+            prepareRecord(*reads[size_t(i)].record);
+        }
+        const double from = pass == 0 ? 35 : 65;
+        const double span = pass == 0 ? 55 : 25;
+        contact.restartCount();
+        WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                PageRead& read = reads[size_t(i)];
+                if (!read.record || !contact.keepGoing())
+                    continue;
+                read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing,
+                                                               modeKnown ? std::string_view() : kPathPictureMarker,
+                                                               &read.markerAt);
+                // The first document that fails ends the open.
+                if (read.result != Result::Read && read.result != Result::Stopped)
+                    contact.halt();
+                contact.itemDone(from, span, count);
+            }
+        });
+        if (modeKnown || contact.halted())
+            break;
+        modeKnown = true;
+        qint64 first = -1;
+        for (const PageRead& read : reads)
+            if (read.markerAt >= 0 && (first < 0 || read.markerAt < first))
+                first = read.markerAt;
+        if (first < 0)
+            break;
+        const qint64 end = offsets.empty() ? first : offsets.back() + sizes.back();
+        const int32_t mode = pfSaveModeOfElement(file, first, end, m_strBaseFolder, m_strProjectName);
+        if (mode == m_nSaveMode)
+            break;
+        dropFrom(0);
+        m_nSaveMode = mode;
+        m_pAlbum->setSaveMode(mode);
+    }
     if (contact.cancelled() || contact.stopped()) {
         dropFrom(0);
         if (contact.cancelled())

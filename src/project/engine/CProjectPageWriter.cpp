@@ -576,16 +576,16 @@ int CProject::emitPageDocument(const KROPageObject& page, CDocumentSink& sink, c
 qint64 CProject::WritePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
                                    const QVariantMap* fileIdDict)
 {
-    return writePageDocument(page, device, materialFolder, fileIdDict, nullptr);
+    return writePageDocument(page, device, materialFolder, fileIdDict, {});
 }
 
 qint64 CProject::writePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
-                                   const QVariantMap* fileIdDict, const std::atomic<bool>* halt)
+                                   const QVariantMap* fileIdDict, const std::function<bool()>& keepGoing)
 {
     const qint64 start = device.pos();
     SHA256 digest;
     CDocumentSink sink(&device, &digest);
-    sink.setHaltFlag(halt);
+    sink.setKeepGoing(keepGoing);
     qint64 checksumAt = 0;
     if (const int result = emitPageDocument(page, sink, materialFolder, fileIdDict, &checksumAt))
         return result;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include <unistd.h>
@@ -13,8 +15,31 @@ namespace lumora {
 
 CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset, qint64 size,
                                                           XmlParserDelegate& delegate,
-                                                          const std::function<bool()>& keepGoing)
+                                                          const std::function<bool()>& keepGoing,
+                                                          std::string_view marker, qint64* markerAt)
 {
+    if (markerAt)
+        *markerAt = -1;
+    // The end of the block before, for a marker cut by the block boundary.
+    std::string carry;
+    const size_t keep = marker.empty() ? 0 : marker.size() - 1;
+    const auto search = [&](const char* block, qint64 length, qint64 blockAt) {
+        if (!markerAt || marker.empty() || *markerAt >= 0)
+            return;
+        const std::string joint = carry + std::string(block, size_t(std::min<qint64>(length, qint64(keep))));
+        const size_t across = joint.find(marker);
+        if (across != std::string::npos) {
+            *markerAt = offset + blockAt - qint64(carry.size()) + qint64(across);
+            return;
+        }
+        if (const void* hit = ::memmem(block, size_t(length), marker.data(), marker.size())) {
+            *markerAt = offset + blockAt + (static_cast<const char*>(hit) - block);
+            return;
+        }
+        carry.append(block + std::max<qint64>(0, length - qint64(keep)), size_t(std::min<qint64>(length, qint64(keep))));
+        if (carry.size() > keep)
+            carry.erase(0, carry.size() - keep);
+    };
     if (fd < 0 || offset < 0 || size <= 0)
         return Result::Unreadable;
     XmlChecksumDigest digest;
@@ -41,6 +66,7 @@ CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset,
             }
             got += n;
         }
+        search(buffer, got, at);
         at += got;
         // A checksum field that is not 64 characters in quotes ends the reading at once.
         if (!digest.feed(std::string_view(buffer, size_t(got)))) {

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <string_view>
 
 namespace lumora {
 
@@ -21,9 +22,12 @@ public:
 
     CheckedDocumentReader() = delete;
 
-    // `keepGoing` is asked before every block; false stops the reading (Stopped).
+    // `keepGoing` is asked before every block; false stops the reading (Stopped). With a
+    // `marker`, *markerAt becomes the offset in the file of its first occurrence among the bytes
+    // read (-1: none), found as the blocks pass.
     static Result read(int fd, qint64 offset, qint64 size, XmlParserDelegate& delegate,
-                       const std::function<bool()>& keepGoing = {});
+                       const std::function<bool()>& keepGoing = {}, std::string_view marker = {},
+                       qint64* markerAt = nullptr);
 };
 
 } // namespace lumora

@@ -377,6 +377,14 @@ void KROXmlPageDataParserDelegate::startEffectChild(const QString& name, const A
     }
 }
 
+bool KROXmlPageDataParserDelegate::parserFoundCharacterBytes(XmlParser&, const char* utf8, int length)
+{
+    if (_collect != Collect::Piece)
+        return false;
+    _decoder.feed(std::string_view(utf8, size_t(length)));
+    return true;
+}
+
 void KROXmlPageDataParserDelegate::parserFoundCharacters(XmlParser&, const QString& string)
 {
     if (_collect == Collect::Piece) {

@@ -39,4 +39,11 @@ void ParallelWorkerContact::itemDone(double from, double span, long long total)
         _progress->requestSetValuePI(from + span * double(_done) / double(total));
 }
 
+void ParallelWorkerContact::restartCount()
+{
+    const std::lock_guard<std::mutex> lock(_lock);
+    _done = 0;
+}
+
 } // namespace lumora
+

@@ -20,11 +20,12 @@ public:
     // Ends the operation for every thread (a failure).
     void halt() { _halt = true; }
     bool halted() const { return _halt; }
-    const std::atomic<bool>* haltFlag() const { return &_halt; }
     bool stopped() const { return _stopped; }
     bool cancelled() const { return _cancelled; }
     // One more of `total` items is done: progress from + span * done / total.
     void itemDone(double from, double span, long long total);
+    // Counts items again from none (a second round over the same items).
+    void restartCount();
 
 private:
     CProjectProgress* _progress;
