@@ -38,6 +38,8 @@
 #include <cstring>
 #include <memory>
 
+#include <malloc.h>
+
 using namespace lumora;
 
 namespace {
@@ -68,9 +70,10 @@ long saveLoadStatusKiB(const char* field)
     return value;
 }
 
-// The peak resident set starts again from the present one.
+// The peak resident set starts again from the present one, freed memory given back first.
 long saveLoadResetPeak()
 {
+    ::malloc_trim(0);
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);

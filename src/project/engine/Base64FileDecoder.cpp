@@ -124,7 +124,7 @@ bool Base64FileDecoder::finish()
 {
     if (!output_)
         return false;
-    const bool ok = !failed_ && flush() && output_->commit();
+    const bool ok = !failed_ && flush() && (deferredSync_ ? output_->commitUnsynced() : output_->commit());
     output_.reset();
     buffer_.clear();
     return ok;

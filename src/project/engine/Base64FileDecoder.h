@@ -31,6 +31,9 @@ public:
     bool finish();
     // Drops the decoding under way.
     void cancel();
+    // finish() puts the file in place without waiting for the disk; the caller syncs it
+    // (AtomicFile::syncPath) before relying on it.
+    void setDeferredSync(bool deferred) { deferredSync_ = deferred; }
 
     // The whole text into the file at once.
     static bool decodeText(QStringView text, const QString& path);
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<AtomicFile> output_;
     bool failed_ = false;
+    bool deferredSync_ = false;
     bool ended_ = false;   // padding seen
     unsigned quad_[4] = {0, 0, 0, 0};
     int quadFill_ = 0;

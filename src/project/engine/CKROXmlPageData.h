@@ -74,6 +74,9 @@ public:
     int64_t albumSaveMode = 1;     // the open book's save mode (events 5 and 6)
     // Where decoded and copied pictures go; the picture cache when empty.
     QString cacheFolder;
+    // Decoded pictures are put in place without waiting for the disk: the caller syncs madeFiles
+    // (many pages are read at once, and one wait at the end costs what a copy's does).
+    bool deferSync = false;
 
     // The folder decoded pictures go to.
     QString pictureCacheFolder() const;

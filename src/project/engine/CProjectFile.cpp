@@ -930,6 +930,7 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
                 continue;
             reads[size_t(i)] = PageRead{std::make_unique<CKROXmlPageData>(), Result::Stopped, -1};
             prepareRecord(*reads[size_t(i)].record);
+            reads[size_t(i)].record->deferSync = true;
         }
         const double from = pass == 0 ? 35 : 65;
         const double span = pass == 0 ? 55 : 25;
@@ -981,6 +982,26 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
                                                         : QStringLiteral("STR_ERROR_PROJECT_OPEN");
             break;
         }
+    // The pictures of the pages to be built go to the disk before the pages use them: all at
+    // once, then their folder.
+    qsizetype built = 0;
+    while (built < count && (!reads[size_t(built)].record || reads[size_t(built)].result == Result::Read))
+        ++built;
+    std::atomic<bool> synced{true};
+    WorkerPool::shared().parallelFor(int(built), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (reads[size_t(i)].record)
+                for (const QString& made : std::as_const(reads[size_t(i)].record->madeFiles))
+                    if (!AtomicFile::syncPath(made))
+                        synced = false;
+    });
+    if (built > 0 && !synced.load()) {
+        m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        dropFrom(0);
+        return false;
+    }
+    if (built > 0)
+        AtomicFile::syncPath(pictureCacheFolder());
     for (qsizetype i = 0; i < count; ++i) {
         KROPageObject* page = pages[size_t(i)].get();
         PageRead& read = reads[size_t(i)];

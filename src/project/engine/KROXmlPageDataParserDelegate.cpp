@@ -46,7 +46,10 @@ void pdReadGradation(const XmlParserDelegate::Attributes& a, TKROGradationEffect
 
 } // namespace
 
-KROXmlPageDataParserDelegate::KROXmlPageDataParserDelegate(CKROXmlPageData* data) : _data(data) {}
+KROXmlPageDataParserDelegate::KROXmlPageDataParserDelegate(CKROXmlPageData* data) : _data(data)
+{
+    _decoder.setDeferredSync(data->deferSync);
+}
 
 KROXmlPageDataParserDelegate::~KROXmlPageDataParserDelegate() { _decoder.cancel(); }
 

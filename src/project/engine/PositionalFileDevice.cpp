@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -52,6 +53,9 @@ bool PositionalFileDevice::flush()
         else
             at += size_t(n);
     }
+    // The write-out starts at once, so the final sync of the file waits only for the last of it.
+    if (!_failed && at > 0)
+        ::sync_file_range(_fd, off_t(_base + _gatheredAt), off_t(at), SYNC_FILE_RANGE_WRITE);
     _gathered.clear();
     return !_failed;
 }
