@@ -32,6 +32,7 @@ void ScreenPictureCache::store(const void* owner, const QByteArray& key, Drawing
     if (bytes > _limit)
         return;
     _entries.push_front({owner, key, std::move(drawing), std::move(keep), bytes});
+    ++_stored;
     _byOwner[owner] = _entries.begin();
     _bytes += bytes;
     evictLocked();
@@ -75,6 +76,12 @@ size_t ScreenPictureCache::count() const
 {
     const std::lock_guard<std::mutex> lock(_mutex);
     return _entries.size();
+}
+
+size_t ScreenPictureCache::storedCount() const
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    return _stored;
 }
 
 void ScreenPictureCache::evictLocked()

@@ -55,6 +55,8 @@ public:
     size_t byteLimit() const;
     size_t bytesInUse() const;
     size_t count() const;
+    // Drawings stored since the start: a redraw that stores none was served from the cache.
+    size_t storedCount() const;
 
 private:
     struct Entry {
@@ -72,6 +74,7 @@ private:
     std::list<Entry> _entries;
     std::unordered_map<const void*, std::list<Entry>::iterator> _byOwner;
     size_t _bytes = 0;
+    size_t _stored = 0;
     // A few whole views of drawings at a high zoom.
     size_t _limit = size_t(256) << 20;
 };
