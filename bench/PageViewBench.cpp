@@ -4,7 +4,8 @@
 // and the new place of the photo with its shadow) and the whole view are drawn again, with the
 // screen caches warm. The contender run alongside is the same redraw with the screen caches of
 // the pictures switched off; the floor is the frame of the same view showing the page without its objects.
-// The cold first frame (every picture decoded and composed) is reported on its own.
+// The cold first frame (every picture decoded and composed) is reported beside the decoding of
+// the ten photos at the scale the screen keeps them.
 // Pin the run to one core: taskset -c N build/bench/lumora_bench --benchmark_filter=PageView
 #include "editor/DocumentBaseViewController.h"
 #include "editor/KRODocumentScrollView.h"
@@ -18,6 +19,7 @@
 #include "objects/KROTextObject.h"
 #include "objects/LORIllustObject.h"
 #include "objects/ScreenPictureCache.h"
+#include "platform/imageio/ImageSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,6 +255,27 @@ BENCHMARK(BM_PageViewMoveDirtyArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 BENCHMARK(BM_PageViewMoveDirtyArea_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The cold frame's floor: the ten photos decoded at the DCT scale of the pictures the screen keeps
+// (the preview pixel size, 640 without settings).
+void BM_PageViewColdFloor_Decode10Photos(benchmark::State& state)
+{
+    for (int i = 0; i < kPhotos; ++i)
+        photoPath(i);
+    for (auto _ : state) {
+        for (int i = 0; i < kPhotos; ++i) {
+            imageio::ImageSource::ThumbnailOptions options;
+            options.maxPixelSize = 640;
+            options.fromImageAlways = true;
+            const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photoPath(i));
+            auto decoded = source ? source->createThumbnail(options) : nullptr;
+            if (!decoded)
+                state.SkipWithError("photo not decoded");
+            benchmark::DoNotOptimize(decoded);
+        }
+    }
+}
+BENCHMARK(BM_PageViewColdFloor_Decode10Photos)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The floor: the same view showing the page without its objects.
 void BM_PageViewEmptyPageFloor(benchmark::State& state)
