@@ -6,8 +6,9 @@ namespace lumora {
 
 ScreenPictureCache& ScreenPictureCache::shared()
 {
-    static ScreenPictureCache cache;
-    return cache;
+    // Never destroyed: objects held by other statics forget their entries during exit.
+    static ScreenPictureCache* const cache = new ScreenPictureCache;
+    return *cache;
 }
 
 std::optional<ScreenPictureCache::Drawing> ScreenPictureCache::find(const void* owner, const QByteArray& key)
