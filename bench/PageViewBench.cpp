@@ -7,6 +7,7 @@
 // The cold first frame (every picture decoded and composed) is reported beside the decoding of
 // the ten photos at the scale the screen keeps them.
 // Pin the run to one core: taskset -c N build/bench/lumora_bench --benchmark_filter=PageView
+// (LUMORA_BENCH_SHOTS=<folder> keeps the last frame of each redraw case as a PNG there).
 #include "editor/DocumentBaseViewController.h"
 #include "editor/KRODocumentScrollView.h"
 #include "editor/KRODocumentView.h"
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace lumora;
@@ -165,9 +167,12 @@ std::unique_ptr<KROPageObject> makeViewPage(bool withObjects)
         auto text = std::make_shared<KROTextObject>();
         text->setText(texts[i]);
         text->setAttributes({{"AppMenuFontSize", 18.0 + 2 * i}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
-        text->setRect({{gap + (i % 4) * (cell + gap), 205000.0 + (i / 4) * 10000}, text->getRect().size});
+        text->setRect({{gap + (i % 4) * (cell + gap), 205000.0 + (i / 4) * 11000}, {cell, 10000}});
         page->addObjectNotUpdate(text);
     }
+    page->resetSelectedObjects();
+    for (KROObject* o : page->getObjectArray())
+        o->setSelected(false);
     return page;
 }
 
@@ -235,13 +240,17 @@ void moveRedraw(benchmark::State& state, bool caching, bool wholeView)
     benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1)));
     int n = 0;
     double pixels = 0;
+    QImage frame;
     for (auto _ : state) {
         const QRect dirty = shown.step(n++);
         const QRect drawn = wholeView ? shown.view->rect() : dirty;
         pixels += double(drawn.width()) * drawn.height();
-        QImage frame = shown.view->renderRect(drawn);
+        frame = shown.view->renderRect(drawn);
         benchmark::DoNotOptimize(frame);
     }
+    // The last frame, for a look by eye.
+    if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
+        frame.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(folder), QLatin1String(caching ? "cached" : "uncached") + QLatin1String(wholeView ? "-whole-view" : "-dirty-area")));
     state.counters["area_px"] = pixels / double(state.iterations());
     state.counters["cached_MB"] = double(ScreenPictureCache::shared().bytesInUse()) / 1e6;
     setPictureCaching(true);

@@ -126,22 +126,16 @@ bool PictureScreenDrawing::servesView(const gfx::Context& view)
     return ScreenPictureCache::shared().byteLimit() > 0 && viewTakesDrawings(view);
 }
 
-std::optional<ScreenPictureCache::Drawing> PictureScreenDrawing::makeDrawing(const KROBaseObject& object,
-                                                                             gfx::Context& bitmap,
-                                                                             const gfx::ColorSpacePtr& viewSpace,
-                                                                             const gfx::Rect& R, double d, double s,
-                                                                             double dpi,
-                                                                             std::shared_ptr<gfx::Image>* keepBody,
-                                                                             std::shared_ptr<gfx::Image>* keepShadow)
+std::optional<gfx::Rect> PictureScreenDrawing::drawingBounds(const KROBaseObject& object, const gfx::Rect& R, double d,
+                                                             double s, double dpi)
 {
     const ImageEffect* e = object.imageEffect();
-    const bool shadow = e && e->isEnableDropShadow != 0;
     const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
     const gfx::Point t = object.pntTranslate();
     // The body is drawn under the object's transform, the shadow turned about its own centre.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     extendScreenBounds(x0, y0, x1, y1, object.tATS(), {O.minX() - t.x, O.minY() - t.y, O.width(), O.height()});
-    if (shadow) {
+    if (e && e->isEnableDropShadow != 0) {
         const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
         const gfx::AffineTransform turn = gfx::AffineTransform::rotation(object.rotateDegree() * kScreenDegreeToRadian)
                                               .concat(gfx::AffineTransform::translation(S.midX(), S.midY()));
@@ -154,19 +148,34 @@ std::optional<ScreenPictureCache::Drawing> PictureScreenDrawing::makeDrawing(con
     const double right = std::ceil(x1 + kScreenDrawingMargin), bottom = std::ceil(y1 + kScreenDrawingMargin);
     if (right - left > 1e5 || bottom - top > 1e5)
         return std::nullopt;
-    std::unique_ptr<gfx::Context> drawing =
-        gfx::Context::createBitmap(int(right - left), int(bottom - top), viewSpace);
-    if (!drawing || !drawing->isValid())
-        return std::nullopt;
-    drawing->concatYFlip();
-    drawing->translateCTM(-left, -top);
-    if (!PictureObjectDrawing::drawComposed(*drawing, object, bitmap, R, d, s, dpi, true, shadow, keepBody,
-                                            keepShadow))
-        return std::nullopt;
-    std::shared_ptr<const gfx::Image> pixels(drawing->makeImage());
+    return gfx::Rect(left, top, right - left, bottom - top);
+}
+
+std::optional<ScreenPictureCache::Drawing> PictureScreenDrawing::makeDrawing(const KROBaseObject& object,
+                                                                             gfx::Context& bitmap,
+                                                                             const gfx::ColorSpacePtr& viewSpace,
+                                                                             const gfx::Rect& bounds,
+                                                                             const gfx::Rect& R, double d, double s,
+                                                                             double dpi,
+                                                                             std::shared_ptr<gfx::Image>* keepBody,
+                                                                             std::shared_ptr<gfx::Image>* keepShadow)
+{
+    const ImageEffect* e = object.imageEffect();
+    std::shared_ptr<gfx::Image> pixels(
+        gfx::Image::create(int(bounds.width()), int(bounds.height()), gfx::Image::Format::ARGB32, viewSpace));
     if (!pixels)
         return std::nullopt;
-    return ScreenPictureCache::Drawing{pixels, {left - R.minX(), top - R.minY()}};
+    {
+        gfx::Context drawing(*pixels);
+        if (!drawing.isValid())
+            return std::nullopt;
+        drawing.concatYFlip();
+        drawing.translateCTM(-bounds.minX(), -bounds.minY());
+        if (!PictureObjectDrawing::drawComposed(drawing, object, bitmap, R, d, s, dpi, true,
+                                                e && e->isEnableDropShadow != 0, keepBody, keepShadow))
+            return std::nullopt;
+    }
+    return ScreenPictureCache::Drawing{pixels, {bounds.minX() - R.minX(), bounds.minY() - R.minY()}};
 }
 
 void PictureScreenDrawing::draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& R)
@@ -207,12 +216,16 @@ std::optional<bool> PictureScreenDrawing::drawThroughCache(gfx::Context& view, c
         draw(view, *hit, R);
         return true;
     }
+    // A drawing the store would not keep is not made: the caller draws straight into the view.
+    const std::optional<gfx::Rect> bounds = drawingBounds(object, R, d, s, dpi);
+    if (!bounds || bounds->width() * bounds->height() * 4 > double(cache.byteLimit()))
+        return std::nullopt;
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(object, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)
         return false;
     std::optional<ScreenPictureCache::Drawing> made =
-        makeDrawing(object, *bitmap, view.colorSpace(), R, d, s, dpi, keepBody, keepShadow);
+        makeDrawing(object, *bitmap, view.colorSpace(), *bounds, R, d, s, dpi, keepBody, keepShadow);
     if (!made)
         return false;
     draw(view, *made, R);

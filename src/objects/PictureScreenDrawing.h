@@ -32,11 +32,17 @@ struct PictureScreenDrawing {
     // Whether the page view's drawing into `view` goes through the screen cache: caching is on
     // and the view takes drawings.
     static bool servesView(const gfx::Context& view);
-    // The composed bitmap with its shadow drawn as the view would draw them, into a drawing
-    // covering the object and its shadow. Nothing when the drawing cannot be made.
-    // The images of body and shadow are handed out when asked.
+    // The whole pixels (view units) a drawing of the object covers: the body under its transform,
+    // the shadow turned about its centre, with room for anti-aliased edges. Nothing when empty or
+    // beyond any bitmap.
+    static std::optional<gfx::Rect> drawingBounds(const KROBaseObject& object, const gfx::Rect& rect,
+                                                  double displayRatio, double scaleRatio, double paperDPI);
+    // The composed bitmap with its shadow drawn as the view would draw them, into a drawing over
+    // `bounds`. Nothing when the drawing cannot be made. The images of body and shadow are handed
+    // out when asked.
     static std::optional<ScreenPictureCache::Drawing> makeDrawing(const KROBaseObject& object, gfx::Context& bitmap,
                                                                   const gfx::ColorSpacePtr& viewSpace,
+                                                                  const gfx::Rect& bounds,
                                                                   const gfx::Rect& rect, double displayRatio,
                                                                   double scaleRatio, double paperDPI,
                                                                   std::shared_ptr<gfx::Image>* keepBody = nullptr,
@@ -45,10 +51,10 @@ struct PictureScreenDrawing {
     static void draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& rect);
     // The page view's drawing of a picture object (`owner` names its entry): the kept drawing when
     // its key holds, else the picture composed, kept and copied. True when drawn, false when an
-    // image could not be made; nothing when the view or the sources cannot be served this way
-    // (the caching is off, the view is scaled or turned, a source is not held), and the caller
-    // draws as without the cache. A picture composed afresh hands out its body and shadow images
-    // (the object's own caches of its last composition).
+    // image could not be made. Nothing when the view or the object cannot be served this way (the
+    // caching is off, the view is scaled or turned, a source is not held, the drawing would not
+    // fit in the store): the caller then draws as without the cache. A picture composed afresh
+    // hands out its body and shadow images (the object's own caches of its last composition).
     static std::optional<bool> drawThroughCache(gfx::Context& view, const KROBaseObject& object, const void* owner,
                                                 const PictureObjectDrawing::Layout& layout,
                                                 const gfx::Rect& pictureRect, double quarterTurn,
