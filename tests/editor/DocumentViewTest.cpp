@@ -379,3 +379,23 @@ TEST_F(DocumentView, TheViewWithRulersAndGuidesMatchesItsStoredPicture)
 }
 
 } // namespace
+
+namespace {
+
+// Frames are handed out without a copy: one still held is never drawn over by the next.
+TEST_F(DocumentView, AFrameStillHeldIsNotDrawnOverByTheNext)
+{
+    auto s = shape({20000, 20000, 40000, 30000});
+    page->addObject(s);
+    page->resetSelectedObjects();
+    makeView({420, 560});
+    const QImage held = view->renderRect(view->rect());
+    const QImage before = held.copy();
+    page->moveObjectWithDiffMoveImageRegistUndo({s.get()}, {60000, 80000}, false, false);
+    const QImage next = view->renderRect(view->rect());
+    EXPECT_EQ(held, before);
+    EXPECT_NE(next, before) << "the move shows in the next frame";
+    EXPECT_NE(next.constBits(), held.constBits());
+}
+
+} // namespace

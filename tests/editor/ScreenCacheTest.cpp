@@ -207,4 +207,17 @@ TEST_F(ScreenCache, ASmallBudgetKeepsLessAndStillDrawsRight)
     EXPECT_TRUE(c.within(0, kCachedTolerance)) << c.describe().toStdString();
 }
 
+TEST_F(ScreenCache, APageThatReleasesItsPicturesDropsItsDrawings)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    shot();
+    EXPECT_EQ(cache.count(), 3u);
+    page->releaseWithoutMinimumInfo(); // what the view asks of a page it stops showing
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.bytesInUse(), 0u);
+    const QImage again = shot();
+    EXPECT_EQ(cache.count(), 3u);
+    EXPECT_TRUE(readMarker(again, viewRectOf(*plain)).upright);
+}
+
 } // namespace
