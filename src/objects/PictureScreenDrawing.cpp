@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace lumora {
 
@@ -40,10 +39,10 @@ private:
     QByteArray& _out;
 };
 
-bool nearlyWhole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+bool screenNearlyWhole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 // What part of a unit a coordinate lies past the whole pixel: the drawing's phase.
-double pixelPhase(double v) { return v - std::floor(v); }
+double screenPixelPhase(double v) { return v - std::floor(v); }
 
 void extendScreenBounds(double& x0, double& y0, double& x1, double& y1, const gfx::AffineTransform& t, const gfx::Rect& r)
 {
@@ -69,8 +68,8 @@ QByteArray PictureScreenDrawing::key(const KROBaseObject& object, const PictureO
     w.integer(object.objectType());
     w.number(R.width());
     w.number(R.height());
-    w.number(pixelPhase(R.minX()));
-    w.number(pixelPhase(R.minY()));
+    w.number(screenPixelPhase(R.minX()));
+    w.number(screenPixelPhase(R.minY()));
     w.number(d);
     w.number(s);
     w.number(dpi);
@@ -118,7 +117,7 @@ QByteArray PictureScreenDrawing::key(const KROBaseObject& object, const PictureO
 bool PictureScreenDrawing::viewTakesDrawings(const gfx::Context& view)
 {
     const gfx::AffineTransform m = view.getCTM();
-    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == -1 && nearlyWhole(m.tx) && nearlyWhole(m.ty);
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == -1 && screenNearlyWhole(m.tx) && screenNearlyWhole(m.ty);
 }
 
 bool PictureScreenDrawing::servesView(const gfx::Context& view)
