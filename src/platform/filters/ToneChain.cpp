@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -56,47 +57,48 @@ float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + 
 
 // Linear value (source primaries) to an 8-bit level, rounding in encoded space like
 // lround(encode(x) · 255): the level is the count of thresholds trc((k + ½)/255) at or below x.
-// Buckets of 256 per octave of the float's exponent hold the level at their start and the next
-// threshold; the rare bucket holding two thresholds is searched.
+// Buckets of 256 per octave of the float's exponent (2^-24 to 1) hold the level at their start
+// and the next two thresholds; three more buckets stand for x ≤ 0 (and NaN), x ≥ 1 and
+// 0 < x < 2^-24. The rare bucket holding more thresholds is searched.
 class ToneEncodeTable {
 public:
-    static constexpr int kMantissaBits = 8, kMinExponent = 127 - 24;
+    static constexpr int kMantissaBits = 8, kMinExponent = 127 - 24, kRanged = 24 << kMantissaBits;
+    static constexpr int kNotAbove0 = kRanged, kAtLeast1 = kRanged + 1, kTiny = kRanged + 2;
 
     void build(const float thresholds[255])
     {
         std::copy(thresholds, thresholds + 255, thresholds_);
-        const int buckets = 24 << kMantissaBits;
-        buckets_.resize(size_t(buckets));
-        for (int i = 0; i < buckets; ++i) {
-            const float lo = bucketStart(i), hi = bucketStart(i + 1);
-            const int below = countAtOrBelow(lo);
+        buckets_.resize(size_t(kRanged + 3));
+        const bool lowest = thresholds_[0] <= bucketStart(0);
+        constexpr float kNever = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < kRanged; ++i) {
+            const float hi = bucketStart(i + 1);
+            const int below = countAtOrBelow(bucketStart(i));
             Bucket& b = buckets_[size_t(i)];
-            b.level = uint8_t(below);
-            b.next = below < 255 ? thresholds_[below] : 2.0f;
-            b.searched = below + 1 < 255 && thresholds_[below + 1] < hi;
+            b.level = uint16_t(below);
+            b.next = below < 255 ? thresholds_[below] : kNever;
+            b.after = below + 1 < 255 ? thresholds_[below + 1] : kNever;
+            b.searched = lowest || (below + 2 < 255 && thresholds_[below + 2] < hi);
         }
-        lowest_ = thresholds_[0] <= bucketStart(0);
+        buckets_[size_t(kNotAbove0)] = {kNever, kNever, 0, false};
+        buckets_[size_t(kAtLeast1)] = {kNever, kNever, 255, false};
+        // Without a threshold below 2^-24 everything there is level 0.
+        buckets_[size_t(kTiny)] = {kNever, kNever, 0, lowest};
     }
 
-    uint32_t encode(float x) const
+    // The level of x, whose bucket toneBucketPass found.
+    uint32_t level(float x, int32_t bucket) const
     {
-        if (!(x > 0))
-            return 0;
-        if (x >= 1)
-            return 255;
-        const int index = int(std::bit_cast<uint32_t>(x) >> (23 - kMantissaBits)) - (kMinExponent << kMantissaBits);
-        if (index < 0 || lowest_)
-            return uint32_t(countAtOrBelow(x));
-        const Bucket& b = buckets_[size_t(index)];
+        const Bucket& b = buckets_[size_t(bucket)];
         if (b.searched)
             return uint32_t(countAtOrBelow(x));
-        return b.level + (x >= b.next ? 1u : 0u);
+        return b.level + (x >= b.next ? 1u : 0u) + (x >= b.after ? 1u : 0u);
     }
 
 private:
     struct Bucket {
-        float next;
-        uint8_t level;
+        float next, after;
+        uint16_t level;
         bool searched;
     };
     static float bucketStart(int i)
@@ -107,7 +109,6 @@ private:
 
     float thresholds_[255] = {};
     std::vector<Bucket> buckets_;
-    bool lowest_ = false;
 };
 
 // From the picture's space into linear light with sRGB primaries and back. For matrix-shaper
@@ -298,6 +299,12 @@ struct ToneSteps {
     float monoColour[3] = {}, monoIntensity = 0;
     float exposureFactor = 1, gammaPower = 1;
     float affine[12] = {}; // row i: three coefficients and the offset
+    // Where each channel decodes on its own and nothing comes before exposure and gamma, they
+    // are a function of the channel's level: folded into these curves (see toneFoldIntoCurves).
+    bool gammaInCurves = false;
+    float curve[3][256] = {};
+
+    const float* curves(const ToneSpaceTables& t) const { return gammaInCurves ? &curve[0][0] : &t.curve[0][0]; }
 
     explicit ToneSteps(const ToneParameters& p)
     {
@@ -482,6 +489,20 @@ LUMORA_TONE_CLONES void toneAlphaLevelPass(float* __restrict A, int n)
     }
 }
 
+// The encode table's bucket of each value.
+LUMORA_TONE_CLONES void toneBucketPass(const float* __restrict X, int32_t* __restrict bucket, int n)
+{
+    using Table = ToneEncodeTable;
+    for (int x = 0; x < n; ++x) {
+        const float v = X[x];
+        const int32_t ranged = int32_t(std::bit_cast<uint32_t>(v) >> (23 - Table::kMantissaBits)) -
+                               (Table::kMinExponent << Table::kMantissaBits);
+        const int32_t inside = ranged < 0 ? int32_t(Table::kTiny) : ranged;
+        const int32_t positive = v >= 1.0f ? int32_t(Table::kAtLeast1) : inside;
+        bucket[x] = v > 0.0f ? positive : int32_t(Table::kNotAbove0);
+    }
+}
+
 LUMORA_TONE_CLONES void toneLumaPass(const float* __restrict R, const float* __restrict G, const float* __restrict B,
                                      float* __restrict out, int n)
 {
@@ -534,9 +555,19 @@ void toneRunSteps(const ToneSteps& s, float* R, float* G, float* B, float* A, in
         toneMatrixPass(s.m, s.bias, R, G, B, A, n);
     if (s.mono)
         toneMonoPass(s.monoColour, s.monoIntensity, R, G, B, n);
-    if (s.gamma)
+    if (s.gamma && !s.gammaInCurves)
         toneGammaPass(s.exposureFactor, s.gammaPower, R, G, B, n);
     toneAffinePass(s.affine, R, G, B, n);
+}
+
+// Exposure and gamma into the decoding curves, by the same loop the pixels would go through.
+void toneFoldIntoCurves(ToneSteps& s, const ToneSpaceTables& t)
+{
+    if (!t.separable || !t.diagonal || !s.gamma || s.matrix || s.mono)
+        return;
+    std::copy(&t.curve[0][0], &t.curve[0][0] + 3 * 256, &s.curve[0][0]);
+    toneGammaPass(s.exposureFactor, s.gammaPower, s.curve[0], s.curve[1], s.curve[2], 256);
+    s.gammaInCurves = true;
 }
 
 const float* toneAlphaTable()
@@ -562,16 +593,19 @@ inline void toneUnpremultiply(uint32_t v, uint8_t* out)
 // unpremultiplied linear floats, the steps applied. Its buffers are its own: one per thread.
 class ToneChunkCoder {
 public:
-    ToneChunkCoder(const ToneSpaceTables& t, const ToneSteps& steps) : t_(t), steps_(steps), alpha_(toneAlphaTable()) {}
+    ToneChunkCoder(const ToneSpaceTables& t, const ToneSteps& steps)
+        : t_(t), steps_(steps), alpha_(toneAlphaTable()), curves_(steps.curves(t))
+    {
+    }
 
     // Decodes n pixels and runs the steps; the planes are filled up to whole blocks.
     void prepare(const uint32_t* px, int n, float* R, float* G, float* B, float* A)
     {
         const int padded = toneBlocks(n);
         if (t_.separable) {
-            const float* c0 = t_.curve[0];
-            const float* c1 = t_.curve[1];
-            const float* c2 = t_.curve[2];
+            const float* c0 = curves_;
+            const float* c1 = curves_ + 256;
+            const float* c2 = curves_ + 512;
             for (int x = 0; x < n; ++x) {
                 const uint32_t p = px[x], a = p >> 24;
                 A[x] = alpha_[a];
@@ -616,11 +650,15 @@ public:
         if (t_.separable) {
             toneToSourcePass(t_.toSource, t_.base, R, G, B, padded);
             toneAlphaLevelPass(A, padded);
+            toneBucketPass(R, buckets_[0], padded);
+            toneBucketPass(G, buckets_[1], padded);
+            toneBucketPass(B, buckets_[2], padded);
             const ToneEncodeTable& e0 = t_.encode[0];
             const ToneEncodeTable& e1 = t_.encode[1];
             const ToneEncodeTable& e2 = t_.encode[2];
             for (int x = 0; x < n; ++x)
-                out[x] = pack(uint32_t(A[x]), e0.encode(R[x]), e1.encode(G[x]), e2.encode(B[x]));
+                out[x] = pack(uint32_t(A[x]), e0.level(R[x], buckets_[0][x]), e1.level(G[x], buckets_[1][x]),
+                              e2.level(B[x], buckets_[2][x]));
         } else {
             toneAlphaLevelPass(A, padded);
             for (int x = 0; x < n; ++x) {
@@ -646,8 +684,10 @@ private:
     const ToneSpaceTables& t_;
     const ToneSteps& steps_;
     const float* alpha_;
+    const float* curves_;
     uint8_t bytes_[kToneChunk * 3];
     float floats_[kToneChunk * 3];
+    int32_t buckets_[3][kToneChunk];
 };
 
 // Planes of one chunk, on the stack.
@@ -805,7 +845,9 @@ std::function<void(uint32_t*, int)> ToneChain::pointFilter(const ToneParameters&
     const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space ? space : gfx::ColorSpace::sRGB());
     if (!tables->valid)
         return {};
-    auto steps = std::make_shared<const ToneSteps>(p);
+    auto compiled = std::make_shared<ToneSteps>(p);
+    toneFoldIntoCurves(*compiled, *tables);
+    std::shared_ptr<const ToneSteps> steps = std::move(compiled);
     if (ToneLevelTables::applies(*tables, *steps)) {
         auto levels = std::make_shared<const ToneLevelTables>(*tables, *steps);
         return [levels](uint32_t* px, int n) { levels->apply(px, px, n); };
@@ -836,7 +878,8 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
     const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space);
     if (!tables->valid)
         return nullptr;
-    const ToneSteps steps(p);
+    ToneSteps steps(p);
+    toneFoldIntoCurves(steps, *tables);
     const int w = input.width(), h = input.height();
     WorkerPool& pool = WorkerPool::shared();
     const int useThreads = threads > 0 ? threads : pool.concurrency();
@@ -874,7 +917,7 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
         // whole-picture float planes are needed and only a run's first rows are prepared twice.
         // The result goes to a fresh picture: every run reads the source rows it needs.
         const int colourRows = r + 1;
-        const int run = std::max(32, (h + 2 * useThreads - 1) / (2 * useThreads));
+        const int run = std::max(32, (h + 4 * useThreads - 1) / (4 * useThreads));
         pool.parallelFor(h, run, [&](int y0, int y1) {
             try {
                 ToneChunkCoder coder(*tables, steps);
