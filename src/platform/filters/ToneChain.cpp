@@ -304,7 +304,7 @@ struct ToneSteps {
     bool gammaInCurves = false;
     float curve[3][256] = {};
 
-    const float* curves(const ToneSpaceTables& t) const { return gammaInCurves ? &curve[0][0] : &t.curve[0][0]; }
+    const float (*curves(const ToneSpaceTables& t) const)[256] { return gammaInCurves ? curve : t.curve; }
 
     explicit ToneSteps(const ToneParameters& p)
     {
@@ -565,7 +565,8 @@ void toneFoldIntoCurves(ToneSteps& s, const ToneSpaceTables& t)
 {
     if (!t.separable || !t.diagonal || !s.gamma || s.matrix || s.mono)
         return;
-    std::copy(&t.curve[0][0], &t.curve[0][0] + 3 * 256, &s.curve[0][0]);
+    for (int c = 0; c < 3; ++c)
+        std::copy(t.curve[c], t.curve[c] + 256, s.curve[c]);
     toneGammaPass(s.exposureFactor, s.gammaPower, s.curve[0], s.curve[1], s.curve[2], 256);
     s.gammaInCurves = true;
 }
@@ -603,9 +604,9 @@ public:
     {
         const int padded = toneBlocks(n);
         if (t_.separable) {
-            const float* c0 = curves_;
-            const float* c1 = curves_ + 256;
-            const float* c2 = curves_ + 512;
+            const float* c0 = curves_[0];
+            const float* c1 = curves_[1];
+            const float* c2 = curves_[2];
             for (int x = 0; x < n; ++x) {
                 const uint32_t p = px[x], a = p >> 24;
                 A[x] = alpha_[a];
@@ -684,7 +685,7 @@ private:
     const ToneSpaceTables& t_;
     const ToneSteps& steps_;
     const float* alpha_;
-    const float* curves_;
+    const float (*curves_)[256];
     uint8_t bytes_[kToneChunk * 3];
     float floats_[kToneChunk * 3];
     int32_t buckets_[3][kToneChunk];
