@@ -60,6 +60,7 @@ float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + 
 // Buckets of 256 per octave of the float's exponent (2^-24 to 1) hold the level at their start
 // and the next two thresholds; three more buckets stand for x ≤ 0 (and NaN), x ≥ 1 and
 // 0 < x < 2^-24. The rare bucket holding more thresholds is searched.
+// toneBucketPass finds the buckets, toneLevelPass the levels.
 class ToneEncodeTable {
 public:
     static constexpr int kMantissaBits = 8, kMinExponent = 127 - 24, kRanged = 24 << kMantissaBits;
@@ -68,39 +69,38 @@ public:
     void build(const float thresholds[255])
     {
         std::copy(thresholds, thresholds + 255, thresholds_);
-        buckets_.resize(size_t(kRanged + 3));
+        const size_t count = size_t(kRanged + 3);
+        level_.resize(count);
+        next_.resize(count);
+        after_.resize(count);
         const bool lowest = thresholds_[0] <= bucketStart(0);
         constexpr float kNever = std::numeric_limits<float>::infinity();
+        auto set = [&](int i, int32_t level, float next, float after, bool searched) {
+            level_[size_t(i)] = searched ? kSearched : level;
+            next_[size_t(i)] = next;
+            after_[size_t(i)] = after;
+        };
         for (int i = 0; i < kRanged; ++i) {
             const float hi = bucketStart(i + 1);
             const int below = countAtOrBelow(bucketStart(i));
-            Bucket& b = buckets_[size_t(i)];
-            b.level = uint16_t(below);
-            b.next = below < 255 ? thresholds_[below] : kNever;
-            b.after = below + 1 < 255 ? thresholds_[below + 1] : kNever;
-            b.searched = lowest || (below + 2 < 255 && thresholds_[below + 2] < hi);
+            set(i, below, below < 255 ? thresholds_[below] : kNever, below + 1 < 255 ? thresholds_[below + 1] : kNever,
+                lowest || (below + 2 < 255 && thresholds_[below + 2] < hi));
         }
-        buckets_[size_t(kNotAbove0)] = {kNever, kNever, 0, false};
-        buckets_[size_t(kAtLeast1)] = {kNever, kNever, 255, false};
+        set(kNotAbove0, 0, kNever, kNever, false);
+        set(kAtLeast1, 255, kNever, kNever, false);
         // Without a threshold below 2^-24 everything there is level 0.
-        buckets_[size_t(kTiny)] = {kNever, kNever, 0, lowest};
+        set(kTiny, 0, kNever, kNever, lowest);
     }
 
-    // The level of x, whose bucket toneBucketPass found.
-    uint32_t level(float x, int32_t bucket) const
-    {
-        const Bucket& b = buckets_[size_t(bucket)];
-        if (b.searched)
-            return uint32_t(countAtOrBelow(x));
-        return b.level + (x >= b.next ? 1u : 0u) + (x >= b.after ? 1u : 0u);
-    }
+    // A bucket's level and thresholds, as planes for toneLevelPass; a searched bucket's level is
+    // so negative that its result stays negative.
+    static constexpr int32_t kSearched = -1024;
+    const int32_t* levels() const { return level_.data(); }
+    const float* nexts() const { return next_.data(); }
+    const float* afters() const { return after_.data(); }
+    uint32_t search(float x) const { return uint32_t(countAtOrBelow(x)); }
 
 private:
-    struct Bucket {
-        float next, after;
-        uint16_t level;
-        bool searched;
-    };
     static float bucketStart(int i)
     {
         return std::bit_cast<float>(uint32_t((kMinExponent << kMantissaBits) + i) << (23 - kMantissaBits));
@@ -108,7 +108,8 @@ private:
     int countAtOrBelow(float x) const { return int(std::upper_bound(thresholds_, thresholds_ + 255, x) - thresholds_); }
 
     float thresholds_[255] = {};
-    std::vector<Bucket> buckets_;
+    std::vector<int32_t> level_;
+    std::vector<float> next_, after_;
 };
 
 // From the picture's space into linear light with sRGB primaries and back. For matrix-shaper
@@ -503,6 +504,33 @@ LUMORA_TONE_CLONES void toneBucketPass(const float* __restrict X, int32_t* __res
     }
 }
 
+// Bucket to level, in place: negative where the bucket must be searched.
+LUMORA_TONE_CLONES void toneLevelPass(const ToneEncodeTable& table, const float* __restrict X, int32_t* __restrict io,
+                                      int n)
+{
+    const int32_t* __restrict level = table.levels();
+    const float* __restrict next = table.nexts();
+    const float* __restrict after = table.afters();
+    for (int x = 0; x < n; ++x) {
+        const int32_t i = io[x];
+        const float v = X[x];
+        io[x] = level[i] + (v >= next[i] ? 1 : 0) + (v >= after[i] ? 1 : 0);
+    }
+}
+
+// Alpha levels (as floats) and colour levels to premultiplied ARGB32. Opaque pixels keep their
+// levels: (s · 255 + 127) / 255 is s.
+LUMORA_TONE_CLONES void tonePackPass(const float* __restrict A, const int32_t* __restrict r, const int32_t* __restrict g,
+                                     const int32_t* __restrict b, uint32_t* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint32_t a = uint32_t(int32_t(A[x]));
+        const uint32_t pr = (uint32_t(r[x]) * a + 127) / 255, pg = (uint32_t(g[x]) * a + 127) / 255,
+                       pb = (uint32_t(b[x]) * a + 127) / 255;
+        out[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+    }
+}
+
 LUMORA_TONE_CLONES void toneLumaPass(const float* __restrict R, const float* __restrict G, const float* __restrict B,
                                      float* __restrict out, int n)
 {
@@ -654,12 +682,17 @@ public:
             toneBucketPass(R, buckets_[0], padded);
             toneBucketPass(G, buckets_[1], padded);
             toneBucketPass(B, buckets_[2], padded);
-            const ToneEncodeTable& e0 = t_.encode[0];
-            const ToneEncodeTable& e1 = t_.encode[1];
-            const ToneEncodeTable& e2 = t_.encode[2];
+            toneLevelPass(t_.encode[0], R, buckets_[0], padded);
+            toneLevelPass(t_.encode[1], G, buckets_[1], padded);
+            toneLevelPass(t_.encode[2], B, buckets_[2], padded);
+            int32_t *l0 = buckets_[0], *l1 = buckets_[1], *l2 = buckets_[2];
             for (int x = 0; x < n; ++x)
-                out[x] = pack(uint32_t(A[x]), e0.level(R[x], buckets_[0][x]), e1.level(G[x], buckets_[1][x]),
-                              e2.level(B[x], buckets_[2][x]));
+                if ((l0[x] | l1[x] | l2[x]) < 0) {
+                    l0[x] = l0[x] >= 0 ? l0[x] : int32_t(t_.encode[0].search(R[x]));
+                    l1[x] = l1[x] >= 0 ? l1[x] : int32_t(t_.encode[1].search(G[x]));
+                    l2[x] = l2[x] >= 0 ? l2[x] : int32_t(t_.encode[2].search(B[x]));
+                }
+            tonePackPass(A, l0, l1, l2, out, n);
         } else {
             toneAlphaLevelPass(A, padded);
             for (int x = 0; x < n; ++x) {
