@@ -40,8 +40,11 @@ CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset,
         if (carry.size() > keep)
             carry.erase(0, carry.size() - keep);
     };
-    if (fd < 0 || offset < 0 || size <= 0)
+    if (fd < 0 || offset < 0)
         return Result::Unreadable;
+    // An empty document has no checksum to verify.
+    if (size <= 0)
+        return Result::BadChecksum;
     XmlChecksumDigest digest;
     bool unreadable = false;
     bool stopped = false;

@@ -643,3 +643,30 @@ TEST_F(ProjectFileAtOnce, ATruncatedOrAlteredPictureStreamIsRefusedAndLeavesNoPi
         EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
     }
 }
+
+// A picture whose text fills more than one piece (of LIMIT_NUM x 1024 characters, over ten
+// million) streams through the parser and comes back byte for byte.
+TEST_F(ProjectFileAtOnce, APictureOfSeveralPiecesComesBackWhole)
+{
+    QByteArray bytes(8 << 20, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QString picture = dir.write(QStringLiteral("photos/large.jpg"), bytes);
+    auto box = std::make_shared<KROBoxObject>();
+    box->setImagePathOriginalPathImageSizeIsEncodingIsLink(picture, picture, gfx::Size{4000, 3000}, false, false);
+    box->setRect(gfx::Rect(10000, 10000, 20000, 15000));
+    album->pageObjects()[1]->addObjectNotUpdate(box);
+    const QByteArray file = saveWith(true, QStringLiteral("large.kvd"));
+    ASSERT_TRUE(file.contains("split-count=\"2\""));
+    CProject reader;
+    reader.m_strCacheFolder = dir.file(QStringLiteral("cache"));
+    ASSERT_TRUE(reader.OpenProject(dir.file(QStringLiteral("large.kvd")))) << reader.m_strErrorText.toStdString();
+    const auto objects = reader.curentAlbum()->pageObjects()[1]->getObjectArray();
+    ASSERT_EQ(objects.size(), 1u);
+    const auto* read = dynamic_cast<const KROBoxObject*>(objects[0]);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(TempDir::read(read->imagePath()) == bytes);
+}
