@@ -109,10 +109,10 @@ bool saveLoadPrepareDefinitions()
         QDir().mkpath(root + QStringLiteral("/profile"));
         for (const char* name : {"bookindex.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
-        QFile spec(shipped + QStringLiteral("/spec/hc_a4.xml"));
-        if (!spec.open(QIODevice::ReadOnly))
+        QFile shippedBook(shipped + QStringLiteral("/spec/hc_a4.xml"));
+        if (!shippedBook.open(QIODevice::ReadOnly))
             return false;
-        QString text = QString::fromUtf8(spec.readAll());
+        QString text = QString::fromUtf8(shippedBook.readAll());
         const auto pageSet = [](const char* page, int pages) {
             QString set = QStringLiteral("<page-set booktype=\"HC\" size=\"A4\" page=\"%1\" finish=\"GL,MT\" colorspace=\"sRGB\">\n"
                                          "    <document file=\"hc-cover\" iofilename=\"cover\" pdftitle=\"Cover\">Cover</document>\n")
@@ -131,8 +131,8 @@ bool saveLoadPrepareDefinitions()
                 return false;
             text.replace(from, to + 11 - from, pageSet(page, pages));
         }
-        const QString specPath = root + QStringLiteral("/spec/hc_a4.xml");
-        if (!AtomicFile::write(specPath, text.toUtf8()) || !KROSha256::writeXmlSHA256(specPath))
+        const QString bookPath = root + QStringLiteral("/spec/hc_a4.xml");
+        if (!AtomicFile::write(bookPath, text.toUtf8()) || !KROSha256::writeXmlSHA256(bookPath))
             return false;
         UserDefaults::standard().setObject(QStringLiteral("office"), QVariantMap{{QStringLiteral("bookindex"), QStringLiteral("bookindex.xml")}});
         return true;
