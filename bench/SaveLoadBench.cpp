@@ -5,7 +5,8 @@
 // pages shows whether peak memory grows with the pages. The contender copies the saved project
 // file in 1 MB blocks through the same atomic file (synced and renamed in) the save uses; the
 // open writes its pictures through atomic files too. "peak_MB" is the growth of the resident set
-// over the operation.
+// over the operation; "album_s" the part of the open that builds the empty album from its book
+// definition.
 //
 // The book definitions are the shipped ones with page sets of 10 and 40 pages, under a user folder
 // of the run's own (the XDG folders are pointed there before anything reads them, so run the
@@ -189,11 +190,16 @@ const SaveLoadPhotos& saveLoadPhotos()
     return photos;
 }
 
+std::unique_ptr<KROAlbumObject> saveLoadEmptyBook(int pages)
+{
+    return KRONewBookRecord::CreateBook({QStringLiteral("FILE-1"), QStringLiteral("HC"), QStringLiteral("A4"),
+                                         QLatin1String(pages == kMostPages ? "P12" : "P8"), QStringLiteral("MT"),
+                                         QStringLiteral("sRGB")});
+}
+
 std::unique_ptr<KROAlbumObject> saveLoadBook(int pages)
 {
-    std::unique_ptr<KROAlbumObject> album = KRONewBookRecord::CreateBook(
-        {QStringLiteral("FILE-1"), QStringLiteral("HC"), QStringLiteral("A4"),
-         QLatin1String(pages == kMostPages ? "P12" : "P8"), QStringLiteral("MT"), QStringLiteral("sRGB")});
+    std::unique_ptr<KROAlbumObject> album = saveLoadEmptyBook(pages);
     if (!album || int(album->pageObjects().size()) != pages)
         return nullptr;
     const SaveLoadPhotos& photos = saveLoadPhotos();
@@ -244,7 +250,7 @@ void BM_SaveLoadBook(benchmark::State& state)
     const QString project = saveLoadFolder() + QStringLiteral("/book.kvd");
     const QString copy = saveLoadFolder() + QStringLiteral("/copy.kvd");
     const QString cache = QString::fromStdString(GetUserDirectory(1));
-    double save = 0, load = 0, copied = 0, savePeak = 0, loadPeak = 0, copyPeak = 0;
+    double save = 0, load = 0, copied = 0, empty = 0, savePeak = 0, loadPeak = 0, copyPeak = 0;
     qint64 bookBytes = 0;
     for (auto _ : state) {
         long before = saveLoadResetPeak();
@@ -281,6 +287,10 @@ void BM_SaveLoadBook(benchmark::State& state)
             break;
         }
         state.SetIterationTime(save + load);
+        // What of the open is the album built from its book definition, before any document.
+        start = SaveLoadClock::now();
+        benchmark::DoNotOptimize(saveLoadEmptyBook(pages));
+        empty += saveLoadSecondsSince(start);
         // The pictures the open decoded go before the next round.
         read.reset();
         QDir(cache).removeRecursively();
@@ -291,6 +301,7 @@ void BM_SaveLoadBook(benchmark::State& state)
     state.counters["save_s"] = save / n;
     state.counters["load_s"] = load / n;
     state.counters["copy_s"] = copied / n;
+    state.counters["album_s"] = empty / n;
     state.counters["save_ratio"] = save / copied;
     state.counters["load_ratio"] = load / copied;
     state.counters["save_peak_MB"] = savePeak;
