@@ -16,6 +16,7 @@
 #include "output/driver/KROPdfBookWriter.h"
 #include "platform/StandardFolders.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageBufferPool.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QDir>
@@ -179,6 +180,8 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
     const int threads = std::max(1, int(std::thread::hardware_concurrency()));
     resetPdfBenchPeak();
     for (auto _ : state) {
+        // The same reuse of freed buffers as the print PDF gets.
+        const gfx::ImageBufferPool keptBuffers;
         std::atomic<int> next{0};
         auto work = [&] {
             auto canvas = gfx::Image::create(kPdfBenchSide, kPdfBenchSide);

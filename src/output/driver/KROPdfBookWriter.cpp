@@ -10,6 +10,7 @@
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/gfx/ImageBufferPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     if (n == 0 || options.tempFolder.isEmpty() || options.outputPath.isEmpty())
         return false;
     PageFilesCleanup cleanup{options.tempFolder};
+    // Every page needs buffers of the same few sizes: later pages take back the earlier ones'.
+    const gfx::ImageBufferPool keptBuffers;
     const auto checkpoint = [&] { return !callbacks.checkpoint || callbacks.checkpoint(); };
     const auto progress = [&](Step step, int index) {
         if (callbacks.progress)
