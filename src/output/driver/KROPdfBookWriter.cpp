@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointF>
-#include <QSaveFile>
 #include <QSizeF>
 #include <QVariantMap>
 
@@ -89,8 +88,9 @@ bool compressTextBitmap(const QString& path)
     in.close();
     if (!packed)
         return false;
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(*packed) == packed->size() && out.commit();
+    // A page file of this run's private folder, read back once and removed: no sync to disk.
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*packed) == packed->size() && out.flush();
 }
 
 // The page's text bitmaps, compressed, with their placements in points.
