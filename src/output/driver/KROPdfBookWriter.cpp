@@ -200,12 +200,14 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
 
     // --- text bitmaps, then page images, on all cores ---
     // The workers take every page's texts first: their placements go into the content streams,
-    // which precede the images. Pages are drawn as soon as no text is left to start, so the last
-    // texts overlap the first pages instead of holding every core at a barrier; a page waits to
-    // be appended (in page order, on this thread) once the document is begun.
+    // which precede the images. A page is drawn once no text is left to start and its own texts
+    // are written, so the last texts overlap the first pages instead of holding every core at a
+    // barrier; a page waits to be appended (in page order, on this thread) once the document is
+    // begun.
     enum : char { kPending, kDone, kFailed };
     std::vector<PdfPageTexts> pageTexts(static_cast<size_t>(n));
     std::vector<char> state(size_t(n), kPending);
+    std::vector<char> textsReady(size_t(n), 0); // a page is drawn only after its own texts
     std::mutex mutex;
     std::condition_variable changed;
     int textsStarted = 0, textsDone = 0;
@@ -224,8 +226,11 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
                 if (textsStarted < n) {
                     text = textsStarted++;
                 } else {
-                    changed.wait(lock, [&] { return abandon || dispatched >= n || dispatched < appended + window; });
-                    if (abandon || dispatched >= n)
+                    changed.wait(lock, [&] {
+                        return abandon || textsFailed || dispatched >= n ||
+                               (dispatched < appended + window && textsReady[size_t(dispatched)]);
+                    });
+                    if (abandon || textsFailed || dispatched >= n)
                         return;
                     index = dispatched++;
                 }
@@ -237,6 +242,7 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
                 std::lock_guard<std::mutex> lock(mutex);
                 textsFailed = textsFailed || !texts.ok;
                 pageTexts[size_t(text)] = std::move(texts);
+                textsReady[size_t(text)] = 1;
                 ++textsDone;
                 changed.notify_all();
                 continue;
