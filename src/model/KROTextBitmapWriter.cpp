@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,15 +151,20 @@ bool KROTextBitmapWriter::writeTexts(const std::vector<KROTextObject*>& texts, g
         const Placement p = placement(r, text->rotateDegree(), text->isVerticalText(), text->text().length(), pageSize);
         if (!p.onPage)
             continue;
-        std::unique_ptr<gfx::Context> ctx = gfx::Context::createBitmap(p.width, p.height, nullptr);
-        if (!ctx || !ctx->isValid())
+        // Painted opaque white whole before the text: the buffer need not be zeroed first.
+        const std::unique_ptr<gfx::Image> bitmap = gfx::Image::createUninitialized(p.width, p.height);
+        if (!bitmap)
             return false;
-        ctx->setFillColor(1, 1, 1, 1);
-        ctx->fillRect(0, 0, p.width, p.height);
-        ctx->concatYFlip();
-        text->drawObjectForPDF(*ctx, gfx::Rect(pixels(r.minX() - p.box.minX()), pixels(r.minY() - p.box.minY()),
-                                               pixels(r.width()), pixels(r.height())));
-        const QByteArray packed = packRows(ctx->image(), p.firstColumn, p.firstRow, p.columns, p.rows);
+        gfx::Context ctx(*bitmap);
+        if (!ctx.isValid())
+            return false;
+        ctx.setFillColor(1, 1, 1, 1);
+        ctx.fillRect(0, 0, p.width, p.height);
+        ctx.concatYFlip();
+        text->drawObjectForPDF(ctx, gfx::Rect(pixels(r.minX() - p.box.minX()), pixels(r.minY() - p.box.minY()),
+                                              pixels(r.width()), pixels(r.height())));
+        cairo_surface_flush(bitmap->surface());
+        const QByteArray packed = packRows(*bitmap, p.firstColumn, p.firstRow, p.columns, p.rows);
         const QString path = fileName(prefix, qsizetype(i));
         if (packed.isEmpty() || !AtomicFile::write(path, packed))
             return false;
