@@ -123,15 +123,26 @@ QByteArray KROTextBitmapWriter::packRows(const gfx::Image& bitmap, int firstColu
         return {};
     const qsizetype rowBytes = (columns + 7) / 8;
     QByteArray out(rowBytes * rows, '\0');
+    // The grey level (the weighted sum over 1000, rounded down) is above the threshold exactly
+    // when the sum reaches the next level's thousand: compared without a division, eight pixels
+    // to a byte, so the loop vectorises over these page-wide bitmaps.
+    constexpr uint32_t kLightSum = (uint32_t(kInkThreshold) + 1) * 1000;
+    const auto light = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114 >= kLightSum;
+    };
     for (int y = 0; y < rows; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(bitmap.row(firstRow + y)) + firstColumn;
         auto* dst = reinterpret_cast<uint8_t*>(out.data()) + rowBytes * y;
-        for (int x = 0; x < columns; ++x) {
-            const uint32_t p = in[x];
-            const uint32_t grey = (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000;
-            if (grey > kInkThreshold)
-                dst[x >> 3] |= uint8_t(0x80u >> (x & 7));
+        int x = 0;
+        for (; x + 8 <= columns; x += 8) {
+            uint32_t bits = 0;
+            for (int b = 0; b < 8; ++b)
+                bits |= uint32_t(light(in[x + b])) << (7 - b);
+            dst[x >> 3] = uint8_t(bits);
         }
+        for (; x < columns; ++x)
+            if (light(in[x]))
+                dst[x >> 3] |= uint8_t(0x80u >> (x & 7));
     }
     return out;
 }
