@@ -2,10 +2,10 @@
 
 #include "foundation/utils/KROUtils.h"
 #include "objects/KROTextObject.h"
-#include "platform/AtomicFile.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include <QFile>
 #include <QPointF>
 #include <QSizeF>
 
@@ -45,6 +45,14 @@ TextMargins textMargins(bool vertical, qsizetype length)
 int roundedPixels(double micrometres)
 {
     return int(KROTextBitmapWriter::pixels(micrometres) + 0.5f);
+}
+
+// The bitmaps are page files of a print run's private folder, read back by the PDF writer and
+// removed: written plainly, with no sync to disk.
+bool writeTextBitmapFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 int truncatedPixels(double micrometres)
@@ -177,7 +185,7 @@ bool KROTextBitmapWriter::writeTexts(const std::vector<KROTextObject*>& texts, g
         cairo_surface_flush(bitmap->surface());
         const QByteArray packed = packRows(*bitmap, p.firstColumn, p.firstRow, p.columns, p.rows);
         const QString path = fileName(prefix, qsizetype(i));
-        if (packed.isEmpty() || !AtomicFile::write(path, packed))
+        if (packed.isEmpty() || !writeTextBitmapFile(path, packed))
             return false;
         if (fileInfo)
             fileInfo->append(QVariantMap{{QStringLiteral("TextDataPath"), path},
