@@ -5,6 +5,7 @@
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsImage.h"
 #include "objects/EffectImageMethod.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace lumora {
@@ -52,24 +52,20 @@ uint8_t scaledAlpha(uint8_t alpha, double t)
     return v >= 255 ? 255 : uint8_t(v);
 }
 
-// Runs body(begin, end) over [0, count) on all cores when the work is large enough.
+// Runs body(begin, end) over [0, count) on the shared worker pool when the work is large enough:
+// a thread started per pass cost a stack mapping each, dozens per page, and with pages drawn on
+// all cores it added threads to cores already busy.
 template <class Body>
 void parallelRanges(int64_t count, int64_t work, Body body)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t parts = work < (1 << 18) ? 1 : std::min<int64_t>(cores, count);
-    if (parts <= 1) {
+    WorkerPool& pool = WorkerPool::shared();
+    const int64_t parts = work < (1 << 18) ? 1 : std::min<int64_t>(pool.concurrency(), count);
+    if (parts <= 1 || count > INT_MAX) {
         body(int64_t(0), count);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(parts - 1));
     const int64_t step = (count + parts - 1) / parts;
-    for (int64_t b = step; b < count; b += step)
-        threads.emplace_back([=] { body(b, std::min(count, b + step)); });
-    body(0, std::min(count, step));
-    for (std::thread& t : threads)
-        t.join();
+    pool.parallelFor(int(count), int(step), [&](int begin, int end) { body(int64_t(begin), int64_t(end)); });
 }
 
 // One feathering pass on an alpha plane, with exactly the sums, counts and integer divisions of
