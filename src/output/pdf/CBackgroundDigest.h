@@ -22,7 +22,7 @@ namespace lumora {
 // Start, Add, Room, Commit, Share, Release, Finish and Cancel belong to one producer thread.
 class CBackgroundDigest {
 public:
-    explicit CBackgroundDigest(size_t bufferSize = size_t(1) << 19, int bufferCount = 4);
+    explicit CBackgroundDigest(size_t bufferSize = size_t(1) << 19, int bufferCount = 8);
     ~CBackgroundDigest();
     CBackgroundDigest(const CBackgroundDigest&) = delete;
     CBackgroundDigest& operator=(const CBackgroundDigest&) = delete;
