@@ -33,8 +33,8 @@ class CTextInfo;
 //
 // The document is streamed into a temporary file of the run's private folder: page images and
 // text masks are copied from their files in blocks, and only the open page's form is held in
-// memory. The finished file reaches outputPath atomically; an earlier file there survives any
-// failure.
+// memory. The file is flushed to the disk as it grows, and the finished file reaches outputPath
+// atomically; an earlier file there survives any failure.
 class CDirectPDF {
 public:
     CDirectPDF();
