@@ -229,6 +229,7 @@ bool PictureObject::reloadTrimmingPreview()
 void PictureObject::releaseWithoutMinimumInfo()
 {
     _originalPreviewImage.reset();
+    _preparedOutputPicture.reset();
     if (_drawPreviewImage) {
         _drawPreviewImage.reset();
         removeObservedPath(_imageFilePath);
@@ -406,6 +407,22 @@ std::shared_ptr<const gfx::Image> PictureObject::outputPicture(double neededPixe
     return std::shared_ptr<const gfx::Image>(KROUtilsImage::newOutputImage(_imageFilePath, needed, _bookColorSpace));
 }
 
+void PictureObject::prepareOutputPicture(double neededPixels)
+{
+    _preparedOutputPicture = outputPicture(neededPixels);
+    _preparedOutputPath = _imageFilePath;
+    _preparedOutputPixels = neededPixels;
+}
+
+std::shared_ptr<const gfx::Image> PictureObject::takeOutputPicture(double neededPixels)
+{
+    std::shared_ptr<const gfx::Image> prepared = std::move(_preparedOutputPicture);
+    _preparedOutputPicture.reset();
+    if (prepared && _preparedOutputPath == _imageFilePath && _preparedOutputPixels == neededPixels)
+        return prepared;
+    return outputPicture(neededPixels);
+}
+
 std::shared_ptr<gfx::Image> PictureObject::thumbnailPicture() const
 {
     KROAlbumServices* store = album();
@@ -430,6 +447,10 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
         PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
         return true;
     }
+    if (PictureObjectDrawing::drawsShadowFromGeometry(ctx, *this, layout, pictureRect, quarterTurn, sources,
+                                                      shadowVisible))
+        return PictureObjectDrawing::drawDirectWithShadow(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d,
+                                                          s, dpi, bodyVisible);
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)

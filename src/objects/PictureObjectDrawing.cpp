@@ -7,10 +7,15 @@
 #include "objects/EffectImageMethod.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Image.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace lumora {
 
@@ -247,6 +252,89 @@ void PictureObjectDrawing::drawDirect(gfx::Context& view, const KROBaseObject& o
     view.clipToRect(0, 0, l.width, l.height);
     composePicture(view, object, l, P, quarterTurn, src);
     view.restoreGState();
+}
+
+namespace {
+// Whether every pixel of the picture is opaque; stops at the first that is not.
+bool pictureIsOpaque(const gfx::Image& picture)
+{
+    if (picture.format() != gfx::Image::Format::ARGB32 || !picture.data())
+        return false;
+    cairo_surface_flush(picture.surface());
+    std::atomic<bool> translucent{false};
+    const int w = picture.width();
+    WorkerPool::shared().parallelFor(picture.height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(picture.row(y));
+            uint32_t all = 0xFF000000u;
+            for (int x = 0; x < w; ++x)
+                all &= row[x];
+            if ((all >> 24) != 0xFF)
+                translucent = true;
+        }
+    });
+    return !translucent;
+}
+} // namespace
+
+bool PictureObjectDrawing::drawsShadowFromGeometry(const gfx::Context& view, const KROBaseObject& object,
+                                                   const Layout& l, const gfx::Rect& P, double quarterTurn,
+                                                   const Sources& src, bool shadowVisible)
+{
+    const ImageEffect* e = object.imageEffect();
+    if (!object.isExportDraw() || !shadowVisible || !e || !src.picture || src.sloppy || src.sloppyMask ||
+        src.stencil || e->isEnableKeyLine != 0 || e->isEnableOverlay != 0 || e->isEnableInvisible != 0)
+        return false;
+    if (view.alpha() < 1 || view.blendMode() != gfx::BlendMode::Normal || l.width <= 0 || l.height <= 0)
+        return false;
+    // Upright or upside down, the picture's rectangle stays where it is.
+    if (std::fmod(quarterTurn, 180.0) != 0)
+        return false;
+    if (!(P.minX() <= 0 && P.minY() <= 0 && P.maxX() >= l.width && P.maxY() >= l.height))
+        return false;
+    // The tone filters change colour, never alpha: an opaque picture draws opaque.
+    return pictureIsOpaque(*src.picture);
+}
+
+bool PictureObjectDrawing::drawDirectWithShadow(gfx::Context& view, const KROBaseObject& object, const Layout& l,
+                                                const gfx::Rect& P, double quarterTurn, const Sources& src,
+                                                const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible)
+{
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    const gfx::Point t = object.pntTranslate();
+    const gfx::AffineTransform& turn = object.tATS();
+    // Where the body lands in the view's space while the object is not turned.
+    std::optional<gfx::Rect> body;
+    if (bodyVisible && object.rotateDegree() == 0 && turn.b == 0 && turn.c == 0) {
+        double x0 = O.minX() - t.x, y0 = O.minY() - t.y, x1 = O.maxX() - t.x, y1 = O.maxY() - t.y;
+        turn.apply(x0, y0);
+        turn.apply(x1, y1);
+        body = gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    }
+    const ImageEffect& e = *object.imageEffect();
+    view.setInterpolationQuality(gfx::InterpolationQuality::High);
+    // A shadow wholly under the body is never seen: it is not made.
+    if (!(body && view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), body->minX(), body->minY(),
+                                      body->width(), body->height()))) {
+        const long n = dropShadowPixels(e.dropShadowSpread, dpi, d);
+        const long step = dropShadowReducedStep(n, s, true);
+        const double diffuse = e.dropShadowSpread != 0 ? double(n) / e.dropShadowSpread : 0;
+        const std::unique_ptr<gfx::Image> shadow(KROBaseObject::newDropshadowImageOfRect(
+            int64_t(O.width()), int64_t(O.height()), e.dropShadowAlpha / 100.0, n, step, diffuse, true));
+        if (!shadow)
+            return false;
+        if (object.rotateDegree() != 0)
+            drawTurned(view, *shadow, S, object.rotateDegree());
+        else if (body)
+            view.drawPictureInFlippedRectAround(S.minX(), S.minY(), S.width(), S.height(), *shadow, body->minX(),
+                                                body->minY(), body->width(), body->height());
+        else
+            view.drawPictureInFlippedRect(S.minX(), S.minY(), S.width(), S.height(), *shadow);
+    }
+    if (bodyVisible)
+        drawDirect(view, object, l, P, quarterTurn, src, R, d, s, dpi);
+    return true;
 }
 
 void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect,

@@ -59,6 +59,20 @@ struct PictureObjectDrawing {
     static void drawDirect(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
                            const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
                            const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
+    // Whether an output box with its shadow can skip the bitmap: the picture alone (as for
+    // drawsDirectly), upright or upside down, covering the whole box with opaque pixels, drawn at
+    // full opacity with normal blending. Its bitmap would be opaque throughout, so the shadow
+    // follows from the box's geometry.
+    static bool drawsShadowFromGeometry(const gfx::Context& view, const KROBaseObject& object, const Layout& layout,
+                                        const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
+                                        bool shadowVisible);
+    // The shadow made from the box's rectangle, left out where the body covers it, then the body
+    // straight into the view: the pixels of drawComposed without the bitmap. False when the
+    // shadow cannot be made.
+    static bool drawDirectWithShadow(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
+                                     const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
+                                     const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI,
+                                     bool bodyVisible);
     // Draws the shadow and the finished bitmap into the view inside one transparency layer (none
     // is needed for the body alone under normal blending); the images are handed out for the
     // screen caches when asked. False when an image cannot be made.
