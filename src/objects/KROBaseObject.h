@@ -174,11 +174,6 @@ public:
     static std::unique_ptr<gfx::Image> newDropshadowImage(const uint8_t* rgba, int64_t width, int64_t height,
                                                           double transparency, int64_t diffusion,
                                                           int64_t reducedRatio, double diffuseRatio, bool output);
-    // The shadow of an opaque width × height rectangle: what the bitmap functions give for a
-    // bitmap whose alpha is 255 throughout, without one.
-    static std::unique_ptr<gfx::Image> newDropshadowImageOfRect(int64_t width, int64_t height, double transparency,
-                                                                int64_t diffusion, int64_t reducedRatio,
-                                                                double diffuseRatio, bool output);
     static void drawDropShadowMask(gfx::Context& context, const gfx::Image& maskImage, const gfx::Rect& rect);
     // A linear gradation across the rectangle at `angle` (0 <= angle < 360, else the points stay).
     static void getGradientPoint(const gfx::Rect& rect, double angle, double apply, gfx::Point* start,

@@ -323,16 +323,6 @@ std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImage(const uint8_t* rgb
     return dropshadowFromAlpha(rgba + 3, 4, size_t(W) * 4, W, H, t, D, N, f, output);
 }
 
-std::unique_ptr<gfx::Image> KROBaseObject::newDropshadowImageOfRect(int64_t W, int64_t H, double t, int64_t D,
-                                                                    int64_t N, double f, bool output)
-{
-    if (W <= 0 || H <= 0 || W > INT32_MAX || H > INT32_MAX || uint64_t(W) * uint64_t(H) > uint64_t(SIZE_MAX / 8))
-        return nullptr;
-    // Every sample reads the same opaque byte.
-    static const uint8_t opaque = 255;
-    return dropshadowFromAlpha(&opaque, 0, 0, W, H, t, D, N, f, output);
-}
-
 namespace {
 std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t step, size_t rowStride, int64_t W,
                                                 int64_t H, double t, int64_t D, int64_t N, double f, bool output)

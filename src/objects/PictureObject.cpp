@@ -447,18 +447,17 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
         PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
         return true;
     }
-    if (PictureObjectDrawing::drawsShadowFromGeometry(ctx, *this, layout, pictureRect, quarterTurn, sources,
-                                                      shadowVisible))
-        return PictureObjectDrawing::drawDirectWithShadow(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d,
-                                                          s, dpi, bodyVisible);
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)
         return false;
     const bool documentView = isDrawDocumentView();
+    const std::optional<gfx::Rect> opaque = PictureObjectDrawing::opaqueBitmapPart(
+        ctx, *this, layout, pictureRect, quarterTurn, sources, shadowVisible);
     const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
                                                        documentView ? &_cachedDrawImage : nullptr,
-                                                       documentView ? &_cachedDropShadowImage : nullptr);
+                                                       documentView ? &_cachedDropShadowImage : nullptr,
+                                                       opaque ? &*opaque : nullptr);
     if (documentView)
         _isRedrawDisplay = false;
     return ok;

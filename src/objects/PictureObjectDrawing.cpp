@@ -277,64 +277,29 @@ bool pictureIsOpaque(const gfx::Image& picture)
 }
 } // namespace
 
-bool PictureObjectDrawing::drawsShadowFromGeometry(const gfx::Context& view, const KROBaseObject& object,
-                                                   const Layout& l, const gfx::Rect& P, double quarterTurn,
-                                                   const Sources& src, bool shadowVisible)
+std::optional<gfx::Rect> PictureObjectDrawing::opaqueBitmapPart(const gfx::Context& view, const KROBaseObject& object,
+                                                              const Layout& l, const gfx::Rect& P, double quarterTurn,
+                                                              const Sources& src, bool shadowVisible)
 {
     const ImageEffect* e = object.imageEffect();
     if (!object.isExportDraw() || !shadowVisible || !e || !src.picture || src.sloppy || src.sloppyMask ||
         src.stencil || e->isEnableKeyLine != 0 || e->isEnableOverlay != 0 || e->isEnableInvisible != 0)
-        return false;
+        return std::nullopt;
     if (view.alpha() < 1 || view.blendMode() != gfx::BlendMode::Normal || l.width <= 0 || l.height <= 0)
-        return false;
+        return std::nullopt;
     // Upright or upside down, the picture's rectangle stays where it is.
     if (std::fmod(quarterTurn, 180.0) != 0)
-        return false;
-    if (!(P.minX() <= 0 && P.minY() <= 0 && P.maxX() >= l.width && P.maxY() >= l.height))
-        return false;
+        return std::nullopt;
+    // The whole pixels the picture covers; the box's last column and row may be partly covered.
+    const double x0 = std::ceil(std::max(P.minX(), 0.0)), y0 = std::ceil(std::max(P.minY(), 0.0));
+    const double x1 = std::floor(std::min(P.maxX(), double(l.width)));
+    const double y1 = std::floor(std::min(P.maxY(), double(l.height)));
+    if (!(x1 > x0) || !(y1 > y0))
+        return std::nullopt;
     // The tone filters change colour, never alpha: an opaque picture draws opaque.
-    return pictureIsOpaque(*src.picture);
-}
-
-bool PictureObjectDrawing::drawDirectWithShadow(gfx::Context& view, const KROBaseObject& object, const Layout& l,
-                                                const gfx::Rect& P, double quarterTurn, const Sources& src,
-                                                const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible)
-{
-    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
-    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
-    const gfx::Point t = object.pntTranslate();
-    const gfx::AffineTransform& turn = object.tATS();
-    // Where the body lands in the view's space while the object is not turned.
-    std::optional<gfx::Rect> body;
-    if (bodyVisible && object.rotateDegree() == 0 && turn.b == 0 && turn.c == 0) {
-        double x0 = O.minX() - t.x, y0 = O.minY() - t.y, x1 = O.maxX() - t.x, y1 = O.maxY() - t.y;
-        turn.apply(x0, y0);
-        turn.apply(x1, y1);
-        body = gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-    }
-    const ImageEffect& e = *object.imageEffect();
-    view.setInterpolationQuality(gfx::InterpolationQuality::High);
-    // A shadow wholly under the body is never seen: it is not made.
-    if (!(body && view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), body->minX(), body->minY(),
-                                      body->width(), body->height()))) {
-        const long n = dropShadowPixels(e.dropShadowSpread, dpi, d);
-        const long step = dropShadowReducedStep(n, s, true);
-        const double diffuse = e.dropShadowSpread != 0 ? double(n) / e.dropShadowSpread : 0;
-        const std::unique_ptr<gfx::Image> shadow(KROBaseObject::newDropshadowImageOfRect(
-            int64_t(O.width()), int64_t(O.height()), e.dropShadowAlpha / 100.0, n, step, diffuse, true));
-        if (!shadow)
-            return false;
-        if (object.rotateDegree() != 0)
-            drawTurned(view, *shadow, S, object.rotateDegree());
-        else if (body)
-            view.drawPictureInFlippedRectAround(S.minX(), S.minY(), S.width(), S.height(), *shadow, body->minX(),
-                                                body->minY(), body->width(), body->height());
-        else
-            view.drawPictureInFlippedRect(S.minX(), S.minY(), S.width(), S.height(), *shadow);
-    }
-    if (bodyVisible)
-        drawDirect(view, object, l, P, quarterTurn, src, R, d, s, dpi);
-    return true;
+    if (!pictureIsOpaque(*src.picture))
+        return std::nullopt;
+    return gfx::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect,
@@ -351,7 +316,7 @@ void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image
 bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                                         const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible,
                                         bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
-                                        std::shared_ptr<gfx::Image>* keepShadow)
+                                        std::shared_ptr<gfx::Image>* keepShadow, const gfx::Rect* opaquePart)
 {
     const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
     const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
@@ -371,6 +336,29 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
     const gfx::Image* body = keepBody ? image.get() : &bitmap.image();
     if (!body)
         ok = false;
+    // Where the body's opaque pixels land in the view's space while the object is not turned,
+    // a few pixels inside, clear of the edge pixels the bitmap's drawing filters.
+    std::optional<gfx::Rect> cover;
+    const gfx::AffineTransform& turn = object.tATS();
+    if (opaquePart && bodyVisible && !layer && object.rotateDegree() == 0 && turn.b == 0 && turn.c == 0) {
+        const double sx = O.width() / bitmap.width(), sy = O.height() / bitmap.height();
+        constexpr double kFilterMargin = 3;
+        double x0 = O.minX() - t.x + opaquePart->minX() * sx + kFilterMargin;
+        double y0 = O.minY() - t.y + opaquePart->minY() * sy + kFilterMargin;
+        double x1 = O.minX() - t.x + opaquePart->maxX() * sx - kFilterMargin;
+        double y1 = O.minY() - t.y + opaquePart->maxY() * sy - kFilterMargin;
+        turn.apply(x0, y0);
+        turn.apply(x1, y1);
+        if (std::fabs(x1 - x0) > 0 && std::fabs(y1 - y0) > 0)
+            cover = gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    }
+    // A shadow the body hides whole is never seen: it is not made.
+    if (cover && shadowVisible &&
+        view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), cover->minX(), cover->minY(), cover->width(),
+                            cover->height())) {
+        view.setInterpolationQuality(gfx::InterpolationQuality::High);
+        shadowVisible = false;
+    }
     if (ok && shadowVisible) {
         const ImageEffect& e = *object.imageEffect();
         const long n = dropShadowPixels(e.dropShadowSpread, dpi, d);
@@ -383,7 +371,10 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
         if (shadow) {
             view.setInterpolationQuality(gfx::InterpolationQuality::High);
             // Output shrinks an unturned shadow through the resampler, on all cores.
-            if (object.isExportDraw() && object.rotateDegree() == 0)
+            if (cover)
+                view.drawPictureInFlippedRectAround(S.minX(), S.minY(), S.width(), S.height(), *shadow, cover->minX(),
+                                                    cover->minY(), cover->width(), cover->height());
+            else if (object.isExportDraw() && object.rotateDegree() == 0)
                 view.drawPictureInFlippedRect(S.minX(), S.minY(), S.width(), S.height(), *shadow);
             else
                 drawTurned(view, *shadow, S, object.rotateDegree());

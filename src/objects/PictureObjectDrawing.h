@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lumora {
 
@@ -59,27 +60,22 @@ struct PictureObjectDrawing {
     static void drawDirect(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
                            const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
                            const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
-    // Whether an output box with its shadow can skip the bitmap: the picture alone (as for
-    // drawsDirectly), upright or upside down, covering the whole box with opaque pixels, drawn at
-    // full opacity with normal blending. Its bitmap would be opaque throughout, so the shadow
-    // follows from the box's geometry.
-    static bool drawsShadowFromGeometry(const gfx::Context& view, const KROBaseObject& object, const Layout& layout,
-                                        const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
-                                        bool shadowVisible);
-    // The shadow made from the box's rectangle, left out where the body covers it, then the body
-    // straight into the view: the pixels of drawComposed without the bitmap. False when the
-    // shadow cannot be made.
-    static bool drawDirectWithShadow(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
-                                     const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
-                                     const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI,
-                                     bool bodyVisible);
+    // The pixels of the bitmap that are opaque for certain, known from the box's geometry: an
+    // output box holding the picture alone (as for drawsDirectly), upright or upside down, opaque
+    // and over the whole box, drawn at full opacity with normal blending. Nothing otherwise.
+    static std::optional<gfx::Rect> opaqueBitmapPart(const gfx::Context& view, const KROBaseObject& object,
+                                                     const Layout& layout, const gfx::Rect& pictureRect,
+                                                     double quarterTurn, const Sources& sources,
+                                                     bool shadowVisible);
     // Draws the shadow and the finished bitmap into the view inside one transparency layer (none
     // is needed for the body alone under normal blending); the images are handed out for the
-    // screen caches when asked. False when an image cannot be made.
+    // screen caches when asked. With the bitmap's `opaquePart`, the shadow is left out where the
+    // body covers it, and not made at all when the body hides it whole. False when an image
+    // cannot be made.
     static bool drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                              const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI,
                              bool bodyVisible, bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
-                             std::shared_ptr<gfx::Image>* keepShadow);
+                             std::shared_ptr<gfx::Image>* keepShadow, const gfx::Rect* opaquePart = nullptr);
     // The screen drawing from the two cached images.
     static void drawCached(gfx::Context& view, const KROBaseObject& object, const gfx::Rect& rect,
                            double displayRatio, double scaleRatio, double paperDPI, const gfx::Image* body,
