@@ -447,13 +447,23 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
         PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
         return true;
     }
+    const std::optional<gfx::Rect> opaque = PictureObjectDrawing::opaqueBitmapPart(
+        ctx, *this, layout, pictureRect, quarterTurn, sources, shadowVisible);
+    if (opaque && bodyVisible) {
+        // A shadow the opaque body hides whole leaves the picture alone: drawn straight in.
+        const std::optional<gfx::Rect> cover =
+            PictureObjectDrawing::bodyCover(*this, layout.width, layout.height, *opaque, R, d, s, dpi);
+        if (cover && PictureObjectDrawing::hidesShadow(ctx, *this, *cover, R, d, s, dpi)) {
+            ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+            PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
+            return true;
+        }
+    }
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)
         return false;
     const bool documentView = isDrawDocumentView();
-    const std::optional<gfx::Rect> opaque = PictureObjectDrawing::opaqueBitmapPart(
-        ctx, *this, layout, pictureRect, quarterTurn, sources, shadowVisible);
     const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
                                                        documentView ? &_cachedDrawImage : nullptr,
                                                        documentView ? &_cachedDropShadowImage : nullptr,

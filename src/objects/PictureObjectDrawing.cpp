@@ -313,6 +313,36 @@ void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image
     ctx.restoreGState();
 }
 
+std::optional<gfx::Rect> PictureObjectDrawing::bodyCover(const KROBaseObject& object, int bitmapWidth,
+                                                       int bitmapHeight, const gfx::Rect& opaquePart,
+                                                       const gfx::Rect& R, double d, double s, double dpi)
+{
+    const gfx::AffineTransform& turn = object.tATS();
+    if (object.rotateDegree() != 0 || turn.b != 0 || turn.c != 0 || bitmapWidth <= 0 || bitmapHeight <= 0)
+        return std::nullopt;
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Point t = object.pntTranslate();
+    const double sx = O.width() / bitmapWidth, sy = O.height() / bitmapHeight;
+    constexpr double kFilterMargin = 3;
+    double x0 = O.minX() - t.x + opaquePart.minX() * sx + kFilterMargin;
+    double y0 = O.minY() - t.y + opaquePart.minY() * sy + kFilterMargin;
+    double x1 = O.minX() - t.x + opaquePart.maxX() * sx - kFilterMargin;
+    double y1 = O.minY() - t.y + opaquePart.maxY() * sy - kFilterMargin;
+    if (!(x1 > x0) || !(y1 > y0))
+        return std::nullopt;
+    turn.apply(x0, y0);
+    turn.apply(x1, y1);
+    return gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+}
+
+bool PictureObjectDrawing::hidesShadow(const gfx::Context& view, const KROBaseObject& object, const gfx::Rect& cover,
+                                       const gfx::Rect& R, double d, double s, double dpi)
+{
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    return view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), cover.minX(), cover.minY(), cover.width(),
+                               cover.height());
+}
+
 bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                                         const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible,
                                         bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
@@ -336,26 +366,11 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
     const gfx::Image* body = keepBody ? image.get() : &bitmap.image();
     if (!body)
         ok = false;
-    // Where the body's opaque pixels land in the view's space while the object is not turned,
-    // a few pixels inside, clear of the edge pixels the bitmap's drawing filters.
     std::optional<gfx::Rect> cover;
-    const gfx::AffineTransform& turn = object.tATS();
-    if (opaquePart && bodyVisible && !layer && object.rotateDegree() == 0 && turn.b == 0 && turn.c == 0) {
-        const double sx = O.width() / bitmap.width(), sy = O.height() / bitmap.height();
-        constexpr double kFilterMargin = 3;
-        double x0 = O.minX() - t.x + opaquePart->minX() * sx + kFilterMargin;
-        double y0 = O.minY() - t.y + opaquePart->minY() * sy + kFilterMargin;
-        double x1 = O.minX() - t.x + opaquePart->maxX() * sx - kFilterMargin;
-        double y1 = O.minY() - t.y + opaquePart->maxY() * sy - kFilterMargin;
-        turn.apply(x0, y0);
-        turn.apply(x1, y1);
-        if (std::fabs(x1 - x0) > 0 && std::fabs(y1 - y0) > 0)
-            cover = gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-    }
+    if (opaquePart && bodyVisible && !layer)
+        cover = bodyCover(object, bitmap.width(), bitmap.height(), *opaquePart, R, d, s, dpi);
     // A shadow the body hides whole is never seen: it is not made.
-    if (cover && shadowVisible &&
-        view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), cover->minX(), cover->minY(), cover->width(),
-                            cover->height())) {
+    if (cover && shadowVisible && hidesShadow(view, object, *cover, R, d, s, dpi)) {
         view.setInterpolationQuality(gfx::InterpolationQuality::High);
         shadowVisible = false;
     }

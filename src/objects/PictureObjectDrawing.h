@@ -67,6 +67,14 @@ struct PictureObjectDrawing {
                                                      const Layout& layout, const gfx::Rect& pictureRect,
                                                      double quarterTurn, const Sources& sources,
                                                      bool shadowVisible);
+    // Where the bitmap's `opaquePart` lands in the view's space, a few pixels inside (clear of the
+    // edge pixels the bitmap's drawing filters); nothing while the object is turned.
+    static std::optional<gfx::Rect> bodyCover(const KROBaseObject& object, int bitmapWidth, int bitmapHeight,
+                                              const gfx::Rect& opaquePart, const gfx::Rect& rect,
+                                              double displayRatio, double scaleRatio, double paperDPI);
+    // Whether the body hides the shadow whole (see drawComposed).
+    static bool hidesShadow(const gfx::Context& view, const KROBaseObject& object, const gfx::Rect& cover,
+                            const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
     // Draws the shadow and the finished bitmap into the view inside one transparency layer (none
     // is needed for the body alone under normal blending); the images are handed out for the
     // screen caches when asked. With the bitmap's `opaquePart`, the shadow is left out where the

@@ -446,8 +446,56 @@ void Context::strokePath()
     cairo_stroke(cr_);
 }
 
+bool Context::fillOpaquePixels(double x, double y, double w, double h)
+{
+    // Below this many pixels cairo's own fill is as quick.
+    constexpr double kPoolFillPixels = 1 << 20;
+    const State& s = state();
+    if (!cr_ || s.blend != BlendMode::Normal || !(s.fill[3] * s.alpha >= 1) || !s.clipIsRect)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const std::optional<DeviceBox> r = deviceBox(x, y, w, h);
+    if (!r)
+        return false;
+    const DeviceBox c = deviceClip();
+    const double x0 = std::max(r->x0, c.x0), y0 = std::max(r->y0, c.y0);
+    const double x1 = std::min(r->x1, c.x1), y1 = std::min(r->y1, c.y1);
+    // Partly covered edge pixels are cairo's.
+    if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1) ||
+        !(x1 > x0) || !(y1 > y0) || (x1 - x0) * (y1 - y0) < kPoolFillPixels)
+        return false;
+    // The pixel cairo paints for this colour.
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* pc = cairo_create(probe);
+    cairo_set_source_rgba(pc, s.fill[0], s.fill[1], s.fill[2], s.fill[3] * s.alpha);
+    cairo_paint(pc);
+    cairo_destroy(pc);
+    cairo_surface_flush(probe);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(probe));
+    const bool probed = cairo_surface_status(probe) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(probe);
+    if (!probed)
+        return false;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const int left = int(x0), width = int(x1 - x0), top = int(y0), rows = int(y1 - y0);
+    WorkerPool::shared().parallelFor(rows, 64, [&](int b0, int b1) {
+        for (int row = b0; row < b1; ++row)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(top + row) * size_t(stride)) + left, width, pixel);
+    });
+    cairo_surface_mark_dirty(target);
+    cairo_new_path(cr_);
+    return true;
+}
+
 void Context::fillRect(double x, double y, double w, double h)
 {
+    if (fillOpaquePixels(x, y, w, h))
+        return;
     beginPath();
     addRect(x, y, w, h);
     fillPath();

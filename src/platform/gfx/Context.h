@@ -187,6 +187,9 @@ private:
     DeviceBox deviceClip() const;
     // The whole device pixels inside the user-space rectangle and the clip (possibly empty).
     std::optional<DeviceBox> wholePixelsInside(double x, double y, double w, double h) const;
+    // An opaque fill of whole device pixels over a large area, row bands on the worker pool (the
+    // first touch of a fresh page's memory included). False when it does not apply.
+    bool fillOpaquePixels(double x, double y, double w, double h);
     void drawPicture(double x, double y, double w, double h, const Image& image,
                      const std::function<void(uint32_t*, int)>* filter, const DeviceBox* hidden);
 
