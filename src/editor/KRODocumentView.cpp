@@ -371,13 +371,30 @@ QImage KRODocumentView::renderRect(const QRect& dirtyRect)
 {
     if (dirtyRect.isEmpty())
         return {};
-    std::unique_ptr<gfx::Context> ctx = gfx::Context::createBitmap(dirtyRect.width(), dirtyRect.height());
-    if (!ctx || !ctx->isValid())
+    // Frames are drawn into a bitmap of the view's own and handed out without a copy; one still
+    // held by whoever took it is left to them and a new one made.
+    if (!_frame || _frame.use_count() > 1 || _frame->width() != dirtyRect.width() ||
+        _frame->height() != dirtyRect.height())
+        _frame = std::shared_ptr<gfx::Image>(gfx::Image::createUninitialized(dirtyRect.width(), dirtyRect.height()));
+    if (!_frame)
         return {};
+    {
+        gfx::Context context(*_frame);
+        if (!context.isValid())
+            return {};
+        drawFrame(context, dirtyRect);
+    }
+    return gfx::Image::toQImage(_frame);
+}
+
+void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect)
+{
+    gfx::Context* ctx = &context;
     ctx->concatYFlip();
     ctx->translateCTM(-dirtyRect.x(), -dirtyRect.y());
     const gfx::Rect dirty(dirtyRect.x(), dirtyRect.y(), dirtyRect.width(), dirtyRect.height());
 
+    // Covers every pixel of the frame, whatever the bitmap held before.
     ctx->setFillColor(kViewBackgroundGrey, kViewBackgroundGrey, kViewBackgroundGrey, 1);
     ctx->fillRect(dirty.minX(), dirty.minY(), dirty.width(), dirty.height());
     if (_pageObject) {
@@ -404,9 +421,6 @@ QImage KRODocumentView::renderRect(const QRect& dirtyRect)
     }
     updateHorizontalRuler();
     updateVerticalRuler();
-    // The bitmap is released with the context; the QImage keeps its own copy.
-    std::shared_ptr<gfx::Image> image = ctx->makeImage();
-    return gfx::Image::toQImage(image).copy();
 }
 
 void KRODocumentView::drawGuideLine(gfx::Context& ctx, const gfx::Rect& dirty)

@@ -33,6 +33,7 @@ class KROTextObject;
 class SubRulerView;
 namespace gfx {
 class Context;
+class Image;
 }
 
 // The view in which one page of the book is edited: the page drawn through the page's own
@@ -261,6 +262,8 @@ protected:
 
 private:
     bool draggingForm() const;
+    // The view's drawing of the rectangle into a context of the rectangle's size.
+    void drawFrame(gfx::Context& context, const QRect& dirtyRect);
     // --- input internals ---
     QRectF visibleRect() const;
     bool isKeyWindow() const;
@@ -333,6 +336,8 @@ private:
     QStringList _tooltipArray;
     std::vector<QRectF> _tooltipRects;
     std::vector<ObserverHandle> _observers;
+    // The bitmap the last frame was drawn into.
+    std::shared_ptr<gfx::Image> _frame;
 
     // --- input state ---
     KROBoxOperation* _boxOperation = nullptr;

@@ -207,6 +207,7 @@ bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::
     src.sloppyMask = sources.sloppyMask.get();
     src.stencil = sources.stencil.get();
     src.pictureFilter = sources.pictureFilter ? &sources.pictureFilter : nullptr;
+    src.holders = {sources.picture, sources.sloppy, sources.sloppyMask, sources.stencil};
     return drawComposedPicture(ctx, layout, P, double(_offsetRotateDegree), src, R, d, s, dpi, bodyVisible,
                                shadowVisible);
 }

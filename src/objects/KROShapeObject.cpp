@@ -60,6 +60,14 @@ void drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rec
     ctx.restoreGState();
 }
 
+// Shadow and body painted one after the other composite as a layer holding both would, unless
+// the two are faded or blended together: only then is a layer (a bitmap the size of the view's
+// clip) needed.
+bool needsShapeLayer(const gfx::Context& ctx, bool withShadow)
+{
+    return (withShadow && ctx.alpha() < 1) || ctx.blendMode() != gfx::BlendMode::Normal;
+}
+
 } // namespace
 
 KROShapeObject::KROShapeObject() : KROBaseObject()
@@ -122,7 +130,11 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
 {
     const gfx::Rect O = objectDrawRect(R, d, s, dpi);
     const gfx::Rect S = dropShadowRect(R, d, s, dpi);
-    ctx.beginTransparencyLayer();
+    const bool layer = needsShapeLayer(ctx, isDrawDropShadow);
+    if (layer)
+        ctx.beginTransparencyLayer();
+    else
+        ctx.saveGState();
     ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
     if (isDrawDropShadow && _cachedDropShadowImage)
         drawTurned(ctx, *_cachedDropShadowImage, S, _RotationDegree);
@@ -135,7 +147,10 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
         EffectImageMethod::drawImageInFlippedRect(ctx, at, *_cachedDrawImage);
         ctx.restoreGState();
     }
-    ctx.endTransparencyLayer();
+    if (layer)
+        ctx.endTransparencyLayer();
+    else
+        ctx.restoreGState();
     return true;
 }
 
@@ -245,7 +260,11 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
     }
     bitmap->restoreGState();
 
-    ctx.beginTransparencyLayer();
+    const bool layer = needsShapeLayer(ctx, shadowVisible);
+    if (layer)
+        ctx.beginTransparencyLayer();
+    else
+        ctx.saveGState();
     bool ok = true;
     std::unique_ptr<gfx::Image> image = bitmap->makeImage();
     if (!image)
@@ -282,7 +301,10 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
         if (documentView)
             _cachedDrawImage = std::move(image);
     }
-    ctx.endTransparencyLayer();
+    if (layer)
+        ctx.endTransparencyLayer();
+    else
+        ctx.restoreGState();
     if (documentView)
         _isRedrawDisplay = false;
     return ok;

@@ -200,6 +200,7 @@ bool LORIllustObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gf
 
     PictureObjectDrawing::Sources src;
     src.picture = picture.get();
+    src.holders = {picture};
     return drawComposedPicture(ctx, layout, A, 0, src, R, d, s, dpi, bodyVisible, shadowVisible);
 }
 

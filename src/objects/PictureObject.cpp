@@ -7,6 +7,8 @@
 #include "foundation/utils/KROUtilsImage.h"
 #include "objects/KROAlbumServices.h"
 #include "objects/KROImageCacheServices.h"
+#include "objects/PictureScreenDrawing.h"
+#include "objects/ScreenPictureCache.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/UserDefaults.h"
@@ -55,7 +57,7 @@ PictureObject::PictureObject()
 
 PictureObject::PictureObject(bool asFixedBox) : PictureObject() { _isFixedBox = asFixedBox; }
 
-PictureObject::~PictureObject() = default;
+PictureObject::~PictureObject() { ScreenPictureCache::shared().forget(this); }
 
 void PictureObject::allowAllEffectKinds(ImageEffect& e)
 {
@@ -238,6 +240,7 @@ void PictureObject::releaseWithoutMinimumInfo()
         _drawPreviewCIImage.reset();
         removeObservedPath(_imageFilePath);
     }
+    ScreenPictureCache::shared().forget(this);
     KROBaseObject::releaseWithoutMinimumInfo();
 }
 
@@ -388,7 +391,8 @@ bool PictureObject::beginDrawing(gfx::Context& ctx, const gfx::Rect& R, const gf
     PictureObjectDrawing::visibleParts(*this, R, dirtyRect, d, s, dpi, bodyVisible, shadowVisible);
     if (!*bodyVisible && !*shadowVisible)
         return true;
-    if (documentView && !_isRedrawDisplay) {
+    // A view the screen cache serves is drawn through it, moved objects included.
+    if (documentView && !_isRedrawDisplay && !PictureScreenDrawing::servesView(ctx)) {
         if ((*bodyVisible && !_cachedDrawImage) || (*shadowVisible && !_cachedDropShadowImage)) {
             markRedraw();
         } else {
@@ -459,11 +463,20 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
             return true;
         }
     }
+    const bool documentView = isDrawDocumentView();
+    // The page view copies the object as last drawn at this size and zoom, wherever it moved.
+    if (documentView) {
+        if (const std::optional<bool> drawn =
+                PictureScreenDrawing::drawThroughCache(ctx, *this, this, layout, pictureRect, quarterTurn, sources, R,
+                                                       d, s, dpi, &_cachedDrawImage, &_cachedDropShadowImage)) {
+            _isRedrawDisplay = false;
+            return *drawn;
+        }
+    }
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(*this, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)
         return false;
-    const bool documentView = isDrawDocumentView();
     const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
                                                        documentView ? &_cachedDrawImage : nullptr,
                                                        documentView ? &_cachedDropShadowImage : nullptr,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumora {
 
@@ -43,6 +44,8 @@ struct PictureObjectDrawing {
         const gfx::Image* stencil = nullptr;
         // A per-pixel filter (the tone chain) applied to the picture as it is drawn, at the drawn size.
         const std::function<void(uint32_t*, int)>* pictureFilter = nullptr;
+        // What keeps the images above alive: the page view's screen cache keys on their addresses.
+        std::vector<std::shared_ptr<const void>> holders;
     };
     // The zeroed bitmap with key line, picture (in `pictureRect` of the bitmap, turned by
     // `quarterTurn` degrees about its centre), overlay, transparency and decoration. Nothing when

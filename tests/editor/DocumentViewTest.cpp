@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/SubRulerView.h"
+#include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
 #include "support/TestShots.h"
 
@@ -306,6 +307,95 @@ TEST_F(DocumentView, TheViewDrawsThePageUprightWithGuidesAndOriginCross)
     view->setShowRulerSwitch(true, 1);
     QCoreApplication::processEvents();
     scroll->grab().save(lumora::testing::shotPath("document-view-rulers.png"));
+}
+
+} // namespace
+
+namespace {
+
+// The view as the editor window shows it, rulers and guides included, against the stored
+// picture of it: every object kind on a page with fill colours, two guides and a moved origin.
+TEST_F(DocumentView, TheViewWithRulersAndGuidesMatchesItsStoredPicture)
+{
+    page = std::make_unique<KROPageObject>(
+        0, lumora::testing::pageDescription(2000, 3000, 254, {"{{0, 0}, {2000, 800}}"}), nullptr, false);
+    std::vector<std::unique_ptr<ColorRGB>> colours;
+    colours.push_back(ColorRGB::colorRGBWithRed(250, 235, 200));
+    page->setBackColorArray(colours);
+    const QString marker = dir.file("marker.png");
+    ASSERT_TRUE(lumora::testing::markerPicture({300, 200}).save(marker, "PNG"));
+    page->addObject(box({20000, 20000, 90000, 60000}, false, marker));
+    std::shared_ptr<LORIllustObject> illust(LORIllustObject::initWithImage(marker, false).release());
+    ASSERT_TRUE(illust);
+    illust->setRect({130000, 30000, 45000, 30000});
+    page->addObject(illust);
+    auto rect = shape({20000, 110000, 50000, 30000});
+    rect->setAttributes({{"AppMenuColorRGB", ColorRGB(20, 160, 40).archiveValues()}});
+    auto ellipse = shape({90000, 110000, 60000, 40000}, kObjectTypeEllipse);
+    ellipse->setAttributes({{"AppMenuColorRGB", ColorRGB(250, 200, 40).archiveValues()}});
+    page->addObject(rect);
+    page->addObject(ellipse);
+    page->addGroupObject(std::make_shared<KROGroupObject>(std::vector<KROObject*>{rect.get(), ellipse.get()}));
+    auto l = line({20000, 180000}, {170000, 200000});
+    l->setAttributes({{"AppMenuLineWidth", 4}, {"AppMenuColorRGB", ColorRGB(30, 30, 200).archiveValues()}});
+    page->addObject(l);
+    auto text = textObject("Lumora", {30000, 230000});
+    text->setRect({{30000, 230000}, {90000, 25000}});
+    page->addObject(text);
+    page->resetSelectedObjects();
+
+    makeView({420, 560});
+    scroll->show();
+    view->setShowRulerSwitch(true, 1);
+    view->setShowGuideLineSwitch(true);
+    page->addGuideLineH(page->getLayerRect().height() * 0.6);
+    page->addGuideLineV(page->getLayerRect().width() * 0.8);
+    page->setOriginPoint({page->getLayerRect().width() / 10, page->getLayerRect().height() / 10});
+    QCoreApplication::processEvents();
+    const QImage shot = scroll->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    shot.save(lumora::testing::shotPath("document-view-stored.png"));
+
+    // The marker box upright where the view lies within the rulers.
+    const QPoint viewAt = view->mapTo(scroll.get(), QPoint(0, 0));
+    const gfx::Rect boxRect = page->getViewRectFromLayerRect({20000, 20000, 90000, 60000});
+    const QRect boxInShot = QRectF(boxRect.minX(), boxRect.minY(), boxRect.width(), boxRect.height())
+                                .toAlignedRect()
+                                .translated(viewAt);
+    const lumora::testing::MarkerReading reading = lumora::testing::readMarker(shot, boxInShot);
+    EXPECT_TRUE(reading.upright) << reading.describe().toStdString();
+    // The guides cross the view in the guide colour, below the horizontal ruler and right of the vertical one.
+    const int gy = int(std::floor(page->getViewPointFromLayerPoint({0, page->getLayerRect().height() * 0.6}).y));
+    const int gx = int(std::floor(page->getViewPointFromLayerPoint({page->getLayerRect().width() * 0.8, 0}).x));
+    EXPECT_EQ(shot.pixel(viewAt.x() + 2, viewAt.y() + gy), qRgb(0, 160, 255));
+    EXPECT_EQ(shot.pixel(viewAt.x() + gx, shot.height() - 2), qRgb(0, 160, 255));
+    EXPECT_GE(viewAt.x(), 15) << "room for the vertical ruler";
+    EXPECT_GE(viewAt.y(), 15) << "room for the horizontal ruler";
+
+    const QImage stored(QString(LUMORA_TEST_DATA_DIR) + "/editor/document-view-stored.png");
+    ASSERT_FALSE(stored.isNull()) << "no stored picture; this run's is " << lumora::testing::shotPath("").toStdString();
+    const lumora::testing::ImageComparison c =
+        lumora::testing::compareImages(shot, stored, qRgb(170, 170, 170), lumora::testing::kReferenceTolerance);
+    EXPECT_TRUE(lumora::testing::matchesReference(c)) << c.describe().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Frames are handed out without a copy: one still held is never drawn over by the next.
+TEST_F(DocumentView, AFrameStillHeldIsNotDrawnOverByTheNext)
+{
+    auto s = shape({20000, 20000, 40000, 30000});
+    page->addObject(s);
+    page->resetSelectedObjects();
+    makeView({420, 560});
+    const QImage held = view->renderRect(view->rect());
+    const QImage before = held.copy();
+    page->moveObjectWithDiffMoveImageRegistUndo({s.get()}, {60000, 80000}, false, false);
+    const QImage next = view->renderRect(view->rect());
+    EXPECT_EQ(held, before);
+    EXPECT_NE(next, before) << "the move shows in the next frame";
+    EXPECT_NE(next.constBits(), held.constBits());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "../foundation/IccTestProfiles.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -219,18 +220,27 @@ TEST(ToneChain, FusedChainMatchesTheReferenceWithinOneLevel)
         {"hue", [](ToneParameters& p) { p.hueAngle = 1.1f; }},
         {"channel mixer", [](ToneParameters& p) { p.rVector[1] = 0.3f; p.gVector[0] = 0.2f; p.bVector[2] = 0.7f; }},
         {"monochrome", [](ToneParameters& p) { p.rVector[1] = 1; p.rVector[0] = 0; p.monochromeIntensity = 0.6f; }},
+        // Gamma after a step that mixes channels: computed per pixel, not folded into the curves.
+        {"channel mixer with gamma", [](ToneParameters& p) { p.rVector[1] = 0.3f; p.gVector[0] = 0.2f; p.gammaPower = 1.4f; }},
+        {"monochrome with exposure and gamma", [](ToneParameters& p) {
+             p.monochromeIntensity = 0.4f; p.exposureEV = 0.4f; p.gammaPower = 0.8f;
+         }},
+        {"alpha through the matrix", [](ToneParameters& p) { p.aVector[3] = 0.6f; p.biasVector[3] = 0.1f; p.hueAngle = -0.7f; }},
         {"sharpen", [](ToneParameters& p) { p.sharpness = 1.5f; }},
+        {"sharpen with exposure and gamma", [](ToneParameters& p) { p.sharpness = 0.8f; p.exposureEV = -0.3f; p.gammaPower = 1.3f; }},
         {"soften wide", [](ToneParameters& p) { p.sharpness = -0.5f; p.sharpenRadius = 3.2f; }},
         {"all", [](ToneParameters& p) {
              p.exposureEV = 0.5f; p.gammaPower = 1.2f; p.saturation = 1.3f; p.contrast = 1.1f; p.hueAngle = 0.3f;
              p.sharpness = 1;
          }},
     };
-    const auto opaque = noisyPicture(203, 77, false), translucent = noisyPicture(203, 77, true);
+    // Widths: a few blocks with a ragged end, and several chunks of a row with one.
+    const auto opaque = noisyPicture(203, 77, false), translucent = noisyPicture(203, 77, true),
+               wide = noisyPicture(1061, 19, true);
     for (const Setting& s : settings) {
         ToneParameters p;
         s.set(p);
-        for (const gfx::Image* picture : {opaque.get(), translucent.get()}) {
+        for (const gfx::Image* picture : {opaque.get(), translucent.get(), wide.get()}) {
             auto fused = ToneChain::apply(*picture, p, 3);
             auto reference = referenceChain(*picture, p);
             ASSERT_TRUE(fused) << s.name;
@@ -268,5 +278,149 @@ TEST(ToneChain, WideGamutGreenKeepsItsGreen)
     q.exposureEV = 0.3f;
     q.saturation = 0.5f; // pulls everything inside sRGB before the reference clips
     auto fused = ToneChain::apply(*inside, q), reference = referenceChain(*inside, q);
+    EXPECT_LE(largestChannelDifference(*fused, *reference), 2);
+}
+
+namespace {
+
+// An RGB profile made of lookup tables (device RGB to Lab and back through sRGB), which no curve
+// and matrix describe.
+QByteArray lutProfileBytes()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM fromLab = cmsCreateTransform(lab, TYPE_Lab_16, srgb, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    auto sampler = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), in, out, 1);
+        return 1;
+    };
+    auto table = [&](cmsHTRANSFORM transform) {
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+        cmsStageSampleCLut16bit(clut, sampler, transform, 0);
+        // Curves either side (identities): the shape a lutAtoB or lutBtoA tag can store.
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        return pipeline;
+    };
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* a2b = table(toLab);
+    cmsPipeline* b2a = table(fromLab);
+    cmsWriteTag(profile, cmsSigAToB0Tag, a2b);
+    cmsWriteTag(profile, cmsSigBToA0Tag, b2a);
+    QByteArray bytes;
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(qsizetype(size));
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    cmsPipelineFree(a2b);
+    cmsPipelineFree(b2a);
+    cmsCloseProfile(profile);
+    cmsDeleteTransform(toLab);
+    cmsDeleteTransform(fromLab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return bytes;
+}
+
+} // namespace
+
+// The per-row filter drawn after resampling gives the pixels of the whole-picture chain, in every
+// kind of picture space: sRGB, one with a curve per channel, a wider matrix space and a table space.
+TEST(ToneChain, RowFilterMatchesTheWholePictureChain)
+{
+    struct Space {
+        const char* name;
+        gfx::ColorSpacePtr space;
+    };
+    const Space spaces[] = {
+        {"sRGB", gfx::ColorSpace::sRGB()},
+        {"gamma 2.2", gfx::ColorSpace::fromICCData(lumora::testing::gamma22ProfileBytes())},
+        {"wide gamut", gfx::ColorSpace::fromICCData(lumora::testing::wideGamutProfileBytes())},
+        {"lookup tables", gfx::ColorSpace::fromICCData(lutProfileBytes())},
+    };
+    struct Setting {
+        const char* name;
+        void (*set)(ToneParameters&);
+    };
+    const Setting settings[] = {
+        {"per channel", [](ToneParameters& p) { p.exposureEV = 0.4f; p.gammaPower = 1.2f; p.contrast = 1.1f; }},
+        {"colour", [](ToneParameters& p) { p.exposureEV = 0.5f; p.gammaPower = 1.2f; p.saturation = 1.3f; p.hueAngle = 0.3f; }},
+        {"matrix and monochrome", [](ToneParameters& p) { p.gVector[0] = 0.3f; p.monochromeIntensity = 0.5f; p.brightness = 0.05f; }},
+    };
+    const auto base = noisyPicture(1061, 9, true);
+    for (const Space& s : spaces) {
+        ASSERT_TRUE(s.space) << s.name;
+        auto picture = gfx::Image::create(base->width(), base->height(), gfx::Image::Format::ARGB32, s.space);
+        for (int y = 0; y < base->height(); ++y)
+            for (int x = 0; x < base->width(); ++x)
+                picture->setPixel(x, y, base->pixel(x, y));
+        for (const Setting& setting : settings) {
+            ToneParameters p;
+            setting.set(p);
+            auto whole = ToneChain::apply(*picture, p, 2);
+            ASSERT_TRUE(whole) << s.name << ", " << setting.name;
+            const auto filter = ToneChain::pointFilter(p, s.space);
+            ASSERT_TRUE(filter) << s.name << ", " << setting.name;
+            int differing = 0;
+            for (int y = 0; y < picture->height(); ++y) {
+                std::vector<uint32_t> row(size_t(picture->width()));
+                for (int x = 0; x < picture->width(); ++x)
+                    row[size_t(x)] = picture->pixel(x, y);
+                filter(row.data(), int(row.size()));
+                for (int x = 0; x < picture->width(); ++x)
+                    differing += row[size_t(x)] != whole->pixel(x, y);
+            }
+            EXPECT_EQ(differing, 0) << s.name << ", " << setting.name;
+        }
+    }
+    // The table space's chain does what the settings say: near the reference on mid tones (its
+    // tables clip at white where sRGB clips per channel, and the reference's 8-bit conversions
+    // through them lift near black).
+    ToneParameters mild;
+    mild.exposureEV = -0.4f;
+    mild.gammaPower = 1.1f;
+    mild.saturation = 0.7f;
+    mild.hueAngle = 0.2f;
+    auto table = gfx::Image::create(base->width(), base->height(), gfx::Image::Format::ARGB32, spaces[3].space);
+    for (int y = 0; y < base->height(); ++y)
+        for (int x = 0; x < base->width(); ++x)
+            table->setPixel(x, y, 0xFF000000u | uint32_t(60 + x % 150) << 16 | uint32_t(70 + y * 5) << 8 | uint32_t(90 + x * 7 % 120));
+    auto fused = ToneChain::apply(*table, mild, 2), reference = referenceChain(*table, mild);
+    ASSERT_TRUE(fused);
+    EXPECT_LE(largestChannelDifference(*fused, *reference), 3);
+    // Sharpening reads neighbours: no row filter.
+    ToneParameters sharp;
+    sharp.sharpness = 1;
+    EXPECT_FALSE(ToneChain::pointFilter(sharp, gfx::ColorSpace::sRGB()));
+}
+
+// In a wider space the whole chain, sharpening included, agrees with the reference for colours
+// the reference can hold.
+TEST(ToneChain, WideGamutChainWithSharpeningMatchesInsideSRGB)
+{
+    const gfx::ColorSpacePtr adobe = gfx::ColorSpace::fromICCData(lumora::testing::wideGamutProfileBytes());
+    ASSERT_TRUE(adobe);
+    auto inside = gfx::Image::create(600, 24, gfx::Image::Format::ARGB32, adobe);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 600; ++x)
+            inside->setPixel(x, y, 0xFF000000u | uint32_t(100 + x / 6) << 16 | uint32_t(110 + y * 2) << 8 | uint32_t(160 - x / 10));
+    ToneParameters p;
+    p.exposureEV = 0.3f;
+    p.gammaPower = 1.1f;
+    p.saturation = 0.5f;
+    p.contrast = 1.05f;
+    p.hueAngle = 0.2f;
+    p.sharpness = 1;
+    auto fused = ToneChain::apply(*inside, p, 3), reference = referenceChain(*inside, p);
+    ASSERT_TRUE(fused);
     EXPECT_LE(largestChannelDifference(*fused, *reference), 2);
 }

@@ -6,8 +6,10 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -26,108 +28,88 @@ namespace lumora::filters {
 //    a positive angle turns red towards green;
 //  - sharpen: unsharp mask on luma, Y + sharpness·(Y − gauss(Y, σ = radius)) added to R, G and B
 //    alike, edges clamped. Sharpness 0 is the identity; negative values soften.
+//
+// Pixels go through the steps as planes of floats (R, G, B, A), a chunk of a row at a time, so
+// that each step is one loop the compiler turns into vector code. The loops are also built for
+// AVX2 and picked at load time; the plain build runs the same arithmetic (no contraction into
+// fused multiply-adds, no reordered sums), so both give the same pixels.
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define LUMORA_TONE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMORA_TONE_CLONES
+#endif
 
 namespace {
 
 constexpr float kLuma709[3] = {0.2126f, 0.7152f, 0.0722f};
 constexpr float kMonoLuma[3] = {0.2125f, 0.7154f, 0.0721f};
+// Pixels per pass of the per-pixel loops: four planes of a chunk stay in the first-level cache.
+constexpr int kToneChunk = 512;
+// Plane lengths are whole blocks, so that the loops need no scalar tail.
+constexpr int kToneBlock = 16;
+
+int toneBlocks(int n) { return (n + kToneBlock - 1) / kToneBlock * kToneBlock; }
 
 float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// --- fast power for the gamma step (relative error about 1e-5, far below one output level) ---
-
-float toneFastLog2(float x)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    const int e = int((bits >> 23) & 0xFF) - 127;
-    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m;
-    std::memcpy(&m, &bits, 4);
-    // log2(m) for m in [1, 2) through atanh: t = (m − 1)/(m + 1), |t| ≤ 1/3.
-    const float t = (m - 1) / (m + 1), t2 = t * t;
-    const float series = t * (2.0f + t2 * (2.0f / 3 + t2 * (2.0f / 5 + t2 * (2.0f / 7 + t2 * (2.0f / 9)))));
-    return float(e) + series * 1.4426950408889634f;
-}
-
-float toneFastExp2(float y)
-{
-    y = std::clamp(y, -126.0f, 127.0f);
-    const float fl = std::floor(y), f = (y - fl) * 0.6931471805599453f;
-    const float p = 1 + f * (1 + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040)))))));
-    const uint32_t bits = uint32_t(int(fl) + 127) << 23;
-    float scale;
-    std::memcpy(&scale, &bits, 4);
-    return p * scale;
-}
-
-float toneSignedPow(float x, float power)
-{
-    const float a = std::fabs(x);
-    if (!(a > 0))
-        return 0;
-    return std::copysign(toneFastExp2(power * toneFastLog2(a)), x);
-}
 
 // --- transfer tables of one picture space ---
 
 // Linear value (source primaries) to an 8-bit level, rounding in encoded space like
 // lround(encode(x) · 255): the level is the count of thresholds trc((k + ½)/255) at or below x.
-// Buckets of 256 per octave of the float's exponent hold the level at their start and the next
-// threshold; the rare bucket holding two thresholds is searched.
+// Buckets of 256 per octave of the float's exponent (2^-24 to 1) hold the level at their start
+// and the next two thresholds; three more buckets stand for x ≤ 0 (and NaN), x ≥ 1 and
+// 0 < x < 2^-24. The rare bucket holding more thresholds is searched.
+// toneBucketPass finds the buckets, toneLevelPass the levels.
 class ToneEncodeTable {
 public:
-    static constexpr int kMantissaBits = 8, kMinExponent = 127 - 24;
+    static constexpr int kMantissaBits = 8, kMinExponent = 127 - 24, kRanged = 24 << kMantissaBits;
+    static constexpr int kNotAbove0 = kRanged, kAtLeast1 = kRanged + 1, kTiny = kRanged + 2;
 
     void build(const float thresholds[255])
     {
         std::copy(thresholds, thresholds + 255, thresholds_);
-        const int buckets = 24 << kMantissaBits;
-        level_.resize(size_t(buckets));
-        next_.resize(size_t(buckets));
-        searched_.assign(size_t(buckets), 0);
-        for (int i = 0; i < buckets; ++i) {
-            const float lo = bucketStart(i), hi = bucketStart(i + 1);
-            const int below = countAtOrBelow(lo);
-            level_[size_t(i)] = uint8_t(below);
-            next_[size_t(i)] = below < 255 ? thresholds_[below] : 2.0f;
-            if (below + 1 < 255 && thresholds_[below + 1] < hi)
-                searched_[size_t(i)] = 1;
+        const size_t count = size_t(kRanged + 3);
+        level_.resize(count);
+        next_.resize(count);
+        after_.resize(count);
+        const bool lowest = thresholds_[0] <= bucketStart(0);
+        constexpr float kNever = std::numeric_limits<float>::infinity();
+        auto set = [&](int i, int32_t level, float next, float after, bool searched) {
+            level_[size_t(i)] = searched ? kSearched : level;
+            next_[size_t(i)] = next;
+            after_[size_t(i)] = after;
+        };
+        for (int i = 0; i < kRanged; ++i) {
+            const float hi = bucketStart(i + 1);
+            const int below = countAtOrBelow(bucketStart(i));
+            set(i, below, below < 255 ? thresholds_[below] : kNever, below + 1 < 255 ? thresholds_[below + 1] : kNever,
+                lowest || (below + 2 < 255 && thresholds_[below + 2] < hi));
         }
-        lowest_ = thresholds_[0] <= bucketStart(0);
+        set(kNotAbove0, 0, kNever, kNever, false);
+        set(kAtLeast1, 255, kNever, kNever, false);
+        // Without a threshold below 2^-24 everything there is level 0.
+        set(kTiny, 0, kNever, kNever, lowest);
     }
 
-    uint8_t encode(float x) const
-    {
-        if (!(x > 0))
-            return 0;
-        if (x >= 1)
-            return 255;
-        uint32_t bits;
-        std::memcpy(&bits, &x, 4);
-        const int index = int(bits >> (23 - kMantissaBits)) - (kMinExponent << kMantissaBits);
-        if (index < 0 || lowest_)
-            return uint8_t(countAtOrBelow(x));
-        if (searched_[size_t(index)])
-            return uint8_t(countAtOrBelow(x));
-        return uint8_t(level_[size_t(index)] + (x >= next_[size_t(index)] ? 1 : 0));
-    }
+    // A bucket's level and thresholds, as planes for toneLevelPass; a searched bucket's level is
+    // so negative that its result stays negative.
+    static constexpr int32_t kSearched = -1024;
+    const int32_t* levels() const { return level_.data(); }
+    const float* nexts() const { return next_.data(); }
+    const float* afters() const { return after_.data(); }
+    uint32_t search(float x) const { return uint32_t(countAtOrBelow(x)); }
 
 private:
     static float bucketStart(int i)
     {
-        const uint32_t bits = uint32_t((kMinExponent << kMantissaBits) + i) << (23 - kMantissaBits);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
+        return std::bit_cast<float>(uint32_t((kMinExponent << kMantissaBits) + i) << (23 - kMantissaBits));
     }
     int countAtOrBelow(float x) const { return int(std::upper_bound(thresholds_, thresholds_ + 255, x) - thresholds_); }
 
     float thresholds_[255] = {};
-    std::vector<uint8_t> level_;
-    std::vector<float> next_;
-    std::vector<uint8_t> searched_;
-    bool lowest_ = false;
+    std::vector<int32_t> level_;
+    std::vector<float> next_, after_;
 };
 
 // From the picture's space into linear light with sRGB primaries and back. For matrix-shaper
@@ -138,6 +120,10 @@ struct ToneSpaceTables {
     float decode[3][256][3] = {}; // contribution of each channel's level to the linear colour
     float base[3] = {};           // the linear colour of level (0, 0, 0)
     float toSource[9] = {};       // linear sRGB primaries to linear source primaries
+    float fromSource[9] = {};     // its inverse: column c is the linear colour of full channel c
+    float curve[3][256] = {};     // per channel level: its linear value (sRGB primaries when diagonal)
+    // The space's primaries are sRGB's and black is zero: each channel decodes on its own.
+    bool diagonal = false;
     ToneEncodeTable encode[3];
     cmsHTRANSFORM toLinear = nullptr;   // TYPE_RGB_8 → TYPE_RGB_FLT
     cmsHTRANSFORM fromLinear = nullptr; // TYPE_RGB_FLT → TYPE_RGB_8
@@ -255,6 +241,36 @@ void buildToneTables(ToneSpaceTables& t, cmsHPROFILE source)
         }
     }
     t.separable = separable;
+    if (separable) {
+        constexpr float kTiny = 1e-6f;
+        bool diagonal = true;
+        for (int i = 0; i < 3; ++i) {
+            diagonal = diagonal && std::fabs(t.base[i]) <= kTiny;
+            for (int j = 0; j < 3; ++j)
+                diagonal = diagonal && (i == j || std::fabs(t.toSource[i * 3 + j]) <= kTiny);
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                for (int i = 0; i < 3; ++i)
+                    diagonal = diagonal && (i == c || std::fabs(t.decode[c][v][i]) <= kTiny);
+        t.diagonal = diagonal;
+        for (int i = 0; i < 9; ++i)
+            t.fromSource[i] = float(column[i]);
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                t.curve[c][v] = diagonal ? t.decode[c][v][c]
+                                         : float(curveOf(c, &samples[(size_t(c) * 511 + size_t(2 * v)) * 3]));
+        if (diagonal) {
+            // What is below kTiny is lcms2's rounding: dropping it lets each channel be
+            // encoded alone, as the per-level tables do.
+            for (int i = 0; i < 3; ++i) {
+                t.base[i] = 0;
+                for (int j = 0; j < 3; ++j)
+                    if (i != j)
+                        t.toSource[i * 3 + j] = 0;
+            }
+        }
+    }
     cmsDeleteTransform(probe);
 }
 
@@ -273,51 +289,25 @@ std::shared_ptr<const ToneSpaceTables> toneTablesFor(const gfx::ColorSpacePtr& s
     return tables;
 }
 
-// |x|^power by a table over the float's exponent and top mantissa bits (128 steps an octave,
-// 2^-24 to 2^8), interpolated: relative error about 1e-6. Outside that range, computed.
-class TonePowerTable {
-public:
-    static constexpr int kMantissaBits = 7, kMinExponent = 127 - 24, kOctaves = 32;
+// --- the per-pixel steps, compiled ---
 
-    explicit TonePowerTable(float power) : power_(power), table_(size_t(kOctaves << kMantissaBits) + 1)
-    {
-        for (size_t i = 0; i < table_.size(); ++i) {
-            const uint32_t bits = uint32_t((kMinExponent << kMantissaBits) + int(i)) << (23 - kMantissaBits);
-            float x;
-            std::memcpy(&x, &bits, 4);
-            table_[i] = std::pow(x, power);
-        }
-    }
-
-    float signedPower(float x) const
-    {
-        const float a = std::fabs(x);
-        uint32_t bits;
-        std::memcpy(&bits, &a, 4);
-        const int index = int(bits >> (23 - kMantissaBits)) - (kMinExponent << kMantissaBits);
-        if (index < 0 || index >= (kOctaves << kMantissaBits))
-            return toneSignedPow(x, power_);
-        const float f = float(bits & ((1u << (23 - kMantissaBits)) - 1)) * (1.0f / float(1u << (23 - kMantissaBits)));
-        const float v = table_[size_t(index)] + (table_[size_t(index) + 1] - table_[size_t(index)]) * f;
-        return std::copysign(v, x);
-    }
-
-private:
-    float power_;
-    std::vector<float> table_;
-};
-
-// --- the fused per-pixel steps ---
-
-struct CompiledTone {
-    bool matrix = false, mono = false, exposure = false, gamma = false, saturation = false, hue = false;
+// Saturation, brightness, contrast and hue are affine in the colour: one 3 x 4 matrix after the
+// gamma step. Without gamma, exposure folds into it too.
+struct ToneSteps {
+    bool matrix = false, mono = false, gamma = false;
+    bool perChannel = false; // every step works on each channel alone
     float m[16] = {}, bias[4] = {};
     float monoColour[3] = {}, monoIntensity = 0;
-    float exposureFactor = 1, gammaPower = 1, saturationValue = 1, brightness = 0, contrast = 1;
-    float hueMatrix[9] = {};
-    TonePowerTable power;
+    float exposureFactor = 1, gammaPower = 1;
+    float affine[12] = {}; // row i: three coefficients and the offset
+    // Where each channel decodes on its own and nothing comes before exposure and gamma, they
+    // are a function of the channel's level: folded into these curves (see toneFoldIntoCurves).
+    bool gammaInCurves = false;
+    float curve[3][256] = {};
 
-    explicit CompiledTone(const ToneParameters& p) : power(p.gammaPower != 1 ? p.gammaPower : 1.0f)
+    const float (*curves(const ToneSpaceTables& t) const)[256] { return gammaInCurves ? curve : t.curve; }
+
+    explicit ToneSteps(const ToneParameters& p)
     {
         const float* rows[4] = {p.rVector, p.gVector, p.bVector, p.aVector};
         for (int r = 0; r < 4; ++r)
@@ -334,169 +324,447 @@ struct CompiledTone {
         for (int i = 0; i < 3; ++i)
             monoColour[i] = ToneChain::srgbToLinear(p.monochromeColor[i]);
         monoIntensity = p.monochromeIntensity;
-        exposure = p.exposureEV != 0;
         exposureFactor = std::exp2(p.exposureEV);
         gamma = p.gammaPower != 1;
         gammaPower = p.gammaPower;
-        saturation = p.saturation != 1;
-        saturationValue = p.saturation;
-        brightness = p.brightness;
-        contrast = p.contrast;
-        hue = p.hueAngle != 0;
-        const float cs = std::cos(p.hueAngle), s = std::sin(p.hueAngle) / std::sqrt(3.0f), k = (1 - cs) / 3;
-        const float h[9] = {cs + k, k - s, k + s, k + s, cs + k, k - s, k - s, k + s, cs + k};
-        std::copy(h, h + 9, hueMatrix);
-    }
+        perChannel = !matrix && !mono && p.saturation == 1 && p.hueAngle == 0;
 
-    void run(float* c) const
-    {
-        if (matrix) {
-            const float in[4] = {c[0], c[1], c[2], c[3]};
-            for (int r = 0; r < 4; ++r)
-                c[r] = in[0] * m[r * 4] + in[1] * m[r * 4 + 1] + in[2] * m[r * 4 + 2] + in[3] * m[r * 4 + 3] + bias[r];
-        }
-        if (mono) {
-            const float L = dot3(c, kMonoLuma);
-            for (int i = 0; i < 3; ++i) {
-                const float C = monoColour[i];
-                const float v = L < 0.5f ? 2 * L * C : 1 - 2 * (1 - L) * (1 - C);
-                c[i] = c[i] + (v - c[i]) * monoIntensity;
-            }
-        }
-        if (exposure)
-            for (int i = 0; i < 3; ++i)
-                c[i] *= exposureFactor;
-        if (gamma)
-            for (int i = 0; i < 3; ++i)
-                c[i] = power.signedPower(c[i]);
-        if (saturation) {
-            const float grey = dot3(c, kLuma709);
-            for (int i = 0; i < 3; ++i)
-                c[i] = grey + (c[i] - grey) * saturationValue;
-        }
+        const double s = p.saturation, contrast = p.contrast;
+        double sat[9];
         for (int i = 0; i < 3; ++i)
-            c[i] = (c[i] + brightness - 0.5f) * contrast + 0.5f;
-        if (hue) {
-            const float r = c[0], g = c[1], b = c[2];
-            for (int i = 0; i < 3; ++i)
-                c[i] = hueMatrix[i * 3] * r + hueMatrix[i * 3 + 1] * g + hueMatrix[i * 3 + 2] * b;
+            for (int j = 0; j < 3; ++j)
+                sat[i * 3 + j] = (i == j ? s : 0.0) + (1 - s) * double(kLuma709[j]);
+        const double offset = contrast * (double(p.brightness) - 0.5) + 0.5;
+        double hue[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (p.hueAngle != 0) {
+            const double cs = std::cos(double(p.hueAngle)), sn = std::sin(double(p.hueAngle)) / std::sqrt(3.0),
+                         k = (1 - cs) / 3;
+            const double h[9] = {cs + k, k - sn, k + sn, k + sn, cs + k, k - sn, k - sn, k + sn, cs + k};
+            std::copy(h, h + 9, hue);
+        }
+        const double scale = gamma ? 1.0 : double(exposureFactor);
+        for (int i = 0; i < 3; ++i) {
+            double o = 0;
+            for (int j = 0; j < 3; ++j) {
+                double a = 0;
+                for (int t = 0; t < 3; ++t)
+                    a += hue[i * 3 + t] * sat[t * 3 + j];
+                affine[i * 4 + j] = float(a * contrast * scale);
+                o += hue[i * 3 + j] * offset;
+            }
+            affine[i * 4 + 3] = float(o);
         }
     }
 };
 
-// One thread's rows: decode, steps, encode, with row buffers of its own.
-class ToneRowWorker {
+// The loops below take planes of n floats, n a whole number of blocks.
+
+LUMORA_TONE_CLONES void toneMatrixPass(const float* m, const float* bias, float* __restrict R, float* __restrict G,
+                                       float* __restrict B, float* __restrict A, int n)
+{
+    float k[20];
+    std::copy(m, m + 16, k);
+    std::copy(bias, bias + 4, k + 16);
+    for (int x = 0; x < n; ++x) {
+        const float r = R[x], g = G[x], b = B[x], a = A[x];
+        R[x] = r * k[0] + g * k[1] + b * k[2] + a * k[3] + k[16];
+        G[x] = r * k[4] + g * k[5] + b * k[6] + a * k[7] + k[17];
+        B[x] = r * k[8] + g * k[9] + b * k[10] + a * k[11] + k[18];
+        A[x] = r * k[12] + g * k[13] + b * k[14] + a * k[15] + k[19];
+    }
+}
+
+LUMORA_TONE_CLONES void toneMonoPass(const float* colour, float intensity, float* __restrict R, float* __restrict G,
+                                     float* __restrict B, int n)
+{
+    const float c0 = colour[0], c1 = colour[1], c2 = colour[2];
+    for (int x = 0; x < n; ++x) {
+        const float r = R[x], g = G[x], b = B[x];
+        const float L = r * kMonoLuma[0] + g * kMonoLuma[1] + b * kMonoLuma[2];
+        const bool low = L < 0.5f;
+        const float lo0 = 2 * L * c0, lo1 = 2 * L * c1, lo2 = 2 * L * c2;
+        const float hi0 = 1 - 2 * (1 - L) * (1 - c0), hi1 = 1 - 2 * (1 - L) * (1 - c1), hi2 = 1 - 2 * (1 - L) * (1 - c2);
+        const float m0 = low ? lo0 : hi0, m1 = low ? lo1 : hi1, m2 = low ? lo2 : hi2;
+        R[x] = r + (m0 - r) * intensity;
+        G[x] = g + (m1 - g) * intensity;
+        B[x] = b + (m2 - b) * intensity;
+    }
+}
+
+// Exposure, then sign(x)·|x|^power without branches or tables: log2 by the exponent and an atanh
+// series on the mantissa (reduced to [√½, √2)), exp2 by the exponent and a polynomial; relative
+// error below 1e-6, far under one output level. Written with vectors of eight lanes, because the
+// clamps and selects would otherwise be left as branches.
+typedef float ToneFloat8 __attribute__((vector_size(32)));
+typedef int32_t ToneInt8 __attribute__((vector_size(32)));
+
+LUMORA_TONE_CLONES void toneGammaPass(float factor, float power, float* __restrict R, float* __restrict G,
+                                      float* __restrict B, int n)
+{
+    const ToneFloat8 zero = {}, one = zero + 1.0f, lowest = zero - 126.0f, highest = zero + 127.0f;
+    float* planes[3] = {R, G, B};
+    for (float* plane : planes)
+        for (int x = 0; x < n; x += 8) {
+            ToneFloat8 v;
+            std::memcpy(&v, plane + x, sizeof v);
+            v *= factor;
+            const ToneInt8 bits = reinterpret_cast<ToneInt8>(v) & 0x7FFFFFFF, sign = reinterpret_cast<ToneInt8>(v) & ~0x7FFFFFFF;
+            const ToneFloat8 a = reinterpret_cast<ToneFloat8>(bits);
+            const ToneFloat8 mantissa = reinterpret_cast<ToneFloat8>((bits & 0x007FFFFF) | 0x3F800000);
+            const ToneInt8 upper = mantissa > 1.41421356f; // −1 where true
+            const ToneFloat8 m = upper ? mantissa * 0.5f : mantissa;
+            const ToneFloat8 e = __builtin_convertvector((bits >> 23) - 127 - upper, ToneFloat8);
+            const ToneFloat8 t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+            const ToneFloat8 ln =
+                t * (2.0f + t2 * (2.0f / 3 + t2 * (2.0f / 5 + t2 * (2.0f / 7 + t2 * (2.0f / 9)))));
+            ToneFloat8 y = power * (e + ln * 1.4426950408889634f);
+            y = y < lowest ? lowest : y;
+            y = y > highest ? highest : y;
+            const ToneFloat8 truncated = __builtin_convertvector(__builtin_convertvector(y, ToneInt8), ToneFloat8);
+            const ToneFloat8 fl = truncated > y ? truncated - one : truncated;
+            const ToneFloat8 f = (y - fl) * 0.6931471805599453f;
+            const ToneFloat8 p =
+                1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720 + f * (1.0f / 5040 + f * (1.0f / 40320))))))));
+            const ToneFloat8 scale = reinterpret_cast<ToneFloat8>((__builtin_convertvector(fl, ToneInt8) + 127) << 23);
+            const ToneFloat8 magnitude = a > zero ? p * scale : zero;
+            const ToneFloat8 out = reinterpret_cast<ToneFloat8>(reinterpret_cast<ToneInt8>(magnitude) | sign);
+            std::memcpy(plane + x, &out, sizeof out);
+        }
+}
+
+LUMORA_TONE_CLONES void toneAffinePass(const float* affine, float* __restrict R, float* __restrict G,
+                                       float* __restrict B, int n)
+{
+    float k[12];
+    std::copy(affine, affine + 12, k);
+    for (int x = 0; x < n; ++x) {
+        const float r = R[x], g = G[x], b = B[x];
+        R[x] = r * k[0] + g * k[1] + b * k[2] + k[3];
+        G[x] = r * k[4] + g * k[5] + b * k[6] + k[7];
+        B[x] = r * k[8] + g * k[9] + b * k[10] + k[11];
+    }
+}
+
+// Curve values of a matrix-shaper space to linear sRGB primaries; transparent pixels stay 0.
+LUMORA_TONE_CLONES void toneFromSourcePass(const float* matrix, const float* base, float* __restrict R,
+                                           float* __restrict G, float* __restrict B, const float* __restrict A, int n)
+{
+    float k[12];
+    std::copy(matrix, matrix + 9, k);
+    std::copy(base, base + 3, k + 9);
+    for (int x = 0; x < n; ++x) {
+        const float r = R[x], g = G[x], b = B[x];
+        const bool on = A[x] > 0;
+        const float r1 = k[9] + r * k[0] + g * k[1] + b * k[2];
+        const float g1 = k[10] + r * k[3] + g * k[4] + b * k[5];
+        const float b1 = k[11] + r * k[6] + g * k[7] + b * k[8];
+        R[x] = on ? r1 : 0.0f;
+        G[x] = on ? g1 : 0.0f;
+        B[x] = on ? b1 : 0.0f;
+    }
+}
+
+// Linear sRGB primaries to the source's linear primaries.
+LUMORA_TONE_CLONES void toneToSourcePass(const float* matrix, const float* base, float* __restrict R,
+                                         float* __restrict G, float* __restrict B, int n)
+{
+    float k[12];
+    std::copy(matrix, matrix + 9, k);
+    std::copy(base, base + 3, k + 9);
+    for (int x = 0; x < n; ++x) {
+        const float r = R[x] - k[9], g = G[x] - k[10], b = B[x] - k[11];
+        R[x] = k[0] * r + k[1] * g + k[2] * b;
+        G[x] = k[3] * r + k[4] * g + k[5] * b;
+        B[x] = k[6] * r + k[7] * g + k[8] * b;
+    }
+}
+
+// Alpha to its level, as a float: lround(clamp(a) · 255) (the fraction of a value in [0, 255]
+// is exact).
+LUMORA_TONE_CLONES void toneAlphaLevelPass(float* __restrict A, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const float v = std::min(std::max(A[x], 0.0f), 1.0f) * 255;
+        const float whole = float(int(v)), up = whole + 1;
+        A[x] = v - whole >= 0.5f ? up : whole;
+    }
+}
+
+// The encode table's bucket of each value.
+LUMORA_TONE_CLONES void toneBucketPass(const float* __restrict X, int32_t* __restrict bucket, int n)
+{
+    using Table = ToneEncodeTable;
+    for (int x = 0; x < n; ++x) {
+        const float v = X[x];
+        const int32_t ranged = int32_t(std::bit_cast<uint32_t>(v) >> (23 - Table::kMantissaBits)) -
+                               (Table::kMinExponent << Table::kMantissaBits);
+        const int32_t inside = ranged < 0 ? int32_t(Table::kTiny) : ranged;
+        const int32_t positive = v >= 1.0f ? int32_t(Table::kAtLeast1) : inside;
+        bucket[x] = v > 0.0f ? positive : int32_t(Table::kNotAbove0);
+    }
+}
+
+// Bucket to level, in place: negative where the bucket must be searched.
+LUMORA_TONE_CLONES void toneLevelPass(const ToneEncodeTable& table, const float* __restrict X, int32_t* __restrict io,
+                                      int n)
+{
+    const int32_t* __restrict level = table.levels();
+    const float* __restrict next = table.nexts();
+    const float* __restrict after = table.afters();
+    for (int x = 0; x < n; ++x) {
+        const int32_t i = io[x];
+        const float v = X[x];
+        io[x] = level[i] + (v >= next[i] ? 1 : 0) + (v >= after[i] ? 1 : 0);
+    }
+}
+
+// Alpha levels (as floats) and colour levels to premultiplied ARGB32. Opaque pixels keep their
+// levels: (s · 255 + 127) / 255 is s.
+LUMORA_TONE_CLONES void tonePackPass(const float* __restrict A, const int32_t* __restrict r, const int32_t* __restrict g,
+                                     const int32_t* __restrict b, uint32_t* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint32_t a = uint32_t(int32_t(A[x]));
+        const uint32_t pr = (uint32_t(r[x]) * a + 127) / 255, pg = (uint32_t(g[x]) * a + 127) / 255,
+                       pb = (uint32_t(b[x]) * a + 127) / 255;
+        out[x] = (a << 24) | (pr << 16) | (pg << 8) | pb;
+    }
+}
+
+LUMORA_TONE_CLONES void toneLumaPass(const float* __restrict R, const float* __restrict G, const float* __restrict B,
+                                     float* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = R[x] * kLuma709[0] + G[x] * kLuma709[1] + B[x] * kLuma709[2];
+}
+
+// out[x] = Σ k[i]·in[x + i], the taps summed in order.
+LUMORA_TONE_CLONES void toneBlurAcrossPass(const float* __restrict in, const float* k, int taps, float* __restrict out,
+                                           int n)
+{
+    const float k0 = k[0];
+    for (int x = 0; x < n; ++x)
+        out[x] = k0 * in[x];
+    for (int i = 1; i < taps; ++i) {
+        const float ki = k[i];
+        const float* __restrict src = in + i;
+        for (int x = 0; x < n; ++x)
+            out[x] += ki * src[x];
+    }
+}
+
+// The vertical blur of one row from its taps' rows, then the unsharp mask added to the colour.
+LUMORA_TONE_CLONES void toneSharpenPass(const float* const* rows, int offset, const float* k, int taps, float amount,
+                                        float* __restrict scratch, float* __restrict R, float* __restrict G,
+                                        float* __restrict B, int n)
+{
+    const float k0 = k[0];
+    const float* __restrict first = rows[0] + offset;
+    for (int x = 0; x < n; ++x)
+        scratch[x] = k0 * first[x];
+    for (int i = 1; i < taps; ++i) {
+        const float ki = k[i];
+        const float* __restrict src = rows[i] + offset;
+        for (int x = 0; x < n; ++x)
+            scratch[x] += ki * src[x];
+    }
+    for (int x = 0; x < n; ++x) {
+        const float l = R[x] * kLuma709[0] + G[x] * kLuma709[1] + B[x] * kLuma709[2];
+        const float d = amount * (l - scratch[x]);
+        R[x] += d;
+        G[x] += d;
+        B[x] += d;
+    }
+}
+
+void toneRunSteps(const ToneSteps& s, float* R, float* G, float* B, float* A, int n)
+{
+    if (s.matrix)
+        toneMatrixPass(s.m, s.bias, R, G, B, A, n);
+    if (s.mono)
+        toneMonoPass(s.monoColour, s.monoIntensity, R, G, B, n);
+    if (s.gamma && !s.gammaInCurves)
+        toneGammaPass(s.exposureFactor, s.gammaPower, R, G, B, n);
+    toneAffinePass(s.affine, R, G, B, n);
+}
+
+// Exposure and gamma into the decoding curves, by the same loop the pixels would go through.
+void toneFoldIntoCurves(ToneSteps& s, const ToneSpaceTables& t)
+{
+    if (!t.separable || !t.diagonal || !s.gamma || s.matrix || s.mono)
+        return;
+    for (int c = 0; c < 3; ++c)
+        std::copy(t.curve[c], t.curve[c] + 256, s.curve[c]);
+    toneGammaPass(s.exposureFactor, s.gammaPower, s.curve[0], s.curve[1], s.curve[2], 256);
+    s.gammaInCurves = true;
+}
+
+const float* toneAlphaTable()
+{
+    static const auto table = [] {
+        std::vector<float> t(256);
+        for (int a = 0; a < 256; ++a)
+            t[size_t(a)] = float(a) / 255.0f;
+        return t;
+    }();
+    return table.data();
+}
+
+inline void toneUnpremultiply(uint32_t v, uint8_t* out)
+{
+    const uint32_t A = v >> 24;
+    const uint32_t comps[3] = {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
+    for (int i = 0; i < 3; ++i)
+        out[i] = uint8_t(A == 255 ? comps[i] : (A == 0 ? 0 : std::min<uint32_t>(255, (comps[i] * 255 + A / 2) / A)));
+}
+
+// Chunks of rows (at most kToneChunk pixels) between premultiplied ARGB32 and planes of
+// unpremultiplied linear floats, the steps applied. Its buffers are its own: one per thread.
+class ToneChunkCoder {
 public:
-    ToneRowWorker(const ToneSpaceTables& t, const CompiledTone& steps, int width)
-        : t_(t), steps_(steps), width_(width), bytes_(t.separable ? 0 : size_t(width) * 3), floats_(t.separable ? 0 : size_t(width) * 3)
+    ToneChunkCoder(const ToneSpaceTables& t, const ToneSteps& steps)
+        : t_(t), steps_(steps), alpha_(toneAlphaTable()), curves_(steps.curves(t))
     {
     }
 
-    // Unpremultiplied linear RGBA of one picture row, the steps applied.
-    void decode(const uint32_t* px, float* rgba)
+    // Decodes n pixels and runs the steps; the planes are filled up to whole blocks.
+    void prepare(const uint32_t* px, int n, float* R, float* G, float* B, float* A)
     {
-        if (!t_.separable) {
-            for (int x = 0; x < width_; ++x)
-                unpremultiply(px[x], &bytes_[size_t(x) * 3]);
-            cmsDoTransform(t_.toLinear, bytes_.data(), floats_.data(), cmsUInt32Number(width_));
-        }
-        for (int x = 0; x < width_; ++x) {
-            float* c = rgba + size_t(x) * 4;
-            const uint32_t A = px[x] >> 24;
-            c[3] = float(A) / 255.0f;
-            if (!A) {
-                c[0] = c[1] = c[2] = 0;
-            } else if (t_.separable) {
-                uint8_t un[3];
-                unpremultiply(px[x], un);
-                for (int i = 0; i < 3; ++i)
-                    c[i] = t_.base[i] + t_.decode[0][un[0]][i] + t_.decode[1][un[1]][i] + t_.decode[2][un[2]][i];
-            } else {
-                std::copy_n(&floats_[size_t(x) * 3], 3, c);
+        const int padded = toneBlocks(n);
+        if (t_.separable) {
+            const float* c0 = curves_[0];
+            const float* c1 = curves_[1];
+            const float* c2 = curves_[2];
+            for (int x = 0; x < n; ++x) {
+                const uint32_t p = px[x], a = p >> 24;
+                A[x] = alpha_[a];
+                if (a == 255) {
+                    R[x] = c0[(p >> 16) & 0xFF];
+                    G[x] = c1[(p >> 8) & 0xFF];
+                    B[x] = c2[p & 0xFF];
+                } else if (a == 0) {
+                    R[x] = G[x] = B[x] = 0;
+                } else {
+                    uint8_t un[3];
+                    toneUnpremultiply(p, un);
+                    R[x] = c0[un[0]];
+                    G[x] = c1[un[1]];
+                    B[x] = c2[un[2]];
+                }
             }
-            steps_.run(c);
+        } else {
+            for (int x = 0; x < n; ++x)
+                toneUnpremultiply(px[x], &bytes_[size_t(x) * 3]);
+            cmsDoTransform(t_.toLinear, bytes_, floats_, cmsUInt32Number(n));
+            for (int x = 0; x < n; ++x) {
+                const uint32_t a = px[x] >> 24;
+                A[x] = alpha_[a];
+                const bool on = a != 0;
+                R[x] = on ? floats_[x * 3] : 0.0f;
+                G[x] = on ? floats_[x * 3 + 1] : 0.0f;
+                B[x] = on ? floats_[x * 3 + 2] : 0.0f;
+            }
         }
+        for (int x = n; x < padded; ++x)
+            R[x] = G[x] = B[x] = A[x] = 0;
+        if (t_.separable && !t_.diagonal)
+            toneFromSourcePass(t_.fromSource, t_.base, R, G, B, A, padded);
+        toneRunSteps(steps_, R, G, B, A, padded);
     }
 
-    // Back into the picture's space: clamped and rounded once, premultiplied.
-    void encode(const float* rgba, uint32_t* out)
+    // Back into the picture's space: clamped and rounded once, premultiplied. The planes are used up.
+    void finish(float* R, float* G, float* B, float* A, int n, uint32_t* out)
     {
-        if (!t_.separable) {
-            for (int x = 0; x < width_; ++x)
-                std::copy_n(rgba + size_t(x) * 4, 3, &floats_[size_t(x) * 3]);
-            cmsDoTransform(t_.fromLinear, floats_.data(), bytes_.data(), cmsUInt32Number(width_));
-        }
-        const float* M = t_.toSource;
-        for (int x = 0; x < width_; ++x) {
-            const float* c = rgba + size_t(x) * 4;
-            const float a = std::clamp(c[3], 0.0f, 1.0f);
-            const uint32_t A = uint32_t(std::lround(a * 255));
-            uint32_t v[3];
-            if (t_.separable) {
-                const float d[3] = {c[0] - t_.base[0], c[1] - t_.base[1], c[2] - t_.base[2]};
-                for (int i = 0; i < 3; ++i)
-                    v[i] = t_.encode[i].encode(M[i * 3] * d[0] + M[i * 3 + 1] * d[1] + M[i * 3 + 2] * d[2]);
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    v[i] = bytes_[size_t(x) * 3 + size_t(i)];
+        const int padded = toneBlocks(n);
+        if (t_.separable) {
+            toneToSourcePass(t_.toSource, t_.base, R, G, B, padded);
+            toneAlphaLevelPass(A, padded);
+            toneBucketPass(R, buckets_[0], padded);
+            toneBucketPass(G, buckets_[1], padded);
+            toneBucketPass(B, buckets_[2], padded);
+            toneLevelPass(t_.encode[0], R, buckets_[0], padded);
+            toneLevelPass(t_.encode[1], G, buckets_[1], padded);
+            toneLevelPass(t_.encode[2], B, buckets_[2], padded);
+            int32_t *l0 = buckets_[0], *l1 = buckets_[1], *l2 = buckets_[2];
+            for (int x = 0; x < n; ++x)
+                if ((l0[x] | l1[x] | l2[x]) < 0) {
+                    l0[x] = l0[x] >= 0 ? l0[x] : int32_t(t_.encode[0].search(R[x]));
+                    l1[x] = l1[x] >= 0 ? l1[x] : int32_t(t_.encode[1].search(G[x]));
+                    l2[x] = l2[x] >= 0 ? l2[x] : int32_t(t_.encode[2].search(B[x]));
+                }
+            tonePackPass(A, l0, l1, l2, out, n);
+        } else {
+            toneAlphaLevelPass(A, padded);
+            for (int x = 0; x < n; ++x) {
+                floats_[x * 3] = R[x];
+                floats_[x * 3 + 1] = G[x];
+                floats_[x * 3 + 2] = B[x];
             }
-            auto pm = [A](uint32_t s) { return (s * A + 127) / 255; };
-            out[x] = (A << 24) | (pm(v[0]) << 16) | (pm(v[1]) << 8) | pm(v[2]);
+            cmsDoTransform(t_.fromLinear, floats_, bytes_, cmsUInt32Number(n));
+            for (int x = 0; x < n; ++x)
+                out[x] = pack(uint32_t(A[x]), bytes_[x * 3], bytes_[x * 3 + 1], bytes_[x * 3 + 2]);
         }
     }
 
 private:
-    static void unpremultiply(uint32_t v, uint8_t* out)
+    static uint32_t pack(uint32_t A, uint32_t r, uint32_t g, uint32_t b)
     {
-        const uint32_t A = v >> 24;
-        const uint32_t comps[3] = {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
-        for (int i = 0; i < 3; ++i)
-            out[i] = uint8_t(A == 255 ? comps[i] : (A == 0 ? 0 : std::min<uint32_t>(255, (comps[i] * 255 + A / 2) / A)));
+        if (A == 255)
+            return 0xFF000000u | (r << 16) | (g << 8) | b;
+        auto pm = [A](uint32_t s) { return (s * A + 127) / 255; };
+        return (A << 24) | (pm(r) << 16) | (pm(g) << 8) | pm(b);
     }
 
     const ToneSpaceTables& t_;
-    const CompiledTone& steps_;
-    int width_;
-    std::vector<uint8_t> bytes_;
-    std::vector<float> floats_;
+    const ToneSteps& steps_;
+    const float* alpha_;
+    const float (*curves_)[256];
+    uint8_t bytes_[kToneChunk * 3];
+    float floats_[kToneChunk * 3];
+    int32_t buckets_[3][kToneChunk];
 };
+
+// Planes of one chunk, on the stack.
+struct ToneChunkPlanes {
+    alignas(64) float r[kToneChunk];
+    alignas(64) float g[kToneChunk];
+    alignas(64) float b[kToneChunk];
+    alignas(64) float a[kToneChunk];
+};
+
+// A row without sharpening, chunk by chunk; `out` may be `in`.
+void toneRowInPlace(ToneChunkCoder& coder, ToneChunkPlanes& planes, const uint32_t* in, uint32_t* out, int w)
+{
+    for (int x0 = 0; x0 < w; x0 += kToneChunk) {
+        const int n = std::min(kToneChunk, w - x0);
+        coder.prepare(in + x0, n, planes.r, planes.g, planes.b, planes.a);
+        coder.finish(planes.r, planes.g, planes.b, planes.a, n, out + x0);
+    }
+}
 
 // Steps that work on each channel alone (exposure, gamma, brightness, contrast) in a space whose
 // conversion to linear sRGB is a curve per channel (sRGB itself) map each 8-bit level of a
 // channel to one output level: three tables of 256 levels stand for the whole chain, computed
-// by the same float arithmetic per level.
+// by the same arithmetic per level.
 struct ToneLevelTables {
     uint8_t level[3][256] = {};
 
-    static bool applies(const ToneSpaceTables& t, const CompiledTone& steps)
-    {
-        if (!t.separable || steps.matrix || steps.mono || steps.saturation || steps.hue)
-            return false;
-        constexpr float kTiny = 1e-6f;
-        for (int i = 0; i < 3; ++i) {
-            if (std::fabs(t.base[i]) > kTiny)
-                return false;
-            for (int j = 0; j < 3; ++j)
-                if (i != j && std::fabs(t.toSource[i * 3 + j]) > kTiny)
-                    return false;
-        }
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v)
-                for (int i = 0; i < 3; ++i)
-                    if (i != c && std::fabs(t.decode[c][v][i]) > kTiny)
-                        return false;
-        return true;
-    }
+    static bool applies(const ToneSpaceTables& t, const ToneSteps& steps) { return t.diagonal && steps.perChannel; }
 
-    ToneLevelTables(const ToneSpaceTables& t, const CompiledTone& steps)
+    ToneLevelTables(const ToneSpaceTables& t, const ToneSteps& steps)
     {
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v) {
-                float px[4] = {0, 0, 0, 1};
-                px[c] = t.decode[c][v][c];
-                steps.run(px);
-                level[c][v] = t.encode[c].encode(t.toSource[c * 3 + c] * px[c]);
-            }
+        ToneChunkCoder coder(t, steps);
+        uint32_t px[256], out[256];
+        for (uint32_t v = 0; v < 256; ++v)
+            px[v] = 0xFF000000u | (v << 16) | (v << 8) | v;
+        ToneChunkPlanes planes;
+        coder.prepare(px, 256, planes.r, planes.g, planes.b, planes.a);
+        coder.finish(planes.r, planes.g, planes.b, planes.a, 256, out);
+        for (int v = 0; v < 256; ++v) {
+            level[0][v] = uint8_t(out[v] >> 16);
+            level[1][v] = uint8_t(out[v] >> 8);
+            level[2][v] = uint8_t(out[v]);
+        }
     }
 
     // Premultiplied ARGB32 pixels through the tables; alpha is kept.
@@ -611,7 +879,9 @@ std::function<void(uint32_t*, int)> ToneChain::pointFilter(const ToneParameters&
     const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space ? space : gfx::ColorSpace::sRGB());
     if (!tables->valid)
         return {};
-    auto steps = std::make_shared<const CompiledTone>(p);
+    auto compiled = std::make_shared<ToneSteps>(p);
+    toneFoldIntoCurves(*compiled, *tables);
+    std::shared_ptr<const ToneSteps> steps = std::move(compiled);
     if (ToneLevelTables::applies(*tables, *steps)) {
         auto levels = std::make_shared<const ToneLevelTables>(*tables, *steps);
         return [levels](uint32_t* px, int n) { levels->apply(px, px, n); };
@@ -619,13 +889,9 @@ std::function<void(uint32_t*, int)> ToneChain::pointFilter(const ToneParameters&
     return [tables, steps](uint32_t* px, int n) {
         if (n <= 0)
             return;
-        try {
-            ToneRowWorker rows(*tables, *steps, n);
-            std::vector<float> rgba(size_t(n) * 4);
-            rows.decode(px, rgba.data());
-            rows.encode(rgba.data(), px);
-        } catch (const std::bad_alloc&) {
-        }
+        ToneChunkCoder coder(*tables, *steps);
+        ToneChunkPlanes planes;
+        toneRowInPlace(coder, planes, px, px, n);
     };
 }
 
@@ -646,7 +912,8 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
     const std::shared_ptr<const ToneSpaceTables> tables = toneTablesFor(space);
     if (!tables->valid)
         return nullptr;
-    const CompiledTone steps(p);
+    ToneSteps steps(p);
+    toneFoldIntoCurves(steps, *tables);
     const int w = input.width(), h = input.height();
     WorkerPool& pool = WorkerPool::shared();
     const int useThreads = threads > 0 ? threads : pool.concurrency();
@@ -656,82 +923,72 @@ std::unique_ptr<gfx::Image> ToneChain::apply(const gfx::Image& source, const Ton
         std::lock_guard<std::mutex> lock(failure);
         failed = true;
     };
+    auto inputRow = [&input](int y) { return reinterpret_cast<const uint32_t*>(input.row(y)); };
 
     std::unique_ptr<gfx::Image> work = gfx::Image::createUninitialized(w, h, gfx::Image::Format::ARGB32, space);
     if (!work)
         return nullptr;
+    auto outputRow = [&work](int y) { return reinterpret_cast<uint32_t*>(work->row(y)); };
     if (p.sharpness == 0 && ToneLevelTables::applies(*tables, steps)) {
         const ToneLevelTables levels(*tables, steps);
         pool.parallelFor(h, std::max(16, h / (4 * useThreads)), [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                levels.apply(reinterpret_cast<const uint32_t*>(input.row(y)), reinterpret_cast<uint32_t*>(work->row(y)),
-                             w);
+                levels.apply(inputRow(y), outputRow(y), w);
         }, useThreads);
     } else if (p.sharpness == 0) {
         pool.parallelFor(h, std::max(16, h / (4 * useThreads)), [&](int y0, int y1) {
-            try {
-                ToneRowWorker rows(*tables, steps, w);
-                std::vector<float> rgba(size_t(w) * 4);
-                for (int y = y0; y < y1; ++y) {
-                    rows.decode(reinterpret_cast<const uint32_t*>(input.row(y)), rgba.data());
-                    rows.encode(rgba.data(), reinterpret_cast<uint32_t*>(work->row(y)));
-                }
-            } catch (const std::bad_alloc&) {
-                fail();
-            }
+            ToneChunkCoder coder(*tables, steps);
+            ToneChunkPlanes planes;
+            for (int y = y0; y < y1; ++y)
+                toneRowInPlace(coder, planes, inputRow(y), outputRow(y), w);
         }, useThreads);
     } else {
         const std::vector<float> k = gaussKernel(std::max(0.1f, p.sharpenRadius));
-        const int r = int(k.size() / 2);
-        // Runs of rows, each swept top to bottom through a ring of 2r + 1 prepared rows (decoded,
-        // stepped, luma blurred across), so no whole-picture float planes are needed and only a
-        // run's first rows are prepared twice. The result goes to a fresh picture: every run reads
-        // the source rows it needs, whoever writes.
-        gfx::Image* out = work.get();
-        const int ring = 2 * r + 1;
-        const int run = std::max(32, (h + 2 * useThreads - 1) / (2 * useThreads));
+        const int r = int(k.size() / 2), taps = 2 * r + 1;
+        const int planeWidth = toneBlocks(w);
+        // Runs of rows, each swept top to bottom: a ring of the r + 1 rows of colour the blur
+        // reaches ahead and a ring of the 2r + 1 rows of luma blurred across, so no
+        // whole-picture float planes are needed and only a run's first rows are prepared twice.
+        // The result goes to a fresh picture: every run reads the source rows it needs.
+        const int colourRows = r + 1;
+        const int run = std::max(32, (h + 4 * useThreads - 1) / (4 * useThreads));
         pool.parallelFor(h, run, [&](int y0, int y1) {
             try {
-                ToneRowWorker rows(*tables, steps, w);
-                std::vector<float> rgba(size_t(ring) * w * 4), luma(size_t(ring) * w), across(size_t(ring) * w);
-                std::vector<const float*> taps(static_cast<size_t>(ring));
-                auto slot = [ring](int y) { return size_t(y % ring); };
+                ToneChunkCoder coder(*tables, steps);
+                std::vector<float> colour(size_t(colourRows) * 4 * size_t(planeWidth));
+                std::vector<float> across(size_t(taps) * size_t(planeWidth));
+                std::vector<float> padded(size_t(planeWidth + 2 * r));
+                std::vector<float> scratch(static_cast<size_t>(kToneChunk));
+                std::vector<const float*> rows(static_cast<size_t>(taps));
+                auto plane = [&](int y, int c) {
+                    return &colour[(size_t(y % colourRows) * 4 + size_t(c)) * size_t(planeWidth)];
+                };
                 int prepared = std::max(0, y0 - r); // the next row to prepare
                 for (int y = y0; y < y1; ++y) {
                     for (const int last = std::min(h - 1, y + r); prepared <= last; ++prepared) {
-                        float* c = &rgba[slot(prepared) * w * 4];
-                        rows.decode(reinterpret_cast<const uint32_t*>(input.row(prepared)), c);
-                        float* l = &luma[slot(prepared) * w];
-                        for (int x = 0; x < w; ++x)
-                            l[x] = dot3(c + size_t(x) * 4, kLuma709);
-                        float* o = &across[slot(prepared) * w];
-                        for (int x = 0; x < w; ++x) {
-                            float sum = 0;
-                            if (x >= r && x + r < w) {
-                                for (int i = -r; i <= r; ++i)
-                                    sum += k[size_t(i + r)] * l[x + i];
-                            } else {
-                                for (int i = -r; i <= r; ++i)
-                                    sum += k[size_t(i + r)] * l[std::clamp(x + i, 0, w - 1)];
-                            }
-                            o[x] = sum;
-                        }
+                        float *R = plane(prepared, 0), *G = plane(prepared, 1), *B = plane(prepared, 2),
+                              *A = plane(prepared, 3);
+                        const uint32_t* src = inputRow(prepared);
+                        for (int x0 = 0; x0 < w; x0 += kToneChunk)
+                            coder.prepare(src + x0, std::min(kToneChunk, w - x0), R + x0, G + x0, B + x0, A + x0);
+                        // Luma with its edge pixels repeated r times either side.
+                        float* l = padded.data();
+                        toneLumaPass(R, G, B, l + r, planeWidth);
+                        std::fill(l, l + r, l[r]);
+                        std::fill(l + r + w, l + planeWidth + 2 * r, l[r + w - 1]);
+                        toneBlurAcrossPass(l, k.data(), taps, &across[size_t(prepared % taps) * size_t(planeWidth)],
+                                           planeWidth);
                     }
-                    for (int i = -r; i <= r; ++i)
-                        taps[size_t(i + r)] = &across[slot(std::clamp(y + i, 0, h - 1)) * w];
-                    float* c = &rgba[slot(y) * w * 4];
-                    const float* l = &luma[slot(y) * w];
-                    for (int x = 0; x < w; ++x) {
-                        float blurred = 0;
-                        for (int i = 0; i < ring; ++i)
-                            blurred += k[size_t(i)] * taps[size_t(i)][x];
-                        const float d = p.sharpness * (l[x] - blurred);
-                        float* px = c + size_t(x) * 4;
-                        px[0] += d;
-                        px[1] += d;
-                        px[2] += d;
+                    for (int i = 0; i < taps; ++i)
+                        rows[size_t(i)] = &across[size_t(std::clamp(y + i - r, 0, h - 1) % taps) * size_t(planeWidth)];
+                    float *R = plane(y, 0), *G = plane(y, 1), *B = plane(y, 2), *A = plane(y, 3);
+                    uint32_t* out = outputRow(y);
+                    for (int x0 = 0; x0 < w; x0 += kToneChunk) {
+                        const int n = std::min(kToneChunk, w - x0);
+                        toneSharpenPass(rows.data(), x0, k.data(), taps, p.sharpness, scratch.data(), R + x0, G + x0,
+                                        B + x0, toneBlocks(n));
+                        coder.finish(R + x0, G + x0, B + x0, A + x0, n, out + x0);
                     }
-                    rows.encode(c, reinterpret_cast<uint32_t*>(out->row(y)));
                 }
             } catch (const std::bad_alloc&) {
                 fail();

@@ -36,8 +36,8 @@ struct ToneParameters {
 // unbounded: colours of a wider picture space outside sRGB go negative or above 1 instead of
 // being clipped, and come back into the picture's space, clamped and rounded once at the end.
 // The transfer functions are tables (built once per colour space from lcms2's unbounded float
-// transforms); all steps run fused per pixel, sharpening in bands of rows with a halo, on the
-// process's worker pool.
+// transforms); the steps run as vector loops over chunks of a row that stay in the first-level
+// cache, sharpening in bands of rows with a halo, on the process's worker pool.
 class ToneChain {
 public:
     // `threads` 0 uses every core of the pool; 1 runs on the calling thread. Nothing when memory

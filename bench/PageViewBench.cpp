@@ -1,0 +1,300 @@
+// The page editing view's redraw: a 30 x 30 cm page holding 30 objects (ten 24-megapixel photos
+// with effects, an illustration, texts, shapes and lines) in the view under the offscreen
+// platform at fit zoom. After one photo is moved by an arrow-key step, the dirty area (the old
+// and the new place of the photo with its shadow) and the whole view are drawn again, with the
+// screen caches warm. The contender run alongside is the same redraw with the screen caches of
+// the pictures switched off; the floor is the frame of the same view showing the page without its objects.
+// The cold first frame (every picture decoded and composed) is reported beside the decoding of
+// the ten photos at the scale the screen keeps them.
+// Pin the run to one core: taskset -c N build/bench/lumora_bench --benchmark_filter=PageView
+// (LUMORA_BENCH_SHOTS=<folder> keeps the last frame of each redraw case as a PNG there).
+#include "editor/DocumentBaseViewController.h"
+#include "editor/KRODocumentScrollView.h"
+#include "editor/KRODocumentView.h"
+#include "effects/ImageEffect.h"
+#include "foundation/color/ColorRGB.h"
+#include "model/KROPageObject.h"
+#include "objects/KROBoxObject.h"
+#include "objects/KROLineObject.h"
+#include "objects/KROShapeObject.h"
+#include "objects/KROTextObject.h"
+#include "objects/LORIllustObject.h"
+#include "objects/ScreenPictureCache.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRect>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace lumora;
+
+namespace {
+
+constexpr int kSide = 4134; // 30 cm at 350 dpi
+constexpr int kPhotos = 10;
+// A window of a laptop screen: the page at fit zoom is about 800 pixels square.
+const QSize kArea(1200, 820);
+
+QString viewBenchFolder()
+{
+    static const QString folder = [] {
+        const QString f = QDir::tempPath() + QStringLiteral("/lumora-view-bench");
+        QDir().mkpath(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Ten distinct 6000 x 4000 JPEGs, written once per machine.
+QString photoPath(int i)
+{
+    const QString p = viewBenchFolder() + QStringLiteral("/photo%1.jpg").arg(i);
+    if (!QFile::exists(p)) {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgb((x * (i + 1)) * 255 / 6000 % 256, y * 255 / 4000, ((x >> 4) ^ (y >> 4) ^ (i * 25)) & 0xff);
+        }
+        image.save(p, "JPEG", 90);
+    }
+    return p;
+}
+
+QString illustrationPath()
+{
+    const QString p = viewBenchFolder() + QStringLiteral("/illust.png");
+    if (!QFile::exists(p)) {
+        QImage image(800, 800, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 800; ++x)
+                if ((x - 400) * (x - 400) + (y - 400) * (y - 400) < 380 * 380)
+                    image.setPixel(x, y, qRgba(240, 120, 30, 255));
+        image.save(p, "PNG");
+    }
+    return p;
+}
+
+QVariantMap viewPageDescription()
+{
+    return {{"WhiteBase", QVariantMap{{"Size", QStringLiteral("{%1, %1}").arg(kSide)},
+                                      {"DPI", QStringLiteral("350")},
+                                      {"OriginCoord", "{0, 0}"}}},
+            {"FillArea", QVariantList{}},
+            {"DataFile_ID", "bench"},
+            {"Document_Name", "Page"}};
+}
+
+ImageEffect photoEffect(int i)
+{
+    ImageEffect effect;
+    effect.isEnableTone = 1;
+    effect.toneColorBright = 10;
+    effect.toneColorContrust = 10;
+    effect.isEnableDropShadow = 1;
+    effect.dropShadowSize = 100;
+    effect.dropShadowRange = 20;
+    effect.dropShadowAlpha = 60;
+    effect.dropShadowSpread = 15;
+    effect.dropShadowAngles = -45;
+    if (i % 3 == 0) {
+        effect.isEnableKeyLine = 1;
+        effect.keyLineWidth = 20;
+        effect.setKeyLineColor(255, 255, 255);
+    }
+    if (i % 4 == 1) {
+        effect.isEnableOverlay = 1;
+        effect.setOverlayColor(255, 200, 120);
+        effect.overlayApplyRate = 30;
+    }
+    return effect;
+}
+
+// Photos in a 4 x 3 grid (the last two cells hold the illustration and a shape), texts under
+// them, shapes and lines in the gaps. Object 0 is the photo that moves.
+std::unique_ptr<KROPageObject> makeViewPage(bool withObjects)
+{
+    auto page = std::make_unique<KROPageObject>(0, viewPageDescription(), nullptr, false);
+    if (!withObjects)
+        return page;
+    const double cell = 72000, gap = 2500, side = 300000;
+    for (int i = 0; i < kPhotos; ++i) {
+        std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photoPath(i), false).release());
+        box->setRect({gap + (i % 4) * (cell + gap), gap + (i / 4) * (cell + gap), cell, cell * 2 / 3});
+        box->fitImageToBox();
+        box->setImageEffect(photoEffect(i));
+        page->addObjectNotUpdate(box);
+    }
+    std::shared_ptr<LORIllustObject> illust(LORIllustObject::initWithImage(illustrationPath(), false).release());
+    illust->setRect({gap + 2 * (cell + gap), gap + 2 * (cell + gap), cell / 2, cell / 2});
+    page->addObjectNotUpdate(illust);
+    for (int i = 0; i < 8; ++i) {
+        auto s = std::make_shared<KROShapeObject>();
+        const gfx::Rect r{gap + (i % 4) * (cell + gap), 230000.0 + (i / 4) * 22000, cell * 0.6, 18000};
+        s->createShape(i % 2 ? kObjectTypeEllipse : kObjectTypeRectangle, r.origin);
+        s->setRect(r);
+        s->setAttributes({{"AppMenuColorRGB", ColorRGB(40 + 20 * i, 120, 200 - 15 * i).archiveValues()}});
+        if (i % 2 == 0) {
+            ImageEffect e;
+            e.isEnableDropShadow = 1;
+            e.dropShadowSize = 100;
+            e.dropShadowRange = 15;
+            e.dropShadowAlpha = 50;
+            e.dropShadowSpread = 10;
+            e.dropShadowAngles = -45;
+            s->setImageEffect(e);
+        }
+        page->addObjectNotUpdate(s);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto l = std::make_shared<KROLineObject>();
+        l->setStartPointEndPoint({10000, 280000.0 + 5000 * i}, {side - 10000, 275000.0 + 7000 * i});
+        l->setAttributes({{"AppMenuLineWidth", 3}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
+        page->addObjectNotUpdate(l);
+    }
+    const QString texts[] = {QStringLiteral("Summer by the sea"), QStringLiteral("The old harbour"),
+                             QStringLiteral("Morning light"),    QStringLiteral("Lumora 2026"),
+                             QStringLiteral("Grandma's garden"), QStringLiteral("A long walk home"),
+                             QStringLiteral("Autumn"),           QStringLiteral("The end")};
+    for (int i = 0; i < 8; ++i) {
+        auto text = std::make_shared<KROTextObject>();
+        text->setText(texts[i]);
+        text->setAttributes({{"AppMenuFontSize", 18.0 + 2 * i}, {"AppMenuColorRGB", ColorRGB(30, 30, 30).archiveValues()}});
+        text->setRect({{gap + (i % 4) * (cell + gap), 205000.0 + (i / 4) * 11000}, {cell, 10000}});
+        page->addObjectNotUpdate(text);
+    }
+    page->resetSelectedObjects();
+    for (KROObject* o : page->getObjectArray())
+        o->setSelected(false);
+    return page;
+}
+
+// The page shown in its view at fit zoom, the way the editor window holds it.
+struct ShownPage {
+    std::unique_ptr<KROPageObject> page;
+    std::unique_ptr<KRODocumentScrollView> scroll = std::make_unique<KRODocumentScrollView>();
+    KRODocumentView* view = nullptr;
+    explicit ShownPage(bool withObjects = true) : page(makeViewPage(withObjects))
+    {
+        scroll->resize(kArea);
+        view = new KRODocumentView;
+        auto* controller = new DocumentBaseViewController(scroll.get(), view);
+        controller->setPageObject(page.get());
+    }
+    KROObject* moved() const { return page->getObjectArray().front(); }
+    // The moved photo's view rectangle with room for its shadow and key line.
+    QRect placeOfMoved() const
+    {
+        const gfx::Rect r = page->getViewRectFromLayerRect(moved()->getRect());
+        return QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect().adjusted(-30, -30, 30, 30);
+    }
+    // One arrow-key step of the photo, back and forth; answers the area to draw again.
+    QRect step(int n)
+    {
+        const QRect before = placeOfMoved();
+        const double d = (n % 2 ? -1 : 1) * 1000.0;
+        page->moveObjectWithDiffMoveImageRegistUndo({moved()}, {d, d}, false, false);
+        return before.united(placeOfMoved()).intersected(view->rect());
+    }
+};
+
+void setPictureCaching(bool on)
+{
+    static const size_t standard = ScreenPictureCache::shared().byteLimit();
+    ScreenPictureCache::shared().clear();
+    ScreenPictureCache::shared().setByteLimit(on ? standard : 0);
+}
+
+// Everything decoded and composed: a new page's first whole-view frame.
+void BM_PageViewColdFirstFrame(benchmark::State& state)
+{
+    setPictureCaching(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownPage>();
+        state.ResumeTiming();
+        QImage frame = shown->view->renderRect(shown->view->rect());
+        benchmark::DoNotOptimize(frame);
+        state.PauseTiming();
+        state.counters["view_px"] = shown->view->width() * shown->view->height();
+        shown.reset();
+        ScreenPictureCache::shared().clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PageViewColdFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void moveRedraw(benchmark::State& state, bool caching, bool wholeView)
+{
+    setPictureCaching(caching);
+    ShownPage shown;
+    // Warm: the first frame and one move made every cache.
+    benchmark::DoNotOptimize(shown.view->renderRect(shown.view->rect()));
+    benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1)));
+    int n = 0;
+    double pixels = 0;
+    QImage frame;
+    for (auto _ : state) {
+        const QRect dirty = shown.step(n++);
+        const QRect drawn = wholeView ? shown.view->rect() : dirty;
+        pixels += double(drawn.width()) * drawn.height();
+        frame = shown.view->renderRect(drawn);
+        benchmark::DoNotOptimize(frame);
+    }
+    // The last frame, for a look by eye.
+    if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
+        frame.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(folder), QLatin1String(caching ? "cached" : "uncached") + QLatin1String(wholeView ? "-whole-view" : "-dirty-area")));
+    state.counters["area_px"] = pixels / double(state.iterations());
+    state.counters["cached_MB"] = double(ScreenPictureCache::shared().bytesInUse()) / 1e6;
+    setPictureCaching(true);
+}
+
+void BM_PageViewMoveDirtyArea(benchmark::State& state) { moveRedraw(state, true, false); }
+void BM_PageViewMoveDirtyArea_Uncached(benchmark::State& state) { moveRedraw(state, false, false); }
+void BM_PageViewMoveWholeView(benchmark::State& state) { moveRedraw(state, true, true); }
+void BM_PageViewMoveWholeView_Uncached(benchmark::State& state) { moveRedraw(state, false, true); }
+BENCHMARK(BM_PageViewMoveDirtyArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageViewMoveDirtyArea_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_PageViewMoveWholeView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageViewMoveWholeView_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The cold frame's floor: the ten photos decoded at the DCT scale of the pictures the screen keeps
+// (the preview pixel size, 640 without settings).
+void BM_PageViewColdFloor_Decode10Photos(benchmark::State& state)
+{
+    for (int i = 0; i < kPhotos; ++i)
+        photoPath(i);
+    for (auto _ : state) {
+        for (int i = 0; i < kPhotos; ++i) {
+            imageio::ImageSource::ThumbnailOptions options;
+            options.maxPixelSize = 640;
+            options.fromImageAlways = true;
+            const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photoPath(i));
+            auto decoded = source ? source->createThumbnail(options) : nullptr;
+            if (!decoded)
+                state.SkipWithError("photo not decoded");
+            benchmark::DoNotOptimize(decoded);
+        }
+    }
+}
+BENCHMARK(BM_PageViewColdFloor_Decode10Photos)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The floor: the same view showing the page without its objects.
+void BM_PageViewEmptyPageFloor(benchmark::State& state)
+{
+    ShownPage shown(false);
+    for (auto _ : state) {
+        QImage frame = shown.view->renderRect(shown.view->rect());
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_PageViewEmptyPageFloor)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,223 @@
+// The page view's screen drawings of pictures: a redraw served from them shows the same pixels as
+// one that composes every picture afresh, a move keeps them, and a change of effect, size, turn
+// or zoom makes them again.
+#include "EditorTestSupport.h"
+
+#include "effects/ImageEffect.h"
+#include "objects/ScreenPictureCache.h"
+#include "support/ImageCompare.h"
+#include "support/MarkerPicture.h"
+#include "support/TestShots.h"
+
+#include <functional>
+
+using namespace lumora;
+using lumora::testing::EditorTest;
+using lumora::testing::compareImages;
+using lumora::testing::ImageComparison;
+using lumora::testing::markerPicture;
+using lumora::testing::readMarker;
+
+namespace {
+
+// A cached redraw differs from a fresh one only where the drawing's own premultiplied pixels
+// round the anti-aliased edges of a turned picture: no channel of any pixel by more than 3.
+constexpr int kCachedTolerance = 3;
+
+class ScreenCache : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        standardLimit = limit = ScreenPictureCache::shared().byteLimit();
+        ScreenPictureCache::shared().clear();
+        const QString marker = dir.file("marker.png");
+        ASSERT_TRUE(markerPicture({300, 200}).save(marker, "PNG"));
+
+        // The marker box with a shadow and a key line; a turned one with overlay and a fading
+        // transparency; an illustration; a shape and a text over them.
+        plain = box({20000, 20000, 90000, 60000}, false, marker);
+        ImageEffect e = *plain->imageEffect();
+        e.isEnableDropShadow = 1;
+        e.dropShadowSize = 100;
+        e.dropShadowRange = 40;
+        e.dropShadowAlpha = 60;
+        e.dropShadowSpread = 20;
+        e.dropShadowAngles = -45;
+        e.isEnableKeyLine = 1;
+        e.keyLineWidth = 15;
+        e.setKeyLineColor(255, 255, 255);
+        plain->setImageEffect(e);
+        page->addObject(plain);
+
+        turned = box({40000, 120000, 80000, 50000}, false, marker);
+        ImageEffect t = *turned->imageEffect();
+        t.isEnableOverlay = 1;
+        t.setOverlayColor(255, 230, 120);
+        t.overlayApplyRate = 25;
+        t.isEnableInvisible = 1;
+        t.invisibleApplyRate = 40;
+        t.invisibleIsGradation = true;
+        t.invisibleAngles = 30;
+        t.invisibleGradationRate = 60;
+        t.isEnableDropShadow = 1;
+        t.dropShadowSize = 100;
+        t.dropShadowRange = 30;
+        t.dropShadowAlpha = 50;
+        t.dropShadowSpread = 15;
+        t.dropShadowAngles = 60;
+        turned->setImageEffect(t);
+        turned->setRotateDegree(25);
+        page->addObject(turned);
+
+        std::shared_ptr<LORIllustObject> illust(LORIllustObject::initWithImage(marker, false).release());
+        ASSERT_TRUE(illust);
+        illust->setRect({130000, 200000, 45000, 30000});
+        page->addObject(illust);
+        page->addObject(lumora::testing::shape({150000, 15000, 30000, 20000}, kObjectTypeEllipse));
+        page->addObject(lumora::testing::textObject("Cached", {30000, 240000}));
+        page->resetSelectedObjects();
+        makeView({420, 560});
+    }
+    void TearDown() override
+    {
+        ScreenPictureCache::shared().setByteLimit(standardLimit);
+        EditorTest::TearDown();
+    }
+
+    QImage shot() { return view->renderRect(view->rect()).copy(); }
+    // Every picture composed afresh, without the screen cache.
+    QImage uncachedShot()
+    {
+        ScreenPictureCache::shared().setByteLimit(0);
+        for (KROObject* o : page->getObjectArray())
+            if (auto* b = dynamic_cast<KROBaseObject*>(o))
+                b->setIsRedrawDisplay(true);
+        QImage image = shot();
+        ScreenPictureCache::shared().setByteLimit(limit);
+        return image;
+    }
+    static ImageComparison compared(const QImage& cached, const QImage& fresh)
+    {
+        return compareImages(cached, fresh, qRgb(170, 170, 170), kCachedTolerance);
+    }
+    QRect viewRectOf(const KROObject& o) const
+    {
+        const gfx::Rect r = page->getViewRectFromLayerRect(o.getRect());
+        return QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+    }
+
+    size_t standardLimit = 0;
+    // The limit the cached shots run with.
+    size_t limit = 0;
+    std::shared_ptr<KROBoxObject> plain, turned;
+};
+
+TEST_F(ScreenCache, ACachedRedrawShowsWhatAFreshOneShows)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    const QImage first = shot(); // composes and keeps
+    const size_t made = cache.storedCount();
+    EXPECT_EQ(cache.count(), 3u) << "two boxes and the illustration";
+    const QImage second = shot(); // copies
+    EXPECT_EQ(cache.storedCount(), made);
+    const QImage fresh = uncachedShot();
+    first.save(lumora::testing::shotPath("screen-cache-cached.png"));
+    fresh.save(lumora::testing::shotPath("screen-cache-fresh.png"));
+
+    for (const QImage* cached : {&first, &second}) {
+        const ImageComparison c = compared(*cached, fresh);
+        EXPECT_TRUE(c.within(0, kCachedTolerance)) << c.describe().toStdString();
+    }
+    const lumora::testing::MarkerReading marker = readMarker(second, viewRectOf(*plain));
+    EXPECT_TRUE(marker.upright) << marker.describe().toStdString();
+    EXPECT_GT(marker.area.width(), viewRectOf(*plain).width() - 4);
+}
+
+TEST_F(ScreenCache, AMoveKeepsTheDrawingAndAChangeOfContentMakesItAgain)
+{
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool drawsAgain;
+        bool markerReadable; // the marker box stays unturned and inside the view
+    };
+    const Change changes[] = {
+        {"a move", [this] { page->moveObjectWithDiffMoveImageRegistUndo({plain.get()}, {7000, 9000}, false, false); },
+         false, true},
+        {"a move of the turned box",
+         [this] { page->moveObjectWithDiffMoveImageRegistUndo({turned.get()}, {-3000, 4000}, false, false); }, false,
+         true},
+        {"an effect",
+         [this] {
+             ImageEffect e = *plain->imageEffect();
+             e.keyLineWidth = 30;
+             plain->setImageEffect(e);
+         },
+         true, true},
+        {"a size",
+         [this] {
+             gfx::Rect r = plain->getRect();
+             r.size.width += 20000;
+             plain->setRect(r);
+             plain->fitImageToBox();
+         },
+         true, true},
+        {"a turn", [this] { plain->setRotateDegree(10); }, true, false},
+        {"the zoom", [this] { view->setScaleRatio(view->getScaleRatio() * 1.25); }, true, false},
+    };
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    shot();
+    for (const Change& c : changes) {
+        c.apply();
+        const size_t before = cache.storedCount();
+        const QImage cached = shot();
+        EXPECT_EQ(cache.storedCount() > before, c.drawsAgain) << c.what;
+        const size_t after = cache.storedCount();
+        shot();
+        EXPECT_EQ(cache.storedCount(), after) << c.what << ": the next redraw copies again";
+        const QImage fresh = uncachedShot();
+        const ImageComparison d = compared(cached, fresh);
+        EXPECT_TRUE(d.within(0, kCachedTolerance)) << c.what << ": " << d.describe().toStdString();
+        if (c.markerReadable) {
+            const lumora::testing::MarkerReading m = readMarker(cached, viewRectOf(*plain));
+            EXPECT_TRUE(m.upright) << c.what << ": " << m.describe().toStdString();
+        }
+        cached.save(lumora::testing::shotPath(QStringLiteral("screen-cache-after-%1.png").arg(QString(c.what).replace(' ', '-'))));
+        shot(); // the cache is warm again for the next change
+    }
+    view->setScaleRatio(view->getScaleRatio() / 1.25);
+}
+
+TEST_F(ScreenCache, ASmallBudgetKeepsLessAndStillDrawsRight)
+{
+    const QImage fresh = uncachedShot();
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    shot();
+    const size_t all = cache.bytesInUse();
+    ASSERT_GT(all, 0u);
+    // Room for about one drawing: the others are composed on each redraw.
+    limit = all / 2;
+    cache.setByteLimit(limit);
+    EXPECT_LE(cache.bytesInUse(), limit);
+    EXPECT_LT(cache.count(), 3u);
+    const QImage cached = shot();
+    EXPECT_LE(cache.bytesInUse(), limit);
+    const ImageComparison c = compared(cached, fresh);
+    EXPECT_TRUE(c.within(0, kCachedTolerance)) << c.describe().toStdString();
+}
+
+TEST_F(ScreenCache, APageThatReleasesItsPicturesDropsItsDrawings)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    shot();
+    EXPECT_EQ(cache.count(), 3u);
+    page->releaseWithoutMinimumInfo(); // what the view asks of a page it stops showing
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.bytesInUse(), 0u);
+    const QImage again = shot();
+    EXPECT_EQ(cache.count(), 3u);
+    EXPECT_TRUE(readMarker(again, viewRectOf(*plain)).upright);
+}
+
+} // namespace
