@@ -5,7 +5,10 @@
 // reports its peak resident memory (kB; the peak is reset before it runs).
 //
 // The page count is LUMORA_PDF_BENCH_PAGES (40 unless set): on a loaded machine a smaller book
-// gives the same ratio sooner.
+// gives the same ratio sooner. LUMORA_PDF_BENCH_KEEP names a path to keep the document at, to
+// look at. The floor also reports the time its decoding and its encoding took, summed over the
+// threads (decode_ms, encode_ms). Both report the share of their processor time spent in the
+// kernel (sys_share: faults and zeroing of fresh memory, file writes).
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "model/KROPageJpegWriter.h"
@@ -16,22 +19,28 @@
 #include "output/driver/KROPdfBookWriter.h"
 #include "platform/StandardFolders.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageBufferPool.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include <sys/resource.h>
 
 using namespace lumora;
 
@@ -134,6 +143,22 @@ public:
 
 void resetPdfBenchPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// User and system processor time of the whole process so far, in seconds.
+std::pair<double, double> pdfBenchCpuTimes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+double pdfBenchSysShare(const std::pair<double, double>& before)
+{
+    const auto after = pdfBenchCpuTimes();
+    const double user = after.first - before.first, sys = after.second - before.second;
+    return user + sys > 0 ? sys / (user + sys) : 0;
+}
+
 double pdfBenchPeakKB()
 {
     std::ifstream status("/proc/self/status");
@@ -153,13 +178,18 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
         model.push_back(makePdfBenchPage(i));
         options.pages.push_back(std::make_shared<PdfBenchPage>(*model.back()));
     }
-    const QString temp = pdfBenchFolder() + QStringLiteral("/run");
+    // The photos are shared between runs; the page files and the document are this run's own.
+    const QTemporaryDir run(pdfBenchFolder() + QStringLiteral("/run-XXXXXX"));
+    const QString temp = run.filePath(QStringLiteral("pages"));
     QDir().mkpath(temp);
     options.tempFolder = temp;
-    options.outputPath = pdfBenchFolder() + QStringLiteral("/book.pdf");
+    options.outputPath = run.filePath(QStringLiteral("book.pdf"));
+    if (const char* keep = std::getenv("LUMORA_PDF_BENCH_KEEP"))
+        options.outputPath = QString::fromLocal8Bit(keep);
     options.iccPath = StandardFolders::sharedDataFolder() + QStringLiteral("/root/profile/sRGB.icc");
     options.orderForm = true;
     resetPdfBenchPeak();
+    const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
         if (!KROPdfBookWriter::write(options, {}))
             state.SkipWithError("PDF not written");
@@ -168,6 +198,7 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
     state.counters["threads"] = int(std::thread::hardware_concurrency());
     state.counters["pdf_MB"] = double(QFileInfo(options.outputPath).size()) / (1024 * 1024);
     state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+    state.counters["sys_share"] = pdfBenchSysShare(cpuBefore);
 }
 BENCHMARK(BM_PrintPdf_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -177,12 +208,17 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
 {
     const int count = pdfBenchPages();
     const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    std::atomic<int64_t> decodeNs{0}, encodeNs{0};
     resetPdfBenchPeak();
+    const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
+        // The same reuse of freed buffers as the print PDF gets.
+        const gfx::ImageBufferPool keptBuffers;
         std::atomic<int> next{0};
         auto work = [&] {
             auto canvas = gfx::Image::create(kPdfBenchSide, kPdfBenchSide);
             for (int i = next++; i < count; i = next++) {
+                const auto decodeStart = std::chrono::steady_clock::now();
                 for (const PdfBenchPhoto& photo : pdfBenchPhotos()) {
                     const double pixelsPerMicrometre = kPdfBenchDpi / 25400;
                     const double scale =
@@ -195,8 +231,12 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
                     auto decoded = source ? source->createThumbnail(decode) : nullptr;
                     benchmark::DoNotOptimize(decoded);
                 }
+                const auto encodeStart = std::chrono::steady_clock::now();
                 const QByteArray jpeg = KROPageJpegWriter::encode(*canvas, kPdfBenchDpi, QStringLiteral("sRGB"));
                 benchmark::DoNotOptimize(jpeg);
+                const auto end = std::chrono::steady_clock::now();
+                decodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(encodeStart - decodeStart).count();
+                encodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(end - encodeStart).count();
             }
         };
         std::vector<std::thread> pool;
@@ -208,6 +248,9 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
     }
     state.counters["pages"] = count;
     state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+    state.counters["decode_ms"] = double(decodeNs.load()) / 1e6 / double(state.iterations());
+    state.counters["encode_ms"] = double(encodeNs.load()) / 1e6 / double(state.iterations());
+    state.counters["sys_share"] = pdfBenchSysShare(cpuBefore);
 }
 BENCHMARK(BM_PrintPdfCodecFloor_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -1,6 +1,7 @@
 #include "model/KROPageExportQueue.h"
 
 #include "model/KROPageObject.h"
+#include "platform/gfx/ImageBufferPool.h"
 
 #include <algorithm>
 #include <system_error>
@@ -43,6 +44,8 @@ std::vector<bool> KROPageExportQueue::exportPages(const std::vector<Job>& jobs, 
                                                   double maxPIValuePerPage, int threads)
 {
     std::vector<char> written(jobs.size(), 0);
+    // Every page needs buffers of the same few sizes: later pages take back the earlier ones'.
+    const gfx::ImageBufferPool keptBuffers;
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {

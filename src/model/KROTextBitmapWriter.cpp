@@ -2,12 +2,14 @@
 
 #include "foundation/utils/KROUtils.h"
 #include "objects/KROTextObject.h"
-#include "platform/AtomicFile.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include <QFile>
 #include <QPointF>
 #include <QSizeF>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,14 @@ TextMargins textMargins(bool vertical, qsizetype length)
 int roundedPixels(double micrometres)
 {
     return int(KROTextBitmapWriter::pixels(micrometres) + 0.5f);
+}
+
+// The bitmaps are page files of a print run's private folder, read back by the PDF writer and
+// removed: written plainly, with no sync to disk.
+bool writeTextBitmapFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 int truncatedPixels(double micrometres)
@@ -121,15 +131,26 @@ QByteArray KROTextBitmapWriter::packRows(const gfx::Image& bitmap, int firstColu
         return {};
     const qsizetype rowBytes = (columns + 7) / 8;
     QByteArray out(rowBytes * rows, '\0');
+    // The grey level (the weighted sum over 1000, rounded down) is above the threshold exactly
+    // when the sum reaches the next level's thousand: compared without a division, eight pixels
+    // to a byte, so the loop vectorises over these page-wide bitmaps.
+    constexpr uint32_t kLightSum = (uint32_t(kInkThreshold) + 1) * 1000;
+    const auto light = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114 >= kLightSum;
+    };
     for (int y = 0; y < rows; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(bitmap.row(firstRow + y)) + firstColumn;
         auto* dst = reinterpret_cast<uint8_t*>(out.data()) + rowBytes * y;
-        for (int x = 0; x < columns; ++x) {
-            const uint32_t p = in[x];
-            const uint32_t grey = (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000;
-            if (grey > kInkThreshold)
-                dst[x >> 3] |= uint8_t(0x80u >> (x & 7));
+        int x = 0;
+        for (; x + 8 <= columns; x += 8) {
+            uint32_t bits = 0;
+            for (int b = 0; b < 8; ++b)
+                bits |= uint32_t(light(in[x + b])) << (7 - b);
+            dst[x >> 3] = uint8_t(bits);
         }
+        for (; x < columns; ++x)
+            if (light(in[x]))
+                dst[x >> 3] |= uint8_t(0x80u >> (x & 7));
     }
     return out;
 }
@@ -149,17 +170,22 @@ bool KROTextBitmapWriter::writeTexts(const std::vector<KROTextObject*>& texts, g
         const Placement p = placement(r, text->rotateDegree(), text->isVerticalText(), text->text().length(), pageSize);
         if (!p.onPage)
             continue;
-        std::unique_ptr<gfx::Context> ctx = gfx::Context::createBitmap(p.width, p.height, nullptr);
-        if (!ctx || !ctx->isValid())
+        // Painted opaque white whole before the text: the buffer need not be zeroed first.
+        const std::unique_ptr<gfx::Image> bitmap = gfx::Image::createUninitialized(p.width, p.height);
+        if (!bitmap)
             return false;
-        ctx->setFillColor(1, 1, 1, 1);
-        ctx->fillRect(0, 0, p.width, p.height);
-        ctx->concatYFlip();
-        text->drawObjectForPDF(*ctx, gfx::Rect(pixels(r.minX() - p.box.minX()), pixels(r.minY() - p.box.minY()),
-                                               pixels(r.width()), pixels(r.height())));
-        const QByteArray packed = packRows(ctx->image(), p.firstColumn, p.firstRow, p.columns, p.rows);
+        gfx::Context ctx(*bitmap);
+        if (!ctx.isValid())
+            return false;
+        ctx.setFillColor(1, 1, 1, 1);
+        ctx.fillRect(0, 0, p.width, p.height);
+        ctx.concatYFlip();
+        text->drawObjectForPDF(ctx, gfx::Rect(pixels(r.minX() - p.box.minX()), pixels(r.minY() - p.box.minY()),
+                                              pixels(r.width()), pixels(r.height())));
+        cairo_surface_flush(bitmap->surface());
+        const QByteArray packed = packRows(*bitmap, p.firstColumn, p.firstRow, p.columns, p.rows);
         const QString path = fileName(prefix, qsizetype(i));
-        if (packed.isEmpty() || !AtomicFile::write(path, packed))
+        if (packed.isEmpty() || !writeTextBitmapFile(path, packed))
             return false;
         if (fileInfo)
             fileInfo->append(QVariantMap{{QStringLiteral("TextDataPath"), path},

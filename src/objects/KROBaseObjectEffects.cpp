@@ -52,22 +52,20 @@ uint8_t scaledAlpha(uint8_t alpha, double t)
     return v >= 255 ? 255 : uint8_t(v);
 }
 
-// Runs body(begin, end) over [0, count) on the process's worker pool when the work is large
-// enough. Pages exported one per core share the pool instead of each starting threads of its own.
+// Runs body(begin, end) over [0, count) on the shared worker pool when the work is large enough:
+// a thread started per pass cost a stack mapping each, dozens per page, and with pages drawn on
+// all cores it added threads to cores already busy.
 template <class Body>
 void parallelRanges(int64_t count, int64_t work, Body body)
 {
-    if (count <= 0)
-        return;
-    if (work < (1 << 18) || count < 2 || count > INT32_MAX) {
+    WorkerPool& pool = WorkerPool::shared();
+    const int64_t parts = work < (1 << 18) ? 1 : std::min<int64_t>(pool.concurrency(), count);
+    if (parts <= 1 || count > INT_MAX) {
         body(int64_t(0), count);
         return;
     }
-    WorkerPool& pool = WorkerPool::shared();
-    // A few chunks per thread, so a thread held up elsewhere does not hold up the rest.
-    const int64_t chunks = std::min<int64_t>(count, int64_t(pool.concurrency()) * 4);
-    const int grain = int((count + chunks - 1) / chunks);
-    pool.parallelFor(int(count), grain, [&body](int begin, int end) { body(int64_t(begin), int64_t(end)); });
+    const int64_t step = (count + parts - 1) / parts;
+    pool.parallelFor(int(count), int(step), [&](int begin, int end) { body(int64_t(begin), int64_t(end)); });
 }
 
 // One feathering pass on an alpha plane, with exactly the sums, counts and integer divisions of

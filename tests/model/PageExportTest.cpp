@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace lumora::testing {
 namespace {
@@ -240,6 +241,35 @@ TEST(TextBitmapWriter, RowsArePackedMostSignificantBitFirstWithZeroPadding)
     EXPECT_EQ(packed, QByteArray::fromHex("AAA8" "FFF0"));
     // Row 1 has its last column as ink, the three padding bits 0.
     EXPECT_EQ(KROTextBitmapWriter::packRows(*image, 4, 1, 9, 1), QByteArray::fromHex("FF00"));
+}
+
+// Colours either side of the ink threshold (grey 63 inks, 64 does not, the weighted grey rounded
+// down), in the whole bytes and in the tail of a row.
+TEST(TextBitmapWriter, TheThresholdFollowsTheWeightedGreyRoundedDown)
+{
+    struct Case {
+        uint32_t argb;
+        bool light;
+    };
+    const Case cases[] = {
+        {0xFF404040, true},  {0xFF3F3F3F, false}, {0xFF403F40, false}, // 63.41
+        {0xFF404140, true},  {0xFF000000, false}, {0xFFFFFFFF, true},
+        {0xFF00FF00, true},  {0xFF0000FF, false}, // 149.7 and 29.07
+        {0xFFD70000, true},  {0xFFD60000, false}, // 64.29 and 63.99
+        {0xFF3C3F49, false}, {0xFF3F4040, false}, // 63.24 and 63.70
+    };
+    const int n = int(std::size(cases));
+    auto image = gfx::Image::create(2 * n, 1);
+    for (int x = 0; x < 2 * n; ++x)
+        image->setPixel(x, 0, cases[x % n].argb);
+    const QByteArray packed = KROTextBitmapWriter::packRows(*image, 0, 0, 2 * n, 1);
+    ASSERT_EQ(packed.size(), (2 * n + 7) / 8);
+    for (int x = 0; x < 2 * n; ++x) {
+        const uint32_t p = cases[x % n].argb;
+        const uint32_t grey = (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000;
+        ASSERT_EQ(grey > 63, cases[x % n].light) << "case " << x % n;
+        EXPECT_EQ(bool(uint8_t(packed[x / 8]) & (0x80 >> (x % 8))), cases[x % n].light) << "column " << x;
+    }
 }
 
 // A two-character horizontal text in a 10 x 5 mm box: 10 x 5.2 by 5 x 1.6 mm = 52 x 8 mm.

@@ -72,6 +72,8 @@ bool FakeOutputPage::exportThumbJpeg(const QString& path, const std::atomic<int3
 
 bool FakeOutputPage::exportTextBitmaps(const QString& prefix, QVariantList* fileInfo)
 {
+    if (failTexts)
+        return false;
     for (int i = 0; i < texts; ++i) {
         const QString path = prefix + QStringLiteral("Text%1.bmp").arg(i, 2, 10, QLatin1Char('0'));
         {

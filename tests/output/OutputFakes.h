@@ -33,6 +33,7 @@ public:
     QString ioName;
     int texts = 1;
     bool failRender = false;
+    bool failTexts = false; // the text bitmaps cannot be written
     // Renders wait until the thread-state flag says stop (and then fail).
     bool holdUntilStopped = false;
     std::atomic<int> renders{0};

@@ -256,6 +256,40 @@ TEST_F(PdfOutputDriverTest, PageFailureFailsTheRun)
     EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList());
 }
 
+// Texts and pages share the workers: pages drawn while the last texts are written must not change
+// the document, and a text that fails must still leave nothing behind.
+TEST_F(PdfOutputDriverTest, TheDocumentIsTheSameOnOneThreadAndOnMany)
+{
+    std::vector<FakeOutputPage*> raw;
+    KROPdfBookWriter::Options options;
+    for (int i = 0; i < 9; ++i) {
+        auto page = std::make_shared<FakeOutputPage>(QStringLiteral("p%1").arg(i), i % 3);
+        raw.push_back(page.get());
+        options.pages.push_back(page);
+    }
+    options.tempFolder = dir.file(QStringLiteral("run"));
+    QDir().mkpath(options.tempFolder);
+    options.iccPath = pdfFixture("sRGB.icc");
+    options.moment = 1700000000;
+    QByteArray documents[2];
+    const int threads[2] = {1, 6};
+    for (int t = 0; t < 2; ++t) {
+        options.threads = threads[t];
+        options.outputPath = dir.file(QStringLiteral("threads%1.pdf").arg(threads[t]));
+        ASSERT_TRUE(KROPdfBookWriter::write(options, {}));
+        documents[t] = TempDir::read(options.outputPath);
+        EXPECT_TRUE(QDir(options.tempFolder).isEmpty());
+    }
+    EXPECT_EQ(countPages(documents[0]), 9);
+    EXPECT_EQ(documents[0], documents[1]);
+
+    raw[8]->failTexts = true;
+    options.outputPath = dir.file(QStringLiteral("failed.pdf"));
+    EXPECT_FALSE(KROPdfBookWriter::write(options, {}));
+    EXPECT_FALSE(QFile::exists(options.outputPath));
+    EXPECT_TRUE(QDir(options.tempFolder).isEmpty());
+}
+
 // --- the test mode's export ---
 
 TEST_F(PdfOutputDriverTest, TestModeExportWritesThePrintPdfWithoutUpload)

@@ -10,11 +10,11 @@
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/gfx/ImageBufferPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointF>
-#include <QSaveFile>
 #include <QSizeF>
 #include <QVariantMap>
 
@@ -88,8 +88,9 @@ bool compressTextBitmap(const QString& path)
     in.close();
     if (!packed)
         return false;
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(*packed) == packed->size() && out.commit();
+    // A page file of this run's private folder, read back once and removed: no sync to disk.
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*packed) == packed->size() && out.flush();
 }
 
 // The page's text bitmaps, compressed, with their placements in points.
@@ -179,6 +180,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     if (n == 0 || options.tempFolder.isEmpty() || options.outputPath.isEmpty())
         return false;
     PageFilesCleanup cleanup{options.tempFolder};
+    // Every page needs buffers of the same few sizes: later pages take back the earlier ones'.
+    const gfx::ImageBufferPool keptBuffers;
     const auto checkpoint = [&] { return !callbacks.checkpoint || callbacks.checkpoint(); };
     const auto progress = [&](Step step, int index) {
         if (callbacks.progress)
@@ -195,24 +198,92 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     if (!checkpoint())
         return false;
 
-    // --- text bitmaps of every page, on all cores ---
+    // --- text bitmaps, then page images, on all cores ---
+    // The workers take every page's texts first: their placements go into the content streams,
+    // which precede the images. A page is drawn once no text is left to start and its own texts
+    // are written, so the last texts overlap the first pages instead of holding every core at a
+    // barrier; a page waits to be appended (in page order, on this thread) once the document is
+    // begun.
+    enum : char { kPending, kDone, kFailed };
     std::vector<PdfPageTexts> pageTexts(static_cast<size_t>(n));
-    {
-        std::atomic<int> next{0};
-        std::atomic<bool> failed{false};
-        std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
-            for (int i = next++; i < n && !failed && !stopped(); i = next++) {
-                pageTexts[size_t(i)] =
-                    writePageTexts(*options.pages[size_t(i)], textBitmapPrefix(options.tempFolder, i));
-                if (!pageTexts[size_t(i)].ok)
-                    failed = true;
+    std::vector<char> state(size_t(n), kPending);
+    std::vector<char> textsReady(size_t(n), 0); // a page is drawn only after its own texts
+    std::mutex mutex;
+    std::condition_variable changed;
+    int textsStarted = 0, textsDone = 0;
+    bool textsFailed = false;
+    int dispatched = 0;
+    int appended = 0;
+    bool abandon = false;
+    const int window = int(threads);
+    std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
+        for (;;) {
+            int text = -1, index = -1;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (abandon || textsFailed)
+                    return;
+                if (textsStarted < n) {
+                    text = textsStarted++;
+                } else {
+                    changed.wait(lock, [&] {
+                        return abandon || textsFailed || dispatched >= n ||
+                               (dispatched < appended + window && textsReady[size_t(dispatched)]);
+                    });
+                    if (abandon || textsFailed || dispatched >= n)
+                        return;
+                    index = dispatched++;
+                }
             }
-        });
-        for (std::thread& thread : pool)
-            thread.join();
-        if (pool.empty() || failed || stopped() || next.load() < n || !checkpoint())
+            if (text >= 0) {
+                PdfPageTexts texts;
+                if (!stopped())
+                    texts = writePageTexts(*options.pages[size_t(text)], textBitmapPrefix(options.tempFolder, text));
+                std::lock_guard<std::mutex> lock(mutex);
+                textsFailed = textsFailed || !texts.ok;
+                pageTexts[size_t(text)] = std::move(texts);
+                textsReady[size_t(text)] = 1;
+                ++textsDone;
+                changed.notify_all();
+                continue;
+            }
+            KROOutputPage& page = *options.pages[size_t(index)];
+            const bool written = !stopped()
+                                 && page.exportJpeg(pageImagePath(options.tempFolder, index), true, options.isCheck,
+                                                    callbacks.threadStateFlag, 0);
+            page.releaseWithoutMinimumInfo();
+            std::lock_guard<std::mutex> lock(mutex);
+            state[size_t(index)] = written ? kDone : kFailed;
+            changed.notify_all();
+        }
+    });
+    // Whichever way write returns, the workers are stopped and joined before what they use goes.
+    struct PdfWorkersJoin {
+        std::vector<std::thread>& pool;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& abandon;
+        ~PdfWorkersJoin()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                abandon = true;
+                changed.notify_all();
+            }
+            for (std::thread& thread : pool)
+                thread.join();
+        }
+    } joinWorkers{pool, mutex, changed, abandon};
+    if (pool.empty())
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return textsFailed || textsDone == n; });
+        if (textsFailed)
             return false;
     }
+    if (stopped() || !checkpoint())
+        return false;
 
     // --- the document's members ---
     CDirectPDF pdf;
@@ -296,70 +367,37 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
         return false;
     }
 
-    // --- page images: drawn on all cores, appended in page order ---
-    {
-        enum : char { kPending, kDone, kFailed };
-        std::vector<char> state(size_t(n), kPending);
-        std::mutex mutex;
-        std::condition_variable changed;
-        int dispatched = 0;
-        int appended = 0;
-        bool abandon = false;
-        const size_t window = threads;
-        std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
-            for (;;) {
-                int index = 0;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return abandon || dispatched >= n || dispatched < appended + int(window); });
-                    if (abandon || dispatched >= n)
-                        return;
-                    index = dispatched++;
-                }
-                KROOutputPage& page = *options.pages[size_t(index)];
-                const bool written = !stopped()
-                                     && page.exportJpeg(pageImagePath(options.tempFolder, index), true,
-                                                        options.isCheck, callbacks.threadStateFlag, 0);
-                page.releaseWithoutMinimumInfo();
-                std::lock_guard<std::mutex> lock(mutex);
-                state[size_t(index)] = written ? kDone : kFailed;
-                changed.notify_all();
-            }
-        });
-        ok = !pool.empty();
-        for (int i = 0; i < n && ok; ++i) {
-            if (!checkpoint()) {
+    // --- page images, appended in page order as they are drawn ---
+    for (int i = 0; i < n && ok; ++i) {
+        if (!checkpoint()) {
+            ok = false;
+            break;
+        }
+        progress(Step::PageStarting, i);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return state[size_t(i)] != kPending; });
+            if (state[size_t(i)] == kFailed) {
                 ok = false;
                 break;
             }
-            progress(Step::PageStarting, i);
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return state[size_t(i)] != kPending; });
-                if (state[size_t(i)] == kFailed) {
-                    ok = false;
-                    break;
-                }
-            }
-            const QString path = pageImagePath(options.tempFolder, i);
-            CImageInfo image;
-            ok = image.GetInfoByJpeg(QFile::encodeName(path).constData()) && pdf.AppendJPEG(image);
-            QFile::remove(path);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++appended;
-                changed.notify_all();
-            }
-            if (ok)
-                progress(Step::PageDone, i);
         }
+        const QString path = pageImagePath(options.tempFolder, i);
+        CImageInfo image;
+        ok = image.GetInfoByJpeg(QFile::encodeName(path).constData()) && pdf.AppendJPEG(image);
+        QFile::remove(path);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            abandon = true;
+            ++appended;
             changed.notify_all();
         }
-        for (std::thread& thread : pool)
-            thread.join();
+        if (ok)
+            progress(Step::PageDone, i);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        abandon = true;
+        changed.notify_all();
     }
     for (size_t t = 0; ok && t < textInfos.size(); ++t) {
         ok = checkpoint() && pdf.AppendText(textInfos[t]);

@@ -16,11 +16,11 @@ namespace lumora {
 class KROOutputPage;
 
 // One print or confirmation PDF of a book, from its pages' renders, through CDirectPDF in the
-// writer's fixed call order. The pages are drawn on all cores: first every page's text bitmaps
-// (their placements go into the content streams, which precede the images), then the page
-// JPEGs, which the writer appends in page order as they finish; a page is started only while
-// fewer than `threads` pages wait to be appended, so memory and temporary files stay bounded by
-// the pages in flight, not by the book.
+// writer's fixed call order. The pages are drawn on all cores: every page's text bitmaps are
+// started first (their placements go into the content streams, which precede the images), then
+// the page JPEGs, which the writer appends in page order as they finish once the document is
+// begun; a page is started only while fewer than `threads` pages wait to be appended, so memory
+// and temporary files stay bounded by the pages in flight, not by the book.
 //
 // Page files live in `tempFolder` (the run's private folder) under names with the page index
 // ("PDFOutputImage07.jpg", "PDFOutputImage07_Text00.bmp"), so pages of one name never collide;

@@ -1,5 +1,7 @@
 #include "platform/gfx/Image.h"
 
+#include "platform/gfx/ImageBufferPool.h"
+
 #include <cairo.h>
 
 #include <cstdlib>
@@ -28,8 +30,9 @@ int minStride(int width, Image::Format format)
 namespace {
 // Big pixel buffers (pages, pictures decoded for print) are mapped on 2 MB pages: a fresh
 // buffer is touched a page at a time, and small pages made its first writes cost more than the
-// drawing. The kernel hands the pages out zeroed. The buffers mapped here are listed so that
-// freeing finds them; every other buffer comes from malloc.
+// drawing. The kernel hands the pages out zeroed; a buffer taken back from the pool is zeroed
+// here when asked. The buffers mapped here are listed so that freeing finds them; every other
+// buffer comes from malloc.
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMappedFrom = size_t(8) << 20;
 
@@ -45,9 +48,30 @@ std::unordered_map<void*, size_t>& mappedPixels()
     return buffers;
 }
 
-uint8_t* mapPixels(size_t bytes)
+// Registers a mapping so that freeing finds it; false (the mapping unmapped) when memory is short.
+bool registerMapped(uint8_t* buffer, size_t size)
+{
+    try {
+        std::lock_guard<std::mutex> lock(mappedPixelsMutex());
+        mappedPixels().emplace(buffer, size);
+    } catch (const std::bad_alloc&) {
+        munmap(buffer, size);
+        return false;
+    }
+    return true;
+}
+
+uint8_t* mapPixels(size_t bytes, bool zeroed)
 {
     const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    size_t keptSize = 0;
+    if (uint8_t* kept = ImageBufferPool::take(size, &keptSize)) {
+        if (!registerMapped(kept, keptSize))
+            return nullptr;
+        if (zeroed)
+            std::memset(kept, 0, bytes);
+        return kept;
+    }
     void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
@@ -60,14 +84,7 @@ uint8_t* mapPixels(size_t bytes)
         munmap(base + head + size, kHugePage - head);
     uint8_t* aligned = base + head;
     madvise(aligned, size, MADV_HUGEPAGE);
-    try {
-        std::lock_guard<std::mutex> lock(mappedPixelsMutex());
-        mappedPixels().emplace(aligned, size);
-    } catch (const std::bad_alloc&) {
-        munmap(aligned, size);
-        return nullptr;
-    }
-    return aligned;
+    return registerMapped(aligned, size) ? aligned : nullptr;
 }
 
 void releasePixels(uint8_t* buffer)
@@ -83,10 +100,10 @@ void releasePixels(uint8_t* buffer)
             mappedPixels().erase(it);
         }
     }
-    if (mapped)
-        munmap(buffer, mapped);
-    else
+    if (!mapped)
         std::free(buffer);
+    else if (!ImageBufferPool::keep(buffer, mapped))
+        munmap(buffer, mapped);
 }
 
 uint8_t* allocatePixels(int width, int height, Image::Format format, bool zeroed, int* stride)
@@ -98,7 +115,7 @@ uint8_t* allocatePixels(int width, int height, Image::Format format, bool zeroed
         return nullptr;
     const size_t rows = static_cast<size_t>(height), bytes = static_cast<size_t>(*stride);
     if (rows * bytes >= kMappedFrom)
-        if (uint8_t* mapped = mapPixels(rows * bytes))
+        if (uint8_t* mapped = mapPixels(rows * bytes, zeroed))
             return mapped;
     return static_cast<uint8_t*>(zeroed ? std::calloc(rows, bytes) : std::malloc(rows * bytes));
 }

@@ -1,0 +1,138 @@
+#include "platform/gfx/ImageBufferPool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace lumora::gfx {
+
+namespace {
+
+struct KeptBuffer {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+struct BufferPoolState {
+    std::mutex mutex;
+    int instances = 0;
+    size_t kept = 0;
+    std::vector<KeptBuffer> buffers; // oldest first
+};
+
+BufferPoolState& bufferPoolState()
+{
+    static BufferPoolState state;
+    return state;
+}
+
+void unmapKept(const std::vector<KeptBuffer>& buffers)
+{
+    for (const KeptBuffer& buffer : buffers)
+        munmap(buffer.data, buffer.size);
+}
+
+// A kept buffer serves a request up to a quarter (and a huge page) smaller than itself: pages of
+// one book differ little, and a far larger buffer would hold memory the request never touches.
+bool keptBufferFits(size_t size, size_t bytes)
+{
+    return size >= bytes && size - bytes <= bytes / 4 + (size_t(2) << 20);
+}
+
+} // namespace
+
+ImageBufferPool::ImageBufferPool()
+{
+    BufferPoolState& s = bufferPoolState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.instances;
+}
+
+ImageBufferPool::~ImageBufferPool()
+{
+    BufferPoolState& s = bufferPoolState();
+    std::vector<KeptBuffer> released;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (--s.instances > 0)
+            return;
+        released.swap(s.buffers);
+        s.kept = 0;
+    }
+    unmapKept(released);
+}
+
+uint8_t* ImageBufferPool::take(size_t bytes, size_t* mappedBytes)
+{
+    BufferPoolState& s = bufferPoolState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto best = s.buffers.end();
+    for (auto it = s.buffers.begin(); it != s.buffers.end(); ++it)
+        if (keptBufferFits(it->size, bytes) && (best == s.buffers.end() || it->size < best->size))
+            best = it;
+    if (best == s.buffers.end())
+        return nullptr;
+    uint8_t* data = best->data;
+    *mappedBytes = best->size;
+    s.kept -= best->size;
+    s.buffers.erase(best);
+    return data;
+}
+
+bool ImageBufferPool::keep(uint8_t* buffer, size_t mappedBytes)
+{
+    BufferPoolState& s = bufferPoolState();
+    const size_t limit = capacity();
+    std::vector<KeptBuffer> released;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.instances == 0 || mappedBytes > limit)
+            return false;
+        try {
+            s.buffers.push_back({buffer, mappedBytes});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        s.kept += mappedBytes;
+        size_t drop = 0;
+        while (s.kept > limit) {
+            s.kept -= s.buffers[drop].size;
+            ++drop;
+        }
+        released.assign(s.buffers.begin(), s.buffers.begin() + std::ptrdiff_t(drop));
+        s.buffers.erase(s.buffers.begin(), s.buffers.begin() + std::ptrdiff_t(drop));
+    }
+    unmapKept(released);
+    return true;
+}
+
+bool ImageBufferPool::active()
+{
+    BufferPoolState& s = bufferPoolState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.instances > 0;
+}
+
+size_t ImageBufferPool::keptBytes()
+{
+    BufferPoolState& s = bufferPoolState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.kept;
+}
+
+size_t ImageBufferPool::capacity()
+{
+    // An eighth of the memory, at most 1 GB: a few pages' worth of buffers on every core.
+    static const size_t bytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        const size_t physical = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : size_t(0);
+        return std::min(size_t(1) << 30, std::max(physical / 8, size_t(64) << 20));
+    }();
+    return bytes;
+}
+
+} // namespace lumora::gfx
