@@ -82,7 +82,9 @@ QVariantMap pageDescription()
             {"Document_Name", "Page"}};
 }
 
-std::unique_ptr<KROPageObject> makePage()
+// The bench page's shadows (30 % of the box, 10 dots away) lie under their opaque boxes; at
+// 100 % they show beside them and are made and drawn.
+std::unique_ptr<KROPageObject> makePage(double shadowSize = 30)
 {
     auto page = std::make_unique<KROPageObject>(0, pageDescription(), nullptr, false);
     for (const Photo& photo : photos()) {
@@ -94,7 +96,7 @@ std::unique_ptr<KROPageObject> makePage()
         effect.toneColorBright = 10;
         effect.toneColorContrust = 10;
         effect.isEnableDropShadow = 1;
-        effect.dropShadowSize = 30;
+        effect.dropShadowSize = shadowSize;
         effect.dropShadowRange = 10;
         effect.dropShadowAlpha = 60;
         effect.dropShadowSpread = 5;
@@ -141,6 +143,21 @@ void BM_PageRenderJpeg_30cm_350dpi(benchmark::State& state)
     state.counters["peakRSS_kB"] = peakMemoryKB();
 }
 BENCHMARK(BM_PageRenderJpeg_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same page with shadows as large as their boxes, seen beside them.
+void BM_PageRenderJpeg_30cm_350dpi_ShadowsSeen(benchmark::State& state)
+{
+    std::unique_ptr<KROPageObject> page = makePage(100);
+    const QString path = benchFolder() + QStringLiteral("/page-shadows.jpg");
+    resetPeakMemory();
+    for (auto _ : state) {
+        if (!page->exportJpeg(path, true))
+            state.SkipWithError("page not written");
+        page->releaseWithoutMinimumInfo();
+    }
+    state.counters["peakRSS_kB"] = peakMemoryKB();
+}
+BENCHMARK(BM_PageRenderJpeg_30cm_350dpi_ShadowsSeen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The drawing alone, without the encoding.
 void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
