@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMORA_RESAMPLER_AVX2 1
+#endif
 
 namespace lumora::gfx {
 
@@ -133,6 +137,144 @@ AxisTaps axisTaps(int n, double logical, double p0, double len, bool mirror, int
     return a;
 }
 
+// One destination row's vertical pass: column[i] = sum over t of rows[t][i] * w[t] (each row
+// already offset to the first source column), taps in order from zero, so every path gives the
+// same floats bit for bit.
+void resamplerVerticalBase(Px4* column, const uint32_t* const* rows, const float* w, int taps, int span)
+{
+    for (int i = 0; i < span; ++i)
+        column[i] = Px4::zero();
+    for (int t = 0; t < taps; ++t) {
+        const Px4 wk = Px4::splat(w[t]);
+        const uint32_t* in = rows[t];
+        for (int i = 0; i < span; ++i)
+            column[i] = column[i] + Px4::load(in[i]) * wk;
+    }
+}
+
+// The horizontal pass of one row: sums[c] = sum over k of column[start[c] - sx0 + k] * w[c][k].
+void resamplerHorizontalBase(Px4* sums, const Px4* column, const AxisTaps& ax, int sx0)
+{
+    for (int c = 0; c < ax.count; ++c) {
+        const float* wx = ax.weightsOf(c);
+        const Px4* in = column + (ax.start[size_t(c)] - sx0);
+        Px4 sum = Px4::zero();
+        for (int k = 0; k < ax.taps; ++k)
+            sum = sum + in[k] * Px4::splat(wx[k]);
+        sums[c] = sum;
+    }
+}
+
+#if defined(LUMORA_RESAMPLER_AVX2) && defined(__SSE2__)
+// Two ARGB32 pixels as eight floats.
+__attribute__((target("avx2"), always_inline)) inline __m256 resamplerPx2(const uint32_t* p)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+// Two pixels per 256-bit lane pair. The accumulators stay in registers across all taps of a
+// block of eight pixels instead of going through memory once per tap. Multiply and add stay
+// separate (no FMA) so the rounding matches the SSE2 path exactly.
+__attribute__((target("avx2"))) void resamplerVerticalAvx2(Px4* column, const uint32_t* const* rows, const float* w,
+                                                           int taps, int span)
+{
+    float* out = reinterpret_cast<float*>(column);
+    int i = 0;
+    for (; i + 8 <= span; i += 8) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (int t = 0; t < taps; ++t) {
+            const __m256 wk = _mm256_broadcast_ss(w + t);
+            const uint32_t* in = rows[t] + i;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(resamplerPx2(in), wk));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(resamplerPx2(in + 2), wk));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(resamplerPx2(in + 4), wk));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(resamplerPx2(in + 6), wk));
+        }
+        _mm256_storeu_ps(out + 4 * i, a0);
+        _mm256_storeu_ps(out + 4 * i + 8, a1);
+        _mm256_storeu_ps(out + 4 * i + 16, a2);
+        _mm256_storeu_ps(out + 4 * i + 24, a3);
+    }
+    for (; i + 2 <= span; i += 2) {
+        __m256 a0 = _mm256_setzero_ps();
+        for (int t = 0; t < taps; ++t)
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(resamplerPx2(rows[t] + i), _mm256_broadcast_ss(w + t)));
+        _mm256_storeu_ps(out + 4 * i, a0);
+    }
+    if (i < span) {
+        __m128 a0 = _mm_setzero_ps();
+        for (int t = 0; t < taps; ++t) {
+            const __m128 p = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(rows[t][i]))));
+            a0 = _mm_add_ps(a0, _mm_mul_ps(p, _mm_broadcast_ss(w + t)));
+        }
+        _mm_storeu_ps(out + 4 * i, a0);
+    }
+}
+
+// Four destination pixels at a time, each in its own 128-bit half: four independent sums hide
+// the add latency that bounds a single pixel's chain of taps. Each pixel's taps are summed in
+// the same order as the SSE2 path.
+__attribute__((target("avx2"))) void resamplerHorizontalAvx2(Px4* sums, const Px4* column, const AxisTaps& ax, int sx0)
+{
+    const int taps = ax.taps;
+    const float* colF = reinterpret_cast<const float*>(column);
+    float* out = reinterpret_cast<float*>(sums);
+    int c = 0;
+    for (; c + 4 <= ax.count; c += 4) {
+        const float* i0 = colF + 4 * (ax.start[size_t(c)] - sx0);
+        const float* i1 = colF + 4 * (ax.start[size_t(c) + 1] - sx0);
+        const float* i2 = colF + 4 * (ax.start[size_t(c) + 2] - sx0);
+        const float* i3 = colF + 4 * (ax.start[size_t(c) + 3] - sx0);
+        const float* w0 = ax.weightsOf(c);
+        const float* w1 = w0 + taps;
+        const float* w2 = w1 + taps;
+        const float* w3 = w2 + taps;
+        __m256 s01 = _mm256_setzero_ps(), s23 = s01;
+        for (int k = 0; k < taps; ++k) {
+            const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i0 + 4 * k)), _mm_load_ps(i1 + 4 * k), 1);
+            const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i2 + 4 * k)), _mm_load_ps(i3 + 4 * k), 1);
+            const __m256 k01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w0 + k)), _mm_broadcast_ss(w1 + k), 1);
+            const __m256 k23 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w2 + k)), _mm_broadcast_ss(w3 + k), 1);
+            s01 = _mm256_add_ps(s01, _mm256_mul_ps(v01, k01));
+            s23 = _mm256_add_ps(s23, _mm256_mul_ps(v23, k23));
+        }
+        _mm256_storeu_ps(out + 4 * c, s01);
+        _mm256_storeu_ps(out + 4 * c + 8, s23);
+    }
+    for (; c < ax.count; ++c) {
+        const float* in = colF + 4 * (ax.start[size_t(c)] - sx0);
+        const float* wx = ax.weightsOf(c);
+        __m128 s = _mm_setzero_ps();
+        for (int k = 0; k < taps; ++k)
+            s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(in + 4 * k), _mm_broadcast_ss(wx + k)));
+        _mm_storeu_ps(out + 4 * c, s);
+    }
+}
+#endif
+
+using ResamplerVerticalFn = void (*)(Px4*, const uint32_t* const*, const float*, int, int);
+using ResamplerHorizontalFn = void (*)(Px4*, const Px4*, const AxisTaps&, int);
+
+struct ResamplerKernels {
+    ResamplerVerticalFn vertical = resamplerVerticalBase;
+    ResamplerHorizontalFn horizontal = resamplerHorizontalBase;
+};
+
+const ResamplerKernels& resamplerKernels()
+{
+    static const ResamplerKernels kernels = [] {
+        ResamplerKernels k;
+#if defined(LUMORA_RESAMPLER_AVX2) && defined(__SSE2__)
+        if (__builtin_cpu_supports("avx2")) {
+            k.vertical = resamplerVerticalAvx2;
+            k.horizontal = resamplerHorizontalAvx2;
+        }
+#endif
+        return k;
+    }();
+    return kernels;
+}
+
 // A 2 x 2 box average; an odd last column or row is doubled.
 std::unique_ptr<Image> halved(const Image& src)
 {
@@ -211,51 +353,49 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         const int span = sx1 - sx0;
         std::atomic<bool> failed{false};
         const int threads = int64_t(ax.count) * ay.count < kPoolPixels ? 1 : 0;
+        const ResamplerKernels& kernels = resamplerKernels();
         WorkerPool::shared().parallelFor(ay.count, 16, [&](int r0, int r1) {
-            Px4* column = static_cast<Px4*>(::operator new[](sizeof(Px4) * size_t(span), std::align_val_t(16), std::nothrow));
-            if (!column) {
+            // One block per band: the column row, the row's sums, its filtered pixels and the
+            // non-zero vertical taps (row pointers and weights).
+            const size_t sumsOffset = sizeof(Px4) * size_t(span);
+            const size_t filteredOffset = sumsOffset + sizeof(Px4) * size_t(ax.count);
+            const size_t rowsOffset = filteredOffset + (filter ? sizeof(uint32_t) * size_t(ax.count) : 0);
+            const size_t alignedRows = (rowsOffset + alignof(const uint32_t*) - 1) / alignof(const uint32_t*) * alignof(const uint32_t*);
+            const size_t weightsOffset = alignedRows + sizeof(const uint32_t*) * size_t(ay.taps);
+            const size_t bytes = weightsOffset + sizeof(float) * size_t(ay.taps);
+            auto* block = static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(32), std::nothrow));
+            if (!block) {
                 failed = true;
                 return;
             }
-            // With a filter, each row is resampled whole, filtered, then composited.
-            std::unique_ptr<uint32_t[]> filtered(filter ? new (std::nothrow) uint32_t[size_t(ax.count)] : nullptr);
-            if (filter && !filtered) {
-                ::operator delete[](column, std::align_val_t(16));
-                failed = true;
-                return;
-            }
+            Px4* column = reinterpret_cast<Px4*>(block);
+            Px4* sums = reinterpret_cast<Px4*>(block + sumsOffset);
+            uint32_t* filtered = filter ? reinterpret_cast<uint32_t*>(block + filteredOffset) : nullptr;
+            auto** rows = reinterpret_cast<const uint32_t**>(block + alignedRows);
+            float* weights = reinterpret_cast<float*>(block + weightsOffset);
             for (int r = r0; r < r1; ++r) {
-                // Vertical pass into one row of source columns.
+                // Vertical pass into one row of source columns; zero taps add nothing.
                 const float* wy = ay.weightsOf(r);
                 const int sy = ay.start[size_t(r)];
-                for (int i = 0; i < span; ++i)
-                    column[i] = Px4::zero();
+                int used = 0;
                 for (int k = 0; k < ay.taps; ++k) {
                     if (wy[k] == 0)
                         continue;
-                    const Px4 wk = Px4::splat(wy[k]);
-                    const auto* in = reinterpret_cast<const uint32_t*>(src->row(sy + k)) + sx0;
-                    for (int i = 0; i < span; ++i)
-                        column[i] = column[i] + Px4::load(in[i]) * wk;
+                    rows[used] = reinterpret_cast<const uint32_t*>(src->row(sy + k)) + sx0;
+                    weights[used++] = wy[k];
                 }
+                kernels.vertical(column, rows, weights, used, span);
                 // Horizontal pass and compositing.
+                kernels.horizontal(sums, column, ax, sx0);
                 const float rowCover = ay.coverage[size_t(r)] * a;
                 auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride));
-                auto horizontal = [&](int c) {
-                    const float* wx = ax.weightsOf(c);
-                    const Px4* in = column + (ax.start[size_t(c)] - sx0);
-                    Px4 sum = Px4::zero();
-                    for (int k = 0; k < ax.taps; ++k)
-                        sum = sum + in[k] * Px4::splat(wx[k]);
-                    return sum;
-                };
                 if (filter) {
                     for (int c = 0; c < ax.count; ++c)
-                        filtered[size_t(c)] = horizontal(c).store();
-                    (*filter)(filtered.get(), ax.count);
+                        filtered[size_t(c)] = sums[c].store();
+                    (*filter)(filtered, ax.count);
                 }
                 for (int c = 0; c < ax.count; ++c) {
-                    const Px4 sum = filter ? Px4::load(filtered[size_t(c)]) : horizontal(c);
+                    const Px4 sum = filter ? Px4::load(filtered[size_t(c)]) : sums[c];
                     const float m = rowCover * ax.coverage[size_t(c)];
                     uint32_t& d = out[ax.first + c];
                     if (composite != Composite::Over) {
@@ -274,7 +414,7 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                     }
                 }
             }
-            ::operator delete[](column, std::align_val_t(16));
+            ::operator delete[](block, std::align_val_t(32));
         }, threads);
         if (failed)
             return false;
