@@ -200,6 +200,42 @@ TEST(Resampler, BandedRenderEqualsOneBand)
     one->toQImage().save(lumora::testing::shotPath(QStringLiteral("banded-scene.png")));
 }
 
+// Every destination pixel is computed on its own, so a clip only a few pixels wide (the row
+// kernels' short tails: fewer columns than one vector block) gives the bytes the whole drawing
+// has there, at downscales (box steps and long filters), near 1:1 and upscales, mirrored or not.
+TEST(Resampler, NarrowClipsGiveTheWholeDrawingsPixels)
+{
+    auto picture = markerImage(517, 389);
+    const int tw = 260, th = 200;
+    struct Case {
+        double w, h;
+        bool mirrorX, mirrorY;
+    } cases[] = {{123.4, 97.1, false, false}, {250.3, 190, true, false}, {240, 180.5, false, true}, {600, 450, true, true},
+                 {60, 190, false, false}};
+    for (const Case& k : cases) {
+        const Resampler::Rect placement{2.5, 1.75, k.w, k.h};
+        auto whole = Image::create(tw, th);
+        ASSERT_TRUE(Resampler::draw(*picture, {whole->data(), tw, th, whole->stride()}, placement, k.mirrorX, k.mirrorY,
+                                    {{0, 0, double(tw), double(th)}}, 1.0));
+        for (int width = 1; width <= 11; ++width)
+            for (int x : {3, 37, 118}) {
+                auto part = Image::create(tw, th);
+                ASSERT_TRUE(Resampler::draw(*picture, {part->data(), tw, th, part->stride()}, placement, k.mirrorX,
+                                            k.mirrorY, {{double(x), 3, double(width), 150}}, 1.0));
+                bool same = true;
+                for (int y = 3; y < 153 && same; ++y)
+                    same = std::memcmp(part->row(y) + 4 * x, whole->row(y) + 4 * x, size_t(width) * 4) == 0;
+                EXPECT_TRUE(same) << k.w << " x " << k.h << ", columns " << x << " + " << width;
+            }
+        if (k.w == 123.4) {
+            // The red corner stays top left.
+            const uint32_t corner = whole->pixel(10, 8);
+            EXPECT_GT(int((corner >> 16) & 0xFF), 200);
+            EXPECT_LT(int(corner & 0xFF), 60);
+        }
+    }
+}
+
 // A per-pixel filter handed to the picture draw gives what drawing the filtered picture gives:
 // on the resampler's rows (straight or mirrored space), and through a filtered copy where the
 // resampler cannot draw (a turned space). The filter here swaps red and blue, so a filter left
