@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,32 +59,15 @@ double saveLoadSecondsSince(SaveLoadClock::time_point start)
     return std::chrono::duration<double>(SaveLoadClock::now() - start).count();
 }
 
-long saveLoadStatusKiB(const char* field)
-{
-    long value = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(field);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, n) == 0)
-                value = std::atol(line + n);
-        std::fclose(f);
-    }
-    return value;
-}
-
 // The peak resident set starts again from the present one, freed memory given back first.
 long saveLoadResetPeak()
 {
     ::malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return saveLoadStatusKiB("VmRSS:");
+    bench::resetPeakMemory();
+    return bench::processStatusKiB("VmRSS:");
 }
 
-double saveLoadPeakMB(long before) { return double(saveLoadStatusKiB("VmHWM:") - before) / 1024.0; }
+double saveLoadPeakMB(long before) { return double(bench::processStatusKiB("VmHWM:") - before) / 1024.0; }
 
 QString saveLoadFolder()
 {
