@@ -91,8 +91,20 @@ struct AxisTaps {
     std::vector<int> start;
     std::vector<float> weight; // count x taps
     std::vector<float> coverage;
+    // Destination pixels in groups of four, tap by tap: the four weights of tap k of group g at
+    // [(g * taps + k) * 4], so a group's weights for one tap come in one load. Whole groups only.
+    std::vector<float> grouped;
 
     const float* weightsOf(int i) const { return &weight[size_t(i) * size_t(taps)]; }
+    void groupWeights()
+    {
+        const int groups = count / 4;
+        grouped.resize(size_t(groups) * size_t(taps) * 4);
+        for (int g = 0; g < groups; ++g)
+            for (int k = 0; k < taps; ++k)
+                for (int j = 0; j < 4; ++j)
+                    grouped[(size_t(g) * size_t(taps) + size_t(k)) * 4 + size_t(j)] = weightsOf(4 * g + j)[k];
+    }
 };
 
 // Source length `n` pixels, of which `logical` count (a halved odd side keeps its exact size);
@@ -225,16 +237,15 @@ __attribute__((target("avx2"))) void resamplerHorizontalAvx2(Px4* sums, const Px
         const float* i1 = colF + 4 * (ax.start[size_t(c) + 1] - sx0);
         const float* i2 = colF + 4 * (ax.start[size_t(c) + 2] - sx0);
         const float* i3 = colF + 4 * (ax.start[size_t(c) + 3] - sx0);
-        const float* w0 = ax.weightsOf(c);
-        const float* w1 = w0 + taps;
-        const float* w2 = w1 + taps;
-        const float* w3 = w2 + taps;
+        // Tap k's four weights in both halves, then each half's pair spread over its pixels.
+        const float* wg = ax.grouped.data() + size_t(c) * size_t(taps);
+        const __m256i pick01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), pick23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
         __m256 s01 = _mm256_setzero_ps(), s23 = s01;
         for (int k = 0; k < taps; ++k) {
             const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i0 + 4 * k)), _mm_load_ps(i1 + 4 * k), 1);
             const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i2 + 4 * k)), _mm_load_ps(i3 + 4 * k), 1);
-            const __m256 k01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w0 + k)), _mm_broadcast_ss(w1 + k), 1);
-            const __m256 k23 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w2 + k)), _mm_broadcast_ss(w3 + k), 1);
+            const __m256 wk = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(wg + 4 * k));
+            const __m256 k01 = _mm256_permutevar_ps(wk, pick01), k23 = _mm256_permutevar_ps(wk, pick23);
             s01 = _mm256_add_ps(s01, _mm256_mul_ps(v01, k01));
             s23 = _mm256_add_ps(s23, _mm256_mul_ps(v23, k23));
         }
@@ -340,6 +351,8 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         AxisTaps ax, ay;
         try {
             ax = axisTaps(src->width(), lw, placement.x, placement.w, mirrorX, dx0, dx1, vx0, vx1);
+            if (resamplerKernels().horizontal != resamplerHorizontalBase)
+                ax.groupWeights();
             ay = axisTaps(src->height(), lh, placement.y, placement.h, mirrorY, dy0, dy1, vy0, vy1);
         } catch (const std::bad_alloc&) {
             return false;
