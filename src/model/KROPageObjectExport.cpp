@@ -127,7 +127,10 @@ bool KROPageObject::exportJpegForPdfWithSize(const QString& path, bool forPdf, g
         renderExportBitmap(forPdf, size, rect, threadStateFlag, maxPIValue, isFinishArea);
     if (!bitmap)
         return false;
-    return KROPageJpegWriter::write(*bitmap, path, _dpi, exportColorSpaceName(_isBookColorSpaceFallback));
+    // A page for a PDF is a file of the run's private folder; exports are the user's files.
+    const QString colorSpace = exportColorSpaceName(_isBookColorSpaceFallback);
+    return forPdf ? KROPageJpegWriter::writeRunFile(*bitmap, path, _dpi, colorSpace)
+                  : KROPageJpegWriter::write(*bitmap, path, _dpi, colorSpace);
 }
 
 bool KROPageObject::exportTextBitmaps(const QString& prefix, QVariantList* fileInfo)

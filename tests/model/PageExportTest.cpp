@@ -200,6 +200,26 @@ TEST_F(PageExportTest, AFailedWriteIsReported)
 {
     usePage(300, 200, 300);
     EXPECT_FALSE(page->exportJpeg(dir.file("no-such-folder/page.jpg"), true));
+    EXPECT_FALSE(page->exportJpeg(dir.file("no-such-folder/page.jpg"), false));
+}
+
+// The page file for the PDF is written in place: a longer file left at its path by an earlier
+// run is cut to the new page, which ends where the JPEG does.
+TEST_F(PageExportTest, APageFileForThePdfReplacesALongerFileWhole)
+{
+    usePage(300, 200, 300);
+    const QString path = dir.file("page.jpg");
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4 << 20, 'x'));
+    }
+    ASSERT_TRUE(page->exportJpeg(path, true));
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_LT(bytes.size(), 4 << 20);
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("FFD8")));
+    EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("FFD9")));
+    EXPECT_EQ(propertiesOf(path).width, 300);
 }
 
 TEST_F(PageExportTest, WholeBooksExportInParallelWithOneResultPerPage)
