@@ -11,11 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMemory.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 using namespace lumora;
 
@@ -37,28 +37,6 @@ const QString& picturePath()
     return path;
 }
 
-long statusKiB(const char* field)
-{
-    long value = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(field);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, n) == 0)
-                value = std::atol(line + n);
-        std::fclose(f);
-    }
-    return value;
-}
-
-void resetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 void BM_BoxExport24MP_30cm_350dpi(benchmark::State& state)
 {
     const double ratio = 350.0 / 25400.0; // device pixels per micrometre
@@ -70,14 +48,14 @@ void BM_BoxExport24MP_30cm_350dpi(benchmark::State& state)
     const int side = int(300000 * ratio) + 1;
     double peak = 0;
     for (auto _ : state) {
-        resetPeak();
-        const long before = statusKiB("VmRSS:");
+        bench::resetPeakMemory();
+        const long before = bench::processStatusKiB("VmRSS:");
         auto ctx = gfx::Context::createBitmap(side, side);
         ctx->concatYFlip();
         const bool ok = box.drawObject(*ctx, {0, 0, 300000 * ratio, 300000 * ratio}, {0, 0, double(side), double(side)},
                                        ratio, 1, 350, false);
         benchmark::DoNotOptimize(ok);
-        peak = std::max(peak, double(statusKiB("VmHWM:") - before) / 1024.0);
+        peak = std::max(peak, double(bench::processStatusKiB("VmHWM:") - before) / 1024.0);
     }
     state.counters["peak_MB"] = peak;
     state.counters["picture_MB"] = 6000.0 * 4000 * 4 / 1048576;

@@ -6,39 +6,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMemory.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 
 using namespace lumora;
 
 namespace {
 
-long statusKB(const char* field)
-{
-    long value = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(field);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, n) == 0)
-                value = std::atol(line + n);
-        std::fclose(f);
-    }
-    return value;
-}
-
 // Peak resident growth of fn in MB (the high-water mark is reset first).
 double peakGrowthMB(const std::function<void()>& fn)
 {
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    const long before = statusKB("VmRSS:");
+    bench::resetPeakMemory();
+    const long before = bench::processStatusKiB("VmRSS:");
     fn();
-    return double(statusKB("VmHWM:") - before) / 1024.0;
+    return double(bench::processStatusKiB("VmHWM:") - before) / 1024.0;
 }
 
 void decodeBench(benchmark::State& state, const QByteArray& bytes)

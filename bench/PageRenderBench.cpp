@@ -19,10 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMemory.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 using namespace lumora;
 
@@ -82,7 +82,9 @@ QVariantMap pageDescription()
             {"Document_Name", "Page"}};
 }
 
-std::unique_ptr<KROPageObject> makePage()
+// The bench page's shadows (30 % of the box, 10 dots away) lie under their opaque boxes; at
+// 100 % they show beside them and are made and drawn.
+std::unique_ptr<KROPageObject> makePage(double shadowSize = 30)
 {
     auto page = std::make_unique<KROPageObject>(0, pageDescription(), nullptr, false);
     for (const Photo& photo : photos()) {
@@ -94,7 +96,7 @@ std::unique_ptr<KROPageObject> makePage()
         effect.toneColorBright = 10;
         effect.toneColorContrust = 10;
         effect.isEnableDropShadow = 1;
-        effect.dropShadowSize = 30;
+        effect.dropShadowSize = shadowSize;
         effect.dropShadowRange = 10;
         effect.dropShadowAlpha = 60;
         effect.dropShadowSpread = 5;
@@ -112,41 +114,41 @@ std::unique_ptr<KROPageObject> makePage()
     return page;
 }
 
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryKB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6));
-    return 0;
-}
-
 void BM_PageRenderJpeg_30cm_350dpi(benchmark::State& state)
 {
     std::unique_ptr<KROPageObject> page = makePage();
     const QString path = benchFolder() + QStringLiteral("/page.jpg");
-    resetPeakMemory();
+    bench::resetPeakMemory();
     for (auto _ : state) {
         const bool ok = page->exportJpeg(path, true);
         if (!ok)
             state.SkipWithError("page not written");
         page->releaseWithoutMinimumInfo(); // every page of a book comes to its pictures afresh
     }
-    state.counters["peakRSS_kB"] = peakMemoryKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
 }
 BENCHMARK(BM_PageRenderJpeg_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same page with shadows as large as their boxes, seen beside them.
+void BM_PageRenderJpeg_30cm_350dpi_ShadowsSeen(benchmark::State& state)
+{
+    std::unique_ptr<KROPageObject> page = makePage(100);
+    const QString path = benchFolder() + QStringLiteral("/page-shadows.jpg");
+    bench::resetPeakMemory();
+    for (auto _ : state) {
+        if (!page->exportJpeg(path, true))
+            state.SkipWithError("page not written");
+        page->releaseWithoutMinimumInfo();
+    }
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
+}
+BENCHMARK(BM_PageRenderJpeg_30cm_350dpi_ShadowsSeen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The drawing alone, without the encoding.
 void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
 {
     std::unique_ptr<KROPageObject> page = makePage();
-    resetPeakMemory();
+    bench::resetPeakMemory();
     for (auto _ : state) {
         auto bitmap = page->renderExportBitmap(true, {kSide, kSide}, gfx::Rect(0, 0, kSide, kSide), nullptr, 0, false);
         if (!bitmap)
@@ -154,7 +156,7 @@ void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
         benchmark::DoNotOptimize(bitmap);
         page->releaseWithoutMinimumInfo();
     }
-    state.counters["peakRSS_kB"] = peakMemoryKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
 }
 BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -163,7 +165,7 @@ BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterati
 void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
 {
     auto page = gfx::Image::create(kSide, kSide);
-    resetPeakMemory();
+    bench::resetPeakMemory();
     for (auto _ : state) {
         for (const Photo& photo : photos()) {
             const double pixelsPerMicrometre = kDpi / 25400;
@@ -179,7 +181,7 @@ void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
         const QByteArray jpeg = KROPageJpegWriter::encode(*page, kDpi, QStringLiteral("sRGB"));
         benchmark::DoNotOptimize(jpeg);
     }
-    state.counters["peakRSS_kB"] = peakMemoryKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
 }
 BENCHMARK(BM_CodecFloor_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -192,7 +194,7 @@ void exportBook(benchmark::State& state, int threads)
         jobs.push_back({pages.back().get(), benchFolder() + QStringLiteral("/book%1.jpg").arg(i)});
     }
     std::atomic<int32_t> flag{0};
-    resetPeakMemory();
+    bench::resetPeakMemory();
     for (auto _ : state) {
         const std::vector<bool> written =
             KROPageExportQueue::exportPages(jobs, KROPageExportQueue::Kind::PrintPage, &flag, 0, threads);
@@ -202,7 +204,7 @@ void exportBook(benchmark::State& state, int threads)
             page->releaseWithoutMinimumInfo();
     }
     state.counters["pages_per_s"] = benchmark::Counter(kBookPages, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peakRSS_kB"] = peakMemoryKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
 }
 
 void BM_Book8Pages_OneThread(benchmark::State& state) { exportBook(state, 1); }

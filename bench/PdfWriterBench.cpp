@@ -2,12 +2,14 @@
 // copy of the same bytes into one file in the same run: the copy is the floor, "ratio" is the
 // writer's time over it. The writer's result reaches its destination durably (synced and
 // renamed), so the floor syncs too ("copy_nosync_ms" shows the copy without it). "md5_ms" is
-// the digest alone over the same bytes, the order PDF's own floor. "peakRSS_kB"
+// the digest alone over the same bytes, the order PDF's own floor; "floor_ratio" is the PDF's
+// time over the larger of the two floors (for the confirmation PDF, the copy). "peakRSS_kB"
 // after 10 and after 40 pages shows whether memory grows with the page count. The order PDF
 // ("orderForm" 1) carries the MD5 of the whole file, computed on a thread beside the writes; the
 // confirmation PDF carries none. "writer_cpu_ms" / "digest_cpu_ms" split the PDF's processor
-// time between the writing thread and the rest (the digest): on a machine with a free core the
-// order PDF takes about the larger of the two, on a crowded one nearer their sum.
+// time between the writing thread and the rest (the digest, and the flushes of the growing
+// file): on a machine with a free core the order PDF takes about the larger of the two, on a
+// crowded one nearer their sum.
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
 #include "platform/BuildPaths.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -195,6 +198,8 @@ void BM_PdfWriter17MPPages(benchmark::State& state)
     state.counters["writer_cpu_ms"] = writerCpu / n;
     state.counters["digest_cpu_ms"] = otherCpu / n;
     state.counters["ratio"] = copy > 0 ? written / copy : 0;
+    const double floor = orderForm ? std::max(copy, digest) : copy;
+    state.counters["floor_ratio"] = floor > 0 ? written / floor : 0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakRSS_kB"] = double(usage.ru_maxrss);

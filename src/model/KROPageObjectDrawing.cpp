@@ -8,6 +8,7 @@
 #include "objects/KROObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
@@ -148,9 +149,25 @@ bool KROPageObject::drawPageView(gfx::Context& ctx, const gfx::Rect& rect, bool 
     const bool previewForm = _isPreview || _isPreviewThumbnail;
     const bool exportForm = _isPreview || _isExport;
     bool allDrawn = true;
+    // Output reads the pictures of a few objects at a time on the worker pool before drawing
+    // them in order; a few, so a page of many pictures does not hold them all at once.
+    const qsizetype readAhead = exportForm ? std::min(4, WorkerPool::shared().concurrency()) : 1;
     for (qsizetype i = 0; i < count; ++i) {
         KROObject* object = objects[size_t(i)];
         const gfx::Rect viewRect = objectViewRect(object->getRect(), origin, ratio, _viewPaperRect.origin);
+        if (readAhead > 1 && i % readAhead == 0 && i + 1 < count) {
+            const qsizetype end = std::min(count, i + readAhead);
+            for (qsizetype j = i; j < end; ++j)
+                objects[size_t(j)]->drawSelect(_isThumbnail, previewForm, _isPreviewSmallThumbnail, exportForm,
+                                               draggingObj);
+            WorkerPool::shared().parallelFor(int(end - i), 1, [&](int b0, int b1) {
+                for (int b = b0; b < b1; ++b) {
+                    KROObject* ahead = objects[size_t(i + b)];
+                    ahead->prepareOutputDrawing(
+                        objectViewRect(ahead->getRect(), origin, ratio, _viewPaperRect.origin), ratio, scale, _dpi);
+                }
+            });
+        }
         object->drawSelect(_isThumbnail, previewForm, _isPreviewSmallThumbnail, exportForm, draggingObj);
         KROGroupObject* group = groupObject(object);
         if (trimmingArea && object->objectType() == kObjectTypeBox && object->isSelected()) {

@@ -70,7 +70,7 @@ void parallelRanges(int64_t count, int64_t work, Body body)
 
 // One feathering pass on an alpha plane, with exactly the sums, counts and integer divisions of
 // KROUtilsImage::filterFeatheringAlpha, but separable with running sums and spread over all cores.
-bool featherPlane(std::vector<uint8_t>& plane, std::vector<uint8_t>& scratch, int64_t W, int64_t H, int64_t n)
+bool featherPlane(uint8_t* plane, uint8_t* scratch, int64_t W, int64_t H, int64_t n)
 {
     if (n < 1)
         return true;
@@ -80,8 +80,8 @@ bool featherPlane(std::vector<uint8_t>& plane, std::vector<uint8_t>& scratch, in
     parallelRanges(H, W * H, [&](int64_t y0, int64_t y1) {
         std::vector<int64_t> prefix(size_t(W + 1));
         for (int64_t y = y0; y < y1; ++y) {
-            const uint8_t* in = plane.data() + y * W;
-            uint8_t* out = scratch.data() + y * W;
+            const uint8_t* in = plane + y * W;
+            uint8_t* out = scratch + y * W;
             prefix[0] = 0;
             for (int64_t x = 0; x < W; ++x)
                 prefix[size_t(x + 1)] = prefix[size_t(x)] + in[x];
@@ -105,15 +105,15 @@ bool featherPlane(std::vector<uint8_t>& plane, std::vector<uint8_t>& scratch, in
         const auto add = [&](int64_t row, int sign) {
             if (row < 0 || row >= H)
                 return;
-            const uint8_t* r = scratch.data() + row * W + x0;
+            const uint8_t* r = scratch + row * W + x0;
             for (int64_t i = 0; i < cols; ++i)
                 sums[size_t(i)] += sign * int64_t(r[i]);
         };
         for (int64_t row = -e; row <= n - e; ++row)
             add(row, 1);
         for (int64_t y = 0; y < H; ++y) {
-            const uint8_t* centre = scratch.data() + y * W + x0;
-            uint8_t* out = plane.data() + y * W + x0;
+            const uint8_t* centre = scratch + y * W + x0;
+            uint8_t* out = plane + y * W + x0;
             for (int64_t i = 0; i < cols; ++i)
                 out[i] = uint8_t((sums[size_t(i)] - centre[i]) / n);
             add(y - e, -1);
@@ -342,14 +342,12 @@ std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t ste
     if (outW > INT32_MAX || outH > INT32_MAX || uint64_t(outW) * uint64_t(outH) > uint64_t(SIZE_MAX / 8))
         return nullptr;
     const size_t total = size_t(outW) * size_t(outH);
-    std::vector<uint8_t> plane, scratch;
-    try {
-        plane.assign(total, 0);
-        if (blur)
-            scratch.assign(total, 0);
-    } catch (const std::bad_alloc&) {
+    // Every byte of both planes is written before it is read (the blur's border is cleared
+    // below): no zero-filled allocation.
+    std::unique_ptr<uint8_t[]> plane(new (std::nothrow) uint8_t[total]);
+    std::unique_ptr<uint8_t[]> scratch(blur ? new (std::nothrow) uint8_t[total] : nullptr);
+    if (!plane || (blur && !scratch))
         return nullptr;
-    }
 
     // Alpha times t, through a table of the 256 possible results.
     uint8_t scaled[256];
@@ -359,19 +357,27 @@ std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t ste
         parallelRanges(H, int64_t(total), [&](int64_t y0, int64_t y1) {
             for (int64_t y = y0; y < y1; ++y) {
                 const uint8_t* in = alpha + size_t(y) * rowStride;
-                uint8_t* out = plane.data() + size_t(y) * size_t(W);
+                uint8_t* out = plane.get() + size_t(y) * size_t(W);
                 for (int64_t x = 0; x < W; ++x)
                     out[x] = scaled[in[size_t(x) * step]];
             }
         });
     } else {
         const int64_t rw = W / N, rh = H / N;
-        parallelRanges(rh, rw * rh, [&](int64_t i0, int64_t i1) {
-            for (int64_t i = i0; i < i1; ++i) {
+        parallelRanges(outH, int64_t(total), [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                uint8_t* row = plane.get() + size_t(y) * size_t(outW);
+                const int64_t i = y - B;
+                if (i < 0 || i >= rh) {
+                    std::memset(row, 0, size_t(outW));
+                    continue;
+                }
                 const uint8_t* in = alpha + size_t(i * N) * rowStride;
-                uint8_t* out = plane.data() + size_t(i + B) * size_t(outW) + size_t(B);
+                std::memset(row, 0, size_t(B));
+                uint8_t* out = row + size_t(B);
                 for (int64_t j = 0; j < rw; ++j)
                     out[j] = scaled[in[size_t(j * N) * step]];
+                std::memset(out + rw, 0, size_t(outW - B - rw));
             }
         });
         const float step = std::round(std::isfinite(f) ? float(f * 20.0) : 0.0f);
@@ -381,20 +387,20 @@ std::unique_ptr<gfx::Image> dropshadowFromAlpha(const uint8_t* alpha, size_t ste
             passes /= 2;
         const int64_t Q = (B * N) % P;
         for (int64_t k = 0; k < passes + (Q != 0 ? 1 : 0); ++k)
-            if (!featherPlane(plane, scratch, outW, outH, k < passes ? P : Q))
+            if (!featherPlane(plane.get(), scratch.get(), outW, outH, k < passes ? P : Q))
                 return nullptr;
     }
 
     // Colour 0 throughout, so premultiplied and straight alpha are the same bytes: the pixels are
     // written straight into the image.
     std::unique_ptr<gfx::Image> image =
-        gfx::Image::create(int(outW), int(outH), gfx::Image::Format::ARGB32, gfx::ColorSpace::sRGB());
+        gfx::Image::createUninitialized(int(outW), int(outH), gfx::Image::Format::ARGB32, gfx::ColorSpace::sRGB());
     if (!image)
         return nullptr;
     parallelRanges(outH, int64_t(total), [&](int64_t y0, int64_t y1) {
         for (int64_t y = y0; y < y1; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(image->row(int(y)));
-            const uint8_t* a = plane.data() + size_t(y) * size_t(outW);
+            const uint8_t* a = plane.get() + size_t(y) * size_t(outW);
             for (int64_t x = 0; x < outW; ++x)
                 row[x] = uint32_t(a[x]) << 24;
         }

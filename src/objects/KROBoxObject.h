@@ -172,6 +172,8 @@ public:
     // False when a part could not be produced (a missing picture, a bitmap or image not made).
     bool drawObject(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect, double displayRatio,
                     double scaleRatio, double paperDPI, bool isInGroup) override;
+    void prepareOutputDrawing(const gfx::Rect& rect, double displayRatio, double scaleRatio,
+                              double paperDPI) override;
     // The whole picture dimmed around the box, for the page's trimming view.
     bool drawObjectInTrimmingArea(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect,
                                   double displayRatio, double scaleRatio, double paperDPI, double opacity);
@@ -194,6 +196,10 @@ private:
     gfx::Rect imageRectInBox(const gfx::Rect& boxRect) const;
     struct DrawSources;
     bool drawSourcesForPurpose(DrawSources& out, double neededPixels);
+    // The picture's rectangle in the bitmap of `layout`.
+    gfx::Rect bitmapPictureRect(const PictureObjectDrawing::Layout& layout, double displayRatio) const;
+    // Whether output leaves the box out (an automatically placed box outside test mode).
+    bool eliminatedFromOutput() const;
     void drawPlaceholder(gfx::Context& context, const gfx::Rect& rect, bool failed);
 
     int64_t _offsetRotateDegree = 0;

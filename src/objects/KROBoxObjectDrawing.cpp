@@ -46,7 +46,7 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
 
     if (_isExportDraw) {
         // The picture is decoded once, at the scale the output needs.
-        std::shared_ptr<const gfx::Image> full = outputPicture(neededPixels);
+        std::shared_ptr<const gfx::Image> full = takeOutputPicture(neededPixels);
         if (!full)
             return false;
         // A tone chain of single pixels runs on the picture's rows as they are resampled: at the
@@ -138,15 +138,45 @@ void KROBoxObject::drawPlaceholder(gfx::Context& ctx, const gfx::Rect& R, bool f
         PictureObjectDrawing::strokeObjectRect(ctx, *this, R, 1.0 / 3, 1.0 / 3, 1.0 / 3, false);
 }
 
+bool KROBoxObject::eliminatedFromOutput() const
+{
+    if (!(_isAutoEliminate && (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)))
+        return false;
+    AppServices* services = AppServices::instance();
+    return !(services && services->isTestMode());
+}
+
+gfx::Rect KROBoxObject::bitmapPictureRect(const PictureObjectDrawing::Layout& layout, double d) const
+{
+    const double scale = d * layout.reduction;
+    const double k = double(layout.keyLineMargin);
+    const gfx::Rect ir = getImageRect(true);
+    return {ir.minX() * scale + k, ir.minY() * scale + k, ir.width() * scale, ir.height() * scale};
+}
+
+void KROBoxObject::prepareOutputDrawing(const gfx::Rect& R, double d, double s, double dpi)
+{
+    // Only what drawObject would decode for output: a picture stored in the file is written out
+    // first there, so it is left to the drawing.
+    if (!_isExportDraw || eliminatedFromOutput() || !hasImage() || _isEncodingBase64 || R.isEmpty())
+        return;
+    // At full size the layout does not depend on the shadow's visibility.
+    const PictureObjectDrawing::Layout layout = PictureObjectDrawing::layout(*this, R, d, s, dpi, true, false);
+    const gfx::Rect P = bitmapPictureRect(layout, d);
+    prepareOutputPicture(std::ceil(std::max(P.width(), P.height())));
+}
+
 bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d, double s,
                               double dpi, bool isInGroup)
 {
     const bool fullSize = _isExportDraw || _isPreviewDraw;
-    if (_isAutoEliminate && (_isExportDraw || _isPreviewDraw || _isPreviewSmallThumbnailDraw)) {
-        AppServices* services = AppServices::instance();
-        if (!(services && services->isTestMode()))
-            return true;
-    }
+    // A picture decoded ahead is this drawing's or nobody's.
+    struct DropPrepared {
+        std::shared_ptr<const gfx::Image>& picture;
+        ~DropPrepared() { picture.reset(); }
+    } dropPrepared{_preparedOutputPicture};
+    if (eliminatedFromOutput())
+        return true;
     bool bodyVisible = false, shadowVisible = false;
     if (beginDrawing(ctx, R, dirtyRect, d, s, dpi, isInGroup, &bodyVisible, &shadowVisible))
         return true;
@@ -160,10 +190,7 @@ bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::
 
     const PictureObjectDrawing::Layout layout =
         PictureObjectDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible);
-    const double scale = d * layout.reduction;
-    const double k = double(layout.keyLineMargin);
-    const gfx::Rect ir = getImageRect(true);
-    const gfx::Rect P(ir.minX() * scale + k, ir.minY() * scale + k, ir.width() * scale, ir.height() * scale);
+    const gfx::Rect P = bitmapPictureRect(layout, d);
 
     DrawSources sources;
     if (!drawSourcesForPurpose(sources, std::ceil(std::max(P.width(), P.height())))) {

@@ -44,6 +44,13 @@ public:
     // Tracker number under the point (view units), 0 for the body, -1 for nothing.
     virtual long hitTest(gfx::Point point) = 0;
     virtual void setSelected(bool selected) = 0;
+    // Output drawing that begins with slow reading (pictures decoded at the size drawn) does
+    // that reading here, for the next drawObject with the same arguments: a page calls it on
+    // several objects at once on the worker pool, then draws them one after another.
+    virtual void prepareOutputDrawing(const gfx::Rect& /*rect*/, double /*displayRatio*/, double /*scaleRatio*/,
+                                      double /*paperDPI*/)
+    {
+    }
     // Drawing-mode flags for the next draw.
     virtual void drawSelect(bool thumbnail, bool preview, bool previewSmallThumbnail, bool exportDraw,
                             bool draggingObj) = 0;

@@ -231,6 +231,7 @@ bool PictureObject::reloadTrimmingPreview()
 void PictureObject::releaseWithoutMinimumInfo()
 {
     _originalPreviewImage.reset();
+    _preparedOutputPicture.reset();
     if (_drawPreviewImage) {
         _drawPreviewImage.reset();
         removeObservedPath(_imageFilePath);
@@ -410,6 +411,22 @@ std::shared_ptr<const gfx::Image> PictureObject::outputPicture(double neededPixe
     return std::shared_ptr<const gfx::Image>(KROUtilsImage::newOutputImage(_imageFilePath, needed, _bookColorSpace));
 }
 
+void PictureObject::prepareOutputPicture(double neededPixels)
+{
+    _preparedOutputPicture = outputPicture(neededPixels);
+    _preparedOutputPath = _imageFilePath;
+    _preparedOutputPixels = neededPixels;
+}
+
+std::shared_ptr<const gfx::Image> PictureObject::takeOutputPicture(double neededPixels)
+{
+    std::shared_ptr<const gfx::Image> prepared = std::move(_preparedOutputPicture);
+    _preparedOutputPicture.reset();
+    if (prepared && _preparedOutputPath == _imageFilePath && _preparedOutputPixels == neededPixels)
+        return prepared;
+    return outputPicture(neededPixels);
+}
+
 std::shared_ptr<gfx::Image> PictureObject::thumbnailPicture() const
 {
     KROAlbumServices* store = album();
@@ -434,6 +451,18 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
         PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
         return true;
     }
+    const std::optional<gfx::Rect> opaque = PictureObjectDrawing::opaqueBitmapPart(
+        ctx, *this, layout, pictureRect, quarterTurn, sources, shadowVisible);
+    if (opaque && bodyVisible) {
+        // A shadow the opaque body hides whole leaves the picture alone: drawn straight in.
+        const std::optional<gfx::Rect> cover =
+            PictureObjectDrawing::bodyCover(*this, layout.width, layout.height, *opaque, R, d, s, dpi);
+        if (cover && PictureObjectDrawing::hidesShadow(ctx, *this, *cover, R, d, s, dpi)) {
+            ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
+            PictureObjectDrawing::drawDirect(ctx, *this, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
+            return true;
+        }
+    }
     const bool documentView = isDrawDocumentView();
     // The page view copies the object as last drawn at this size and zoom, wherever it moved.
     if (documentView) {
@@ -450,7 +479,8 @@ bool PictureObject::drawComposedPicture(gfx::Context& ctx, const PictureObjectDr
         return false;
     const bool ok = PictureObjectDrawing::drawComposed(ctx, *this, *bitmap, R, d, s, dpi, bodyVisible, shadowVisible,
                                                        documentView ? &_cachedDrawImage : nullptr,
-                                                       documentView ? &_cachedDropShadowImage : nullptr);
+                                                       documentView ? &_cachedDropShadowImage : nullptr,
+                                                       opaque ? &*opaque : nullptr);
     if (documentView)
         _isRedrawDisplay = false;
     return ok;

@@ -167,6 +167,10 @@ protected:
                       bool* shadowVisible);
     // The picture decoded for output at the pixels it needs (never above its own size), unfiltered.
     std::shared_ptr<const gfx::Image> outputPicture(double neededPixels) const;
+    // Decodes the output picture ahead (see prepareOutputDrawing); takeOutputPicture hands it
+    // over when the file and size still match, else decodes as outputPicture does.
+    void prepareOutputPicture(double neededPixels);
+    std::shared_ptr<const gfx::Image> takeOutputPicture(double neededPixels);
     // The unfiltered thumbnail picture, shared through the album.
     std::shared_ptr<gfx::Image> thumbnailPicture() const;
     // Composes the sources into the bitmap and draws it with its shadow; the page view keeps the
@@ -213,6 +217,10 @@ protected:
     double _startDraggZoomingRatio = 1.0;
     QVariantMap previousInsideInfo;
     bool _isTemplateImage = false;
+    // The output picture decoded ahead, with the file and size it was decoded for.
+    std::shared_ptr<const gfx::Image> _preparedOutputPicture;
+    QString _preparedOutputPath;
+    double _preparedOutputPixels = 0;
     std::shared_ptr<gfx::Image> _cachedDrawImage;
     std::shared_ptr<gfx::Image> _cachedDropShadowImage;
 };

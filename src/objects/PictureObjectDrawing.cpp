@@ -7,10 +7,15 @@
 #include "objects/EffectImageMethod.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Image.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace lumora {
 
@@ -249,6 +254,54 @@ void PictureObjectDrawing::drawDirect(gfx::Context& view, const KROBaseObject& o
     view.restoreGState();
 }
 
+namespace {
+// Whether every pixel of the picture is opaque; stops at the first that is not.
+bool pictureIsOpaque(const gfx::Image& picture)
+{
+    if (picture.format() != gfx::Image::Format::ARGB32 || !picture.data())
+        return false;
+    cairo_surface_flush(picture.surface());
+    std::atomic<bool> translucent{false};
+    const int w = picture.width();
+    WorkerPool::shared().parallelFor(picture.height(), 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(picture.row(y));
+            uint32_t all = 0xFF000000u;
+            for (int x = 0; x < w; ++x)
+                all &= row[x];
+            if ((all >> 24) != 0xFF)
+                translucent = true;
+        }
+    });
+    return !translucent;
+}
+} // namespace
+
+std::optional<gfx::Rect> PictureObjectDrawing::opaqueBitmapPart(const gfx::Context& view, const KROBaseObject& object,
+                                                              const Layout& l, const gfx::Rect& P, double quarterTurn,
+                                                              const Sources& src, bool shadowVisible)
+{
+    const ImageEffect* e = object.imageEffect();
+    if (!object.isExportDraw() || !shadowVisible || !e || !src.picture || src.sloppy || src.sloppyMask ||
+        src.stencil || e->isEnableKeyLine != 0 || e->isEnableOverlay != 0 || e->isEnableInvisible != 0)
+        return std::nullopt;
+    if (view.alpha() < 1 || view.blendMode() != gfx::BlendMode::Normal || l.width <= 0 || l.height <= 0)
+        return std::nullopt;
+    // Upright or upside down, the picture's rectangle stays where it is.
+    if (std::fmod(quarterTurn, 180.0) != 0)
+        return std::nullopt;
+    // The whole pixels the picture covers; the box's last column and row may be partly covered.
+    const double x0 = std::ceil(std::max(P.minX(), 0.0)), y0 = std::ceil(std::max(P.minY(), 0.0));
+    const double x1 = std::floor(std::min(P.maxX(), double(l.width)));
+    const double y1 = std::floor(std::min(P.maxY(), double(l.height)));
+    if (!(x1 > x0) || !(y1 > y0))
+        return std::nullopt;
+    // The tone filters change colour, never alpha: an opaque picture draws opaque.
+    if (!pictureIsOpaque(*src.picture))
+        return std::nullopt;
+    return gfx::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect,
                                       double degree)
 {
@@ -260,10 +313,40 @@ void PictureObjectDrawing::drawTurned(gfx::Context& ctx, const gfx::Image& image
     ctx.restoreGState();
 }
 
+std::optional<gfx::Rect> PictureObjectDrawing::bodyCover(const KROBaseObject& object, int bitmapWidth,
+                                                       int bitmapHeight, const gfx::Rect& opaquePart,
+                                                       const gfx::Rect& R, double d, double s, double dpi)
+{
+    const gfx::AffineTransform& turn = object.tATS();
+    if (object.rotateDegree() != 0 || turn.b != 0 || turn.c != 0 || bitmapWidth <= 0 || bitmapHeight <= 0)
+        return std::nullopt;
+    const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
+    const gfx::Point t = object.pntTranslate();
+    const double sx = O.width() / bitmapWidth, sy = O.height() / bitmapHeight;
+    constexpr double kFilterMargin = 3;
+    double x0 = O.minX() - t.x + opaquePart.minX() * sx + kFilterMargin;
+    double y0 = O.minY() - t.y + opaquePart.minY() * sy + kFilterMargin;
+    double x1 = O.minX() - t.x + opaquePart.maxX() * sx - kFilterMargin;
+    double y1 = O.minY() - t.y + opaquePart.maxY() * sy - kFilterMargin;
+    if (!(x1 > x0) || !(y1 > y0))
+        return std::nullopt;
+    turn.apply(x0, y0);
+    turn.apply(x1, y1);
+    return gfx::Rect(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+}
+
+bool PictureObjectDrawing::hidesShadow(const gfx::Context& view, const KROBaseObject& object, const gfx::Rect& cover,
+                                       const gfx::Rect& R, double d, double s, double dpi)
+{
+    const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
+    return view.isHiddenBehind(S.minX(), S.minY(), S.width(), S.height(), cover.minX(), cover.minY(), cover.width(),
+                               cover.height());
+}
+
 bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                                         const gfx::Rect& R, double d, double s, double dpi, bool bodyVisible,
                                         bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
-                                        std::shared_ptr<gfx::Image>* keepShadow)
+                                        std::shared_ptr<gfx::Image>* keepShadow, const gfx::Rect* opaquePart)
 {
     const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
     const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
@@ -283,6 +366,14 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
     const gfx::Image* body = keepBody ? image.get() : &bitmap.image();
     if (!body)
         ok = false;
+    std::optional<gfx::Rect> cover;
+    if (opaquePart && bodyVisible && !layer)
+        cover = bodyCover(object, bitmap.width(), bitmap.height(), *opaquePart, R, d, s, dpi);
+    // A shadow the body hides whole is never seen: it is not made.
+    if (cover && shadowVisible && hidesShadow(view, object, *cover, R, d, s, dpi)) {
+        view.setInterpolationQuality(gfx::InterpolationQuality::High);
+        shadowVisible = false;
+    }
     if (ok && shadowVisible) {
         const ImageEffect& e = *object.imageEffect();
         const long n = dropShadowPixels(e.dropShadowSpread, dpi, d);
@@ -295,7 +386,10 @@ bool PictureObjectDrawing::drawComposed(gfx::Context& view, const KROBaseObject&
         if (shadow) {
             view.setInterpolationQuality(gfx::InterpolationQuality::High);
             // Output shrinks an unturned shadow through the resampler, on all cores.
-            if (object.isExportDraw() && object.rotateDegree() == 0)
+            if (cover)
+                view.drawPictureInFlippedRectAround(S.minX(), S.minY(), S.width(), S.height(), *shadow, cover->minX(),
+                                                    cover->minY(), cover->width(), cover->height());
+            else if (object.isExportDraw() && object.rotateDegree() == 0)
                 view.drawPictureInFlippedRect(S.minX(), S.minY(), S.width(), S.height(), *shadow);
             else
                 drawTurned(view, *shadow, S, object.rotateDegree());

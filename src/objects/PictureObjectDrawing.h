@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -62,13 +63,30 @@ struct PictureObjectDrawing {
     static void drawDirect(gfx::Context& view, const KROBaseObject& object, const Layout& layout,
                            const gfx::Rect& pictureRect, double quarterTurn, const Sources& sources,
                            const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
+    // The pixels of the bitmap that are opaque for certain, known from the box's geometry: an
+    // output box holding the picture alone (as for drawsDirectly), upright or upside down, opaque
+    // and over the whole box, drawn at full opacity with normal blending. Nothing otherwise.
+    static std::optional<gfx::Rect> opaqueBitmapPart(const gfx::Context& view, const KROBaseObject& object,
+                                                     const Layout& layout, const gfx::Rect& pictureRect,
+                                                     double quarterTurn, const Sources& sources,
+                                                     bool shadowVisible);
+    // Where the bitmap's `opaquePart` lands in the view's space, a few pixels inside (clear of the
+    // edge pixels the bitmap's drawing filters); nothing while the object is turned.
+    static std::optional<gfx::Rect> bodyCover(const KROBaseObject& object, int bitmapWidth, int bitmapHeight,
+                                              const gfx::Rect& opaquePart, const gfx::Rect& rect,
+                                              double displayRatio, double scaleRatio, double paperDPI);
+    // Whether the body hides the shadow whole (see drawComposed).
+    static bool hidesShadow(const gfx::Context& view, const KROBaseObject& object, const gfx::Rect& cover,
+                            const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
     // Draws the shadow and the finished bitmap into the view inside one transparency layer (none
     // is needed for the body alone under normal blending); the images are handed out for the
-    // screen caches when asked. False when an image cannot be made.
+    // screen caches when asked. With the bitmap's `opaquePart`, the shadow is left out where the
+    // body covers it, and not made at all when the body hides it whole. False when an image
+    // cannot be made.
     static bool drawComposed(gfx::Context& view, const KROBaseObject& object, gfx::Context& bitmap,
                              const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI,
                              bool bodyVisible, bool shadowVisible, std::shared_ptr<gfx::Image>* keepBody,
-                             std::shared_ptr<gfx::Image>* keepShadow);
+                             std::shared_ptr<gfx::Image>* keepShadow, const gfx::Rect* opaquePart = nullptr);
     // The screen drawing from the two cached images.
     static void drawCached(gfx::Context& view, const KROBaseObject& object, const gfx::Rect& rect,
                            double displayRatio, double scaleRatio, double paperDPI, const gfx::Image* body,

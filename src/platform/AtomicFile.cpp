@@ -111,21 +111,39 @@ bool AtomicFile::open()
     return false;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit() { return finishCommit(true); }
+
+bool AtomicFile::commitUnsynced() { return finishCommit(false); }
+
+bool AtomicFile::syncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool AtomicFile::finishCommit(bool sync)
 {
     if (fd_ < 0)
         return fail(error_.isEmpty() ? QStringLiteral("not open") : error_);
     if (!file_.flush() || file_.error() != QFileDevice::NoError)
         return fail(file_.errorString());
     file_.close();
-    if (::fsync(fd_) != 0)
+    if (sync && ::fsync(fd_) != 0)
         return fail(systemError(errno));
+    // The write-out starts now, so the caller's later sync finds it done or under way.
+    if (!sync)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0)
         return fail(systemError(errno));
     tempPath_.clear();
     ::close(fd_);
     fd_ = -1;
-    syncFolder(QFileInfo(path_).absolutePath());
+    if (sync)
+        syncFolder(QFileInfo(path_).absolutePath());
     removeStaleTemporaries(path_);
     return true;
 }

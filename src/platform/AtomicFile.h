@@ -27,6 +27,12 @@ public:
     // Flushes and syncs the temporary, renames it over the target and then removes stale
     // temporaries beside the target. On failure the temporary is removed and the target untouched.
     bool commit();
+    // As commit(), without waiting for the disk: for files that can be made again (a picture
+    // cache), many of which are written at once. The caller syncs them with syncPath (the files,
+    // then their folder) before it relies on them surviving a crash.
+    bool commitUnsynced();
+    // Waits until the file's or the folder's contents are on the disk; false when that fails.
+    static bool syncPath(const QString& path);
     // Drops the temporary; the target stays as it was.
     void cancel();
     QString errorString() const { return error_; }
@@ -38,6 +44,7 @@ public:
 
 private:
     bool fail(const QString& why);
+    bool finishCommit(bool sync);
 
     QString path_;      // where the contents end up (a link's target resolved)
     QString tempPath_;

@@ -11,6 +11,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstring>
+#include <memory>
 
 namespace lumora {
 
@@ -95,7 +96,8 @@ struct XmlParser::Callbacks {
     static void characters(void* ctx, const xmlChar* ch, int length)
     {
         XmlParser& p = self(ctx);
-        if (live(p) && length > 0)
+        if (live(p) && length > 0 &&
+            !p.delegate_->parserFoundCharacterBytes(p, reinterpret_cast<const char*>(ch), length))
             p.delegate_->parserFoundCharacters(p, text(ch, length));
     }
 
@@ -105,6 +107,21 @@ struct XmlParser::Callbacks {
             return; // only what breaks well-formedness ends the parse
         XmlParser& p = self(ctx);
         p.recordError(error->code, error->line, error->int2, text(reinterpret_cast<const xmlChar*>(error->message)).trimmed());
+    }
+
+    // The handlers of every parse: events only, no entity declarations or external subsets, so
+    // declared entities are never recorded, none can be expanded, and nothing external is read.
+    static void fill(xmlSAXHandler& sax)
+    {
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startDocument = &startDocument;
+        sax.endDocument = &endDocument;
+        sax.startElementNs = &startElement;
+        sax.endElementNs = &endElement;
+        sax.characters = &characters;
+        sax.cdataBlock = &characters;
+        sax.serror = &structuredError;
     }
 };
 
@@ -131,18 +148,7 @@ bool XmlParser::parse(const QByteArray& data)
     }
 
     xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startDocument = &Callbacks::startDocument;
-    sax.endDocument = &Callbacks::endDocument;
-    sax.startElementNs = &Callbacks::startElement;
-    sax.endElementNs = &Callbacks::endElement;
-    sax.characters = &Callbacks::characters;
-    sax.cdataBlock = &Callbacks::characters;
-    sax.serror = &Callbacks::structuredError;
-    // No entityDecl, getEntity, externalSubset or resolveEntity: declared entities are never
-    // recorded, so none can be expanded, and nothing external is read.
-
+    Callbacks::fill(sax);
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data.isEmpty() ? "" : data.constData(), int(data.size()));
     if (!ctxt) {
         recordError(XML_ERR_NO_MEMORY, 0, 0, QStringLiteral("cannot create XML parser"));
@@ -158,6 +164,16 @@ bool XmlParser::parse(const QByteArray& data)
     ctxt->validate = 0;
     context_ = ctxt;
     xmlParseDocument(ctxt);
+    const bool ok = concludeParse(ctxt);
+    ctxt->sax = ownSax;
+    xmlFreeDoc(ctxt->myDoc); // none is built without the default handlers; freed if one was
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
+bool XmlParser::concludeParse(_xmlParserCtxt* ctxt)
+{
     const bool wellFormed = ctxt->wellFormed != 0;
     if (!wellFormed && !aborted_ && !error_.isError()) {
         const xmlError* last = xmlCtxtGetLastError(ctxt);
@@ -173,11 +189,52 @@ bool XmlParser::parse(const QByteArray& data)
         error_.message = QStringLiteral("parsing aborted");
     }
     context_ = nullptr;
-    ctxt->sax = ownSax;
-    xmlFreeDoc(ctxt->myDoc); // none is built without the default handlers; freed if one was
+    return wellFormed && !aborted_ && !error_.isError();
+}
+
+bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read)
+{
+    XmlLibrary::ensureInitialised();
+    error_ = XmlParseError();
+    aborted_ = false;
+    xmlSAXHandler sax;
+    Callbacks::fill(sax);
+    // The push parser keeps its own copy of the handlers.
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    if (!ctxt) {
+        recordError(XML_ERR_NO_MEMORY, 0, 0, QStringLiteral("cannot create XML parser"));
+        return false;
+    }
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING);
+    ctxt->loadsubset = 0;
+    ctxt->replaceEntities = 0;
+    ctxt->validate = 0;
+    context_ = ctxt;
+    constexpr qint64 kBlock = 1 << 18;
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    long long total = 0;
+    for (;;) {
+        const qint64 n = read(block.get(), kBlock);
+        if (n < 0 || n > kBlock) {
+            recordError(XmlParseError::kUnreadable, lineNumber(), 0, QStringLiteral("cannot read the XML input"));
+            xmlStopParser(ctxt);
+            break;
+        }
+        total += n;
+        if (total > XmlLibrary::kMaxInputSize) {
+            recordError(XmlParseError::kTooLarge, lineNumber(), 0, QStringLiteral("XML input too large"));
+            xmlStopParser(ctxt);
+            break;
+        }
+        // Nothing more is handed over once the parse has failed or was aborted.
+        if (xmlParseChunk(ctxt, block.get(), int(n), n == 0 ? 1 : 0) != 0 || n == 0 || aborted_ || error_.isError())
+            break;
+    }
+    const bool ok = concludeParse(ctxt);
+    xmlFreeDoc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
-    return wellFormed && !aborted_ && !error_.isError();
+    return ok;
 }
 
 bool XmlParser::parseFile(const QString& path)

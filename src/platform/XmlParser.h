@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct _xmlParserCtxt;
 
 namespace lumora {
@@ -29,6 +31,10 @@ public:
     // True when the whole document was read without error and without abort.
     bool parse(const QByteArray& data);
     bool parseFile(const QString& path);
+    // The document handed over in blocks, so it is never held whole: `read` fills up to
+    // `capacity` bytes and answers their count, 0 at the end or -1 on a failure (which fails the
+    // parse as kUnreadable). The same limits as parse().
+    bool parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read);
 
     // From a delegate callback: no further events; parse() returns false with kAborted.
     void abortParsing();
@@ -42,6 +48,8 @@ public:
 private:
     struct Callbacks;
     void recordError(int code, int line, int column, const QString& message);
+    // After a parse of `ctxt`: the error it left, and the result.
+    bool concludeParse(_xmlParserCtxt* ctxt);
 
     XmlParserDelegate* delegate_ = nullptr;
     _xmlParserCtxt* context_ = nullptr;

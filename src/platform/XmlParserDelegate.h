@@ -27,6 +27,9 @@ public:
                                      const QString& /*namespaceURI*/, const QString& /*qualifiedName*/) {}
     // Text and CDATA content; one run of text may arrive in several calls.
     virtual void parserFoundCharacters(XmlParser& /*parser*/, const QString& /*string*/) {}
+    // The same run as the parser's UTF-8 bytes, offered first: a delegate that takes long runs
+    // as they are (Base64 text) answers true, and parserFoundCharacters is not called for it.
+    virtual bool parserFoundCharacterBytes(XmlParser& /*parser*/, const char* /*utf8*/, int /*length*/) { return false; }
     // The first error that ends the parse (not called for abortParsing()).
     virtual void parserParseErrorOccurred(XmlParser& /*parser*/, const XmlParseError& /*error*/) {}
 };

@@ -132,6 +132,46 @@ TEST_F(PageRenderTest, EveryObjectKindIsDrawnUprightWhereItBelongs)
     EXPECT_TRUE(matchesReference(c)) << c.describe().toStdString();
 }
 
+// Output reads the pictures of several boxes at once before drawing them in order: six boxes
+// (more than one read-ahead) each show their own picture, upright and in place, and a second
+// drawing after the pictures are released gives the same pixels.
+TEST_F(PageRenderTest, PicturesReadAheadReachTheirOwnBoxes)
+{
+    markerPicture(QSize(200, 150)).save(dir.file("marker.png"), "PNG");
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 6; ++i) {
+        const int column = i % 3, row = i / 3;
+        QString path = dir.file("marker.png");
+        colours.push_back(qRgb(40 * i, 200, 255 - 40 * i));
+        if (i % 2 == 1) {
+            QImage flat(200, 150, QImage::Format_RGB32);
+            flat.fill(colours.back());
+            path = dir.file(QStringLiteral("flat%1.png").arg(i));
+            flat.save(path, "PNG");
+        }
+        page->addObjectNotUpdate(box({4000.0 + column * 25000, 4000.0 + row * 26000, 20000, 15000}, false, path));
+    }
+    const std::unique_ptr<gfx::Image> first = render(false);
+    ASSERT_TRUE(first);
+    const QImage shot = asQImage(*first);
+    shot.save(shotPath(QStringLiteral("page-read-ahead.png")));
+    for (int i = 0; i < 6; ++i) {
+        const QRect area(40 + (i % 3) * 250, 40 + (i / 3) * 260, 200, 150);
+        if (i % 2 == 0) {
+            const MarkerReading m = readMarker(shot, area.adjusted(-8, -8, 8, 8));
+            EXPECT_TRUE(m.upright) << i << " " << m.describe().toStdString();
+            EXPECT_NEAR(m.area.left(), area.left(), 2) << i;
+            EXPECT_NEAR(m.area.top(), area.top(), 2) << i;
+        } else {
+            EXPECT_EQ(shot.pixel(area.center()), colours[size_t(i)]) << i;
+        }
+    }
+    page->releaseWithoutMinimumInfo();
+    const std::unique_ptr<gfx::Image> second = render(false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(asQImage(*second), shot);
+}
+
 TEST_F(PageRenderTest, PrintModeLeavesTextsOutAndSharesProgressOverTheRest)
 {
     buildEveryKind();

@@ -1,6 +1,7 @@
 // Image box drawing: export render with every effect, screen caches, reduction steps, placeholders.
 #include "support/TestPaths.h"
 #include "effects/ImageEffect.h"
+#include "foundation/utils/KROUtilsImage.h"
 #include "objects/KROBoxObject.h"
 #include "objects/PictureObjectDrawing.h"
 #include "platform/gfx/Context.h"
@@ -192,6 +193,69 @@ TEST_F(BoxDrawing, ExportWithStencilAndShadow)
     EXPECT_EQ(at(out, 100, 70).a, 0);
     EXPECT_GT(at(out, 82, 70).a, 100); // shadow just right of the kept half
     EXPECT_EQ(at(out, 110, 102).a, 0);
+}
+
+// An output box whose opaque picture covers it draws its shadow only where the body leaves it
+// to be seen, and a shadow the body hides whole not at all (the box then goes straight onto the
+// page): the pixels are those of the box drawn through its bitmap with the whole shadow.
+TEST_F(BoxDrawing, ShadowUnderAnOpaqueBodyGivesThePixelsOfTheWholeShadow)
+{
+    const QString path = picture("p.png");
+    struct Case {
+        double size;
+        bool seen;
+        int tolerance; // the box drawn straight differs only by rounding at its edges
+    } cases[] = {{100, true, 0}, {30, false, 1}};
+    for (const Case& c : cases) {
+        auto b = box(path);
+        b->fitImageToBox();
+        ImageEffect e = shadow(*b->imageEffect());
+        e.dropShadowSize = c.size;
+        b->setImageEffect(e);
+        b->drawSelect(false, false, false, true, false);
+        auto ctx = view();
+        ASSERT_TRUE(draw(*b, *ctx));
+        ctx->image().toQImage().save(
+            lumora::testing::shotPath(QStringLiteral("box-export-shadow-%1.png").arg(c.size))); // kept for a look
+
+        // The same box through its bitmap, the whole shadow drawn under the body.
+        const gfx::Rect r = b->getRect();
+        const gfx::Rect R(40, 40, r.width() * kRatio, r.height() * kRatio);
+        const PictureObjectDrawing::Layout layout = PictureObjectDrawing::layout(*b, R, kRatio, 1, kDPI, true, true);
+        const gfx::Rect ir = b->getImageRect(true);
+        const gfx::Rect P(ir.minX() * kRatio, ir.minY() * kRatio, ir.width() * kRatio, ir.height() * kRatio);
+        const std::unique_ptr<gfx::Image> decoded = KROUtilsImage::newOutputImage(path, 0, b->bookColorSpace());
+        ASSERT_TRUE(decoded);
+        PictureObjectDrawing::Sources sources;
+        sources.picture = decoded.get();
+        std::unique_ptr<gfx::Context> bitmap = PictureObjectDrawing::composeBitmap(*b, layout, P, 0, sources);
+        ASSERT_TRUE(bitmap);
+        auto reference = view();
+        ASSERT_TRUE(PictureObjectDrawing::drawComposed(*reference, *b, *bitmap, R, kRatio, 1, kDPI, true, true,
+                                                       nullptr, nullptr));
+
+        const QImage shot = ctx->image().toQImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = reference->image().toQImage().convertToFormat(QImage::Format_ARGB32);
+        int largest = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb p = shot.pixel(x, y), q = expected.pixel(x, y);
+                largest = std::max({largest, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                                    std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_LE(largest, c.tolerance) << c.size;
+        // Upright (red top left, white bottom right), the shadow beyond the bottom-right corner
+        // only when it reaches past the body.
+        const Px tl = at(ctx->image(), 45, 45), br = at(ctx->image(), 115, 95);
+        EXPECT_GT(tl.r, 240);
+        EXPECT_LT(tl.b + tl.g, 20);
+        EXPECT_GT(br.b + br.g + br.r, 720);
+        if (c.seen)
+            EXPECT_GT(at(ctx->image(), 121, 101).a, 20);
+        else
+            EXPECT_EQ(at(ctx->image(), 121, 101).a, 0);
+        EXPECT_EQ(at(ctx->image(), 30, 30).a, 0);
+    }
 }
 
 TEST(BoxDrawingSteps, ReductionRatioAndShadowStep)

@@ -38,14 +38,15 @@ std::string finishHex(CBackgroundDigest& digest)
     return QByteArray(reinterpret_cast<const char*>(out), int(length)).toHex().toStdString();
 }
 
-// Feeds data alternating copies (Add) and reads into the buffers (Room and Commit), in pieces
-// whose sizes cycle through `pieces`.
+// Feeds data in turn by copy (Add), read into the buffers (Room and Commit) and read into the
+// buffers and shared at once (Room and Share, the bytes checked before Release), in pieces whose
+// sizes cycle through `pieces`.
 void feed(CBackgroundDigest& digest, const QByteArray& data, const std::vector<size_t>& pieces, size_t atLeast)
 {
     size_t at = 0;
     for (size_t k = 0; at < size_t(data.size()); ++k) {
         size_t n = std::min(pieces[k % pieces.size()], size_t(data.size()) - at);
-        if (k % 2 == 0) {
+        if (k % 3 == 0) {
             digest.Add(data.constData() + at, n);
         } else {
             size_t room = 0;
@@ -53,7 +54,15 @@ void feed(CBackgroundDigest& digest, const QByteArray& data, const std::vector<s
             ASSERT_GE(room, std::min(atLeast, size_t(4096)));
             n = std::min(n, room);
             std::memcpy(into, data.constData() + at, n);
-            digest.Commit(n);
+            if (k % 3 == 1) {
+                digest.Commit(n);
+            } else {
+                const uint8_t* shared = digest.Share(n);
+                ASSERT_EQ(shared, into);
+                ASSERT_EQ(std::memcmp(shared, data.constData() + at, n), 0);
+                if (k % 2 == 0)
+                    digest.Release(); // else the next Share or Finish releases it
+            }
         }
         at += n;
     }
@@ -111,6 +120,52 @@ TEST(CBackgroundDigest, MessagesStartFinishAndCancel)
     EXPECT_EQ(finishHex(digest), "failed"); // finished once
 
     EXPECT_FALSE(digest.Start(nullptr));
+}
+
+// The bytes of a Share stay as they were until Release, however far the producer goes on
+// through the rest of the pool meanwhile; after Release the buffer serves again.
+TEST(CBackgroundDigest, SharedBytesStayUntilReleased)
+{
+    const QByteArray data = patternBytes(4096 * 12);
+    CBackgroundDigest digest(4096, 2);
+    ASSERT_TRUE(digest.Start(EVP_md5()));
+    QByteArray fed;
+    for (int round = 0; round < 3; ++round) {
+        size_t room = 0;
+        uint8_t* into = digest.Room(4096, &room);
+        ASSERT_EQ(room, size_t(4096));
+        const QByteArray block = data.mid(fed.size(), 4096);
+        std::memcpy(into, block.constData(), 4096);
+        const uint8_t* shared = digest.Share(4096);
+        fed += block;
+        // Three buffers' worth through the other buffer of the pool while the share is held.
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray more = data.mid(fed.size(), 4096);
+            digest.Add(more.constData(), size_t(more.size()));
+            fed += more;
+        }
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(shared), 4096), block) << "round " << round;
+        digest.Release();
+    }
+    EXPECT_EQ(finishHex(digest), md5Hex(fed));
+
+    // Held shares are let go by Cancel and by the end of the digest.
+    ASSERT_TRUE(digest.Start(EVP_md5()));
+    size_t room = 0;
+    std::memcpy(digest.Room(10, &room), "abc", 3);
+    digest.Share(3);
+    digest.Cancel();
+    ASSERT_TRUE(digest.Start(EVP_md5()));
+    std::memcpy(digest.Room(10, &room), "abc", 3);
+    digest.Share(3);
+    EXPECT_EQ(finishHex(digest), "900150983cd24fb0d6963f7d28e17f72");
+    ASSERT_TRUE(digest.Start(EVP_md5()));
+    for (int i = 0; i < 4; ++i) { // every buffer of the pool is free again
+        digest.Room(4096, &room);
+        digest.Commit(4096);
+    }
+    std::memcpy(digest.Room(10, &room), "abc", 3);
+    digest.Share(3); // held when the digest is destroyed
 }
 
 TEST(CBackgroundDigest, DestroyedWithBuffersQueued)

@@ -267,3 +267,100 @@ TEST(Resampler, RowFilterActsLikeAFilteredPicture)
     unfiltered->drawPictureInFlippedRect(0, 0, 120, 80, *picture);
     EXPECT_TRUE(sameBytes(plain->image(), unfiltered->image()));
 }
+
+// Drawn around a hidden rectangle, a picture leaves the whole pixels inside it as they were and
+// gives every other pixel the bytes of the whole drawing, the coverage of the clip's and the
+// picture's fractional edges included.
+TEST(Resampler, DrawingAroundAHiddenRectangleKeepsEveryOtherPixel)
+{
+    const std::unique_ptr<Image> picture = markerImage(150, 100);
+    auto scene = [&](Image& target, int how) {
+        Context c(target);
+        c.concatYFlip();
+        c.setFillColor(0.2, 0.4, 0.6, 0.5);
+        c.fillRect(0, 0, 200, 160);
+        c.clipToRect(10.5, 8.25, 170, 140.5);
+        if (how == 1)
+            c.drawPictureInFlippedRect(5.3, 12.7, 180.4, 120.2, *picture);
+        else if (how == 2)
+            c.drawPictureInFlippedRectAround(5.3, 12.7, 180.4, 120.2, *picture, 40.6, 30.2, 90.1, 70.7);
+    };
+    auto untouched = Image::create(200, 160), whole = Image::create(200, 160), around = Image::create(200, 160);
+    scene(*untouched, 0);
+    scene(*whole, 1);
+    scene(*around, 2);
+    // The whole pixels inside the hidden rectangle: columns 41 to 129, rows 31 to 99.
+    int wrong = 0, hiddenChanged = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool hidden = x >= 41 && x < 130 && y >= 31 && y < 100;
+            const uint32_t expected = hidden ? untouched->pixel(x, y) : whole->pixel(x, y);
+            if (around->pixel(x, y) != expected)
+                ++wrong;
+            if (hidden && whole->pixel(x, y) != untouched->pixel(x, y))
+                ++hiddenChanged;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(hiddenChanged, 5000); // the picture does cover the hidden pixels in the whole drawing
+    // Upright: the marker's red corner at the picture's top left.
+    const uint32_t corner = around->pixel(15, 16);
+    EXPECT_GT(int(corner >> 16 & 0xFF), 200);
+    EXPECT_LT(int(corner & 0xFF), 60);
+}
+
+// A picture is hidden behind a cover only when every pixel it could touch inside the clip is a
+// whole pixel of the cover.
+TEST(Resampler, HiddenBehindOnlyInsideTheCoversWholePixels)
+{
+    struct Case {
+        double picture[4], cover[4];
+        bool hidden;
+    } cases[] = {
+        {{20, 20, 30, 30}, {19.5, 19.5, 31, 31}, true},
+        {{20, 20, 30, 30}, {20.5, 20, 30, 30}, false},  // the cover's first column is partly covered
+        {{20.2, 20, 30, 30}, {20, 20, 30.5, 30}, false}, // the picture touches column 50
+        {{95, 95, 20, 20}, {0, 0, 1, 1}, true},          // wholly outside the clip
+        {{0, 0, 100, 100}, {0, 0, 100, 100}, true},      // the clip bounds both
+        {{5, 5, 30, 30}, {12, 12, 40, 40}, false},
+    };
+    auto image = Image::create(100, 100);
+    Context c(*image);
+    c.concatYFlip();
+    c.clipToRect(10, 10, 80, 80);
+    for (const Case& t : cases)
+        EXPECT_EQ(c.isHiddenBehind(t.picture[0], t.picture[1], t.picture[2], t.picture[3], t.cover[0], t.cover[1],
+                                   t.cover[2], t.cover[3]),
+                  t.hidden)
+            << t.picture[0] << " " << t.cover[0];
+    c.rotateCTM(0.1);
+    EXPECT_FALSE(c.isHiddenBehind(20, 20, 30, 30, 0, 0, 100, 100));
+}
+
+// A large opaque fill of whole pixels (on the pool) paints cairo's pixel for the colour, inside
+// the clip only.
+TEST(Resampler, LargeOpaqueFillPaintsCairosPixelInsideTheClip)
+{
+    auto small = Image::create(20, 20);
+    {
+        Context c(*small);
+        c.setFillColor(0.3, 0.61, 0.9, 1);
+        c.fillRect(0, 0, 20, 20);
+    }
+    const uint32_t expected = small->pixel(10, 10);
+    auto large = Image::create(1300, 1100);
+    {
+        Context c(*large);
+        c.concatYFlip();
+        c.clipToRect(100, 50, 1100, 1000);
+        c.setFillColor(0.3, 0.61, 0.9, 1);
+        c.fillRect(0, 0, 1300, 1100);
+    }
+    int wrong = 0;
+    for (int y = 0; y < 1100; ++y)
+        for (int x = 0; x < 1300; ++x) {
+            const bool inside = x >= 100 && x < 1200 && y >= 50 && y < 1050;
+            if (large->pixel(x, y) != (inside ? expected : 0u))
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -200,6 +203,56 @@ TEST(XmlParser, EntitiesAndDtdsAreNeverLoadedOrExpanded)
     parser.setDelegate(&laughs);
     EXPECT_FALSE(parser.parse(billionLaughs()));
     EXPECT_FALSE(laughs.events.join('|').contains("lollol"));
+}
+
+// A document handed over in blocks reads as it does whole, whatever the blocks: the same events
+// when it is well-formed, the same refusals of malformed and hostile input; a failed read fails
+// the parse.
+TEST(XmlParser, StreamedInBlocksReadsAsWhole)
+{
+    const HostileFiles files;
+    std::vector<QByteArray> documents{
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<book t=\"a &amp; b\">\n<p:page xmlns:p=\"urn:p\">Hello &#x41;"
+        "<![CDATA[<raw>]]> caf\xc3\xa9</p:page><empty/></book>\n",
+        files.internalSubset(), files.externalDtd(), billionLaughs()};
+    for (const QByteArray& bad : kMalformed)
+        documents.push_back(bad);
+    for (const QByteArray& document : documents) {
+        Recorder whole;
+        XmlParser reference(&whole);
+        const bool wellFormed = reference.parse(document);
+        for (const qint64 block : {qint64(1), qint64(5), qint64(4096)}) {
+            SCOPED_TRACE(document.left(40).toStdString() + " in blocks of " + std::to_string(block));
+            Recorder streamed;
+            XmlParser parser(&streamed);
+            qint64 at = 0;
+            const bool read = parser.parseStream([&](char* buffer, qint64 capacity) {
+                const qint64 n = std::min({block, capacity, qint64(document.size()) - at});
+                std::memcpy(buffer, document.constData() + at, size_t(n));
+                at += n;
+                return n;
+            });
+            EXPECT_EQ(read, wellFormed);
+            EXPECT_EQ(parser.parserError().isError(), !wellFormed);
+            // What a refused document gave before its error depends on how far libxml2 read.
+            if (wellFormed) {
+                EXPECT_EQ(streamed.events.join('|').toStdString(), whole.events.join('|').toStdString());
+            }
+            EXPECT_FALSE(streamed.events.join('|').contains("TOP-SECRET"));
+            EXPECT_FALSE(streamed.events.join('|').contains("lollol"));
+        }
+    }
+    Recorder recorder;
+    XmlParser parser(&recorder);
+    int calls = 0;
+    EXPECT_FALSE(parser.parseStream([&](char* buffer, qint64) -> qint64 {
+        if (calls++ > 0)
+            return -1;
+        std::memcpy(buffer, "<r><a/>", 7);
+        return 7;
+    }));
+    EXPECT_EQ(parser.parserError().code, XmlParseError::kUnreadable);
+    EXPECT_FALSE(recorder.events.contains("endDocument"));
 }
 
 TEST(XmlDocument, XPathQueriesAttributesChildrenAndText)

@@ -1,6 +1,7 @@
 #include "foundation/codec/KROSha256.h"
 
 #include "foundation/codec/Sha256.h"
+#include "foundation/codec/XmlChecksumDigest.h"
 #include "platform/UserDefaults.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@ namespace lumora {
 
 namespace {
 
-constexpr std::string_view kWord = "checksum";
 constexpr size_t kValueLength = 64;
 constexpr qint64 kFileReadBlock = 1 << 19;
 
@@ -34,129 +34,8 @@ QString hexOf(const uint8_t* digest32)
         QByteArray(reinterpret_cast<const char*>(digest32), 32).toHex());
 }
 
-// Digests a document fed in any slices, with the checksum value replaced by the placeholder.
-// The word, the quotes and the value are found wherever the slices are cut; only a short tail
-// is held back between slices.
-class PlaceholderDigest {
-public:
-    PlaceholderDigest() : placeholder_(KROSha256::checksumPlaceholder()) {}
-    explicit PlaceholderDigest(std::string placeholder) : placeholder_(std::move(placeholder)) {}
-
-    // False as soon as the value after the word is not exactly 64 characters in quotes.
-    bool feed(std::string_view bytes)
-    {
-        if (state_ == State::Failed)
-            return false;
-        if (pending_.empty()) {
-            std::string_view keep;
-            const bool ok = process(bytes, keep);
-            pending_.assign(keep);
-            return ok;
-        }
-        pending_.append(bytes);
-        std::string_view keep;
-        const bool ok = process(pending_, keep);
-        pending_ = std::string(keep);
-        return ok;
-    }
-
-    // False when no well-formed value was found; else the digest, the stored value and the
-    // value's offset in the document.
-    bool finish(uint8_t* digest32, std::string* storedValue = nullptr, int64_t* offset = nullptr)
-    {
-        if (state_ != State::Done)
-            return false;
-        sha_.Final(digest32);
-        if (storedValue)
-            *storedValue = value_;
-        if (offset)
-            *offset = valueOffset_;
-        return true;
-    }
-
-private:
-    enum class State { Word, Quote, Value, Done, Failed };
-
-    // `consumed_` is the document offset of buf's first byte.
-    bool process(std::string_view buf, std::string_view& keep)
-    {
-        size_t from = 0;
-        for (;;) {
-            switch (state_) {
-            case State::Word: {
-                const size_t pos = buf.find(kWord, from);
-                if (pos == std::string_view::npos) {
-                    // Keep enough for a word cut by the slice boundary.
-                    const size_t tail = std::min(buf.size(), kWord.size() - 1);
-                    pushAll(sha_, buf.substr(0, buf.size() - tail));
-                    consumed_ += int64_t(buf.size() - tail);
-                    keep = buf.substr(buf.size() - tail);
-                    return true;
-                }
-                from = pos + kWord.size();
-                state_ = State::Quote;
-                break;
-            }
-            case State::Quote: {
-                const size_t q = buf.find('"', from);
-                if (q == std::string_view::npos) {
-                    pushAll(sha_, buf);
-                    consumed_ += int64_t(buf.size());
-                    keep = {};
-                    return true;
-                }
-                pushAll(sha_, buf.substr(0, q + 1));
-                consumed_ += int64_t(q + 1);
-                buf.remove_prefix(q + 1);
-                from = 0;
-                state_ = State::Value;
-                break;
-            }
-            case State::Value: {
-                const size_t inValue = std::min(buf.size(), kValueLength);
-                if (buf.substr(0, inValue).find('"') != std::string_view::npos) {
-                    state_ = State::Failed; // fewer than 64 characters
-                    return false;
-                }
-                if (buf.size() <= kValueLength) {
-                    keep = buf;
-                    return true;
-                }
-                if (buf[kValueLength] != '"') {
-                    state_ = State::Failed; // more than 64 characters
-                    return false;
-                }
-                value_.assign(buf.substr(0, kValueLength));
-                valueOffset_ = consumed_;
-                pushAll(sha_, placeholder_);
-                pushAll(sha_, buf.substr(kValueLength));
-                consumed_ += int64_t(buf.size());
-                keep = {};
-                state_ = State::Done;
-                return true;
-            }
-            case State::Done:
-                pushAll(sha_, buf);
-                consumed_ += int64_t(buf.size());
-                keep = {};
-                return true;
-            case State::Failed:
-                return false;
-            }
-        }
-    }
-
-    std::string placeholder_;
-    SHA256 sha_;
-    State state_ = State::Word;
-    std::string pending_;
-    std::string value_;
-    int64_t consumed_ = 0;
-    int64_t valueOffset_ = -1;
-};
-
 // Feeds the file to the digest in blocks; false when it cannot be read or is malformed.
-bool digestFile(const char* path, qint64 blockSize, PlaceholderDigest& digest)
+bool digestFile(const char* path, qint64 blockSize, XmlChecksumDigest& digest)
 {
     if (!path)
         return false;
@@ -184,7 +63,7 @@ bool matches(const std::string& storedValue, const uint8_t* digest32)
     return true;
 }
 
-bool compareFile(const char* path, PlaceholderDigest& digest)
+bool compareFile(const char* path, XmlChecksumDigest& digest)
 {
     if (!digestFile(path, kFileReadBlock, digest))
         return false;
@@ -193,7 +72,7 @@ bool compareFile(const char* path, PlaceholderDigest& digest)
     return digest.finish(computed, &stored) && matches(stored, computed);
 }
 
-bool writeChecksumInto(std::string& document, PlaceholderDigest& digest)
+bool writeChecksumInto(std::string& document, XmlChecksumDigest& digest)
 {
     if (!digest.feed(document))
         return false;
@@ -206,7 +85,7 @@ bool writeChecksumInto(std::string& document, PlaceholderDigest& digest)
     return true;
 }
 
-bool writeFile(const QString& path, PlaceholderDigest& digest)
+bool writeFile(const QString& path, XmlChecksumDigest& digest)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -293,7 +172,7 @@ bool KROSha256::checkXmlSHA256Using(const QString& path, const std::string& plac
 {
     if (!isValidPlaceholder(placeholder))
         return false;
-    PlaceholderDigest digest(placeholder);
+    XmlChecksumDigest digest(placeholder);
     return compareFile(path.toUtf8().constData(), digest);
 }
 
@@ -304,7 +183,7 @@ bool KROSha256::checkXmlSHA256FromData(const char* bytes, qint64 length)
 
 bool KROSha256::writeXmlSHA256(const QString& path)
 {
-    PlaceholderDigest digest;
+    XmlChecksumDigest digest;
     return writeFile(path, digest);
 }
 
@@ -312,13 +191,13 @@ bool KROSha256::writeXmlSHA256Using(const QString& path, const std::string& plac
 {
     if (!isValidPlaceholder(placeholder))
         return false;
-    PlaceholderDigest digest(placeholder);
+    XmlChecksumDigest digest(placeholder);
     return writeFile(path, digest);
 }
 
 bool CompareChecksum(const char* path)
 {
-    PlaceholderDigest digest;
+    XmlChecksumDigest digest;
     return compareFile(path, digest);
 }
 
@@ -326,7 +205,7 @@ bool CompareChecksumFromData(const char* bytes, int64_t length)
 {
     if (!bytes || length <= 0)
         return false;
-    PlaceholderDigest digest;
+    XmlChecksumDigest digest;
     if (!digest.feed(std::string_view(bytes, static_cast<size_t>(length))))
         return false;
     uint8_t computed[32];
@@ -336,13 +215,13 @@ bool CompareChecksumFromData(const char* bytes, int64_t length)
 
 bool GetXmlChecksum(const char* path, uint8_t* digest32)
 {
-    PlaceholderDigest digest;
+    XmlChecksumDigest digest;
     return digestFile(path, kFileReadBlock, digest) && digest.finish(digest32);
 }
 
 bool WriteChecksumIntoData(std::string& document)
 {
-    PlaceholderDigest digest;
+    XmlChecksumDigest digest;
     return writeChecksumInto(document, digest);
 }
 

@@ -84,7 +84,10 @@ void CBackgroundDigest::Run()
         if (!ok)
             failed_ = true;
         busy_ = false;
-        free_.push_back(buffer);
+        if (buffer == held_)
+            heldDigested_ = true; // the producer still reads it; Release frees it
+        else
+            free_.push_back(buffer);
         changed_.notify_all();
     }
 }
@@ -153,6 +156,44 @@ void CBackgroundDigest::Commit(size_t length)
         HandOver();
 }
 
+const uint8_t* CBackgroundDigest::Share(size_t length)
+{
+    Release();
+    if (!started_ || open_ < 0)
+        return nullptr;
+    const int buffer = open_;
+    const uint8_t* bytes = buffers_[size_t(buffer)].get() + fill_;
+    fill_ += std::min(length, bufferSize_ - fill_);
+    if (fill_ == 0) {
+        // nothing to digest: the buffer stays open
+        return bytes;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = buffer;
+        heldDigested_ = false;
+        queued_.emplace_back(buffer, fill_);
+    }
+    changed_.notify_all();
+    open_ = -1;
+    fill_ = 0;
+    return bytes;
+}
+
+void CBackgroundDigest::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_ < 0)
+            return;
+        if (heldDigested_)
+            free_.push_back(held_);
+        held_ = -1;
+        heldDigested_ = false;
+    }
+    changed_.notify_all();
+}
+
 void CBackgroundDigest::Drain(std::unique_lock<std::mutex>& lock)
 {
     changed_.wait(lock, [this] { return queued_.empty() && !busy_; });
@@ -162,6 +203,7 @@ bool CBackgroundDigest::Finish(uint8_t* digest, unsigned int* length)
 {
     if (!started_)
         return false;
+    Release();
     HandOver();
     std::unique_lock<std::mutex> lock(mutex_);
     Drain(lock);
@@ -172,6 +214,7 @@ bool CBackgroundDigest::Finish(uint8_t* digest, unsigned int* length)
 
 void CBackgroundDigest::Cancel()
 {
+    Release();
     if (open_ >= 0) {
         std::lock_guard<std::mutex> lock(mutex_);
         free_.push_back(open_);

@@ -16,13 +16,13 @@ namespace lumora {
 
 // A message digest computed on one long-lived thread beside the code that produces the bytes.
 // The producer fills buffers of a small fixed pool in message order (by copy with Add, or by
-// reading straight into Room and then Commit) and each full buffer is handed to the thread, which
-// digests the buffers in the same order and returns them to the pool. So at most the pool waits
-// in memory, and the producer only waits when the digest is a whole pool behind.
-// Start, Add, Room, Commit, Finish and Cancel belong to one producer thread.
+// reading straight into Room and then Commit or Share) and each full buffer is handed to the
+// thread, which digests the buffers in the same order and returns them to the pool. So at most
+// the pool waits in memory, and the producer only waits when the digest is a whole pool behind.
+// Start, Add, Room, Commit, Share, Release, Finish and Cancel belong to one producer thread.
 class CBackgroundDigest {
 public:
-    explicit CBackgroundDigest(size_t bufferSize = size_t(1) << 19, int bufferCount = 4);
+    explicit CBackgroundDigest(size_t bufferSize = size_t(1) << 19, int bufferCount = 8);
     ~CBackgroundDigest();
     CBackgroundDigest(const CBackgroundDigest&) = delete;
     CBackgroundDigest& operator=(const CBackgroundDigest&) = delete;
@@ -36,6 +36,13 @@ public:
     uint8_t* Room(size_t atLeast, size_t* size);
     // The first `length` bytes of the last Room belong to the message.
     void Commit(size_t length);
+    // The same, and the buffer goes to the thread at once, whatever room is left in it, so the
+    // digest need not wait for what the producer does next with the bytes: they stay readable
+    // at the returned address (the last Room's) until Release, and the buffer returns to the
+    // pool only when both are done with it. A Share still held is released first.
+    const uint8_t* Share(size_t length);
+    // The producer is done reading the bytes of the last Share.
+    void Release();
     // Waits for the thread and writes the digest (up to EVP_MAX_MD_SIZE bytes). False when no
     // message was started or libcrypto failed on any part of it.
     bool Finish(uint8_t* digest, unsigned int* length);
@@ -67,6 +74,8 @@ private:
     std::condition_variable changed_;
     std::deque<std::pair<int, size_t>> queued_; // buffer, bytes
     std::vector<int> free_;
+    int held_ = -1;            // the buffer of the last Share while the producer reads it
+    bool heldDigested_ = false; // ... and the thread is done with it
     bool busy_ = false;    // the thread is digesting a buffer
     bool failed_ = false;  // an update failed
     bool discard_ = false; // queued buffers return unread

@@ -1,6 +1,7 @@
 #include "output/pdf/CDirectPDF.h"
 
 #include "output/pdf/CBackgroundDigest.h"
+#include "output/pdf/CBackgroundSync.h"
 #include "output/pdf/CImageInfo.h"
 #include "platform/AtomicFile.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace lumora {
 
@@ -22,8 +24,7 @@ namespace {
 
 constexpr const char* kPdfProducer = "LumoraEditor PDF Library";
 constexpr int64_t kChecksumOffset = 19;
-constexpr size_t kCopyBlock = 419304;
-constexpr int64_t kWriteBackStep = int64_t(8) << 20;
+constexpr size_t kCopyBlock = size_t(512) << 10;
 
 const char* pdfColorSpaceName(int components)
 {
@@ -124,6 +125,9 @@ bool CDirectPDF::CreateTemporaryFile(const _SYSTEMTIME& now)
 
 void CDirectPDF::DiscardTemporary()
 {
+    // The flushing thread lets go of the descriptor before it is closed.
+    if (sync_)
+        sync_->Stop();
     if (fd_ != INVALID_HANDLE_VALUE) {
         KROMac_CloseHandle(fd_);
         fd_ = INVALID_HANDLE_VALUE;
@@ -157,13 +161,8 @@ bool CDirectPDF::WriteOut(const char* bytes, size_t length)
         bytes += piece;
         length -= piece;
     }
-    // The file is synced before it is moved into place. Starting the disk writes of what is
-    // written as it goes lets the disk work beside the copies and the digest, so that final sync
-    // only waits for the tail. A hint: its failure changes nothing.
-    if (bytes_ - writtenBackTo_ >= kWriteBackStep) {
-        ::sync_file_range(fd_, writtenBackTo_, bytes_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
-        writtenBackTo_ = bytes_;
-    }
+    if (sync_)
+        sync_->Grown(bytes_);
     return true;
 }
 
@@ -235,7 +234,10 @@ bool CDirectPDF::Begin()
 
     ok_ = true;
     bytes_ = 0;
-    writtenBackTo_ = 0;
+    // Without the thread the file is only synced at the end.
+    if (!sync_)
+        sync_ = std::make_unique<CBackgroundSync>();
+    sync_->Start(fd_);
     gsCounter_ = 0;
     nextObject_ = 1;
     offsets_.clear();
@@ -480,6 +482,9 @@ bool CDirectPDF::End(bool complete)
         DiscardTemporary();
         return false;
     }
+    // The tail goes to the disk while the digest catches up.
+    if (sync_)
+        sync_->Complete(bytes_);
     ended_ = true;
     return true;
 }
@@ -503,15 +508,17 @@ bool CDirectPDF::CheckSum()
         else
             std::memcpy(text + 2 * i, "00", 2);
     }
-    LONG high = 0;
-    if (SetFilePointer(fd_, LONG(kChecksumOffset), &high, FILE_BEGIN) != DWORD(kChecksumOffset)) {
-        ok_ = false;
-        return false;
-    }
-    DWORD written = 0;
-    if (!WriteFile(fd_, text, 32, &written) || written != 32) {
-        ok_ = false;
-        return false;
+    // One write into the second line; the file's end and position stay as they are.
+    size_t done = 0;
+    while (done < 32) {
+        const ssize_t n = ::pwrite(fd_, text + done, 32 - done, off_t(kChecksumOffset + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok_ = false;
+            return false;
+        }
+        done += size_t(n);
     }
     return true;
 }
@@ -527,8 +534,10 @@ bool CDirectPDF::CreatePdfFromTemp()
             target = info.canonicalFilePath();
         const QByteArray targetBytes = QFile::encodeName(target);
         // On the same file system the finished file is moved into place whole; across file
-        // systems it is copied beside the destination first and renamed over it.
-        if (FlushFileBuffers(fd_) &&
+        // systems it is copied beside the destination first and renamed over it. A flush that
+        // failed while the file grew makes the file unfit to move, as a failed sync does.
+        const bool flushed = !sync_ || sync_->Stop();
+        if (flushed && FlushFileBuffers(fd_) &&
             MoveFileEx(tempPath_.c_str(), targetBytes.constData(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             tempPath_.clear();
             done = true;

@@ -14,6 +14,7 @@ class QString;
 namespace lumora {
 
 class CBackgroundDigest;
+class CBackgroundSync;
 class CImageInfo;
 class CTextInfo;
 
@@ -32,8 +33,8 @@ class CTextInfo;
 //
 // The document is streamed into a temporary file of the run's private folder: page images and
 // text masks are copied from their files in blocks, and only the open page's form is held in
-// memory. The finished file reaches outputPath atomically; an earlier file there survives any
-// failure.
+// memory. The file is flushed to the disk as it grows, and the finished file reaches outputPath
+// atomically; an earlier file there survives any failure.
 class CDirectPDF {
 public:
     CDirectPDF();
@@ -154,13 +155,15 @@ private:
 
     // stream state
     int64_t bytes_ = 0;
-    int64_t writtenBackTo_ = 0; // the disk writes of the bytes before this were started
     bool ok_ = false;
     bool ended_ = false;
     long nextObject_ = 1;
     std::vector<int64_t> offsets_;
     // MD5 of everything written, in order-form mode, computed beside the writes.
     std::unique_ptr<CBackgroundDigest> digest_;
+    // Flushes the temporary file while it grows, so the sync before the move waits only for
+    // the tail.
+    std::unique_ptr<CBackgroundSync> sync_;
     std::unique_ptr<uint8_t[]> copyBuffer_;
 
     // object numbers

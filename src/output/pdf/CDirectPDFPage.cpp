@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kHatchSpacing = 30.0;
 constexpr double kSqrt3 = 1.7320508075688767;
-constexpr size_t kPageCopyBlock = 419304;
+constexpr size_t kPageCopyBlock = size_t(512) << 10;
 // Below this much free space in the digest's open buffer a page block starts a fresh one.
 constexpr size_t kMinimumDigestRoom = 65536;
 
@@ -69,9 +69,9 @@ bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool te
             Put(FormatC("<<\r/Type /XObject\r/Subtype /Image\r/Width %d /Height %d\r/BitsPerComponent 8\r/ColorSpace [ "
                         "/ICCBased %ld 0 R ]\r/Filter /DCTDecode\r/Length %lld\r>>\rstream\r\n",
                         width, height, iccObject_, length));
-        // In order-form mode the blocks are read straight into the digest's buffers, written
-        // from there and then handed to the digest thread: no copy, and the digest runs beside
-        // the next reads and writes.
+        // In order-form mode the blocks are read straight into the digest's buffers and handed
+        // to the digest thread before they are written from there: no copy, and the digest
+        // works on each block while it is written and the next one read.
         const bool digesting = orderForm && digest_ && digest_->Running();
         if (orderForm && !digesting)
             ok_ = false;
@@ -82,16 +82,19 @@ bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool te
             DWORD got = 0;
             size_t room = kPageCopyBlock;
             uint8_t* into = digesting ? digest_->Room(kMinimumDigestRoom, &room) : copyBuffer_.get();
-            const DWORD want = DWORD(std::min<int64_t>(left, int64_t(digesting ? room : kPageCopyBlock)));
+            const DWORD want = DWORD(std::min<int64_t>(left, int64_t(room)));
             // A file that ends early would leave the stream shorter than its /Length.
             if (!ReadFile(file, into, want, &got) || got == 0) {
                 ok_ = false;
                 break;
             }
-            if (!WriteOut(reinterpret_cast<const char*>(into), got))
-                break;
             if (digesting)
-                digest_->Commit(got);
+                digest_->Share(got);
+            const bool written = WriteOut(reinterpret_cast<const char*>(into), got);
+            if (digesting)
+                digest_->Release();
+            if (!written)
+                break;
             left -= got;
         }
         Put("\rendstream", 10);

@@ -446,8 +446,56 @@ void Context::strokePath()
     cairo_stroke(cr_);
 }
 
+bool Context::fillOpaquePixels(double x, double y, double w, double h)
+{
+    // Below this many pixels cairo's own fill is as quick.
+    constexpr double kPoolFillPixels = 1 << 20;
+    const State& s = state();
+    if (!cr_ || s.blend != BlendMode::Normal || !(s.fill[3] * s.alpha >= 1) || !s.clipIsRect)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const std::optional<DeviceBox> r = deviceBox(x, y, w, h);
+    if (!r)
+        return false;
+    const DeviceBox c = deviceClip();
+    const double x0 = std::max(r->x0, c.x0), y0 = std::max(r->y0, c.y0);
+    const double x1 = std::min(r->x1, c.x1), y1 = std::min(r->y1, c.y1);
+    // Partly covered edge pixels are cairo's.
+    if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1) ||
+        !(x1 > x0) || !(y1 > y0) || (x1 - x0) * (y1 - y0) < kPoolFillPixels)
+        return false;
+    // The pixel cairo paints for this colour.
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* pc = cairo_create(probe);
+    cairo_set_source_rgba(pc, s.fill[0], s.fill[1], s.fill[2], s.fill[3] * s.alpha);
+    cairo_paint(pc);
+    cairo_destroy(pc);
+    cairo_surface_flush(probe);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(probe));
+    const bool probed = cairo_surface_status(probe) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(probe);
+    if (!probed)
+        return false;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const int left = int(x0), width = int(x1 - x0), top = int(y0), rows = int(y1 - y0);
+    WorkerPool::shared().parallelFor(rows, 64, [&](int b0, int b1) {
+        for (int row = b0; row < b1; ++row)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(top + row) * size_t(stride)) + left, width, pixel);
+    });
+    cairo_surface_mark_dirty(target);
+    cairo_new_path(cr_);
+    return true;
+}
+
 void Context::fillRect(double x, double y, double w, double h)
 {
+    if (fillOpaquePixels(x, y, w, h))
+        return;
     beginPath();
     addRect(x, y, w, h);
     fillPath();
@@ -561,6 +609,79 @@ void Context::drawImageInFlippedRect(double x, double y, double w, double h, con
 void Context::drawPictureInFlippedRect(double x, double y, double w, double h, const Image& img,
                                        const std::function<void(uint32_t*, int)>* filter)
 {
+    drawPicture(x, y, w, h, img, filter, nullptr);
+}
+
+void Context::drawPictureInFlippedRectAround(double x, double y, double w, double h, const Image& img, double hx,
+                                             double hy, double hw, double hh)
+{
+    const std::optional<DeviceBox> hidden = wholePixelsInside(hx, hy, hw, hh);
+    drawPicture(x, y, w, h, img, nullptr, hidden ? &*hidden : nullptr);
+}
+
+std::optional<Context::DeviceBox> Context::deviceBox(double x, double y, double w, double h) const
+{
+    if (!cr_)
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const double tiny = 1e-9 * std::max(std::fabs(m.xx), std::fabs(m.yy));
+    if (!(std::fabs(m.xy) <= tiny && std::fabs(m.yx) <= tiny))
+        return std::nullopt;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(cairo_get_group_target(cr_), &ox, &oy);
+    const double left = m.xx * x + m.x0 + ox, right = m.xx * (x + w) + m.x0 + ox;
+    const double top = m.yy * y + m.y0 + oy, bottom = m.yy * (y + h) + m.y0 + oy;
+    return DeviceBox{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+Context::DeviceBox Context::deviceClip() const
+{
+    const State& s = state();
+    double ox = 0, oy = 0;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    double sw = 0, sh = 0;
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        sw = cairo_image_surface_get_width(target);
+        sh = cairo_image_surface_get_height(target);
+    }
+    return {std::max(s.clip[0] + ox, 0.0), std::max(s.clip[1] + oy, 0.0), std::min(s.clip[2] + ox, sw),
+            std::min(s.clip[3] + oy, sh)};
+}
+
+std::optional<Context::DeviceBox> Context::wholePixelsInside(double x, double y, double w, double h) const
+{
+    const std::optional<DeviceBox> r = deviceBox(x, y, w, h);
+    if (!r || !state().clipIsRect)
+        return std::nullopt;
+    const DeviceBox c = deviceClip();
+    const DeviceBox inside{std::ceil(std::max(r->x0, c.x0)), std::ceil(std::max(r->y0, c.y0)),
+                           std::floor(std::min(r->x1, c.x1)), std::floor(std::min(r->y1, c.y1))};
+    if (!(inside.x1 > inside.x0) || !(inside.y1 > inside.y0))
+        return std::nullopt;
+    return inside;
+}
+
+bool Context::isHiddenBehind(double x, double y, double w, double h, double cx, double cy, double cw,
+                             double ch) const
+{
+    const std::optional<DeviceBox> r = deviceBox(x, y, w, h);
+    if (!r || !state().clipIsRect)
+        return false;
+    const DeviceBox c = deviceClip();
+    const DeviceBox touched{std::floor(std::max(r->x0, c.x0)), std::floor(std::max(r->y0, c.y0)),
+                            std::ceil(std::min(r->x1, c.x1)), std::ceil(std::min(r->y1, c.y1))};
+    if (!(touched.x1 > touched.x0) || !(touched.y1 > touched.y0))
+        return true;
+    const std::optional<DeviceBox> cover = wholePixelsInside(cx, cy, cw, ch);
+    return cover && cover->x0 <= touched.x0 && cover->y0 <= touched.y0 && cover->x1 >= touched.x1 &&
+           cover->y1 >= touched.y1;
+}
+
+void Context::drawPicture(double x, double y, double w, double h, const Image& img,
+                          const std::function<void(uint32_t*, int)>* filter, const DeviceBox* hidden)
+{
     if (!cr_ || w == 0 || h == 0)
         return;
     if (filter && !*filter)
@@ -589,7 +710,7 @@ void Context::drawPictureInFlippedRect(double x, double y, double w, double h, c
     const bool sameSpace = !(img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace()));
     if (filter && (!direct || !sameSpace)) {
         if (std::unique_ptr<Image> filtered = filteredCopy())
-            drawPictureInFlippedRect(x, y, w, h, *filtered);
+            drawPicture(x, y, w, h, *filtered, nullptr, hidden);
         return;
     }
     if (!direct) {
@@ -611,9 +732,25 @@ void Context::drawPictureInFlippedRect(double x, double y, double w, double h, c
     const double top = m.yy * y + m.y0 + oy, bottom = m.yy * (y + h) + m.y0 + oy;
     const Resampler::Rect placement{std::min(left, right), std::min(top, bottom), std::fabs(right - left),
                                     std::fabs(bottom - top)};
-    // The clip as the graphics state tracks it (device space, shared by every band).
-    const std::vector<Resampler::Rect> clips = {
-        {s.clip[0] + ox, s.clip[1] + oy, s.clip[2] - s.clip[0], s.clip[3] - s.clip[1]}};
+    // The clip as the graphics state tracks it (device space, shared by every band), less the
+    // hidden whole pixels: up to four disjoint rectangles around them, bounded by whole pixels,
+    // so every pixel outside gets the coverage it has in the whole clip.
+    const Resampler::Rect clip{s.clip[0] + ox, s.clip[1] + oy, s.clip[2] - s.clip[0], s.clip[3] - s.clip[1]};
+    std::vector<Resampler::Rect> clips;
+    if (hidden && hidden->x0 >= clip.x && hidden->y0 >= clip.y && hidden->x1 <= clip.x + clip.w &&
+        hidden->y1 <= clip.y + clip.h) {
+        const double cx1 = clip.x + clip.w, cy1 = clip.y + clip.h;
+        auto add = [&clips](double x0, double y0, double x1, double y1) {
+            if (x1 > x0 && y1 > y0)
+                clips.push_back({x0, y0, x1 - x0, y1 - y0});
+        };
+        add(clip.x, clip.y, cx1, hidden->y0);
+        add(clip.x, hidden->y0, hidden->x0, hidden->y1);
+        add(hidden->x1, hidden->y0, cx1, hidden->y1);
+        add(clip.x, hidden->y1, cx1, cy1);
+    } else {
+        clips.push_back(clip);
+    }
     cairo_surface_flush(target);
     const Resampler::Target pixels{cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
                                    cairo_image_surface_get_height(target), cairo_image_surface_get_stride(target)};
@@ -621,6 +758,7 @@ void Context::drawPictureInFlippedRect(double x, double y, double w, double h, c
                                            : s.blend == BlendMode::DestinationOut ? Resampler::Composite::DestinationOut
                                                                                   : Resampler::Composite::Over;
     const bool ok =
+        clips.empty() ||
         Resampler::draw(*source, pixels, placement, right < left, bottom < top, clips, s.alpha, composite, filter);
     cairo_surface_mark_dirty(target);
     if (!ok) {

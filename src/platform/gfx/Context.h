@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -137,6 +138,16 @@ public:
     void drawPictureInFlippedRect(double x, double y, double w, double h, const Image& image,
                                   const std::function<void(uint32_t*, int)>* filter = nullptr);
 
+    // The same without a filter, leaving out the whole device pixels inside `hidden` (user space)
+    // where the resampler draws: the caller paints them over with opaque pixels next, so what
+    // lies under them need not be computed. The pixels outside are those of the whole drawing.
+    void drawPictureInFlippedRectAround(double x, double y, double w, double h, const Image& image, double hx,
+                                        double hy, double hw, double hh);
+    // Whether every pixel a picture drawn into the rectangle could touch, within the clip, lies
+    // among the whole device pixels inside `cover` (both in user space). False when the user
+    // space turns or shears or the clip is not one rectangle.
+    bool isHiddenBehind(double x, double y, double w, double h, double cx, double cy, double cw, double ch) const;
+
     void drawLinearGradient(const Gradient& g, double x0, double y0, double x1, double y1, int options = 0);
     void drawRadialGradient(const Gradient& g, double x0, double y0, double r0, double x1, double y1, double r1,
                             int options = 0);
@@ -166,6 +177,21 @@ private:
         double clip[4] = {-1e15, -1e15, 1e15, 1e15}; // x0, y0, x1, y1
     };
     void noteRectClip(double x, double y, double w, double h);
+    // Device rectangles (x0, y0, x1, y1, device offset included) of the target surface.
+    struct DeviceBox {
+        double x0, y0, x1, y1;
+    };
+    // The user-space rectangle in device pixels; nothing when the user space turns or shears.
+    std::optional<DeviceBox> deviceBox(double x, double y, double w, double h) const;
+    // The clip's device rectangle within the surface.
+    DeviceBox deviceClip() const;
+    // The whole device pixels inside the user-space rectangle and the clip (possibly empty).
+    std::optional<DeviceBox> wholePixelsInside(double x, double y, double w, double h) const;
+    // An opaque fill of whole device pixels over a large area, row bands on the worker pool (the
+    // first touch of a fresh page's memory included). False when it does not apply.
+    bool fillOpaquePixels(double x, double y, double w, double h);
+    void drawPicture(double x, double y, double w, double h, const Image& image,
+                     const std::function<void(uint32_t*, int)>* filter, const DeviceBox* hidden);
 
     void applyOperator();
     void paintBounded(bool evenOdd); // fills the current path honouring bounded blend semantics

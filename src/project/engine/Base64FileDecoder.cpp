@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace lumora {
 
@@ -43,10 +44,16 @@ bool Base64FileDecoder::open(const QString& path)
 
 void Base64FileDecoder::feed(QStringView text)
 {
+    feedRun(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+void Base64FileDecoder::feed(std::string_view text) { feedRun(text.data(), qsizetype(text.size())); }
+
+template <typename Char>
+void Base64FileDecoder::feedRun(const Char* chars, qsizetype count)
+{
     if (!output_ || failed_)
         return;
-    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype count = text.size();
     for (qsizetype i = 0; i < count;) {
         // Runs of whole groups of digits, the bulk of a picture's text, are decoded a block at a
         // time; white space, padding and anything else go through the steps below one by one.
@@ -63,7 +70,7 @@ void Base64FileDecoder::feed(QStringView text)
             if (decoded == groups)
                 continue;
         }
-        if (i < count && !step(chars[i++]))
+        if (i < count && !step(char16_t(std::make_unsigned_t<Char>(chars[i++]))))
             return;
     }
 }
@@ -117,7 +124,7 @@ bool Base64FileDecoder::finish()
 {
     if (!output_)
         return false;
-    const bool ok = !failed_ && flush() && output_->commit();
+    const bool ok = !failed_ && flush() && (deferredSync_ ? output_->commitUnsynced() : output_->commit());
     output_.reset();
     buffer_.clear();
     return ok;

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <string_view>
 
 namespace lumora {
 
@@ -23,22 +24,30 @@ public:
     bool open(const QString& path);
     bool isOpen() const { return output_ != nullptr; }
     void feed(QStringView text);
+    // Bytes of an ASCII-compatible encoding (a parser's UTF-8): any byte above 127 fails.
+    void feed(std::string_view text);
     // Writes the rest and puts the file in place; false (no file) after any failure. An
     // incomplete last group is dropped.
     bool finish();
     // Drops the decoding under way.
     void cancel();
+    // finish() puts the file in place without waiting for the disk; the caller syncs it
+    // (AtomicFile::syncPath) before relying on it.
+    void setDeferredSync(bool deferred) { deferredSync_ = deferred; }
 
     // The whole text into the file at once.
     static bool decodeText(QStringView text, const QString& path);
 
 private:
+    template <typename Char>
+    void feedRun(const Char* chars, qsizetype count);
     bool flush();
     // One character of the text; false once the decoding failed.
     bool step(char16_t c);
 
     std::unique_ptr<AtomicFile> output_;
     bool failed_ = false;
+    bool deferredSync_ = false;
     bool ended_ = false;   // padding seen
     unsigned quad_[4] = {0, 0, 0, 0};
     int quadFill_ = 0;

@@ -65,11 +65,14 @@ bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacter
         uint64_t inPiece = std::min(pieceBytes, remaining);
         while (inPiece > 0) {
             const qint64 want = qint64(std::min(kBlockBytes, inPiece));
-            block.resize(want);
-            if (_file.read(block.data(), want) != want)
-                return false;
-            if (!sink.write(pieceWriterText(block, text)))
-                return false;
+            if (sink.isCounting()) {
+                if (!sink.count((want + 2) / 3 * 4))
+                    return false;
+            } else {
+                block.resize(want);
+                if (_file.read(block.data(), want) != want || !sink.write(pieceWriterText(block, text)))
+                    return false;
+            }
             inPiece -= uint64_t(want);
             remaining -= uint64_t(want);
         }
@@ -88,11 +91,14 @@ bool Base64PieceWriter::writeText(CDocumentSink& sink)
     std::string text;
     for (uint64_t remaining = _size; remaining > 0;) {
         const qint64 want = qint64(std::min<uint64_t>(uint64_t(kBlockBytes), remaining));
-        block.resize(want);
-        if (_file.read(block.data(), want) != want)
-            return false;
-        if (!sink.write(pieceWriterText(block, text)))
-            return false;
+        if (sink.isCounting()) {
+            if (!sink.count((want + 2) / 3 * 4))
+                return false;
+        } else {
+            block.resize(want);
+            if (_file.read(block.data(), want) != want || !sink.write(pieceWriterText(block, text)))
+                return false;
+        }
         remaining -= uint64_t(want);
     }
     return true;

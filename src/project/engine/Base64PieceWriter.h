@@ -25,6 +25,7 @@ public:
     uint64_t size() const { return _size; }
     uint64_t pieceCount(uint64_t pieceCharacters) const { return pieceCount(_size, pieceCharacters); }
     // One line per piece, each preceded by `indent`. False on a short read or a failed write.
+    // A counting sink counts the text without the file being read.
     bool writePieces(CDocumentSink& sink, uint64_t pieceCharacters, const std::string& indent);
     // The whole text without piece elements.
     bool writeText(CDocumentSink& sink);

@@ -8,10 +8,32 @@
 
 namespace lumora {
 
+CDocumentSink CDocumentSink::counting()
+{
+    CDocumentSink sink(nullptr, nullptr);
+    sink._counting = true;
+    return sink;
+}
+
+bool CDocumentSink::count(qint64 length)
+{
+    if (_failed || !_counting || length < 0)
+        return _failed = true, false;
+    _written += length;
+    return true;
+}
+
 bool CDocumentSink::write(std::string_view bytes)
 {
+    if (_counting && !_failed)
+        return count(qint64(bytes.size()));
     if (_failed || !_device)
         return _failed = true, false;
+    if (_keepGoing && _written >= _nextQuestion) {
+        _nextQuestion = _written + kQuestionInterval;
+        if (!_keepGoing())
+            return _failed = true, false;
+    }
     if (_digest) {
         // The digest takes 32-bit lengths.
         for (size_t at = 0; at < bytes.size();) {

@@ -2,12 +2,15 @@
 
 #include "project/bookindex/KROBookRecords.h"
 #include "project/engine/CKRODecoration.h"
+#include "project/engine/CheckedDocumentReader.h"
 #include "project/engine/PageDataRecords.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,8 +37,16 @@ public:
     // Always 1.
     int ReadXMLFile(const QString& path);
     int ReadXMLData(const QByteArray& bytes);
+    // The checksummed document at [offset, offset + size) of an open file, checked and parsed in
+    // one pass (CheckedDocumentReader). On anything but Read the pictures it made are removed.
+    CheckedDocumentReader::Result ReadCheckedDocument(int fd, qint64 offset, qint64 size,
+                                                      const std::function<bool()>& keepGoing = {},
+                                                      std::string_view marker = {}, qint64* markerAt = nullptr);
     // Empties the objects, guide lines, decorations, groups and fill colours of the last parse.
     void Clear();
+    // Removes the files the parses made (decoded or copied pictures) and forgets them: for a
+    // document that is not used after all.
+    void DiscardMadeFiles();
 
     // --- read from the document ---
     QString bookFileId;
@@ -51,6 +62,8 @@ public:
     gfx::Point origin;
     double scale = 0;
     bool fit = false;
+    // The picture files decoded or copied into the picture cache by the parses.
+    QStringList madeFiles;
 
     // --- context set by the caller ---
     int32_t saveMode = 1;          // 1, 2 or 3: how the pictures were stored
@@ -61,6 +74,9 @@ public:
     int64_t albumSaveMode = 1;     // the open book's save mode (events 5 and 6)
     // Where decoded and copied pictures go; the picture cache when empty.
     QString cacheFolder;
+    // Decoded pictures are put in place without waiting for the disk: the caller syncs madeFiles
+    // (many pages are read at once, and one wait at the end costs what a copy's does).
+    bool deferSync = false;
 
     // The folder decoded pictures go to.
     QString pictureCacheFolder() const;

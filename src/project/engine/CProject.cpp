@@ -83,6 +83,7 @@ int64_t CProject::CurrentAlbumSaveMode()
 
 int64_t CProject::pictureNumber(const QString& path)
 {
+    const std::lock_guard<std::mutex> lock(m_pictureListLock);
     for (qsizetype i = 0; i < m_pictureList.size(); ++i)
         if (m_pictureList.at(i).compare(path, Qt::CaseInsensitive) == 0)
             return i;

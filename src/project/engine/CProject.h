@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 namespace lumora {
@@ -120,6 +122,9 @@ public:
     CKROXmlPageData m_pageData;
     // The worker running the operation; none: no pause, stop or progress.
     CProjectProgress* m_pProgress = nullptr;
+    // The page documents of a book with its pictures inside are written at once on the worker
+    // pool; one after the other when false. The bytes are the same either way.
+    bool m_bPagesAtOnce = true;
     // The folder of the file being written or read, and the path of the last success.
     QString m_strProjectFolder;
     QString m_strProjectPath;
@@ -261,11 +266,31 @@ private:
     void takePathNames(const QString& path);
     // The ".idset" section of the project, when that file reads.
     std::optional<QVariantMap> projectIdSet() const;
-    bool readPageDocuments(QIODevice& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                           qsizetype count, const QStringList& bookStrings);
+    // The page documents read and checked on the worker pool, each into a record of its own,
+    // then the pages built from the records in order. Unless the save mode is known, the
+    // documents are searched for the first picture by path, which decides it.
+    bool readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
+                           qsizetype count, const QStringList& bookStrings, bool modeKnown);
+    void prepareRecord(CKROXmlPageData& record) const;
+    int buildPage(const CKROXmlPageData& data, KROPageObject& page);
     std::unique_ptr<KROAlbumObject> m_ownedAlbum;
 
     // --- page writer internals ---
+    // The document into the sink, its checksum field as the placeholder at *checksumAt (an
+    // offset in the sink); 0, -1 or -2.
+    int emitPageDocument(const KROPageObject& page, CDocumentSink& sink, const QString& materialFolder,
+                         const QVariantMap* fileIdDict, qint64* checksumAt);
+    qint64 writePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
+                             const QVariantMap* fileIdDict, const std::function<bool()>& keepGoing);
+    // The length the page's document will have, without reading a picture; -1 or -2.
+    qint64 measurePageDocument(const KROPageObject& page, const QString& materialFolder, const QVariantMap* fileIdDict);
+    // The page documents of a project in save mode 1, at `offset` of the open target: measured
+    // one after the other (which also numbers the pictures in page order), then written at their
+    // places on the worker pool. 0 done, -1 or -2 failed, 1 stopped, 2 cancelled.
+    int writePageDocumentsAtOnce(int fd, qint64 offset, const QString& materialFolder, const QVariantMap* fileIdDict,
+                                 std::vector<qint64>& sizes);
+    // Picture numbers are looked up from several threads while page documents are written at once.
+    std::mutex m_pictureListLock;
     int writePicture(const PictureObject& object, const KROPageObject& page, int event, const QString& materialFolder,
                      const std::string& indent, int* filePathCount, CDocumentSink& sink);
     std::string decorationReference(const KROBoxObject& box, const std::string& indent) const;

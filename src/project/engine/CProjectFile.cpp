@@ -12,12 +12,16 @@
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/bookindex/KROProductDefaultsSnapshot.h"
 #include "project/engine/CProjectProgress.h"
+#include "project/engine/CheckedDocumentReader.h"
+#include "project/engine/ParallelWorkerContact.h"
+#include "project/engine/PositionalFileDevice.h"
 #include "project/engine/Util.h"
 
 #include <QDir>
@@ -26,9 +30,17 @@
 #include <QPainter>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
+#include <functional>
 #include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumora {
 
@@ -133,58 +145,97 @@ QString pfMappedCoverId(const QString& id, const QString& bookType, const QStrin
     return id;
 }
 
+// The offset of the first `marker` in [from, to) of the file; -1 when there is none. An open
+// looks through the whole file here before it reads a document, so the range is searched in
+// pieces on the worker pool, each read by position.
+qint64 pfFirstMarker(int fd, qint64 from, qint64 to, std::string_view marker)
+{
+    constexpr qint64 kPiece = qint64(8) << 20;
+    const qint64 overlap = qint64(marker.size()) - 1;
+    if (fd < 0 || to - from < qint64(marker.size()))
+        return -1;
+    const qint64 pieces = (to - from + kPiece - 1) / kPiece;
+    std::atomic<qint64> first{std::numeric_limits<qint64>::max()};
+    WorkerPool::shared().parallelFor(int(pieces), 1, [&](int begin, int end) {
+        std::unique_ptr<char[]> buffer(new char[size_t(kPiece + overlap)]);
+        for (int p = begin; p < end; ++p) {
+            const qint64 start = from + kPiece * p;
+            if (start >= first.load())
+                continue;
+            const qint64 length = std::min(kPiece + overlap, to - start);
+            qint64 got = 0;
+            while (got < length) {
+                const ssize_t n = ::pread(fd, buffer.get() + got, size_t(length - got), off_t(start + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            const void* hit = ::memmem(buffer.get(), size_t(got), marker.data(), marker.size());
+            if (!hit)
+                continue;
+            const qint64 at = start + (static_cast<const char*>(hit) - buffer.get());
+            qint64 seen = first.load();
+            while (at < seen && !first.compare_exchange_weak(seen, at)) {
+            }
+        }
+    });
+    const qint64 found = first.load();
+    return found == std::numeric_limits<qint64>::max() ? -1 : found;
+}
+
 // How the pictures of a project were stored, read from its data: the byte of the header says
 // nothing. The first picture given by path decides: a path inside the project's folder is a copy
 // beside the file (3), any other a link (2); no picture by path means everything is inside (1).
-int32_t pfDetectSaveMode(QIODevice& file, qint64 from, qint64 to, const QString& baseFolder, const QString& projectName)
+// This looks in [from, to) for the first picture by path: nothing when there is none.
+constexpr std::string_view kPathPictureMarker = "<data format-type=\"filepath\"";
+
+// The mode the picture element at `found` stands for.
+int32_t pfSaveModeOfElement(QFile& file, qint64 found, qint64 to, const QString& baseFolder, const QString& projectName)
 {
-    static const QByteArray marker = "<data format-type=\"filepath\"";
-    QByteArray window;
-    if (!file.seek(from))
+    if (!file.seek(found))
         return 1;
-    qint64 at = from;
-    while (at < to) {
-        const QByteArray block = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
-        if (block.isEmpty())
+    // The rest of the element, which may be long.
+    QByteArray window;
+    qint64 at = found;
+    while (window.indexOf('>') < 0 && at < to) {
+        const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
+        if (more.isEmpty())
             break;
-        at += block.size();
-        window += block;
-        const qsizetype found = window.indexOf(marker);
-        if (found < 0) {
-            window = window.right(marker.size());
-            continue;
-        }
-        // The rest of the element, which may lie in the next block.
-        while (window.indexOf('>', found) < 0 && at < to) {
-            const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
-            if (more.isEmpty())
-                break;
-            at += more.size();
-            window += more;
-        }
-        const qsizetype end = window.indexOf('>', found);
-        const QByteArray element = window.mid(found, end < 0 ? -1 : end - found);
-        const qsizetype valueAt = element.indexOf(" value=\"");
-        QString value;
-        if (valueAt >= 0) {
-            const qsizetype start = valueAt + 8;
-            const qsizetype close = element.indexOf('"', start);
-            value = QString::fromUtf8(element.mid(start, close < 0 ? -1 : close - start));
-            value.replace(QLatin1String("&quot;"), QLatin1String("\""))
-                .replace(QLatin1String("&apos;"), QLatin1String("'"))
-                .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                .replace(QLatin1String("&gt;"), QLatin1String(">"))
-                .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        }
-        if (value.isEmpty())
-            return 2;
-        if (QFileInfo(baseFolder + value).isFile())
-            return 3;
-        if (!QFileInfo(value).isFile() && value.startsWith(QLatin1Char('/') + projectName + QLatin1Char('/')))
-            return 3;
-        return 2;
+        at += more.size();
+        window += more;
     }
-    return 1;
+    const qsizetype end = window.indexOf('>');
+    const QByteArray element = window.left(end < 0 ? window.size() : end);
+    const qsizetype valueAt = element.indexOf(" value=\"");
+    QString value;
+    if (valueAt >= 0) {
+        const qsizetype start = valueAt + 8;
+        const qsizetype close = element.indexOf('"', start);
+        value = QString::fromUtf8(element.mid(start, close < 0 ? -1 : close - start));
+        value.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    if (value.isEmpty())
+        return 2;
+    if (QFileInfo(baseFolder + value).isFile())
+        return 3;
+    if (!QFileInfo(value).isFile() && value.startsWith(QLatin1Char('/') + projectName + QLatin1Char('/')))
+        return 3;
+    return 2;
+}
+
+std::optional<int32_t> pfDetectSaveMode(QFile& file, qint64 from, qint64 to, const QString& baseFolder,
+                                        const QString& projectName)
+{
+    const qint64 found = pfFirstMarker(file.handle(), from, to, kPathPictureMarker);
+    if (found < 0)
+        return std::nullopt;
+    return pfSaveModeOfElement(file, found, to, baseFolder, projectName);
 }
 
 } // namespace
@@ -459,16 +510,10 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     AtomicFile target(path);
     if (!target.open())
         return fail("STR_ERROR_PROJECT_SAVE");
-    QFile cache(cacheFolder + QStringLiteral("/SaveCache.tmp"));
-    if (!cache.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        return fail("STR_ERROR_PROJECT_SAVE");
-    cache.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::WriteGroup | QFileDevice::ReadOther);
-    // Every way out from here closes and removes the data cache; the target stays as it was
-    // unless the end is reached.
+    QFile& out = target.file();
+    // Every way out from here drops the temporary; the target stays as it was unless the end is
+    // reached.
     const auto end = [&](bool result, const char* key) {
-        cache.close();
-        cache.remove();
         target.cancel();
         if (key)
             m_strErrorText = QLatin1String(key);
@@ -477,16 +522,21 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     };
     const auto failSize = [&](int64_t size) { return end(false, size == -2 ? "STR_ERROR_PROJECT_SAVE_DISKFULL" : "STR_ERROR_PROJECT_SAVE"); };
 
+    // Everything goes straight into the target, once: the header is written last, over the room
+    // kept for it, when the sizes and hashes it holds are known.
+    const qint64 headerSize = kPageEntriesOffset + kPageEntrySize * qint64(pages.size());
+    if (PaddingProc(out, headerSize) != headerSize)
+        return end(false, "STR_ERROR_PROJECT_SAVE");
     reportProgress(0);
-    const int64_t maskSize = SaveStencilData(materialFolder, cache);
+    const int64_t maskSize = SaveStencilData(materialFolder, out);
     if (maskSize < 0)
         return failSize(maskSize);
     reportProgress(7);
-    const int64_t sloppySize = SaveSlopyBorderData(materialFolder, cache);
+    const int64_t sloppySize = SaveSlopyBorderData(materialFolder, out);
     if (sloppySize < 0)
         return failSize(sloppySize);
     reportProgress(14);
-    const int64_t organizerSize = SaveOrganizerThumnailData(QString(), cache);
+    const int64_t organizerSize = SaveOrganizerThumnailData(QString(), out);
     if (organizerSize < 0)
         return failSize(organizerSize);
     reportProgress(20);
@@ -503,7 +553,7 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
             return end(false, nullptr);
         const std::optional<QByteArray> jpeg = PageThumbnailJpeg(qsizetype(i));
         const QByteArray bytes = jpeg.value_or(QByteArray());
-        if (!bytes.isEmpty() && cache.write(bytes) != bytes.size())
+        if (!bytes.isEmpty() && out.write(bytes) != bytes.size())
             return end(false, "STR_ERROR_PROJECT_SAVE");
         entries[i].thumbnailSize = quint64(bytes.size());
         entries[i].hash = pfHashOf(bytes);
@@ -511,18 +561,43 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     }
 
     const std::optional<QVariantMap> idSet = projectIdSet();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (!pages[i])
+    const QVariantMap* ids = idSet ? &*idSet : nullptr;
+    for (const auto& page : pages)
+        if (!page)
             return end(false, "STR_ERROR_PROJECT_SAVE");
-        const qint64 written = WritePageDocument(*pages[i], cache, materialFolder, idSet ? &*idSet : nullptr);
-        if (written < 0)
-            return failSize(written);
-        entries[i].documentSize = quint64(written);
-        reportProgress(30 + 30 * share * double(i + 1));
+    // Pictures inside the file make the documents long and independent of each other: they are
+    // written at once. Linked or copied pictures make short documents and copies beside the
+    // file, done one after the other.
+    if (m_bPagesAtOnce && m_nSaveMode == 1 && pages.size() > 1 && WorkerPool::shared().concurrency() > 1) {
+        if (!out.flush())
+            return end(false, "STR_ERROR_PROJECT_SAVE");
+        const qint64 documentsAt = out.pos();
+        std::vector<qint64> sizes;
+        const int result = writePageDocumentsAtOnce(out.handle(), documentsAt, materialFolder, ids, sizes);
+        if (result == 1)
+            return end(true, nullptr);
+        if (result == 2)
+            return end(false, nullptr);
+        if (result < 0)
+            return failSize(result);
+        qint64 documentsEnd = documentsAt;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            entries[i].documentSize = quint64(sizes[i]);
+            documentsEnd += sizes[i];
+        }
+        if (!out.seek(documentsEnd))
+            return end(false, "STR_ERROR_PROJECT_SAVE");
+    } else {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const qint64 written = WritePageDocument(*pages[i], out, materialFolder, ids);
+            if (written < 0)
+                return failSize(written);
+            entries[i].documentSize = quint64(written);
+            reportProgress(30 + 30 * share * double(i + 1));
+        }
     }
 
     reportProgress(60);
-    const qint64 headerSize = kPageEntriesOffset + kPageEntrySize * qint64(pages.size());
     QByteArray header(headerSize, '\0');
     header[0] = char(kFormatVersion);
     for (int i = 0; i < 6; ++i)
@@ -563,25 +638,11 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     }
     reportProgress(80);
     header.replace(kChecksumOffset, kChecksumLength, pfHashOf(header));
-    if (target.file().write(header) != header.size())
-        return end(false, "STR_ERROR_PROJECT_SAVE");
-
     reportProgress(90);
-    if (!cache.seek(0))
+    if (!out.seek(0) || out.write(header) != header.size())
         return end(false, "STR_ERROR_PROJECT_SAVE");
-    for (;;) {
-        const QByteArray block = cache.read(kProjectCopyBlock);
-        if (block.isEmpty())
-            break;
-        if (target.file().write(block) != block.size())
-            return end(false, "STR_ERROR_PROJECT_SAVE");
-        if (checkpoint() == Step::Stop)
-            return end(true, nullptr);
-    }
-    if (!cache.atEnd())
-        return end(false, "STR_ERROR_PROJECT_SAVE");
-    cache.close();
-    cache.remove();
+    if (checkpoint() == Step::Stop)
+        return end(true, nullptr);
     if (!target.commit()) {
         m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_SAVE");
         ClearSlopyStencilArray();
@@ -591,6 +652,59 @@ bool CProject::SaveProject(const QString& path, const QString& targetBasePath)
     m_strProjectPath = path;
     ClearSlopyStencilArray();
     return true;
+}
+
+int CProject::writePageDocumentsAtOnce(int fd, qint64 offset, const QString& materialFolder,
+                                       const QVariantMap* fileIdDict, std::vector<qint64>& sizes)
+{
+    const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
+    const size_t count = pages.size();
+    // Measured in page order, so the pictures are numbered as one document after the other
+    // would number them; every document then has its place before any is written.
+    sizes.assign(count, 0);
+    std::vector<qint64> offsets(count, 0);
+    qint64 at = offset;
+    for (size_t i = 0; i < count; ++i) {
+        const qint64 length = measurePageDocument(*pages[i], materialFolder, fileIdDict);
+        if (length < 0)
+            return int(length);
+        offsets[i] = at;
+        sizes[i] = length;
+        at += length;
+    }
+    // The room taken at once: a full volume shows here rather than half-way through a picture.
+    if (at > offset && ::fallocate(fd, 0, off_t(offset), off_t(at - offset)) != 0 && errno == ENOSPC)
+        return -2;
+
+    ParallelWorkerContact contact(m_pProgress);
+    const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
+    std::atomic<int> failure{0};
+    WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (!contact.keepGoing())
+                continue;
+            PositionalFileDevice device(fd, offsets[size_t(i)]);
+            qint64 written = device.open(QIODevice::WriteOnly)
+                                 ? writePageDocument(*pages[size_t(i)], device, materialFolder, fileIdDict, keepGoing)
+                                 : -1;
+            if (!device.flush() && written >= 0)
+                written = errno == ENOSPC ? -2 : -1;
+            device.close();
+            // A picture that changed its size since it was measured would shift every later
+            // document: the save fails rather than write a broken file.
+            if (written != sizes[size_t(i)] && !contact.halted()) {
+                int none = 0;
+                failure.compare_exchange_strong(none, written == -2 ? -2 : -1);
+                contact.halt();
+            }
+            contact.itemDone(30, 30, qint64(count));
+        }
+    });
+    if (contact.cancelled())
+        return 2;
+    if (contact.stopped())
+        return 1;
+    return failure.load();
 }
 
 // --- opening ---
@@ -710,7 +824,13 @@ bool CProject::OpenProject(const QString& path)
     if (!inside || total > fileSize)
         return refuse("STR_ERROR_PROJECT_OPEN");
 
-    m_nSaveMode = pfDetectSaveMode(file, headerSize, total, m_strBaseFolder, m_strProjectName);
+    // The sets and thumbnails are searched for a picture by path here; the documents, the bulk
+    // of the file, are searched while they are read.
+    const qint64 documentsFrom = documentOffsets.empty() ? total : documentOffsets.front();
+    const std::optional<int32_t> modeBeforeDocuments =
+        pfDetectSaveMode(file, headerSize, documentsFrom, m_strBaseFolder, m_strProjectName);
+    const bool modeFromDocuments = !modeBeforeDocuments;
+    m_nSaveMode = modeBeforeDocuments.value_or(1);
     reportProgress(22);
     const KROProductDefaultsSnapshot productBefore;
     if (!CreateBook(bookStrings))
@@ -752,7 +872,7 @@ bool CProject::OpenProject(const QString& path)
     std::vector<qint64> sizes;
     for (const quint64 size : documentSizes)
         sizes.push_back(qint64(size));
-    if (!readPageDocuments(file, documentOffsets, sizes, count, bookStrings))
+    if (!readPageDocuments(file, documentOffsets, sizes, count, bookStrings, !modeFromDocuments))
         return partial(nullptr);
 
     file.close();
@@ -778,43 +898,135 @@ bool CProject::OpenProject(const QString& path)
     return true;
 }
 
-bool CProject::readPageDocuments(QIODevice& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                                 qsizetype count, const QStringList& bookStrings)
+bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
+                                 qsizetype count, const QStringList& bookStrings, bool modeKnown)
 {
+    using Result = CheckedDocumentReader::Result;
     const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
+    // The documents are independent: each is read, checked and parsed into its own record (its
+    // pictures decoded into the cache as they stream past) while the others are; the pages are
+    // built from the records afterwards, in order, on this thread.
+    struct PageRead {
+        std::unique_ptr<CKROXmlPageData> record;
+        Result result = Result::Stopped;
+        qint64 markerAt = -1;
+    };
+    std::vector<PageRead> reads(size_t(std::max<qsizetype>(count, 0)));
+    ParallelWorkerContact contact(m_pProgress);
+    const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
+    const int fd = file.handle();
+    // What was decoded for pages that are not built goes again.
+    const auto dropFrom = [&](qsizetype first) {
+        for (qsizetype i = first; i < count; ++i)
+            if (reads[size_t(i)].record)
+                reads[size_t(i)].record->DiscardMadeFiles();
+    };
+    // Until a picture by path is met, the documents are read as if every picture were inside;
+    // the first one met decides the mode, and a book of linked or copied pictures (short
+    // documents) is read again in its own mode.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!pages[size_t(i)])
+                continue;
+            reads[size_t(i)] = PageRead{std::make_unique<CKROXmlPageData>(), Result::Stopped, -1};
+            prepareRecord(*reads[size_t(i)].record);
+            reads[size_t(i)].record->deferSync = true;
+        }
+        const double from = pass == 0 ? 35 : 65;
+        const double span = pass == 0 ? 55 : 25;
+        contact.restartCount();
+        WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                PageRead& read = reads[size_t(i)];
+                if (!read.record || !contact.keepGoing())
+                    continue;
+                read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing,
+                                                               modeKnown ? std::string_view() : kPathPictureMarker,
+                                                               &read.markerAt);
+                // The first document that fails ends the open.
+                if (read.result != Result::Read && read.result != Result::Stopped)
+                    contact.halt();
+                contact.itemDone(from, span, count);
+            }
+        });
+        if (modeKnown || contact.halted())
+            break;
+        modeKnown = true;
+        qint64 first = -1;
+        for (const PageRead& read : reads)
+            if (read.markerAt >= 0 && (first < 0 || read.markerAt < first))
+                first = read.markerAt;
+        if (first < 0)
+            break;
+        const qint64 end = offsets.empty() ? first : offsets.back() + sizes.back();
+        const int32_t mode = pfSaveModeOfElement(file, first, end, m_strBaseFolder, m_strProjectName);
+        if (mode == m_nSaveMode)
+            break;
+        dropFrom(0);
+        m_nSaveMode = mode;
+        m_pAlbum->setSaveMode(mode);
+    }
+    if (contact.cancelled() || contact.stopped()) {
+        dropFrom(0);
+        if (contact.cancelled())
+            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        return false;
+    }
+    // A document that cannot be read at its place is damage of the container; one that does not
+    // verify or ends early is refused. The pages before the first such one are built, as they
+    // would be one after the other.
+    QString failure;
+    for (const PageRead& read : reads)
+        if (read.record && read.result != Result::Read && read.result != Result::Stopped) {
+            failure = read.result == Result::Unreadable ? QStringLiteral("STR_ERROR_PROJECT_SAVE")
+                                                        : QStringLiteral("STR_ERROR_PROJECT_OPEN");
+            break;
+        }
+    // The pictures of the pages to be built go to the disk before the pages use them: all at
+    // once, then their folder.
+    qsizetype built = 0;
+    while (built < count && (!reads[size_t(built)].record || reads[size_t(built)].result == Result::Read))
+        ++built;
+    std::atomic<bool> synced{true};
+    WorkerPool::shared().parallelFor(int(built), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (reads[size_t(i)].record)
+                for (const QString& made : std::as_const(reads[size_t(i)].record->madeFiles))
+                    if (!AtomicFile::syncPath(made))
+                        synced = false;
+    });
+    if (built > 0 && !synced.load()) {
+        m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        dropFrom(0);
+        return false;
+    }
+    if (built > 0)
+        AtomicFile::syncPath(pictureCacheFolder());
     for (qsizetype i = 0; i < count; ++i) {
         KROPageObject* page = pages[size_t(i)].get();
-        if (!page)
+        PageRead& read = reads[size_t(i)];
+        if (!page || !read.record)
             continue;
-        if (cancelled()) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+        if (read.result != Result::Read) {
+            m_strErrorText = failure.isEmpty() ? QStringLiteral("STR_ERROR_PROJECT_OPEN") : failure;
+            dropFrom(i);
             return false;
         }
-        if (checkpoint() == Step::Stop)
-            return false;
-        QByteArray document;
-        if (!file.seek(offsets[size_t(i)]) || !pfReadExactly(file, sizes[size_t(i)], document)) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_SAVE");
-            return false;
-        }
-        if (!KROSha256::checkXmlSHA256FromData(document.constData(), document.size())) {
-            m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
-            return false;
-        }
-        PreparePageData();
-        m_pageData.ReadXMLData(document);
+        CKROXmlPageData& record = *read.record;
         if (m_nFormatVersion <= 8)
-            m_pageData.pageFileId = pfMappedCoverId(m_pageData.pageFileId, bookStrings.value(1), bookStrings.value(2));
-        if (m_pageData.pageFileId.compare(page->getPageFileId(), Qt::CaseInsensitive) != 0) {
+            record.pageFileId = pfMappedCoverId(record.pageFileId, bookStrings.value(1), bookStrings.value(2));
+        if (record.pageFileId.compare(page->getPageFileId(), Qt::CaseInsensitive) != 0) {
             m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
+            dropFrom(i);
             return false;
         }
         if (m_pAlbum->saveMode() == -1) {
             m_nSaveMode = 1;
             m_pAlbum->setSaveMode(1);
         }
-        SetPageData(*page);
-        reportProgress(35 + 65.0 * double(i + 1) / double(count));
+        buildPage(record, *page);
+        read.record.reset();
+        reportProgress(90 + 10.0 * double(i + 1) / double(count));
     }
     return true;
 }

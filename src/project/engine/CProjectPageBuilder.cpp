@@ -125,16 +125,18 @@ bool pbFontInstalled(const QString& family)
 
 } // namespace
 
-void CProject::PreparePageData()
+void CProject::PreparePageData() { prepareRecord(m_pageData); }
+
+void CProject::prepareRecord(CKROXmlPageData& record) const
 {
-    m_pageData.Clear();
-    m_pageData.saveMode = m_nSaveMode;
-    m_pageData.isTemplate = m_bTemplate;
-    m_pageData.formatVersion = m_nFormatVersion;
-    m_pageData.baseFolder = m_strBaseFolder;
-    m_pageData.eventType = m_nEventType;
-    m_pageData.albumSaveMode = CurrentAlbumSaveMode();
-    m_pageData.cacheFolder = pictureCacheFolder();
+    record.Clear();
+    record.saveMode = m_nSaveMode;
+    record.isTemplate = m_bTemplate;
+    record.formatVersion = m_nFormatVersion;
+    record.baseFolder = m_strBaseFolder;
+    record.eventType = m_nEventType;
+    record.albumSaveMode = CurrentAlbumSaveMode();
+    record.cacheFolder = pictureCacheFolder();
 }
 
 bool CProject::LoadPageDocument(const QByteArray& document, KROPageObject& page)
@@ -147,9 +149,10 @@ bool CProject::LoadPageDocument(const QByteArray& document, KROPageObject& page)
     return true;
 }
 
-int CProject::SetPageData(KROPageObject& page)
+int CProject::SetPageData(KROPageObject& page) { return buildPage(m_pageData, page); }
+
+int CProject::buildPage(const CKROXmlPageData& data, KROPageObject& page)
 {
-    const CKROXmlPageData& data = m_pageData;
     const int event = m_nEventType;
     page.setFileId(data.pageId);
     std::vector<std::unique_ptr<ColorRGB>> colors;

@@ -199,17 +199,18 @@ int CProject::LoadPageData(const QString& path, const std::vector<qsizetype>& pa
         return fail("STR_PAGE_REPLACE_WARNING_LOAD_DATA");
     if (!QDir().mkpath(pictureCacheFolder()))
         return fail("STR_ERROR_PROJECT_OPEN");
-    if (!file.seek(kPageDataHeaderSize + qint64(thumbnailSize)))
-        return fail("STR_PAGE_REPLACE_WARNING_LOAD_DATA");
-    const QByteArray document = file.read(documentSize);
-    file.close();
-    if (document.size() != documentSize || !KROSha256::checkXmlSHA256FromData(document.constData(), document.size()))
-        return fail("STR_PAGE_REPLACE_WARNING_LOAD_DATA");
-    if (checkpoint() == Step::Stop)
-        return 1;
-
+    // The document is checked and parsed in one pass as it is read, its pictures decoded on the
+    // way; one that does not verify or ends early takes them with it.
     PreparePageData();
-    m_pageData.ReadXMLData(document);
+    const CheckedDocumentReader::Result read =
+        m_pageData.ReadCheckedDocument(file.handle(), kPageDataHeaderSize + qint64(thumbnailSize), documentSize);
+    file.close();
+    if (read != CheckedDocumentReader::Result::Read)
+        return fail("STR_PAGE_REPLACE_WARNING_LOAD_DATA");
+    if (checkpoint() == Step::Stop) {
+        m_pageData.DiscardMadeFiles();
+        return 1;
+    }
     if (version <= 8)
         m_pageData.pageFileId = pdfRenamedCover(m_pageData.pageFileId, GetBookType(), GetPageSize());
     if (checkpoint() == Step::Stop)

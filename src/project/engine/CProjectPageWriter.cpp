@@ -532,20 +532,17 @@ int CProject::SavePageElement(const KROPageObject& page, int event, const QStrin
     return 0;
 }
 
-qint64 CProject::WritePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
-                                   const QVariantMap* fileIdDict)
+int CProject::emitPageDocument(const KROPageObject& page, CDocumentSink& sink, const QString& materialFolder,
+                               const QVariantMap* fileIdDict, qint64* checksumAt)
 {
     const int event = m_nEventType;
     const bool pageData = event == 4 || event == 6;
-    const qint64 start = device.pos();
-    SHA256 digest;
-    CDocumentSink sink(&device, &digest);
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     const std::string rootHead = "<VuzovOrozMaker version=\"1.0\" checksum=\"";
     const std::string placeholder = KROSha256::checksumPlaceholder();
     if (!sink.write(declaration) || !sink.write(rootHead))
         return -1;
-    const qint64 checksumAt = start + sink.written();
+    *checksumAt = sink.written();
     if (!sink.write(placeholder) || !sink.write("\">\n"))
         return -1;
     if (pageData) {
@@ -573,17 +570,44 @@ qint64 CProject::WritePageDocument(const KROPageObject& page, QIODevice& device,
             !sink.write("  </book>\n"))
             return -1;
     }
-    if (!sink.write("</VuzovOrozMaker>\n"))
-        return -1;
+    return sink.write("</VuzovOrozMaker>\n") ? 0 : -1;
+}
+
+qint64 CProject::WritePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
+                                   const QVariantMap* fileIdDict)
+{
+    return writePageDocument(page, device, materialFolder, fileIdDict, {});
+}
+
+qint64 CProject::writePageDocument(const KROPageObject& page, QIODevice& device, const QString& materialFolder,
+                                   const QVariantMap* fileIdDict, const std::function<bool()>& keepGoing)
+{
+    const qint64 start = device.pos();
+    SHA256 digest;
+    CDocumentSink sink(&device, &digest);
+    sink.setKeepGoing(keepGoing);
+    qint64 checksumAt = 0;
+    if (const int result = emitPageDocument(page, sink, materialFolder, fileIdDict, &checksumAt))
+        return result;
     uint8_t hash[32];
     digest.Final(hash);
     std::string hex;
     for (const uint8_t byte : hash)
         hex += Format("%02x", byte);
     const qint64 end = device.pos();
-    if (!device.seek(checksumAt) || device.write(hex.data(), qint64(hex.size())) != qint64(hex.size()) ||
+    if (!device.seek(start + checksumAt) || device.write(hex.data(), qint64(hex.size())) != qint64(hex.size()) ||
         !device.seek(end))
         return -1;
+    return sink.written();
+}
+
+qint64 CProject::measurePageDocument(const KROPageObject& page, const QString& materialFolder,
+                                     const QVariantMap* fileIdDict)
+{
+    CDocumentSink sink = CDocumentSink::counting();
+    qint64 checksumAt = 0;
+    if (const int result = emitPageDocument(page, sink, materialFolder, fileIdDict, &checksumAt))
+        return result;
     return sink.written();
 }
 

@@ -46,7 +46,10 @@ void pdReadGradation(const XmlParserDelegate::Attributes& a, TKROGradationEffect
 
 } // namespace
 
-KROXmlPageDataParserDelegate::KROXmlPageDataParserDelegate(CKROXmlPageData* data) : _data(data) {}
+KROXmlPageDataParserDelegate::KROXmlPageDataParserDelegate(CKROXmlPageData* data) : _data(data)
+{
+    _decoder.setDeferredSync(data->deferSync);
+}
 
 KROXmlPageDataParserDelegate::~KROXmlPageDataParserDelegate() { _decoder.cancel(); }
 
@@ -177,8 +180,10 @@ void KROXmlPageDataParserDelegate::startBoard(const Attributes& a)
         if (value.isEmpty())
             return;
         const QString file = In::freshFileIn(cacheFolder(), extension);
-        if (!file.isEmpty() && Base64FileDecoder::decodeText(value, file))
+        if (!file.isEmpty() && Base64FileDecoder::decodeText(value, file)) {
             _data->board.path = file;
+            _data->madeFiles.append(file);
+        }
         return;
     }
     _data->board.splitCount = In::integer(a, "split-count");
@@ -188,6 +193,7 @@ void KROXmlPageDataParserDelegate::startBoard(const Attributes& a)
     if (file.isEmpty() || !_decoder.open(file))
         return;
     _data->board.path = file;
+    _data->madeFiles.append(file);
     _readingBoard = true;
 }
 
@@ -218,13 +224,13 @@ void KROXmlPageDataParserDelegate::resolvePicture(const Attributes& a, TKROPictD
         if (picture.splitCount <= 0) {
             if (!value.isEmpty()) {
                 path = In::freshFileIn(cacheFolder(), extension);
-                if (!path.isEmpty())
-                    Base64FileDecoder::decodeText(value, path);
+                if (!path.isEmpty() && Base64FileDecoder::decodeText(value, path))
+                    _data->madeFiles.append(path);
             }
         } else {
             path = In::freshFileIn(cacheFolder(), extension);
-            if (!path.isEmpty())
-                _decoder.open(path);
+            if (!path.isEmpty() && _decoder.open(path))
+                _data->madeFiles.append(path);
         }
     } else if (mode == 2 && event == 3) {
         path = In::linkedPicture(value);
@@ -232,15 +238,15 @@ void KROXmlPageDataParserDelegate::resolvePicture(const Attributes& a, TKROPictD
         const QString linked = In::linkedPicture(value);
         if (_data->albumSaveMode == 2)
             path = linked;
-        else if (!linked.isEmpty())
-            path = In::copyIntoFolder(linked, cacheFolder(), extension);
+        else if (!linked.isEmpty() && !(path = In::copyIntoFolder(linked, cacheFolder(), extension)).isEmpty())
+            _data->madeFiles.append(path);
     } else if (mode == 3 && event == 5 && _data->albumSaveMode == 2) {
         path = In::pictureInsideFolder(_data->baseFolder, value);
         picture.originalPath = path;
     } else if (mode == 3) {
         const QString inside = In::pictureInsideFolder(_data->baseFolder, value);
-        if (!inside.isEmpty())
-            path = In::copyIntoFolder(inside, cacheFolder(), extension);
+        if (!inside.isEmpty() && !(path = In::copyIntoFolder(inside, cacheFolder(), extension)).isEmpty())
+            _data->madeFiles.append(path);
     }
 }
 
@@ -372,6 +378,14 @@ void KROXmlPageDataParserDelegate::startEffectChild(const QString& name, const A
         else if (_readingTransparency)
             pdReadGradation(a, object.transparency);
     }
+}
+
+bool KROXmlPageDataParserDelegate::parserFoundCharacterBytes(XmlParser&, const char* utf8, int length)
+{
+    if (_collect != Collect::Piece)
+        return false;
+    _decoder.feed(std::string_view(utf8, size_t(length)));
+    return true;
 }
 
 void KROXmlPageDataParserDelegate::parserFoundCharacters(XmlParser&, const QString& string)

@@ -31,6 +31,8 @@ public:
     void parserDidEndElement(XmlParser& parser, const QString& elementName, const QString& namespaceURI,
                              const QString& qualifiedName) override;
     void parserFoundCharacters(XmlParser& parser, const QString& string) override;
+    // A picture's pieces go to the decoder as the parser's bytes.
+    bool parserFoundCharacterBytes(XmlParser& parser, const char* utf8, int length) override;
 
 private:
     enum class Collect { None, Text, Color, Kerning, TextType, TextMode, Piece };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace lumora;
@@ -30,6 +31,22 @@ bool decodeInRuns(const QString& text, const QString& path, const std::vector<qs
     for (size_t k = 0; at < text.size(); ++k) {
         const qsizetype n = runs.empty() ? text.size() : std::min(runs[k % runs.size()], text.size() - at);
         decoder.feed(QStringView(text).mid(at, n));
+        at += n;
+    }
+    return decoder.finish();
+}
+
+// The same with the text as a parser's UTF-8 bytes.
+bool decodeBytesInRuns(const QString& text, const QString& path, const std::vector<qsizetype>& runs)
+{
+    const QByteArray bytes = text.toUtf8();
+    Base64FileDecoder decoder;
+    if (!decoder.open(path))
+        return false;
+    qsizetype at = 0;
+    for (size_t k = 0; at < bytes.size(); ++k) {
+        const qsizetype n = runs.empty() ? bytes.size() : std::min(runs[k % runs.size()], bytes.size() - at);
+        decoder.feed(std::string_view(bytes.constData() + at, size_t(n)));
         at += n;
     }
     return decoder.finish();
@@ -76,9 +93,12 @@ TEST(PageDocumentBase64, DecoderOnTextCutIntoRuns)
     for (const auto& c : cases) {
         for (const auto& runs : runCuttings()) {
             SCOPED_TRACE(::testing::Message() << c.text.toStdString() << " in runs " << ::testing::PrintToString(runs));
-            dir.write(QStringLiteral("picture.jpg"), "previous");
-            EXPECT_EQ(decodeInRuns(c.text, out, runs), c.ok);
-            EXPECT_EQ(TempDir::read(out), c.ok ? c.bytes : QByteArray("previous"));
+            for (const bool asBytes : {false, true}) {
+                SCOPED_TRACE(asBytes ? "as bytes" : "as characters");
+                dir.write(QStringLiteral("picture.jpg"), "previous");
+                EXPECT_EQ((asBytes ? decodeBytesInRuns : decodeInRuns)(c.text, out, runs), c.ok);
+                EXPECT_EQ(TempDir::read(out), c.ok ? c.bytes : QByteArray("previous"));
+            }
         }
     }
 }

@@ -5,6 +5,9 @@
 #include "model/KROOrganizerData.h"
 #include "objects/KROBoxObject.h"
 
+#include <algorithm>
+#include <map>
+
 using namespace lumora;
 using namespace lumora::testing;
 
@@ -480,4 +483,190 @@ TEST_F(ProjectFile, LinkedAndCopiedPicturesOpenFromWhereTheyLie)
         }
         EXPECT_EQ(TempDir::read(read->imagePath()), bytes);
     }
+}
+
+namespace {
+
+// A photo-like JPEG of some hundred kilobytes (grain on every pixel) with a red top-left
+// quarter, so that its page document runs over several blocks and a turned picture shows.
+QByteArray grainyMarkerJpeg(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = int(state & 63);
+            row[x] = x < width / 2 && y < height / 2 ? qRgb(255, 0, 0) : qRgb(40 + grain, 120 + grain, 140 + grain);
+        }
+    }
+    return imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(image), {});
+}
+
+class ProjectFileAtOnce : public ProjectFileTestBase {
+protected:
+    // Pictures in boxes on the first four pages; the first picture also stands on the third page,
+    // so picture numbers follow the page order.
+    void fillPictures()
+    {
+        for (int i = 0; i < 4; ++i)
+            pictures.append(dir.write(QStringLiteral("photos/photo%1.jpg").arg(i), grainyMarkerJpeg(900 + 40 * i, 700, quint32(i))));
+        ASSERT_GE(album->pageObjects().size(), 4u);
+        const int onPage[][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 0}, {3, 3}};
+        for (const auto& [page, picture] : onPage) {
+            auto box = std::make_shared<KROBoxObject>();
+            box->setImagePathOriginalPathImageSizeIsEncodingIsLink(pictures[picture], pictures[picture],
+                                                                   gfx::Size{double(900 + 40 * picture), 700}, false, false);
+            box->setRect(gfx::Rect(10000, 10000, 20000, 15000));
+            album->pageObjects()[size_t(page)]->addObjectNotUpdate(box);
+        }
+    }
+
+    QByteArray saveWith(bool atOnce, const QString& name, CProjectProgress* progress = nullptr, bool* result = nullptr)
+    {
+        CProject engine;
+        engine.m_pAlbum = album.get();
+        engine.m_bPagesAtOnce = atOnce;
+        engine.m_pProgress = progress;
+        const bool ok = engine.SaveProject(dir.file(name), dir.file(QStringLiteral("book")));
+        if (result)
+            *result = ok;
+        else
+            EXPECT_TRUE(ok) << engine.m_strErrorText.toStdString();
+        return TempDir::read(dir.file(name));
+    }
+
+    QStringList pictures;
+};
+
+} // namespace
+
+TEST_F(ProjectFileAtOnce, PagesWrittenAtOnceAreTheBytesOfOneAfterTheOther)
+{
+    fillPictures();
+    const QByteArray atOnce = saveWith(true, QStringLiteral("at-once.kvd"));
+    const QByteArray serial = saveWith(false, QStringLiteral("serial.kvd"));
+    ASSERT_GT(atOnce.size(), 1 << 20);
+    EXPECT_EQ(atOnce.size(), serial.size());
+    EXPECT_EQ(sha256Hex(atOnce), sha256Hex(serial));
+
+    CProject reader;
+    reader.m_strCacheFolder = dir.file(QStringLiteral("cache"));
+    ASSERT_TRUE(reader.OpenProject(dir.file(QStringLiteral("at-once.kvd")))) << reader.m_strErrorText.toStdString();
+    const int expected[][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 0}, {3, 3}};
+    std::map<int, int> seen;
+    for (const auto& [page, picture] : expected) {
+        SCOPED_TRACE(page);
+        const auto objects = reader.curentAlbum()->pageObjects()[size_t(page)]->getObjectArray();
+        const int at = seen[page]++;
+        ASSERT_GT(objects.size(), size_t(at));
+        const auto* box = dynamic_cast<const KROBoxObject*>(objects[size_t(at)]);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->imagePath().startsWith(dir.file(QStringLiteral("cache"))));
+        EXPECT_EQ(TempDir::read(box->imagePath()), TempDir::read(pictures[picture]));
+        const QImage decoded(box->imagePath());
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_GT(qRed(decoded.pixel(2, 2)), 200);
+        EXPECT_LT(qBlue(decoded.pixel(2, 2)), 60);
+        EXPECT_LT(qRed(decoded.pixel(decoded.width() - 3, decoded.height() - 3)), 120);
+    }
+}
+
+TEST_F(ProjectFileAtOnce, AStopOrCancelWhilePagesAreWrittenLeavesNothing)
+{
+    fillPictures();
+    struct Case {
+        const char* what;
+        bool stop;
+        bool expected;
+    };
+    for (const Case& c : {Case{"stop", true, true}, Case{"cancel", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write(QStringLiteral("book.kvd"), "old contents");
+        FakeProjectProgress progress;
+        // From the second question once the page documents are under way (the thumbnails end at
+        // 30), with the documents part written.
+        int asked = 0;
+        const auto late = [&] { return !progress.values.empty() && progress.values.back() >= 30 && ++asked > 2; };
+        progress.state = [&] { return c.stop && late() ? 2 : 0; };
+        progress.cancel = [&] { return !c.stop && late(); };
+        bool result = !c.expected;
+        saveWith(true, QStringLiteral("book.kvd"), &progress, &result);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_GT(asked, 2);
+        EXPECT_EQ(TempDir::read(path), QByteArray("old contents"));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*lumora-tmp*")}, QDir::Files), QStringList());
+        EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+        EXPECT_LT(progress.values.back(), 60);
+    }
+}
+
+// The pictures of a page are decoded while its document streams past, before its checksum is
+// known: a document that ends early or does not verify is refused and leaves no picture behind.
+TEST_F(ProjectFileAtOnce, ATruncatedOrAlteredPictureStreamIsRefusedAndLeavesNoPicture)
+{
+    fillPictures();
+    const QByteArray current = saveWith(true, QStringLiteral("good.kvd"));
+    const Layout layout = layoutOf(current);
+    const qint64 size = qint64(getU64(current, 560 + 8));
+    const QByteArray document = current.mid(layout.documentAt[0], size);
+    const qsizetype piece = document.indexOf("<value_1>");
+    ASSERT_GT(piece, 0);
+    struct Case {
+        const char* what;
+        bool cut;
+    };
+    for (const Case& c : {Case{"cut in the picture and signed again", true}, Case{"a digit changed", false}}) {
+        SCOPED_TRACE(c.what);
+        std::string changed = document.toStdString();
+        if (c.cut) {
+            changed.resize(size_t(piece) + 20000);
+            ASSERT_TRUE(WriteChecksumIntoData(changed));
+        } else {
+            char& digit = changed[size_t(piece) + 20000];
+            digit = digit == 'A' ? 'B' : 'A';
+        }
+        QByteArray file = current;
+        file.replace(layout.documentAt[0], size, QByteArray::fromStdString(changed));
+        putU64(file, 560 + 8, quint64(changed.size()));
+        resignProjectHeader(file);
+        const QString cache = dir.file(QStringLiteral("cache-%1").arg(c.cut));
+        CProject reader;
+        reader.m_strCacheFolder = cache;
+        EXPECT_FALSE(reader.OpenProject(dir.write(QStringLiteral("damaged.kvd"), file)));
+        EXPECT_EQ(reader.m_strErrorText, QStringLiteral("STR_ERROR_PROJECT_OPEN"));
+        // Neither the first page's pictures nor those of the pages read beside it stay.
+        const QStringList kept = QDir(cache).entryList(QDir::Files);
+        EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A picture whose text fills more than one piece (of LIMIT_NUM x 1024 characters, over ten
+// million) streams through the parser and comes back byte for byte.
+TEST_F(ProjectFileAtOnce, APictureOfSeveralPiecesComesBackWhole)
+{
+    QByteArray bytes(8 << 20, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QString picture = dir.write(QStringLiteral("photos/large.jpg"), bytes);
+    auto box = std::make_shared<KROBoxObject>();
+    box->setImagePathOriginalPathImageSizeIsEncodingIsLink(picture, picture, gfx::Size{4000, 3000}, false, false);
+    box->setRect(gfx::Rect(10000, 10000, 20000, 15000));
+    album->pageObjects()[1]->addObjectNotUpdate(box);
+    const QByteArray file = saveWith(true, QStringLiteral("large.kvd"));
+    ASSERT_TRUE(file.contains("split-count=\"2\""));
+    CProject reader;
+    reader.m_strCacheFolder = dir.file(QStringLiteral("cache"));
+    ASSERT_TRUE(reader.OpenProject(dir.file(QStringLiteral("large.kvd")))) << reader.m_strErrorText.toStdString();
+    const auto objects = reader.curentAlbum()->pageObjects()[1]->getObjectArray();
+    ASSERT_EQ(objects.size(), 1u);
+    const auto* read = dynamic_cast<const KROBoxObject*>(objects[0]);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(TempDir::read(read->imagePath()) == bytes);
 }
