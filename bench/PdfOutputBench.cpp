@@ -30,13 +30,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMemory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 #include <thread>
 #include <utility>
 
@@ -141,8 +141,6 @@ public:
     gfx::Size getPdfPageSize() const override { return {getPageWidth(), getPageHeight()}; }
 };
 
-void resetPdfBenchPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // User and system processor time of the whole process so far, in seconds.
 std::pair<double, double> pdfBenchCpuTimes()
 {
@@ -157,16 +155,6 @@ double pdfBenchSysShare(const std::pair<double, double>& before)
     const auto after = pdfBenchCpuTimes();
     const double user = after.first - before.first, sys = after.second - before.second;
     return user + sys > 0 ? sys / (user + sys) : 0;
-}
-
-double pdfBenchPeakKB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6));
-    return 0;
 }
 
 void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
@@ -188,7 +176,7 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
         options.outputPath = QString::fromLocal8Bit(keep);
     options.iccPath = StandardFolders::sharedDataFolder() + QStringLiteral("/root/profile/sRGB.icc");
     options.orderForm = true;
-    resetPdfBenchPeak();
+    bench::resetPeakMemory();
     const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
         if (!KROPdfBookWriter::write(options, {}))
@@ -197,7 +185,7 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
     state.counters["pages"] = count;
     state.counters["threads"] = int(std::thread::hardware_concurrency());
     state.counters["pdf_MB"] = double(QFileInfo(options.outputPath).size()) / (1024 * 1024);
-    state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
     state.counters["sys_share"] = pdfBenchSysShare(cpuBefore);
 }
 BENCHMARK(BM_PrintPdf_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -209,7 +197,7 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
     const int count = pdfBenchPages();
     const int threads = std::max(1, int(std::thread::hardware_concurrency()));
     std::atomic<int64_t> decodeNs{0}, encodeNs{0};
-    resetPdfBenchPeak();
+    bench::resetPeakMemory();
     const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
         // The same reuse of freed buffers as the print PDF gets.
@@ -247,7 +235,7 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
             thread.join();
     }
     state.counters["pages"] = count;
-    state.counters["peakRSS_kB"] = pdfBenchPeakKB();
+    state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
     state.counters["decode_ms"] = double(decodeNs.load()) / 1e6 / double(state.iterations());
     state.counters["encode_ms"] = double(encodeNs.load()) / 1e6 / double(state.iterations());
     state.counters["sys_share"] = pdfBenchSysShare(cpuBefore);

@@ -7,6 +7,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,16 @@ bool KROPageJpegWriter::write(const gfx::Image& bitmap, const QString& path, dou
 {
     const QByteArray jpeg = encode(bitmap, dpi, colorSpaceName);
     return !jpeg.isEmpty() && AtomicFile::write(path, jpeg);
+}
+
+bool KROPageJpegWriter::writeRunFile(const gfx::Image& bitmap, const QString& path, double dpi,
+                                     const QString& colorSpaceName)
+{
+    const QByteArray jpeg = encode(bitmap, dpi, colorSpaceName);
+    if (jpeg.isEmpty())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(jpeg) == jpeg.size() && file.flush();
 }
 
 double KROPageJpegWriter::exportFactor(const QVariantMap& section, gfx::Size base)

@@ -28,6 +28,10 @@ public:
     static bool patchJfifDensity(QByteArray& jpeg, double dpi);
     // Encodes and replaces the file atomically.
     static bool write(const gfx::Image& bitmap, const QString& path, double dpi, const QString& colorSpaceName);
+    // Encodes and writes the file plainly, with no rename and no sync to disk: for the page files
+    // of a print run's private folder, which the PDF writer reads back and removes.
+    static bool writeRunFile(const gfx::Image& bitmap, const QString& path, double dpi,
+                             const QString& colorSpaceName);
 
     // --- export sizes ---
     // The scale of an export from a system-settings section with "WIDTH" and "HEIGHT" (a number

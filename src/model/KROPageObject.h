@@ -622,6 +622,9 @@ public:
     // size or an object failed to draw (the rest is still drawn).
     bool drawPageView(gfx::Context& context, const gfx::Rect& rect, bool draggingObj, bool isFit,
                       const std::atomic<int32_t>* threadStateFlag = nullptr, double maxPIValue = 0);
+    // The paper fitted into `rect` with `margin` view units around it: its ratio to the page
+    // pixels and its origin, as the fitted drawing places it.
+    void fitPaper(const gfx::Rect& rect, double margin, double* ratio, gfx::Point* origin) const;
     // The page editing view: screen mode, no fit.
     void drawInRect(gfx::Context& context, const gfx::Rect& rect, bool draggingObj);
     void presetDrawingRect(const gfx::Rect& rect) { _presetRect = rect; }
@@ -657,6 +660,9 @@ public:
                                   const std::atomic<int32_t>* threadStateFlag, double maxPIValue, bool isFinishArea);
     // The same render as a bitmap (what exportJpegForPdfWithSize encodes); null when the drawing
     // failed or was stopped.
+    // Whether the white paper of a fitted drawing into `drawRect` covers a bitmap of that many
+    // pixels whole (the export bitmap then needs no clearing first).
+    bool paperCoversExport(const gfx::Rect& drawRect, int width, int height) const;
     std::unique_ptr<gfx::Image> renderExportBitmap(bool forPdf, gfx::Size size, const gfx::Rect& rect,
                                                    const std::atomic<int32_t>* threadStateFlag, double maxPIValue,
                                                    bool isFinishArea);

@@ -74,6 +74,14 @@ bool KROPageObject::isScreenMode() const
     return !_isThumbnail && !_isPreview && !_isPreviewThumbnail && !_isPreviewSmallThumbnail && !_isExport && !_isPdf;
 }
 
+void KROPageObject::fitPaper(const gfx::Rect& rect, double margin, double* ratio, gfx::Point* origin) const
+{
+    const gfx::Size area{rect.width() - 2 * margin, rect.height() - 2 * margin};
+    *ratio = std::min(area.width / _viewPaperRect.width(), area.height / _viewPaperRect.height());
+    *origin = {rect.minX() + margin + (area.width - *ratio * _basePaperRect.width()) / 2,
+               rect.minY() + margin + (area.height - *ratio * _basePaperRect.height()) / 2};
+}
+
 bool KROPageObject::drawPageView(gfx::Context& ctx, const gfx::Rect& rect, bool draggingObj, bool isFit,
                                  const std::atomic<int32_t>* threadStateFlag, double maxPIValue)
 {
@@ -88,11 +96,8 @@ bool KROPageObject::drawPageView(gfx::Context& ctx, const gfx::Rect& rect, bool 
     double scale = _scaleRatio;
     gfx::Point origin = _offset;
     if (isFit) {
-        const gfx::Size area{rect.width() - 2 * margin, rect.height() - 2 * margin};
-        ratio = std::min(area.width / _viewPaperRect.width(), area.height / _viewPaperRect.height());
+        fitPaper(rect, margin, &ratio, &origin);
         scale = ratio / _paperRatio;
-        origin = {rect.minX() + margin + (area.width - ratio * _basePaperRect.width()) / 2,
-                  rect.minY() + margin + (area.height - ratio * _basePaperRect.height()) / 2};
     }
 
     const gfx::Rect paperRect(origin, {ratio * _viewPaperRect.width(), ratio * _viewPaperRect.height()});

@@ -16,6 +16,8 @@ namespace lumora {
 namespace {
 
 constexpr float kNoScaleTolerance = 0.001f;
+// Below half of cairo's 1/256 pixel steps: an edge this near a pixel boundary lands on it.
+constexpr double kPaperEdgeSlack = 1.0 / 1024;
 
 bool nearZero(double value)
 {
@@ -76,6 +78,23 @@ bool KROPageObject::exportThumbJpeg(const QString& path, const std::atomic<int32
                                     threadStateFlag, maxPIValue, false);
 }
 
+bool KROPageObject::paperCoversExport(const gfx::Rect& drawRect, int width, int height) const
+{
+    if (_whiteBaseSize.width == 0 && _whiteBaseSize.height == 0)
+        return false;
+    double ratio = 0;
+    gfx::Point origin;
+    fitPaper(drawRect, 0, &ratio, &origin);
+    const double minX = std::max(origin.x, drawRect.minX());
+    const double minY = std::max(origin.y, drawRect.minY());
+    const double maxX = std::min(origin.x + ratio * _viewPaperRect.width(), drawRect.maxX());
+    const double maxY = std::min(origin.y + ratio * _viewPaperRect.height(), drawRect.maxY());
+    // The bitmap's space is y down from its top edge (the drawing flips it); an edge within a
+    // fraction of a pixel still covers the pixel whole once drawn.
+    return minX <= kPaperEdgeSlack && minY <= kPaperEdgeSlack && maxX >= width - kPaperEdgeSlack &&
+           maxY >= height - kPaperEdgeSlack;
+}
+
 std::unique_ptr<gfx::Image> KROPageObject::renderExportBitmap(bool forPdf, gfx::Size z, const gfx::Rect& source,
                                                               const std::atomic<int32_t>* threadStateFlag,
                                                               double maxPIValue, bool isFinishArea)
@@ -100,10 +119,14 @@ std::unique_ptr<gfx::Image> KROPageObject::renderExportBitmap(bool forPdf, gfx::
                              gfx::Size{page.width * q, page.height * q});
     }
     // The page's space is the book's profile or, when the book has none usable, sRGB.
-    // The page is drawn into the bitmap handed out: no copy of it at the end.
+    // The page is drawn into the bitmap handed out: no copy of it at the end. The drawing paints
+    // the paper opaque white before anything else, so when the paper covers the whole bitmap its
+    // old contents never show and zeroing it first would be a wasted pass over the page.
+    const int width = wholePixels(bitmapSize.width), height = wholePixels(bitmapSize.height);
+    const bool covered = paperCoversExport(drawRect, width, height);
     std::unique_ptr<gfx::Image> bitmap =
-        gfx::Image::create(wholePixels(bitmapSize.width), wholePixels(bitmapSize.height),
-                           gfx::Image::Format::ARGB32, _bookColorSpace);
+        covered ? gfx::Image::createUninitialized(width, height, gfx::Image::Format::ARGB32, _bookColorSpace)
+                : gfx::Image::create(width, height, gfx::Image::Format::ARGB32, _bookColorSpace);
     if (!bitmap)
         return nullptr;
     {
@@ -127,7 +150,10 @@ bool KROPageObject::exportJpegForPdfWithSize(const QString& path, bool forPdf, g
         renderExportBitmap(forPdf, size, rect, threadStateFlag, maxPIValue, isFinishArea);
     if (!bitmap)
         return false;
-    return KROPageJpegWriter::write(*bitmap, path, _dpi, exportColorSpaceName(_isBookColorSpaceFallback));
+    // A page for a PDF is a file of the run's private folder; exports are the user's files.
+    const QString colorSpace = exportColorSpaceName(_isBookColorSpaceFallback);
+    return forPdf ? KROPageJpegWriter::writeRunFile(*bitmap, path, _dpi, colorSpace)
+                  : KROPageJpegWriter::write(*bitmap, path, _dpi, colorSpace);
 }
 
 bool KROPageObject::exportTextBitmaps(const QString& prefix, QVariantList* fileInfo)

@@ -6,6 +6,7 @@
 #include "model/KROPageJpegWriter.h"
 #include "model/KROTextBitmapWriter.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageBufferPool.h"
 #include "platform/imageio/ImageSource.h"
 
 #include "support/MarkerPicture.h"
@@ -200,6 +201,63 @@ TEST_F(PageExportTest, AFailedWriteIsReported)
 {
     usePage(300, 200, 300);
     EXPECT_FALSE(page->exportJpeg(dir.file("no-such-folder/page.jpg"), true));
+    EXPECT_FALSE(page->exportJpeg(dir.file("no-such-folder/page.jpg"), false));
+}
+
+// The page file for the PDF is written in place: a longer file left at its path by an earlier
+// run is cut to the new page, which ends where the JPEG does.
+TEST_F(PageExportTest, APageFileForThePdfReplacesALongerFileWhole)
+{
+    usePage(300, 200, 300);
+    const QString path = dir.file("page.jpg");
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4 << 20, 'x'));
+    }
+    ASSERT_TRUE(page->exportJpeg(path, true));
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_LT(bytes.size(), 4 << 20);
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("FFD8")));
+    EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("FFD9")));
+    EXPECT_EQ(propertiesOf(path).width, 300);
+}
+
+// Page bitmaps are taken unzeroed from the buffers that earlier renders gave back: the paper's
+// white covers whatever such a buffer held, to the last row and column, in the print page and
+// in the finish area.
+TEST_F(PageExportTest, APageDrawnIntoAReusedBufferShowsNothingOfItsOldPixels)
+{
+    const gfx::ImageBufferPool pool;
+    const int side = 1700; // over 8 MB: a pooled buffer
+    const auto soil = [side] {
+        std::unique_ptr<gfx::Image> old = gfx::Image::create(side, side);
+        ASSERT_TRUE(old);
+        for (int y = 0; y < side; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(old->row(y)), side, 0xFFFF0000u);
+    };
+    const auto expectWhite = [](const QImage& image, const char* what) {
+        ASSERT_FALSE(image.isNull()) << what;
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGreen(image.pixel(x, y)) < 250 || qBlue(image.pixel(x, y)) < 250)
+                    ++dark;
+        EXPECT_EQ(dark, 0) << what;
+    };
+    usePage(side, side, 350);
+    const QString path = dir.file("page.jpg");
+    soil();
+    ASSERT_GT(gfx::ImageBufferPool::keptBytes(), size_t(0));
+    ASSERT_TRUE(page->exportJpeg(path, true));
+    expectWhite(readJpeg(path), "print page");
+
+    usePage(side + 60, side + 60, 350, "{{30, 30}, {1700, 1700}}");
+    soil();
+    ASSERT_TRUE(page->exportJpegFinishArea(path, true));
+    const QImage finish = readJpeg(path);
+    EXPECT_EQ(finish.size(), QSize(side, side));
+    expectWhite(finish, "finish area");
 }
 
 TEST_F(PageExportTest, WholeBooksExportInParallelWithOneResultPerPage)
