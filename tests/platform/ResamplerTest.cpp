@@ -236,6 +236,41 @@ TEST(Resampler, NarrowClipsGiveTheWholeDrawingsPixels)
     }
 }
 
+// Painting over a target whose pixels are by turns empty and filled, the resampled row goes the
+// same way with or without a (do-nothing) row filter: the unfiltered row is composited two
+// pixels at a time where it can, the filtered one pixel by pixel. The picture's lower half is
+// translucent, so both the replacing and the blending case meet empty and filled pixels.
+TEST(Resampler, OverMatchesThePixelByPixelPathOnMixedTargets)
+{
+    auto picture = markerImage(300, 200);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t p = picture->pixel(x, y), a = uint32_t(40 + x % 200);
+            uint32_t q = a << 24;
+            for (int s = 0; s < 24; s += 8)
+                q |= (((p >> s) & 0xFF) * a / 255) << s;
+            picture->setPixel(x, y, q);
+        }
+    const Resampler::RowFilter keep = [](uint32_t*, int) {};
+    const int tw = 160, th = 120;
+    for (double alpha : {1.0, 0.7})
+        for (const Resampler::Rect placement : {Resampler::Rect{0, 0, 160, 120}, Resampler::Rect{1.5, 2.25, 141.7, 101.3}}) {
+            std::unique_ptr<Image> out[2];
+            for (int i = 0; i < 2; ++i) {
+                out[i] = Image::create(tw, th);
+                for (int y = 0; y < th; ++y)
+                    for (int x = 0; x < tw; ++x)
+                        if ((x + y / 3) % 3 != 0)
+                            out[i]->setPixel(x, y, 0x80402010u);
+                ASSERT_TRUE(Resampler::draw(*picture, {out[i]->data(), tw, th, out[i]->stride()}, placement, false, false,
+                                            {{0, 0, double(tw), double(th)}}, alpha, Resampler::Composite::Over,
+                                            i ? &keep : nullptr));
+            }
+            EXPECT_LE(largestDifference(*out[0], *out[1]), 1) << "alpha " << alpha << ", x " << placement.x;
+            EXPECT_GT(int((out[0]->pixel(5, 5) >> 16) & 0xFF), 150) << "red corner top left";
+        }
+}
+
 // A per-pixel filter handed to the picture draw gives what drawing the filtered picture gives:
 // on the resampler's rows (straight or mirrored space), and through a filtered copy where the
 // resampler cannot draw (a turned space). The filter here swaps red and blue, so a filter left

@@ -177,6 +177,25 @@ void resamplerHorizontalBase(Px4* sums, const Px4* column, const AxisTaps& ax, i
     }
 }
 
+// OVER of one resampled pixel with coverage and alpha `m`: a fully covering opaque pixel (or any
+// onto an empty one) replaces the target; otherwise the clamped source, weighted, goes over it.
+inline void resamplerOverPixel(Px4 sum, float m, uint32_t& d)
+{
+    if (m >= 1.0f && (d == 0 || sum.alpha() >= 254.5f)) {
+        d = sum.store();
+    } else {
+        const Px4 s = Px4::load(sum.store()) * Px4::splat(m);
+        const float keep = 1.0f - s.alpha() / 255.0f;
+        d = (s + Px4::load(d) * Px4::splat(keep)).store();
+    }
+}
+
+void resamplerOverBase(const Px4* sums, const float* coverX, float rowCover, uint32_t* out, int count)
+{
+    for (int c = 0; c < count; ++c)
+        resamplerOverPixel(sums[c], rowCover * coverX[c], out[c]);
+}
+
 #if defined(LUMORA_RESAMPLER_AVX2) && defined(__SSE2__)
 // Two ARGB32 pixels as eight floats.
 __attribute__((target("avx2"), always_inline)) inline __m256 resamplerPx2(const uint32_t* p)
@@ -261,14 +280,47 @@ __attribute__((target("avx2"))) void resamplerHorizontalAvx2(Px4* sums, const Px
         _mm_storeu_ps(out + 4 * c, s);
     }
 }
+
+// OVER two pixels at a time where both replace the target (the inside of an opaque picture),
+// with the same clamping and rounding as Px4::store; any other pair goes pixel by pixel.
+__attribute__((target("avx2"))) void resamplerOverAvx2(const Px4* sums, const float* coverX, float rowCover, uint32_t* out,
+                                                       int count)
+{
+    const __m256 zero = _mm256_setzero_ps(), full = _mm256_set1_ps(255.0f), opaque = _mm256_set1_ps(254.5f);
+    int c = 0;
+    for (; c + 2 <= count; c += 2) {
+        const float m0 = rowCover * coverX[c], m1 = rowCover * coverX[c + 1];
+        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(sums + c));
+        const __m256 alpha = _mm256_permute_ps(v, 0xFF);
+        const int solid = _mm256_movemask_ps(_mm256_cmp_ps(alpha, opaque, _CMP_GE_OQ));
+        const int empty = _mm_movemask_ps(_mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + c)), _mm_setzero_si128())));
+        const bool first = (solid & 0x01) || (empty & 1), second = (solid & 0x10) || (empty & 2);
+        if (m0 >= 1.0f && m1 >= 1.0f && first && second) {
+            const __m256 a = _mm256_min_ps(_mm256_max_ps(alpha, zero), full);
+            __m256i i = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), a));
+            i = _mm256_packs_epi32(i, i);
+            i = _mm256_packus_epi16(i, i);
+            out[c] = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(i)));
+            out[c + 1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(i, 1)));
+        } else {
+            resamplerOverPixel(sums[c], m0, out[c]);
+            resamplerOverPixel(sums[c + 1], m1, out[c + 1]);
+        }
+    }
+    if (c < count)
+        resamplerOverPixel(sums[c], rowCover * coverX[c], out[c]);
+}
 #endif
 
 using ResamplerVerticalFn = void (*)(Px4*, const uint32_t* const*, const float*, int, int);
 using ResamplerHorizontalFn = void (*)(Px4*, const Px4*, const AxisTaps&, int);
+using ResamplerOverFn = void (*)(const Px4*, const float*, float, uint32_t*, int);
 
 struct ResamplerKernels {
     ResamplerVerticalFn vertical = resamplerVerticalBase;
     ResamplerHorizontalFn horizontal = resamplerHorizontalBase;
+    ResamplerOverFn over = resamplerOverBase;
 };
 
 const ResamplerKernels& resamplerKernels()
@@ -279,6 +331,7 @@ const ResamplerKernels& resamplerKernels()
         if (__builtin_cpu_supports("avx2")) {
             k.vertical = resamplerVerticalAvx2;
             k.horizontal = resamplerHorizontalAvx2;
+            k.over = resamplerOverAvx2;
         }
 #endif
         return k;
@@ -402,6 +455,10 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                 kernels.horizontal(sums, column, ax, sx0);
                 const float rowCover = ay.coverage[size_t(r)] * a;
                 auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride));
+                if (!filter && composite == Composite::Over) {
+                    kernels.over(sums, ax.coverage.data(), rowCover, out + ax.first, ax.count);
+                    continue;
+                }
                 if (filter) {
                     for (int c = 0; c < ax.count; ++c)
                         filtered[size_t(c)] = sums[c].store();
@@ -417,13 +474,8 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                         const float keep = composite == Composite::DestinationIn ? 1.0f - cover + cover * sa * a
                                                                                  : 1.0f - cover * sa * a;
                         d = (Px4::load(d) * Px4::splat(keep)).store();
-                    } else if (m >= 1.0f && (d == 0 || sum.alpha() >= 254.5f)) {
-                        d = sum.store();
                     } else {
-                        // OVER: the clamped source, weighted by coverage and alpha.
-                        const Px4 s = Px4::load(sum.store()) * Px4::splat(m);
-                        const float keep = 1.0f - s.alpha() / 255.0f;
-                        d = (s + Px4::load(d) * Px4::splat(keep)).store();
+                        resamplerOverPixel(sum, m, d);
                     }
                 }
             }
