@@ -77,6 +77,9 @@ djpeg_thumbs() {
 }
 
 echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The all-threads tone case is registered with the machine's thread count, which taskset does not
+# change; take its name from the bench itself.
+tone_all_case=$("$bench" --benchmark_list_tests --benchmark_filter='^BM_ToneChain12MP/' 2>/dev/null | grep -v '/1/' | head -n 1)
 for ((round = 1; round <= rounds; ++round)); do
     record box_ours "$(ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3)"
     if ((round == 1)); then
@@ -98,7 +101,7 @@ PY
     record box_vips "$(timed vips_box)"
     record box_floor "$(timed floor_box)"
     record tone_ours_1 "$(ours BM_ToneChain12MP/1/real_time)"
-    record tone_ours_all "$(ours "BM_ToneChain12MP/$cores/real_time")"
+    record tone_ours_all "$(ours "$tone_all_case")"
     record tone_vips_1 "$(VIPS_CONCURRENCY=1 timed vips_tone)"
     record tone_vips_all "$(timed vips_tone)"
     record thumbs_ours "$(ours BM_ThumbnailListingFolder/iterations:2/manual_time)"
