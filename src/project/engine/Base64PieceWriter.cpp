@@ -21,6 +21,18 @@ std::string_view pieceWriterText(const QByteArray& block, std::string& text)
     return text;
 }
 
+// Bytes read and coded a block at a time: whole groups of three, so blocks join without padding.
+constexpr qint64 kPieceWriterBlockBytes = 3 * 16384;
+
+// The next `want` bytes of the file coded into the sink, or only counted when the sink measures.
+bool pieceWriterBlock(QFile& file, CDocumentSink& sink, qint64 want, QByteArray& block, std::string& text)
+{
+    if (sink.isCounting())
+        return sink.count((want + 2) / 3 * 4);
+    block.resize(want);
+    return file.read(block.data(), want) == want && sink.write(pieceWriterText(block, text));
+}
+
 } // namespace
 
 uint64_t Base64PieceWriter::pieceCharacters(uint64_t limitUnits)
@@ -55,7 +67,6 @@ bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacter
         return false;
     // A piece holds whole groups of three bytes, so pieces can be encoded one by one.
     const uint64_t pieceBytes = pieceCharacters / 4 * 3;
-    constexpr uint64_t kBlockBytes = 3 * 16384;
     QByteArray block;
     std::string text;
     uint64_t remaining = _size;
@@ -64,15 +75,9 @@ bool Base64PieceWriter::writePieces(CDocumentSink& sink, uint64_t pieceCharacter
             return false;
         uint64_t inPiece = std::min(pieceBytes, remaining);
         while (inPiece > 0) {
-            const qint64 want = qint64(std::min(kBlockBytes, inPiece));
-            if (sink.isCounting()) {
-                if (!sink.count((want + 2) / 3 * 4))
-                    return false;
-            } else {
-                block.resize(want);
-                if (_file.read(block.data(), want) != want || !sink.write(pieceWriterText(block, text)))
-                    return false;
-            }
+            const qint64 want = qint64(std::min(uint64_t(kPieceWriterBlockBytes), inPiece));
+            if (!pieceWriterBlock(_file, sink, want, block, text))
+                return false;
             inPiece -= uint64_t(want);
             remaining -= uint64_t(want);
         }
@@ -86,19 +91,12 @@ bool Base64PieceWriter::writeText(CDocumentSink& sink)
 {
     if (!_file.isOpen())
         return false;
-    constexpr qint64 kBlockBytes = 3 * 16384;
     QByteArray block;
     std::string text;
     for (uint64_t remaining = _size; remaining > 0;) {
-        const qint64 want = qint64(std::min<uint64_t>(uint64_t(kBlockBytes), remaining));
-        if (sink.isCounting()) {
-            if (!sink.count((want + 2) / 3 * 4))
-                return false;
-        } else {
-            block.resize(want);
-            if (_file.read(block.data(), want) != want || !sink.write(pieceWriterText(block, text)))
-                return false;
-        }
+        const qint64 want = qint64(std::min(uint64_t(kPieceWriterBlockBytes), remaining));
+        if (!pieceWriterBlock(_file, sink, want, block, text))
+            return false;
         remaining -= uint64_t(want);
     }
     return true;
