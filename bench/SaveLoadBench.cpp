@@ -91,11 +91,11 @@ bool saveLoadPrepareDefinitions()
         }
         const QString root = KROUtilsPaths::xmlRootFolderPath();
         const QString shipped = KROUtilsPaths::xmlOriginalRootFolderPath();
-        QDir().mkpath(root + QStringLiteral("/spec"));
+        QDir().mkpath(root + QStringLiteral("/books"));
         QDir().mkpath(root + QStringLiteral("/profile"));
-        for (const char* name : {"bookindex.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
+        for (const char* name : {"bookindex.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
-        QFile shippedBook(shipped + QStringLiteral("/spec/hc_a4.xml"));
+        QFile shippedBook(shipped + QStringLiteral("/books/hc_a4.xml"));
         if (!shippedBook.open(QIODevice::ReadOnly))
             return false;
         QString text = QString::fromUtf8(shippedBook.readAll());
@@ -117,7 +117,7 @@ bool saveLoadPrepareDefinitions()
                 return false;
             text.replace(from, to + 11 - from, pageSet(page, pages));
         }
-        const QString bookPath = root + QStringLiteral("/spec/hc_a4.xml");
+        const QString bookPath = root + QStringLiteral("/books/hc_a4.xml");
         if (!AtomicFile::write(bookPath, text.toUtf8()) || !KROSha256::writeXmlSHA256(bookPath))
             return false;
         UserDefaults::standard().setObject(QStringLiteral("office"), QVariantMap{{QStringLiteral("bookindex"), QStringLiteral("bookindex.xml")}});

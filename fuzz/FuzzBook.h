@@ -28,9 +28,9 @@ inline void prepareBookFolders(const char* name)
         static char* argv[] = {const_cast<char*>(name), nullptr};
         new QGuiApplication(argc, argv);
         const QString root = KROUtilsPaths::xmlRootFolderPath();
-        QDir().mkpath(root + QStringLiteral("/spec"));
+        QDir().mkpath(root + QStringLiteral("/books"));
         QDir().mkpath(root + QStringLiteral("/profile"));
-        for (const char* file : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
+        for (const char* file : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + QLatin1Char('/') + QLatin1String(file),
                         root + QLatin1Char('/') + QLatin1String(file));
         UserDefaults::standard().setObject(QStringLiteral("office"),

@@ -129,7 +129,7 @@ QString sampleBookDefinition()
                                         QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
         defaults.synchronize();
     }
-    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec/hc_a4.xml");
+    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/books/hc_a4.xml");
     return QFileInfo::exists(path) ? path : QString();
 }
 

@@ -64,9 +64,9 @@ std::unique_ptr<KROAlbumObject> KROAlbumObject::albumWithSpecXml(const QString& 
                                                                  QString* errMsg, QString* errOkBtn)
 {
     QString errorKey;
-    const std::optional<QVariantMap> spec = KROBookSpecReader::read(path, &errorKey);
-    if (spec)
-        return std::make_unique<KROAlbumObject>(*spec);
+    const std::optional<QVariantMap> definition = KROBookSpecReader::read(path, &errorKey);
+    if (definition)
+        return std::make_unique<KROAlbumObject>(*definition);
 
     const QString title = localizedString(QStringLiteral("STR_LANG_ERR_XML_TITLE"));
     const QString message = localizedString(errorKey).replace(QStringLiteral("%@"), path);

@@ -258,15 +258,15 @@ std::optional<QVariantMap> KROBookSpecReader::readVerifiedData(const QByteArray&
         return std::nullopt;
     }
 
-    QVariantMap spec;
-    spec.insert(QStringLiteral("BookSpec_ID"), text(root, "id"));
-    spec.insert(QStringLiteral("BookSpec_Version"), text(root, "version"));
-    spec.insert(QStringLiteral("BookSpec_Checksum"), text(root, "checksum"));
+    QVariantMap definition;
+    definition.insert(QStringLiteral("BookSpec_ID"), text(root, "id"));
+    definition.insert(QStringLiteral("BookSpec_Version"), text(root, "version"));
+    definition.insert(QStringLiteral("BookSpec_Checksum"), text(root, "checksum"));
     if (const XmlNode files = first(root, "files"); !files.isNull())
-        spec.insert(QStringLiteral("DataFile"), each(files, "datafile", dataFile));
-    spec.insert(QStringLiteral("Page_Set"), each(root, "page-set", pageSet));
-    spec.insert(QStringLiteral("Converts"), each(root, "converts", converts));
-    return spec;
+        definition.insert(QStringLiteral("DataFile"), each(files, "datafile", dataFile));
+    definition.insert(QStringLiteral("Page_Set"), each(root, "page-set", pageSet));
+    definition.insert(QStringLiteral("Converts"), each(root, "converts", converts));
+    return definition;
 }
 
 QString KROBookSpecReader::stringFromFloat(float value)

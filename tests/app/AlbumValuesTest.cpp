@@ -27,7 +27,7 @@ TEST(AlbumValues, FileIdentifiersAndPictureUsesOfTheOpenBook)
                                                                      {"PageKey", "P8"}, {"FinishKey", "GL"},
                                                                      {"ColorSpaceKey", "sRGB"}});
     std::unique_ptr<KROAlbumObject> album =
-        KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + "/spec/hc_a4.xml");
+        KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + "/books/hc_a4.xml");
     ASSERT_TRUE(album);
     ASSERT_GE(album->pageObjects().size(), 2u);
     album->setFileId("BOOK-1");

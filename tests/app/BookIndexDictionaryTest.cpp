@@ -117,7 +117,7 @@ TEST_F(BookIndexDictionary, ShippedIndexGivesTheWholeKeyTable)
     EXPECT_EQ(colorItem.value("ColorSpace_Code").toString(), "sRGB");
 
     EXPECT_EQ(d.value("BookSpec").toList().size(), 2);
-    EXPECT_EQ(d.value("BookSpec").toList().at(1).toMap().value("FilePath").toString(), "/spec/sc_sq21.xml");
+    EXPECT_EQ(d.value("BookSpec").toList().at(1).toMap().value("FilePath").toString(), "/books/sc_sq21.xml");
     EXPECT_EQ(d.value("OrderForm").toList().at(0).toMap().value("ColorSpace_Code").toList(), codes({"ALL"}));
     // The shell reads three lists of a "ui" element.
     const QVariantMap ui = d.value("UI").toList().at(0).toMap();

@@ -61,8 +61,8 @@ protected:
             writeDefinition(folder + "/language.xml", "language", "language", "1.0");
             writeDefinition(folder + "/office.xml", "office", "office", "1.0");
             writeDefinition(folder + "/bookindex.xml", "bookindex", "IDX", "1.0");
-            writeDefinition(folder + "/spec/a.xml", "bookspec", "SPEC_A", "1.0");
-            writeDefinition(folder + "/spec/b.xml", "bookspec", "SPEC_B", "1.0.0");
+            writeDefinition(folder + "/books/a.xml", "bookspec", "BOOK_A", "1.0");
+            writeDefinition(folder + "/books/b.xml", "bookspec", "BOOK_B", "1.0.0");
         }
     }
     void TearDown() override
@@ -112,22 +112,22 @@ protected:
 TEST_F(DefinitionUpdate, OnlyChangedFilesAreRenewed)
 {
     writeDefinition(serviceRoot() + "/bookindex.xml", "bookindex", "IDX", "1.1", "<item new=\"1\"/>");
-    writeDefinition(serviceRoot() + "/spec/b.xml", "bookspec", "SPEC_B", "1.0.1", "<item new=\"2\"/>");
+    writeDefinition(serviceRoot() + "/books/b.xml", "bookspec", "BOOK_B", "1.0.1", "<item new=\"2\"/>");
     // A definition this user does not have is never fetched.
     writeDefinition(serviceRoot() + "/extra.xml", "bookspec", "EXTRA", "1.0");
-    const QByteArray untouched = readAll(root + "/spec/a.xml");
+    const QByteArray untouched = readAll(root + "/books/a.xml");
 
     DefineFileUpdateWindowController window(delegate);
     EXPECT_EQ(runCheck(&window), 1);
     EXPECT_TRUE(window.windowWasShown());
     EXPECT_EQ(window.guidanceText(), localizedString("STR_DATA_FINISH"));
-    EXPECT_EQ(fetchedFiles(), (QStringList{"bookindex.xml", "spec/b.xml"}));
+    EXPECT_EQ(fetchedFiles(), (QStringList{"bookindex.xml", "books/b.xml"}));
     EXPECT_EQ(readAll(root + "/bookindex.xml"), readAll(serviceRoot() + "/bookindex.xml"));
-    EXPECT_EQ(readAll(root + "/spec/b.xml"), readAll(serviceRoot() + "/spec/b.xml"));
-    EXPECT_EQ(readAll(root + "/spec/a.xml"), untouched);
-    EXPECT_EQ(rootFiles(), (QStringList{"bookindex.xml", "language.xml", "office.xml", "spec/a.xml", "spec/b.xml"}));
+    EXPECT_EQ(readAll(root + "/books/b.xml"), readAll(serviceRoot() + "/books/b.xml"));
+    EXPECT_EQ(readAll(root + "/books/a.xml"), untouched);
+    EXPECT_EQ(rootFiles(), (QStringList{"bookindex.xml", "books/a.xml", "books/b.xml", "language.xml", "office.xml"}));
     EXPECT_FALSE(QFileInfo::exists(StandardFolders::userDataFolder() + "/cacheDownload"));
-    EXPECT_EQ(QFileInfo(root + "/spec/b.xml").permissions() & 0x7077, QFileDevice::Permissions(0x6044));
+    EXPECT_EQ(QFileInfo(root + "/books/b.xml").permissions() & 0x7077, QFileDevice::Permissions(0x6044));
 
     // Everything is current now: no window.
     DefineFileUpdateWindowController again(delegate);
@@ -146,37 +146,37 @@ TEST_F(DefinitionUpdate, LanguageAndOfficeListsAreRenewedFirstAndAlone)
     EXPECT_EQ(fetchedFiles(), QStringList{"bookindex.xml"});
 
     writeDefinition(serviceRoot() + "/language.xml", "language", "language", "1.0.0.1");
-    writeDefinition(serviceRoot() + "/spec/a.xml", "bookspec", "SPEC_A", "3.0");
+    writeDefinition(serviceRoot() + "/books/a.xml", "bookspec", "BOOK_A", "3.0");
     EXPECT_EQ(runCheck(), 1);
     EXPECT_EQ(fetchedFiles(), QStringList{"language.xml"});
     EXPECT_EQ(runCheck(), 1);
-    EXPECT_EQ(fetchedFiles(), QStringList{"spec/a.xml"});
+    EXPECT_EQ(fetchedFiles(), QStringList{"books/a.xml"});
 }
 
 TEST_F(DefinitionUpdate, ADamagedFileIsFetchedAgainAtTheSameVersion)
 {
-    QFile file(root + "/spec/a.xml");
+    QFile file(root + "/books/a.xml");
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("<!-- changed -->");
     file.close();
     EXPECT_EQ(runCheck(), 1);
-    EXPECT_EQ(fetchedFiles(), QStringList{"spec/a.xml"});
-    EXPECT_TRUE(KROSha256::checkXmlSHA256(root + "/spec/a.xml"));
+    EXPECT_EQ(fetchedFiles(), QStringList{"books/a.xml"});
+    EXPECT_TRUE(KROSha256::checkXmlSHA256(root + "/books/a.xml"));
 }
 
 TEST_F(DefinitionUpdate, OneBadChecksumAmongThreeChangesNothing)
 {
     writeDefinition(serviceRoot() + "/bookindex.xml", "bookindex", "IDX", "1.1");
-    writeDefinition(serviceRoot() + "/spec/a.xml", "bookspec", "SPEC_A", "1.1");
-    writeDefinition(serviceRoot() + "/spec/b.xml", "bookspec", "SPEC_B", "1.1");
+    writeDefinition(serviceRoot() + "/books/a.xml", "bookspec", "BOOK_A", "1.1");
+    writeDefinition(serviceRoot() + "/books/b.xml", "bookspec", "BOOK_B", "1.1");
     service.write("service/xmlupd.xml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><update><check language=\"ALL\" office=\"ALL\">"
                   "<f id=\"IDX\" version=\"1.1\"><g url=\"{{BASE}}/root/bookindex.xml\" target=\"/bookindex.xml\" "
                   "checksum=\"{{SHA256:root/bookindex.xml}}\"/></f>"
-                  "<f id=\"SPEC_A\" version=\"1.1\"><g url=\"{{BASE}}/root/spec/a.xml\" target=\"/spec/a.xml\" "
+                  "<f id=\"BOOK_A\" version=\"1.1\"><g url=\"{{BASE}}/root/books/a.xml\" target=\"/books/a.xml\" "
                   "checksum=\"0000000000000000000000000000000000000000000000000000000000000000\"/></f>"
-                  "<f id=\"SPEC_B\" version=\"1.1\"><g url=\"{{BASE}}/root/spec/b.xml\" target=\"/spec/b.xml\" "
-                  "checksum=\"{{SHA256:root/spec/b.xml}}\"/></f></check></update>");
+                  "<f id=\"BOOK_B\" version=\"1.1\"><g url=\"{{BASE}}/root/books/b.xml\" target=\"/books/b.xml\" "
+                  "checksum=\"{{SHA256:root/books/b.xml}}\"/></f></check></update>");
     const QStringList before = rootFiles();
     QMap<QString, QByteArray> contents;
     for (const QString& f : before)
@@ -198,7 +198,7 @@ TEST_F(DefinitionUpdate, AFailedCopyIsReportedAndNoTargetChanges)
     service.write("service/xmlupd.xml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><update><check language=\"ALL\" office=\"ALL\">"
                   "<f id=\"IDX\" version=\"1.1\"><g url=\"{{BASE}}/root/bookindex.xml\" target=\"/bookindex.xml\" "
-                  "checksum=\"{{SHA256:root/bookindex.xml}}\"/><g url=\"{{BASE}}/root/bookindex.xml\" target=\"/spec\" "
+                  "checksum=\"{{SHA256:root/bookindex.xml}}\"/><g url=\"{{BASE}}/root/bookindex.xml\" target=\"/books\" "
                   "checksum=\"{{SHA256:root/bookindex.xml}}\"/></f></check></update>");
     const QByteArray before = readAll(root + "/bookindex.xml");
     const QStringList files = rootFiles();
@@ -211,9 +211,9 @@ TEST_F(DefinitionUpdate, TargetsOutsideRootAreRefused)
 {
     TempDir outside;
     ASSERT_TRUE(QFile::link(outside.path(), root + "/linked"));
-    writeDefinition(root + "/linked/c.xml", "bookspec", "SPEC_C", "1.0");
+    writeDefinition(root + "/linked/c.xml", "bookspec", "BOOK_C", "1.0");
     writeDefinition(serviceRoot() + "/bookindex.xml", "bookindex", "IDX", "1.1");
-    const char* targets[] = {"/../outside.xml", "/spec/../../outside.xml", "/linked/c.xml", "/", ""};
+    const char* targets[] = {"/../outside.xml", "/books/../../outside.xml", "/linked/c.xml", "/", ""};
     for (const char* target : targets) {
         service.write("service/xmlupd.xml",
                       QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><update><check language=\"ALL\" "

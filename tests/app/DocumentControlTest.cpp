@@ -54,7 +54,7 @@ public:
             controller_->setSaveFormatVersion(docScript->version);
         if (!docScript->openOk) {
             // A failed open may leave the defaults of the file it read.
-            UserDefaults::standard().setObject("BookSpecFilePath", "spec/changed-by-the-load.xml");
+            UserDefaults::standard().setObject("BookSpecFilePath", "books/changed-by-the-load.xml");
             return false;
         }
         opened_ = KROAlbumObject::albumWithSpecXml(lumora::testing::shippedSpec("hc_a4.xml"));
@@ -95,11 +95,11 @@ protected:
         UserDefaults::standard().setObject("BookAttributes",
                                            QVariantMap{{"BookTypeKey", "HC"}, {"SizeKey", "A4"}, {"PageKey", "P8"},
                                                        {"FinishKey", "GL"}, {"ColorSpaceKey", "sRGB"}, {"PageValue", "8"}});
-        UserDefaults::standard().setObject("BookSpecFilePath", "spec/hc_a4.xml");
+        UserDefaults::standard().setObject("BookSpecFilePath", "books/hc_a4.xml");
         // The user's definition folder holds the book definition conversions build from.
-        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/spec");
-        QFile::remove(KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
-        QFile::copy(lumora::testing::shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
+        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/books");
+        QFile::remove(KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
+        QFile::copy(lumora::testing::shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
         docScript = &script;
         ProjectEngine::setFactory([] { return std::make_unique<DocScriptEngine>(); });
         delegate.setQuestionHandler([this](const QString& title, const QString& message, const QStringList& buttons) {
@@ -195,9 +195,9 @@ TEST_F(DocumentControl, CreateOpensTheBookOrClearsItsDefaults)
 {
     ASSERT_TRUE(delegate.createAlbumObject());
     ASSERT_NE(delegate.albumObject(), nullptr);
-    EXPECT_TRUE(createdFrom.endsWith("/spec/hc_a4.xml")) << createdFrom.toStdString();
+    EXPECT_TRUE(createdFrom.endsWith("/books/hc_a4.xml")) << createdFrom.toStdString();
     EXPECT_EQ(UserDefaults::standard().integer("CurrentSaveMode"), delegate.albumObject()->saveMode());
-    EXPECT_EQ(delegate.albumObject()->userDefDict().value("BookSpecFilePath").toString(), "spec/hc_a4.xml");
+    EXPECT_EQ(delegate.albumObject()->userDefDict().value("BookSpecFilePath").toString(), "books/hc_a4.xml");
     EXPECT_EQ(posted, QStringList{"CreateNewAlbum"});
     EXPECT_TRUE(delegate.isShipDateTimerRunning());
     EXPECT_TRUE(delegate.isOptimisationNoticeTimerRunning());
@@ -205,7 +205,7 @@ TEST_F(DocumentControl, CreateOpensTheBookOrClearsItsDefaults)
 
     delegate.closeAlbumObj();
     createOk = false;
-    UserDefaults::standard().setObject("BookSpecFilePath", "spec/hc_a4.xml");
+    UserDefaults::standard().setObject("BookSpecFilePath", "books/hc_a4.xml");
     EXPECT_FALSE(delegate.createAlbumObject());
     for (const char* key : {"CurrentSaveMode", "BookAttributes", "BookSpecFilePath", "OrderFormFilePath",
                             "XMLFormatFilePath", "UIFilePath"})
@@ -230,7 +230,7 @@ TEST_F(DocumentControl, CreateOrOpenBookByMode)
     };
     for (const Case& c : cases) {
         delegate.closeAlbumObj();
-        UserDefaults::standard().setObject("BookSpecFilePath", "spec/hc_a4.xml");
+        UserDefaults::standard().setObject("BookSpecFilePath", "books/hc_a4.xml");
         posted.clear();
         typed = c.typedPaths;
         delegate.setDisplayMode(0);
@@ -285,7 +285,7 @@ TEST_F(DocumentControl, FailedLoadKeepsTheOpenBookAndStaysOutOfTheHistory)
     script.openOk = false;
     EXPECT_FALSE(delegate.loadAlbumObject(dir.write("broken.kvd", "x")));
     EXPECT_EQ(delegate.albumObject(), before);
-    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "spec/hc_a4.xml") << "definitions put back";
+    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "books/hc_a4.xml") << "definitions put back";
     EXPECT_EQ(delegate.openBookHistory(), history);
     EXPECT_FALSE(posted.contains("DeleteCurrentAlbum"));
 }
@@ -541,7 +541,7 @@ TEST_F(DocumentControl, FewerPagesAskForThePagesToDrop)
     QVariantMap newDefaults{{"BookAttributes", QVariantMap{{"BookTypeKey", "HC"}, {"SizeKey", "A4"}, {"PageKey", "P8"},
                                                            {"FinishKey", "GL"}, {"ColorSpaceKey", "sRGB"},
                                                            {"PageValue", "7"}}},
-                            {"BookSpecFilePath", "spec/hc_a4.xml"}};
+                            {"BookSpecFilePath", "books/hc_a4.xml"}};
     delegate.documentHooks().runChangeBookSelect = [&](int finish) {
         EXPECT_EQ(finish, -1);
         return D::ChangeBookResult{1, documents, newDefaults, {}};
@@ -597,7 +597,7 @@ TEST_F(DocumentControl, ConversionToABookDefinitionThatFailsKeepsTheOldBook)
     answers = {2, 0}; // do not save; same page count asks nothing more
     delegate.documentHooks().runChangeBookSelect = [](int) {
         return D::ChangeBookResult{1, {QVariantMap{{"Document_File", "X"}}},
-                                   {{"BookAttributes", QVariantMap{{"PageValue", "8"}}}, {"BookSpecFilePath", "spec/missing.xml"}},
+                                   {{"BookAttributes", QVariantMap{{"PageValue", "8"}}}, {"BookSpecFilePath", "books/missing.xml"}},
                                    {}};
     };
     int conversions = 0;
@@ -606,7 +606,7 @@ TEST_F(DocumentControl, ConversionToABookDefinitionThatFailsKeepsTheOldBook)
     EXPECT_EQ(conversions, 0);
     EXPECT_EQ(delegate.albumObject(), old);
     EXPECT_TRUE(old->isEdited()) << "the edits are still there";
-    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "spec/hc_a4.xml");
+    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "books/hc_a4.xml");
 }
 
 // --- the order road and the test-mode flag ---

@@ -119,7 +119,7 @@ TEST_F(Startup, UserDataFolderIsCompletedFromTheSharedFolder)
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::languageXmlFilePath()));
     EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::officeXmlFilePath()));
-    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/spec/hc_a4.xml")));
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/books/hc_a4.xml")));
     EXPECT_TRUE(QFileInfo(KROUtilsPaths::productImageRootFolderPath()).isDir());
     EXPECT_TRUE(QFileInfo(KROUtilsPaths::pageCashFolderPath()).isDir());
     EXPECT_EQ(TempDir::read(KROUtilsPaths::systemSettingKROFilePath()),
@@ -272,7 +272,7 @@ TEST_F(Startup, RecoveryQuestionAfterARunThatDidNotEndProperly)
 {
     const auto plantCache = [] {
         UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), QVariantMap{{"BookTypeKey", "HC"}});
-        UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/spec.xml"));
+        UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/book.xml"));
         writeFile(KROPageCache::pageCashName(0), "page");
     };
     struct Case {

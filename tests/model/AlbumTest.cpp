@@ -104,7 +104,7 @@ TEST_F(Album, TheProductChoosesThePageSet)
 {
     struct Case {
         const char* name;
-        const char* spec;
+        const char* definition;
         QVariantMap product;
         qint64 pages;
     } cases[] = {
@@ -118,7 +118,7 @@ TEST_F(Album, TheProductChoosesThePageSet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setProduct(c.product);
-        const std::unique_ptr<KROAlbumObject> album = KROAlbumObject::albumWithSpecXml(shippedSpec(c.spec));
+        const std::unique_ptr<KROAlbumObject> album = KROAlbumObject::albumWithSpecXml(shippedSpec(c.definition));
         ASSERT_TRUE(album);
         EXPECT_EQ(album->getPageCount(), c.pages);
         EXPECT_EQ(qint64(album->pageObjects().size()), c.pages);
@@ -161,7 +161,7 @@ TEST_F(Album, PageDescriptionsMergeEachDocumentWithItsDataFile)
 {
     setProduct(product("X", "S", "P"));
     const std::unique_ptr<KROAlbumObject> album =
-        KROAlbumObject::albumWithSpecXml(signedFile("spec.xml", bookspec(twoLayoutSpec())));
+        KROAlbumObject::albumWithSpecXml(signedFile("book.xml", bookspec(twoLayoutSpec())));
     ASSERT_TRUE(album);
     ASSERT_EQ(album->getPageCount(), 4);
     const QVariantMap first = album->curDocumentArray().at(0).toMap();
@@ -192,7 +192,7 @@ TEST_F(Album, ReadFailureFillsAllThreeTextsAndShowsNothing)
     EXPECT_EQ(button, "OK");
 
     QByteArray bytes = lumora::testing::TempDir::read(shippedSpec("hc_a4.xml"));
-    bytes.replace("SPEC_HC_A4", "SPEC_HC_A5");
+    bytes.replace("BOOK_HC_A4", "BOOK_HC_A5");
     EXPECT_FALSE(KROAlbumObject::albumWithSpecXml(dir.write("changed.xml", bytes), &title, &message, &button));
     EXPECT_TRUE(message.contains("changed.xml"));
 

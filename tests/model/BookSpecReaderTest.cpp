@@ -19,7 +19,7 @@ QVariantMap firstMap(const QVariantMap& map, const char* key) { return map.value
 
 TEST_F(BookSpecReader, ShippedDefinitionFilesCarryValidChecksums)
 {
-    for (const char* name : {"spec/hc_a4.xml", "spec/sc_sq21.xml", "bookindex.xml"}) {
+    for (const char* name : {"books/hc_a4.xml", "books/sc_sq21.xml", "bookindex.xml"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(KROSha256::checkXmlSHA256(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name));
     }
@@ -28,12 +28,12 @@ TEST_F(BookSpecReader, ShippedDefinitionFilesCarryValidChecksums)
 TEST_F(BookSpecReader, ShippedHardCoverBookDefinitionReadsIntoTheDictionary)
 {
     QString error;
-    const std::optional<QVariantMap> spec = KROBookSpecReader::read(shippedSpec("hc_a4.xml"), &error);
-    ASSERT_TRUE(spec) << error.toStdString();
-    EXPECT_EQ(spec->value("BookSpec_ID").toString(), "SPEC_HC_A4");
-    EXPECT_EQ(spec->value("BookSpec_Checksum").toString().size(), 64);
+    const std::optional<QVariantMap> definition = KROBookSpecReader::read(shippedSpec("hc_a4.xml"), &error);
+    ASSERT_TRUE(definition) << error.toStdString();
+    EXPECT_EQ(definition->value("BookSpec_ID").toString(), "BOOK_HC_A4");
+    EXPECT_EQ(definition->value("BookSpec_Checksum").toString().size(), 64);
 
-    const QVariantList dataFiles = spec->value("DataFile").toList();
+    const QVariantList dataFiles = definition->value("DataFile").toList();
     ASSERT_EQ(dataFiles.size(), 2);
     const QVariantMap cover = dataFiles.at(0).toMap();
     EXPECT_EQ(cover.value("DataFile_ID").toString(), "hc-cover");
@@ -51,7 +51,7 @@ TEST_F(BookSpecReader, ShippedHardCoverBookDefinitionReadsIntoTheDictionary)
     EXPECT_EQ(firstMap(cover, "Flip").value("Flip_Name").toString(), "Back cover");
     EXPECT_EQ(firstMap(cover, "WBQuadrangle").value("Type").toString(), "SLANT-LEFT");
 
-    const QVariantList pageSets = spec->value("Page_Set").toList();
+    const QVariantList pageSets = definition->value("Page_Set").toList();
     ASSERT_EQ(pageSets.size(), 2);
     const QVariantMap p8 = pageSets.at(0).toMap();
     EXPECT_EQ(p8.value("Finish").toList(), (QVariantList{"GL", "MT"}));
@@ -63,7 +63,7 @@ TEST_F(BookSpecReader, ShippedHardCoverBookDefinitionReadsIntoTheDictionary)
     EXPECT_EQ(page1.value("Document_PDFTitle").toString(), "1");
     EXPECT_EQ(page1.value("Document_Name").toString(), "Page 1");
 
-    const QVariantMap conv = firstMap(spec->value("Converts").toList().value(0).toMap(), "Conv");
+    const QVariantMap conv = firstMap(definition->value("Converts").toList().value(0).toMap(), "Conv");
     EXPECT_EQ(conv.value("Page").toList(), (QVariantList{"P8", "P12"}));
     const QVariantMap rule = conv.value("ConvRule").toList().value(1).toMap();
     EXPECT_EQ(rule.value("ConvRule_From").toString(), "hc-inner");
@@ -72,7 +72,7 @@ TEST_F(BookSpecReader, ShippedHardCoverBookDefinitionReadsIntoTheDictionary)
 
 TEST_F(BookSpecReader, MissingAttributesAndElementsGetTheirDefaults)
 {
-    const QString path = signedFile("spec.xml", bookspec(R"(
+    const QString path = signedFile("book.xml", bookspec(R"(
   <files>
     <datafile id="bare"/>
     <datafile id="marks">
@@ -90,9 +90,9 @@ TEST_F(BookSpecReader, MissingAttributesAndElementsGetTheirDefaults)
   <converts>
     <conv><conv-rule from="x"/></conv>
   </converts>)"));
-    const std::optional<QVariantMap> spec = KROBookSpecReader::read(path);
-    ASSERT_TRUE(spec);
-    const QVariantMap bare = spec->value("DataFile").toList().at(0).toMap();
+    const std::optional<QVariantMap> definition = KROBookSpecReader::read(path);
+    ASSERT_TRUE(definition);
+    const QVariantMap bare = definition->value("DataFile").toList().at(0).toMap();
     for (const char* key : {"DataFile_Name", "WhiteBase", "FinishArea", "Adsorb", "PDFPageSize"})
         EXPECT_FALSE(bare.contains(key)) << key;
     for (const char* key : {"Flip", "Proof", "HGuideLineStop", "VGuideLineStop", "FillArea", "BoxArea", "WBLine",
@@ -103,7 +103,7 @@ TEST_F(BookSpecReader, MissingAttributesAndElementsGetTheirDefaults)
     EXPECT_EQ(bare.value("DataFile_FilePath").toString(), "");
     EXPECT_EQ(bare.value("removable").toString(), "false");
 
-    const QVariantMap marks = spec->value("DataFile").toList().at(1).toMap();
+    const QVariantMap marks = definition->value("DataFile").toList().at(1).toMap();
     const QVariantMap quad = firstMap(marks, "WBQuadrangle");
     EXPECT_EQ(quad, firstMap(marks, "PDFQuadrangle"));
     EXPECT_EQ(quad, (QVariantMap{{"Rect", "{{1, 2}, {3, 4}}"}, {"Type", "STANDERD"}, {"Dash", "0"},
@@ -116,11 +116,11 @@ TEST_F(BookSpecReader, MissingAttributesAndElementsGetTheirDefaults)
     EXPECT_TRUE(marks.value("HGuideLineStop").toList().isEmpty());
     EXPECT_EQ(marks.value("WhiteBase").toMap().value("OriginCoord").toString(), "{0, 0}");
 
-    const QVariantMap set = spec->value("Page_Set").toList().at(0).toMap();
+    const QVariantMap set = definition->value("Page_Set").toList().at(0).toMap();
     EXPECT_EQ(set.value("BookType").toList(), (QVariantList{"A", "B"}));
     EXPECT_EQ(set.value("ColorSpace").toList(), QVariantList{"ALL"});
 
-    const QVariantMap converts = spec->value("Converts").toList().at(0).toMap();
+    const QVariantMap converts = definition->value("Converts").toList().at(0).toMap();
     EXPECT_EQ(converts.value("BookType").toList(), QVariantList{"ALL"});
     const QVariantMap conv = firstMap(converts, "Conv");
     EXPECT_EQ(conv.value("Finish").toList(), QVariantList{"ALL"});
@@ -144,9 +144,9 @@ TEST_F(BookSpecReader, NumbersAreReadInSinglePrecisionAndWrittenShortest)
         const QString path = signedFile("n.xml", bookspec(QString(R"(<files><datafile id="d">
             <finish-area x="%1" y="0" width="1" height="1"/></datafile></files>)")
                                                               .arg(c.attribute)));
-        const std::optional<QVariantMap> spec = KROBookSpecReader::read(path);
-        ASSERT_TRUE(spec);
-        EXPECT_EQ(spec->value("DataFile").toList().at(0).toMap().value("FinishArea").toString(),
+        const std::optional<QVariantMap> definition = KROBookSpecReader::read(path);
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->value("DataFile").toList().at(0).toMap().value("FinishArea").toString(),
                   QString("{{%1, 0}, {1, 1}}").arg(c.text));
     }
 }
@@ -209,8 +209,8 @@ TEST_F(BookSpecReader, MalformedMarkupIsRepairedWhereItCanBe)
     // The closing tags of the data file and the list are missing.
     const QString path = signedFile("broken.xml", "<?xml version=\"1.0\"?><bookspec id=\"B\" checksum=\"" + placeholder()
                                                       + "\"><files><datafile id=\"d\"><name>N</name>");
-    const std::optional<QVariantMap> spec = KROBookSpecReader::read(path);
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->value("BookSpec_ID").toString(), "B");
-    EXPECT_EQ(spec->value("DataFile").toList().value(0).toMap().value("DataFile_Name").toString(), "N");
+    const std::optional<QVariantMap> definition = KROBookSpecReader::read(path);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->value("BookSpec_ID").toString(), "B");
+    EXPECT_EQ(definition->value("DataFile").toList().value(0).toMap().value("DataFile_Name").toString(), "N");
 }

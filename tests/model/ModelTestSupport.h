@@ -17,7 +17,7 @@ namespace lumora::testing {
 // The shipped book definitions.
 inline QString shippedSpec(const QString& name)
 {
-    return KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/spec/") + name;
+    return KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/books/") + name;
 }
 
 inline QVariantMap product(const QString& bookType, const QString& size, const QString& page,

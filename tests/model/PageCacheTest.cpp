@@ -33,9 +33,9 @@ protected:
         ModelTest::SetUp();
         KROPageCache::deletePageCash();
         // The recovery reads the book definition from the definition root.
-        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/spec");
-        QFile::copy(shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
-        UserDefaults::standard().setObject("BookSpecFilePath", "/spec/hc_a4.xml");
+        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/books");
+        QFile::copy(shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
+        UserDefaults::standard().setObject("BookSpecFilePath", "/books/hc_a4.xml");
     }
     void TearDown() override
     {
@@ -46,7 +46,7 @@ protected:
     }
     static std::unique_ptr<KROAlbumObject> book()
     {
-        auto album = KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
+        auto album = KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
         KROPageCache::waitForPendingWrites();
         return album;
     }
@@ -195,7 +195,7 @@ TEST_F(PageCache, BookLeavesOneFileAPageAndTheFlagsFollowTheDefaults)
 
     UserDefaults::standard().remove("BookSpecFilePath");
     EXPECT_FALSE(KROAlbumObject::existCashData());
-    UserDefaults::standard().setObject("BookSpecFilePath", "/spec/hc_a4.xml");
+    UserDefaults::standard().setObject("BookSpecFilePath", "/books/hc_a4.xml");
     UserDefaults::standard().remove("BookAttributes");
     EXPECT_FALSE(KROAlbumObject::existCashData());
 }

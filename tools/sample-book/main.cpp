@@ -65,9 +65,9 @@ int main(int argc, char** argv)
                                    {QStringLiteral("FinishKey"), QStringLiteral("GL")},
                                    {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
                                    {QStringLiteral("PageValue"), QStringLiteral("8")}});
-    defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("spec/hc_a4.xml"));
+    defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/hc_a4.xml"));
     std::unique_ptr<KROAlbumObject> album =
-        KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/spec/hc_a4.xml"));
+        KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/books/hc_a4.xml"));
     if (!album || album->pageObjects().size() < 3) {
         std::fprintf(stderr, "the sample book definition gave no book\n");
         return 1;

@@ -39,9 +39,9 @@ protected:
         FakeAppServices::shared().reset();
         root = KROUtilsPaths::xmlRootFolderPath();
         QDir(root).removeRecursively();
-        QDir().mkpath(root + "/spec");
+        QDir().mkpath(root + "/books");
         QDir().mkpath(root + "/profile");
-        for (const char* name : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
+        for (const char* name : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
         UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
     }
@@ -123,7 +123,7 @@ TEST_F(BookIndex, ShippedIndexReadsIntoTheDictionaryAndTheEarlierSpecWins)
     EXPECT_EQ(colorItem.value("ColorSpace_File").toString(), "profile/sRGB.icc");
     EXPECT_EQ(d.value("UI").toList().size(), 1);
     EXPECT_EQ(d.value("Product").toList().size(), 5);
-    EXPECT_EQ(index.GetBookSpecFilePath({"SC", "SQ21", "P12", "MT", "sRGB"}), "/spec/sc_sq21.xml");
+    EXPECT_EQ(index.GetBookSpecFilePath({"SC", "SQ21", "P12", "MT", "sRGB"}), "/books/sc_sq21.xml");
     EXPECT_EQ(index.GetBookSpecFilePath({"XX", "A4", "P8", "GL", "sRGB"}), "");
 
     const QString twoSpecs = write("two.xml", R"(<bookindex id="i" version="1" checksum="c">
@@ -196,7 +196,7 @@ TEST_F(BookIndex, UserDefaultsGetTheProductAndItsFiles)
     CKROXmlBookIndex index = readIndex(KROUtilsPaths::bookIndexXmlFilePath());
     index.setUserDefault({"HC", "Hard cover"}, {"A4", "A4 portrait"}, {"P8", "8 pages"}, {"GL", "Gloss"},
                          {"sRGB", "profile/sRGB.icc", "sRGB"});
-    EXPECT_EQ(defaults.string("BookSpecFilePath"), "/spec/hc_a4.xml");
+    EXPECT_EQ(defaults.string("BookSpecFilePath"), "/books/hc_a4.xml");
     EXPECT_EQ(defaults.string("OrderFormFilePath"), "/order/orderform.xml");
     EXPECT_EQ(defaults.string("UIFilePath"), "/ui/ui.xml");
     const QVariantMap attributes = defaults.dictionary("BookAttributes");
@@ -225,8 +225,8 @@ TEST_F(BookIndex, UserDefaultsGetTheProductAndItsFiles)
 TEST_F(BookIndex, ConversionRulesOfTheFirstApplyingConv)
 {
     const QString index = write("conv-index.xml", R"(<bookindex id="i" version="1" checksum="c">
-      <spec booktype="OLD" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/conv-spec.xml"/></bookindex>)");
-    write("conv-spec.xml", R"(<bookspec id="s" version="1" checksum="c">
+      <spec booktype="OLD" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/conv-book.xml"/></bookindex>)");
+    write("conv-book.xml", R"(<bookspec id="s" version="1" checksum="c">
   <converts booktype="SC"><conv><conv-rule from="x" to="y"/></conv></converts>
   <converts>
     <conv page="P12"><conv-rule from="never" to="never"/></conv>
@@ -258,7 +258,7 @@ TEST_F(BookIndex, ConversionRulesOfTheFirstApplyingConv)
 
 TEST_F(BookIndex, PageAreasOfTheFirstDataFileWithTheId)
 {
-    const QVariantMap cover = CKROXmlBookIndex::GetSpecPageInfo(root + "/spec/hc_a4.xml", "hc-cover");
+    const QVariantMap cover = CKROXmlBookIndex::GetSpecPageInfo(root + "/books/hc_a4.xml", "hc-cover");
     EXPECT_EQ(cover.value("Adsorb").toMap().value("Left").toString(), "118");
     EXPECT_EQ(cover.value("FillArea").toList().size(), 3);
     EXPECT_EQ(cover.value("FillArea").toList()[1].toString(), "{{2598, 0}, {120, 3744}}");
@@ -302,7 +302,7 @@ TEST_F(BookIndex, MalformedInputFailsCleanly)
     EXPECT_EQ(repaired.bookTypes()[0].toMap().value("BookType_Code").toString(), "");
     EXPECT_TRUE(repaired.indexDictionary().value("Product").toList().isEmpty());
 
-    EXPECT_TRUE(CKROXmlBookIndex::GetSpecPageInfo(write("cut-spec.xml", "<bookspec><files><datafile id=\"d\">"), "d").isEmpty());
+    EXPECT_TRUE(CKROXmlBookIndex::GetSpecPageInfo(write("cut-book.xml", "<bookspec><files><datafile id=\"d\">"), "d").isEmpty());
     EXPECT_TRUE(CKROXmlBookIndex::GetSpecPageInfo(root + "/none.xml", "d").isEmpty());
 }
 
@@ -316,7 +316,7 @@ TEST_F(BookIndex, CreateBookMakesTheFilesProductCurrent)
     EXPECT_EQ(attributes.value("BookTypeKey").toString(), "HC");
     EXPECT_EQ(attributes.value("PageKey").toString(), "P12");
     EXPECT_EQ(attributes.value("Product").toMap().value("ProductCode").toString(), "100212");
-    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "/spec/hc_a4.xml");
+    EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "/books/hc_a4.xml");
 }
 
 // A failed open must not leave the file's product current: the open book would save it.
@@ -335,13 +335,13 @@ TEST_F(BookIndex, FailedOpenKeepsTheCurrentProduct)
         {"page not in the chosen set", {"F", "HC", "A4", "P99", "GL", "sRGB"}, false},
         {"too few book strings", {"F", "HC"}, false},
     };
-    QByteArray spec;
+    QByteArray definition;
     {
-        QFile file(root + "/spec/hc_a4.xml");
+        QFile file(root + "/books/hc_a4.xml");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        spec = file.readAll();
+        definition = file.readAll();
     }
-    ASSERT_TRUE(KROSha256::checkXmlSHA256(root + "/spec/hc_a4.xml"));
+    ASSERT_TRUE(KROSha256::checkXmlSHA256(root + "/books/hc_a4.xml"));
     // The book-definition reader reports its failure in an alert; dismiss it.
     int alerts = 0;
     QTimer closer;
@@ -357,18 +357,18 @@ TEST_F(BookIndex, FailedOpenKeepsTheCurrentProduct)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         defaults.setObject("BookAttributes", current);
-        defaults.setObject("BookSpecFilePath", "/spec/sc_sq21.xml");
+        defaults.setObject("BookSpecFilePath", "/books/sc_sq21.xml");
         defaults.remove("OrderFormFilePath");
-        QByteArray changed = spec;
+        QByteArray changed = definition;
         if (c.changeSpecByte)
             changed[changed.indexOf("hc-inner") + 3] = 'X';
-        write("spec/hc_a4.xml", changed);
-        EXPECT_EQ(KROSha256::checkXmlSHA256(root + "/spec/hc_a4.xml"), !c.changeSpecByte);
+        write("books/hc_a4.xml", changed);
+        EXPECT_EQ(KROSha256::checkXmlSHA256(root + "/books/hc_a4.xml"), !c.changeSpecByte);
         FakeAppServices::shared().reset();
 
         EXPECT_FALSE(KRONewBookRecord::CreateBook(c.book));
         EXPECT_EQ(defaults.dictionary("BookAttributes"), current);
-        EXPECT_EQ(defaults.string("BookSpecFilePath"), "/spec/sc_sq21.xml");
+        EXPECT_EQ(defaults.string("BookSpecFilePath"), "/books/sc_sq21.xml");
         EXPECT_FALSE(defaults.object("OrderFormFilePath").isValid());
     }
     EXPECT_EQ(alerts, 1);

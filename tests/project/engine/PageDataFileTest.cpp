@@ -34,7 +34,7 @@ protected:
     // The book definition's conversion rules replaced (they are read without a checksum).
     void setConversions(const QByteArray& converts)
     {
-        QFile file(root + "/spec/hc_a4.xml");
+        QFile file(root + "/books/hc_a4.xml");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray text = file.readAll();
         file.close();

@@ -91,9 +91,9 @@ protected:
                                                   {"os-version-revision", "1"}};
         root = KROUtilsPaths::xmlRootFolderPath();
         QDir(root).removeRecursively();
-        QDir().mkpath(root + "/spec");
+        QDir().mkpath(root + "/books");
         QDir().mkpath(root + "/profile");
-        for (const char* name : {"bookindex.xml", "spec/hc_a4.xml", "spec/sc_sq21.xml", "profile/sRGB.icc"})
+        for (const char* name : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
             QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
         UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
         album = KRONewBookRecord::CreateBook({"FILE-1", "HC", "A4", "P12", "MT", "sRGB"});

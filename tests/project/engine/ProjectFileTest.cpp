@@ -341,7 +341,7 @@ TEST_F(ProjectFile, APartlyReadBookIsAFailureAndRestoresTheProduct)
                           Case{"changed byte in the mask set", layout.headerSize + 60}}) {
         SCOPED_TRACE(c.what);
         UserDefaults::standard().setObject("BookAttributes", before);
-        UserDefaults::standard().setObject("BookSpecFilePath", "/spec/sc_sq21.xml");
+        UserDefaults::standard().setObject("BookSpecFilePath", "/books/sc_sq21.xml");
         QByteArray file = current;
         file[c.offset] = char(file[c.offset] ^ 0x01);
         CProject engine;
@@ -349,7 +349,7 @@ TEST_F(ProjectFile, APartlyReadBookIsAFailureAndRestoresTheProduct)
         EXPECT_EQ(engine.m_strErrorText, "STR_ERROR_PROJECT_OPEN");
         EXPECT_TRUE(engine.m_bPartiallyRead);
         EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes"), before);
-        EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "/spec/sc_sq21.xml");
+        EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "/books/sc_sq21.xml");
     }
 }
 

@@ -31,9 +31,9 @@ protected:
     {
         ModelTest::SetUp();
         KROPageCache::deletePageCash();
-        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/spec");
-        QFile::copy(shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
-        UserDefaults::standard().setObject("BookSpecFilePath", "/spec/hc_a4.xml");
+        QDir().mkpath(KROUtilsPaths::xmlRootFolderPath() + "/books");
+        QFile::copy(shippedSpec("hc_a4.xml"), KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
+        UserDefaults::standard().setObject("BookSpecFilePath", "/books/hc_a4.xml");
         ProjectSaveLoadPIController::setMaterialRefresh([this](PIController&) { ++refreshes; });
     }
     void TearDown() override
@@ -50,7 +50,7 @@ protected:
 TEST_F(Recovery, RebuildsTheBookOrSaysItCannot)
 {
     {
-        const auto album = KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlRootFolderPath() + "/spec/hc_a4.xml");
+        const auto album = KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlRootFolderPath() + "/books/hc_a4.xml");
         album->pageObjects()[3]->addObjectNotUpdate(testing::shape({{1000, 1000}, {4000, 4000}}));
         album->createPageCash(3);
         KROPageCache::waitForPendingWrites();
