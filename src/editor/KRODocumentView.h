@@ -292,6 +292,9 @@ private:
     void handleTempColor(const QVariant& color);
     void handleResetColor();
     void handleFinalColor(const QVariant& color);
+    // Whether the property bar's values reach the selection now; while a text is edited the bar
+    // is only told again what is selected.
+    bool selectionTakesBarValues();
     void handleChangeObjectRect(const QVariantMap& values);
     void handleChangeObjectAngle(const QVariantMap& values);
     void handleChangeObjectMagni(const QVariantMap& values);

@@ -250,14 +250,21 @@ void KRODocumentView::handleFinalColor(const QVariant& color)
 
 // --- geometry from the property bar ---
 
-void KRODocumentView::handleChangeObjectRect(const QVariantMap& values)
+bool KRODocumentView::selectionTakesBarValues()
 {
     if (!_pageObject || !_pageObject->objectSelecting())
-        return;
+        return false;
     if (textEditing()) {
         sendSelectedObjectInfo();
-        return;
+        return false;
     }
+    return true;
+}
+
+void KRODocumentView::handleChangeObjectRect(const QVariantMap& values)
+{
+    if (!selectionTakesBarValues())
+        return;
     const gfx::Point origin = _pageObject->originPoint();
     const long kind = values.value(QStringLiteral("AppMenuObjType"), -1).toLongLong();
     const long param = values.value(QStringLiteral("AppMenuParamKind"), -1).toLongLong();
@@ -301,12 +308,8 @@ void KRODocumentView::handleChangeObjectRect(const QVariantMap& values)
 
 void KRODocumentView::handleChangeObjectAngle(const QVariantMap& values)
 {
-    if (!_pageObject || !_pageObject->objectSelecting())
+    if (!selectionTakesBarValues())
         return;
-    if (textEditing()) {
-        sendSelectedObjectInfo();
-        return;
-    }
     const double angle = double(values.value(QStringLiteral("AppMenuAngle")).toFloat());
     const std::vector<KROObject*> targets = _pageObject->selectedGroupObjectArray();
     bool differs = false;
@@ -321,12 +324,8 @@ void KRODocumentView::handleChangeObjectAngle(const QVariantMap& values)
 
 void KRODocumentView::handleChangeObjectMagni(const QVariantMap& values)
 {
-    if (!_pageObject || !_pageObject->objectSelecting())
+    if (!selectionTakesBarValues())
         return;
-    if (textEditing()) {
-        sendSelectedObjectInfo();
-        return;
-    }
     const double magni = double(values.value(QStringLiteral("AppMenuMagni")).toFloat());
     const std::vector<KROObject*> targets = _pageObject->selectedObjectArrayWithoutGroup();
     bool differs = false;
