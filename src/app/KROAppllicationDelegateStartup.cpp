@@ -335,17 +335,10 @@ bool KROAppllicationDelegate::applicationWillFinishLaunching()
 
 // --- normalising the document-window settings ---
 
+// An unknown unit answers -1 here, where the configuration data answers inch.
 int KROAppllicationDelegate::rulerUnitOfOfficeUnit(const QString& unit)
 {
-    if (unit == QLatin1String("mm"))
-        return 1;
-    if (unit == QLatin1String("inch"))
-        return 2;
-    if (unit == QLatin1String("pixel"))
-        return 3;
-    if (unit == QLatin1String("percent"))
-        return 4;
-    return -1;
+    return KROConfigurationData::rulerUnitOfOfficeUnit(unit, -1);
 }
 
 QVariantMap KROAppllicationDelegate::normalisedDocumentWindowSetting(

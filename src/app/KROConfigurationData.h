@@ -95,8 +95,8 @@ public:
     // The user's languages in order of preference: the user default "AppleLanguages" when set,
     // else the desktop's.
     static QStringList preferredLanguages();
-    // The ruler unit of an office "unit": "mm" 1, "inch" 2, "pixel" 3, "percent" 4, else 2.
-    static int rulerUnitOfOfficeUnit(const QString& unit);
+    // The ruler unit of an office "unit": "mm" 1, "inch" 2, "pixel" 3, "percent" 4, else `fallback`.
+    static int rulerUnitOfOfficeUnit(const QString& unit, int fallback = 2);
 
     // The chosen language's item and the office list of the definition files. The language and
     // office choice fills them when the store is set up.

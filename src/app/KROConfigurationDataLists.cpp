@@ -161,7 +161,7 @@ QStringList KROConfigurationData::preferredLanguages()
     return QLocale::system().uiLanguages();
 }
 
-int KROConfigurationData::rulerUnitOfOfficeUnit(const QString& unit)
+int KROConfigurationData::rulerUnitOfOfficeUnit(const QString& unit, int fallback)
 {
     if (unit == QLatin1String("mm"))
         return 1;
@@ -171,7 +171,7 @@ int KROConfigurationData::rulerUnitOfOfficeUnit(const QString& unit)
         return 3;
     if (unit == QLatin1String("percent"))
         return 4;
-    return 2;
+    return fallback;
 }
 
 } // namespace lumora
