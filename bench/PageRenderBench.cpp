@@ -5,9 +5,9 @@
 // eight such pages one after the other and in parallel on all cores.
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROPageExportQueue.h"
-#include "model/KROPageJpegWriter.h"
-#include "model/KROPageObject.h"
+#include "model/render/KROPageExportQueue.h"
+#include "model/render/KROPageJpegWriter.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 #include "platform/gfx/Image.h"

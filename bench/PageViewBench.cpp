@@ -13,7 +13,7 @@
 #include "editor/KRODocumentView.h"
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROLineObject.h"
 #include "objects/KROShapeObject.h"

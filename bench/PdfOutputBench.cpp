@@ -11,8 +11,8 @@
 // kernel (sys_share: faults and zeroing of fresh memory, file writes).
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROPageJpegWriter.h"
-#include "model/KROPageObject.h"
+#include "model/render/KROPageJpegWriter.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 #include "output/driver/KROOutputModelPage.h"

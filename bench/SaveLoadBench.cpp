@@ -13,8 +13,8 @@
 // case on its own: --benchmark_filter=SaveLoad).
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/StandardFolders.h"

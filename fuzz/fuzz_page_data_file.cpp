@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the page-data file reader, onto the first two pages of one book.
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/engine/CProject.h"
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the page-document reader as a project page and as a page-data page,
 // and builds a page from what was read. Decoded pictures go to one scratch folder per process.
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "project/engine/CProject.h"
 
 #include "FuzzFile.h"

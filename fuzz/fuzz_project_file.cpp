@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the project-file reader: header, sizes, checksums, sets, thumbnails
 // and page documents, into the book the file names.
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "project/engine/CProject.h"
 
 #include "FuzzBook.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of service replies and definition lists.
-#include "app/KROConfigurationData.h"
-#include "app/KROServiceQuery.h"
+#include "services/KROConfigurationData.h"
+#include "services/KROServiceQuery.h"
 
 #include <QByteArray>
 #include <QStringList>

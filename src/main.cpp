@@ -1,6 +1,6 @@
 // The program's entry: the test-mode switch, then the application and its delegate.
-#include "app/KROApplication.h"
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROApplication.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
 
 #include <QMessageBox>

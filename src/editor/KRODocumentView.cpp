@@ -9,7 +9,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROImplaceTextView.h"
 #include "objects/KROTextObject.h"

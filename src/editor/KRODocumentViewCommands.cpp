@@ -13,7 +13,7 @@
 #include "foundation/utils/KROUtilsImage.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"

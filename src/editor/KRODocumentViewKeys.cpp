@@ -10,7 +10,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROObject.h"
 #include "objects/KROTextObject.h"

@@ -13,7 +13,7 @@
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"

@@ -1,6 +1,6 @@
 #include "editor/KROSelectionReport.h"
 
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBaseObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObjectTypes.h"

@@ -5,7 +5,7 @@
 #include "editor/KRODocumentView.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

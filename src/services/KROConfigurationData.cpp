@@ -1,4 +1,4 @@
-#include "app/KROConfigurationData.h"
+#include "services/KROConfigurationData.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"

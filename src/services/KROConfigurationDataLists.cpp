@@ -1,5 +1,5 @@
 // The language and office lists of the definition files ("language.xml", "office.xml").
-#include "app/KROConfigurationData.h"
+#include "services/KROConfigurationData.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"

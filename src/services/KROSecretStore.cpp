@@ -1,4 +1,4 @@
-#include "app/KROSecretStore.h"
+#include "services/KROSecretStore.h"
 
 #include "platform/StandardFolders.h"
 

@@ -1,4 +1,4 @@
-#include "app/KROServiceQuery.h"
+#include "services/KROServiceQuery.h"
 
 #include "foundation/extensions/StringExtensions.h"
 #include "platform/XmlDocument.h"

@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "effects/ImageEffect.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
 #include <QAction>
 #include <QMenu>

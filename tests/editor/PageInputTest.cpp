@@ -7,7 +7,7 @@
 #include "editor/KRODropBox.h"
 #include "effects/ImageEffect.h"
 #include "effects/ImageEffectWindowController.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "objects/KROImplaceTextView.h"
 #include "platform/Strings.h"
 #include "support/TestShots.h"

@@ -5,8 +5,8 @@
 // states they must bring back.
 #include "ModelTestSupport.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROPageObject.h"
-#include "model/KROUndoManager.h"
+#include "model/page/KROPageObject.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROLineObject.h"

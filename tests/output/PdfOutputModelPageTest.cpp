@@ -5,7 +5,7 @@
 #include "output/driver/KROOutputModelPage.h"
 #include "output/driver/KROPdfBookWriter.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 #include "support/MarkerPicture.h"

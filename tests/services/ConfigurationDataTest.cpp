@@ -1,6 +1,6 @@
 // The configuration store: category and key names by number, typed getters and setters written
 // through to the preferences file at once, the guide-line colour and the settings defaults.
-#include "app/KROConfigurationData.h"
+#include "services/KROConfigurationData.h"
 
 #include "foundation/color/ColorRGB.h"
 #include "platform/PropertyList.h"

@@ -3,11 +3,11 @@
 // flipped picture shows at a glance. Run with a private HOME and XDG folders (the CMake target
 // does): it builds through the application's own save road.
 //   make-sample-book <output.kvd>
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/KROApplication.h"
+#include "app/delegate/KROApplication.h"
 
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
 
 #include <QFileOpenEvent>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/LORMainWindowController.h"
+#include "app/mainwindow/LORMainWindowController.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "platform/Strings.h"

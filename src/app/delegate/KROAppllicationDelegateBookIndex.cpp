@@ -1,5 +1,5 @@
 // The book index of the chosen office, read once for the product choice.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
 #include "project/bookindex/CKROXmlBookIndex.h"

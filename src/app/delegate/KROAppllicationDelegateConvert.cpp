@@ -1,13 +1,13 @@
 // Changing the open book to another product or finish: the questions, the choice of pages to
 // drop, and the conversion into an empty book of the new product.
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROConfigurationData.h"
-#include "app/LORMainWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROConfigurationData.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROImageCache.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
+#include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

@@ -1,13 +1,13 @@
 // The menu bar: items found by tag, their titles, actions and test-mode visibility, the zoom
 // submenu, the recent books, the validation of every item and the commands.
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROConfigurationData.h"
-#include "app/LORMainWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROConfigurationData.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/extensions/FileManagerExtensions.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

@@ -1,9 +1,9 @@
 // The output roads of the open book: the order road (checks, log-in, output driver, completion,
 // the automatic log-in address), the confirmation PDF, the preview and the test-mode export.
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROObject.h"
 #include "output/driver/LORExportPdfPIController.h"
 #include "output/driver/PdfOutputPIController.h"

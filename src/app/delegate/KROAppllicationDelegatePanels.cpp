@@ -1,9 +1,9 @@
 // File panels, the main window's title and the list of recently opened books.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/LORMainWindowController.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

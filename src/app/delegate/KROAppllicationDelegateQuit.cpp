@@ -1,14 +1,14 @@
 // The main window's life: building it hidden, the window information and the quit.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/AppInfoViewController.h"
-#include "app/GeneralEnterWindow.h"
-#include "app/KROFontAlertWindow.h"
-#include "app/LORMainWindowController.h"
-#include "app/ToolButtonsViewController.h"
+#include "app/infobar/AppInfoViewController.h"
+#include "app/windows/GeneralEnterWindow.h"
+#include "app/windows/KROFontAlertWindow.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "app/toolbar/ToolButtonsViewController.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

@@ -1,8 +1,8 @@
 // The service-interface queries the shell sends itself: product pictures, banners, news; and
 // the pages of the service opened in the browser.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/KROServiceQuery.h"
+#include "services/KROServiceQuery.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 

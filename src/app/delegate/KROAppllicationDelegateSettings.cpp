@@ -1,6 +1,6 @@
 // The system settings: "LORSystem.lor" read, completed with the built-in defaults and the
 // display's size and resolution.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsIni.h"

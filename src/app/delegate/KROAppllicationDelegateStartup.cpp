@@ -1,16 +1,16 @@
 // Start-up: the per-user data prepared before the first window, the start-up sequence, the
 // recovery question, the starting state and books handed over by the desktop.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/KROConfigurationData.h"
-#include "app/LORMainWindowController.h"
+#include "services/KROConfigurationData.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsBinder.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageCache.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROPageCache.h"
+#include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

@@ -1,9 +1,9 @@
 // The two timers of an open book: the ship-date refresh and the save reminder, with the
 // optimisation question the reminder and the save commands ask.
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 
 #include <QTimer>

@@ -1,10 +1,10 @@
 // The start-up checks of the shell: language and office, definition files, software.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/DefineFileUpdateWindowController.h"
-#include "app/KROConfigurationData.h"
-#include "app/KROUpdateWindowController.h"
-#include "app/LanguageSelectWindowController.h"
+#include "app/service/DefineFileUpdateWindowController.h"
+#include "services/KROConfigurationData.h"
+#include "app/service/KROUpdateWindowController.h"
+#include "app/service/LanguageSelectWindowController.h"
 
 namespace lumora {
 

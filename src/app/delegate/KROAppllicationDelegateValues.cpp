@@ -1,9 +1,9 @@
 // Named system values, parameter expansion and the character-set table.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/KROConfigurationData.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "services/KROConfigurationData.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/XmlDocument.h"

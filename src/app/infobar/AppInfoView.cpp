@@ -1,7 +1,7 @@
-#include "app/AppInfoView.h"
+#include "app/infobar/AppInfoView.h"
 
-#include "app/NewsWindowController.h"
-#include "app/ToolButtonArt.h"
+#include "app/infobar/NewsWindowController.h"
+#include "app/toolbar/ToolButtonArt.h"
 #include "foundation/AppServices.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/controls/TextFieldEx.h"

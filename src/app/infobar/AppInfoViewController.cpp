@@ -1,10 +1,10 @@
-#include "app/AppInfoViewController.h"
+#include "app/infobar/AppInfoViewController.h"
 
-#include "app/AppInfoView.h"
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
-#include "app/LOROperationViewController.h"
-#include "model/KROAlbumObject.h"
+#include "app/infobar/AppInfoView.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "app/mainwindow/LOROperationViewController.h"
+#include "model/album/KROAlbumObject.h"
 
 #include <QLayout>
 

@@ -1,4 +1,4 @@
-#include "app/BookChangeImageView.h"
+#include "app/infobar/BookChangeImageView.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "app/LORBookInfoViewController.h"
+#include "app/infobar/LORBookInfoViewController.h"
 
-#include "app/BookChangeImageView.h"
-#include "app/ToolButtonArt.h"
+#include "app/infobar/BookChangeImageView.h"
+#include "app/toolbar/ToolButtonArt.h"
 #include "foundation/AppServices.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "platform/Strings.h"

@@ -1,4 +1,4 @@
-#include "app/NewsWindowController.h"
+#include "app/infobar/NewsWindowController.h"
 
 #include "foundation/controls/MouseOverButton.h"
 #include "platform/UserDefaults.h"

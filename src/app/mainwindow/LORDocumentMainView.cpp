@@ -1,4 +1,4 @@
-#include "app/LORDocumentMainView.h"
+#include "app/mainwindow/LORDocumentMainView.h"
 
 #include "editor/DocumentBaseViewController.h"
 #include "editor/KRODocumentScrollView.h"
@@ -8,7 +8,7 @@
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsUnits.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 

@@ -1,6 +1,6 @@
-#include "app/LOROperationViewController.h"
+#include "app/mainwindow/LOROperationViewController.h"
 
-#include "app/LORDocumentMainView.h"
+#include "app/mainwindow/LORDocumentMainView.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

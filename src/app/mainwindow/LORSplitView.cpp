@@ -1,4 +1,4 @@
-#include "app/LORSplitView.h"
+#include "app/mainwindow/LORSplitView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/LORTopViewController.h"
+#include "app/mainwindow/LORTopViewController.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"

@@ -1,7 +1,7 @@
-#include "app/LORConfigurationController.h"
+#include "app/preferences/LORConfigurationController.h"
 
-#include "app/LORConfigurationRulerInfoView.h"
-#include "app/LORConfigurationUserInfoView.h"
+#include "app/preferences/LORConfigurationRulerInfoView.h"
+#include "app/preferences/LORConfigurationUserInfoView.h"
 #include "platform/Strings.h"
 
 #include <QCloseEvent>

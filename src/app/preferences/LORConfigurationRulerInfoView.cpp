@@ -1,6 +1,6 @@
-#include "app/LORConfigurationRulerInfoView.h"
+#include "app/preferences/LORConfigurationRulerInfoView.h"
 
-#include "app/KROConfigurationData.h"
+#include "services/KROConfigurationData.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 

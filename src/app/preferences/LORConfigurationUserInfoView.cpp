@@ -1,7 +1,7 @@
-#include "app/LORConfigurationUserInfoView.h"
+#include "app/preferences/LORConfigurationUserInfoView.h"
 
-#include "app/KROConfigurationData.h"
-#include "app/KROSecretStore.h"
+#include "services/KROConfigurationData.h"
+#include "services/KROSecretStore.h"
 #include "foundation/AppServices.h"
 #include "platform/Strings.h"
 #include "platform/Workspace.h"

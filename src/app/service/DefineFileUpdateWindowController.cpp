@@ -1,8 +1,8 @@
-#include "app/DefineFileUpdateWindowController.h"
+#include "app/service/DefineFileUpdateWindowController.h"
 
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROServiceQuery.h"
-#include "app/KROUpdateFiles.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROServiceQuery.h"
+#include "app/service/KROUpdateFiles.h"
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"

@@ -1,4 +1,4 @@
-#include "app/KROUpdateFiles.h"
+#include "app/service/KROUpdateFiles.h"
 
 #include "platform/SafePath.h"
 

@@ -1,7 +1,7 @@
-#include "app/LanguageSelectWindowController.h"
+#include "app/service/LanguageSelectWindowController.h"
 
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROConfigurationData.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROConfigurationData.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/SafePath.h"
 #include "platform/Strings.h"

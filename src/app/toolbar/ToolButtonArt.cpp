@@ -1,4 +1,4 @@
-#include "app/ToolButtonArt.h"
+#include "app/toolbar/ToolButtonArt.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
-#include "app/ToolButtonsViewController.h"
+#include "app/toolbar/ToolButtonsViewController.h"
 
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
-#include "app/LORToolButtonsView.h"
-#include "app/NewsWindowController.h"
-#include "model/KROAlbumObject.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "app/toolbar/LORToolButtonsView.h"
+#include "app/infobar/NewsWindowController.h"
+#include "model/album/KROAlbumObject.h"
 
 #include <QCoreApplication>
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include "app/GeneralEnterWindow.h"
+#include "app/windows/GeneralEnterWindow.h"
 
 #include "foundation/extensions/StringExtensions.h"
 #include "platform/Strings.h"

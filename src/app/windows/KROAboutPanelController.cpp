@@ -1,4 +1,4 @@
-#include "app/KROAboutPanelController.h"
+#include "app/windows/KROAboutPanelController.h"
 
 #include "platform/Strings.h"
 

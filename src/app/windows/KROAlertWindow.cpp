@@ -1,4 +1,4 @@
-#include "app/KROAlertWindow.h"
+#include "app/windows/KROAlertWindow.h"
 
 #include "platform/Strings.h"
 

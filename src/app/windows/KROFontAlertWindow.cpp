@@ -1,4 +1,4 @@
-#include "app/KROFontAlertWindow.h"
+#include "app/windows/KROFontAlertWindow.h"
 
 #include "foundation/AppServices.h"
 #include "platform/Workspace.h"

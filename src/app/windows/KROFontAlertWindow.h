@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KROAlertWindow.h"
+#include "app/windows/KROAlertWindow.h"
 
 #include <functional>
 

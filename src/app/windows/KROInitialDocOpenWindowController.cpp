@@ -1,4 +1,4 @@
-#include "app/KROInitialDocOpenWindowController.h"
+#include "app/windows/KROInitialDocOpenWindowController.h"
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"

@@ -1,4 +1,4 @@
-#include "app/KROSplashWindowController.h"
+#include "app/windows/KROSplashWindowController.h"
 
 #include "foundation/extensions/ImageExtensions.h"
 #include "platform/Strings.h"

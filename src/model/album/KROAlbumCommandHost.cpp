@@ -1,4 +1,4 @@
-#include "model/KROAlbumCommandHost.h"
+#include "model/album/KROAlbumCommandHost.h"
 
 #include <atomic>
 

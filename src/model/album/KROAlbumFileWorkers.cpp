@@ -1,4 +1,4 @@
-#include "model/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumFileWorkers.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
-#include "model/KROBookSpecReader.h"
+#include "model/bookspec/KROBookSpecReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/KROPageCache.h"
-#include "model/KROPageObject.h"
+#include "model/cache/KROPageCache.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROAlbumServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Geometry.h"

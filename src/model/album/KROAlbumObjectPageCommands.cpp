@@ -1,9 +1,9 @@
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumCommandHost.h"
-#include "model/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumCommandHost.h"
+#include "model/album/KROAlbumFileWorkers.h"
 #include "platform/SafePath.h"
 #include "platform/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
 #include "foundation/AppServices.h"
 

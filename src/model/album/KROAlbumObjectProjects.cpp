@@ -1,10 +1,10 @@
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumCommandHost.h"
-#include "model/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumCommandHost.h"
+#include "model/album/KROAlbumFileWorkers.h"
 #include "objects/KROTextObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/text/Font.h"

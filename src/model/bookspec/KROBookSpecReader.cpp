@@ -1,4 +1,4 @@
-#include "model/KROBookSpecReader.h"
+#include "model/bookspec/KROBookSpecReader.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "platform/XmlDocument.h"

@@ -1,7 +1,7 @@
-#include "model/KROCacheData.h"
+#include "model/cache/KROCacheData.h"
 
 #include "foundation/utils/KROUtils.h"
-#include "model/KROImageCache.h"
+#include "model/cache/KROImageCache.h"
 
 #include <QFile>
 #include <QFileInfo>

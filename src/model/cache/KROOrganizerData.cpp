@@ -1,4 +1,4 @@
-#include "model/KROOrganizerData.h"
+#include "model/cache/KROOrganizerData.h"
 
 #include "foundation/utils/KROUtils.h"
 #include "platform/KeyedArchiver.h"

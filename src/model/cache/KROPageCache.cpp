@@ -1,7 +1,7 @@
-#include "model/KROPageCache.h"
+#include "model/cache/KROPageCache.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"

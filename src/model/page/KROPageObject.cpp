@@ -1,10 +1,10 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROBookSpecReader.h"
-#include "model/KROUndoManager.h"
+#include "model/bookspec/KROBookSpecReader.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"
 #include "platform/SafePath.h"

@@ -1,9 +1,9 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROOrganizerData.h"
-#include "model/KROUndoManager.h"
+#include "model/cache/KROOrganizerData.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROLineObject.h"

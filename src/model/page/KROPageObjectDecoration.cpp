@@ -1,9 +1,9 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROObject.h"
 #include "objects/PictureObject.h"

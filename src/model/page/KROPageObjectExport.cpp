@@ -1,9 +1,9 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROPageJpegWriter.h"
-#include "model/KROTextBitmapWriter.h"
+#include "model/render/KROPageJpegWriter.h"
+#include "model/render/KROTextBitmapWriter.h"
 #include "objects/KROObject.h"
 #include "objects/KROTextObject.h"
 #include "platform/gfx/Context.h"

@@ -1,6 +1,6 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"

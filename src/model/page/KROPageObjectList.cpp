@@ -1,7 +1,7 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/color/ColorRGB.h"
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"

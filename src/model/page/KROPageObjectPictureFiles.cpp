@@ -1,9 +1,9 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROImageCache.h"
-#include "model/KROOrganizerData.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
+#include "model/cache/KROOrganizerData.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 

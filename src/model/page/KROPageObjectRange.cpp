@@ -1,4 +1,4 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/KROGroupObject.h"

@@ -1,7 +1,7 @@
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
 #include "foundation/AppServices.h"
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROTextObject.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 
 #include "foundation/AppServices.h"
 

@@ -1,6 +1,6 @@
-#include "model/KROPageExportQueue.h"
+#include "model/render/KROPageExportQueue.h"
 
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/gfx/ImageBufferPool.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "model/KROPageJpegWriter.h"
+#include "model/render/KROPageJpegWriter.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"

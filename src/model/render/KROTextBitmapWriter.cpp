@@ -1,4 +1,4 @@
-#include "model/KROTextBitmapWriter.h"
+#include "model/render/KROTextBitmapWriter.h"
 
 #include "foundation/utils/KROUtils.h"
 #include "objects/KROTextObject.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxTemplate.h"
 #include "objects/KROObject.h"
 #include "output/box/BoxOutputView.h"

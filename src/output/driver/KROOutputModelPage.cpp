@@ -1,7 +1,7 @@
 #include "output/driver/KROOutputModelPage.h"
 
 #include "foundation/AppServices.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROAlbumServices.h"
 
 namespace lumora {

@@ -1,6 +1,6 @@
 #include "output/preview/PreviewImageView.h"
 
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "output/preview/PreviewStampLayout.h"
 #include "output/preview/PreviewWindowController.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROBookSpecReader.h"
+#include "model/bookspec/KROBookSpecReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/XmlDocument.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/UserDefaults.h"
 #include "project/bookindex/CKROXmlBookIndex.h"
 #include "project/bookindex/KROProductDefaultsSnapshot.h"

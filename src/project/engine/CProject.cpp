@@ -2,7 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "objects/KROAlbumServices.h"
 #include "platform/UserDefaults.h"
 #include "project/ProjectThumbnailReader.h"

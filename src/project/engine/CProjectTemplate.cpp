@@ -3,8 +3,8 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 
 #include <QColor>

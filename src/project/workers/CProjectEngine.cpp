@@ -1,6 +1,6 @@
 #include "project/workers/CProjectEngine.h"
 
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "project/engine/CProject.h"
 #include "project/engine/CProjectProgress.h"
 #include "project/workers/ProjectSaveLoadPIController.h"

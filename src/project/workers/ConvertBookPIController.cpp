@@ -1,6 +1,6 @@
 #include "project/workers/ConvertBookPIController.h"
 
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "project/workers/KROProjectWrap.h"
 
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/Strings.h"
 #include "project/workers/ProjectEngine.h"
 

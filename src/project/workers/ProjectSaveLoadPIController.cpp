@@ -1,9 +1,9 @@
 #include "project/workers/ProjectSaveLoadPIController.h"
 
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROImageCache.h"
-#include "model/KROUndoManager.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
+#include "model/page/KROUndoManager.h"
 #include "platform/MainThread.h"
 #include "platform/SafePath.h"
 #include "platform/StandardFolders.h"

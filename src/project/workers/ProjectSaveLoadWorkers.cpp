@@ -1,6 +1,6 @@
 #include "project/workers/ProjectSaveLoadWorkers.h"
 
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "project/workers/KROProjectWrap.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 

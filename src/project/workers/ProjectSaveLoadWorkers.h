@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumFileWorkers.h"
 
 namespace lumora {
 

@@ -1,6 +1,6 @@
 #include "project/workers/RecoveryProjectPIController.h"
 
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
 #include "project/workers/ProjectSaveLoadPIController.h"

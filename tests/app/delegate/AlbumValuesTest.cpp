@@ -1,8 +1,8 @@
 // What the delegate answers about the open book: its file identifiers and picture uses.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "objects/KROBoxObject.h"
 #include "platform/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 // The shell's book index: the whole key table for the shipped index, display names through the
 // character-set table, and the file checks.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"

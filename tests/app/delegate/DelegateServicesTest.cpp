@@ -1,5 +1,5 @@
 // The delegate's text services and picture-use count.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/AppServices.h"
 

@@ -1,10 +1,10 @@
 // Document control with a real album and scripted alerts: creating, loading (old-format warning,
 // templates), the save roads and their questions, closing; the save reminder and its retry; the
 // product change's page-drop choice; the order road; the test-mode flag around the output roads.
-#include "app/KROAppllicationDelegate.h"
-#include "model/KROAlbumFileWorkers.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "model/album/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

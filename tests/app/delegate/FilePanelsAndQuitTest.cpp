@@ -1,12 +1,12 @@
 // Save panels (name check, extension, overwrite question, remembered folder), the window title,
 // the history of ten books, the window information and quitting while a worker runs.
-#include "app/KROAppllicationDelegate.h"
-#include "app/LORMainWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
 
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/NotificationCenter.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"

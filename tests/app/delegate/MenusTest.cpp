@@ -1,6 +1,6 @@
 // The menu bar: the validation table, the zoom submenu from the settings, test-mode visibility,
 // the recent books after the property item and the setting commands.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"

@@ -1,11 +1,11 @@
 // The shipped sample book through the real project files: open it, move a picture, save under a
 // new name, close, open again and find the picture where it was moved; then export the print
 // PDF of the book and let qpdf check it.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROObject.h"
 #include "platform/BuildPaths.h"
 #include "platform/UserDefaults.h"

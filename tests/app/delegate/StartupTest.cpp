@@ -1,12 +1,12 @@
 // Start-up: the test-mode switch, the purge after a version change, the user data folder
 // completed from the shared one, the effect-preset merge, the normalised document-window
 // settings, the stored history and the desktop's files.
-#include "app/KROApplication.h"
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROApplication.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
-#include "app/LORMainWindowController.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROPageCache.h"
+#include "model/cache/KROPageCache.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"

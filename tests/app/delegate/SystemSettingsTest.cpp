@@ -1,6 +1,6 @@
 // The system settings: completion with the defaults table, the display values and their
 // fallbacks, and the shipped settings file.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/utils/KROUtilsIni.h"
 #include "foundation/utils/KROUtilsPaths.h"

@@ -1,9 +1,9 @@
 // Named system values, parameter expansion and the character-set table.
-#include "app/KROAppllicationDelegate.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
 

@@ -1,8 +1,8 @@
 // The information bar: page-button rules, the ship-date and news replies and their clicks,
 // the queries it sends; the book-information text and width.
-#include "app/AppInfoView.h"
-#include "app/LORBookInfoViewController.h"
-#include "app/NewsWindowController.h"
+#include "app/infobar/AppInfoView.h"
+#include "app/infobar/LORBookInfoViewController.h"
+#include "app/infobar/NewsWindowController.h"
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/controls/TextFieldEx.h"

@@ -1,10 +1,10 @@
 // The main window offscreen: frame and split restored from the window information, the split's
 // limits and its collapsible divider, the enabling rules of the tool and arrangement buttons,
 // the document area's zoom and the Ctrl-arrow key-up routing.
-#include "app/KROApplication.h"
-#include "app/LORDocumentMainView.h"
-#include "app/LORMainWindowController.h"
-#include "app/LORSplitView.h"
+#include "app/delegate/KROApplication.h"
+#include "app/mainwindow/LORDocumentMainView.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "app/mainwindow/LORSplitView.h"
 #include "editor/KRODocumentScrollView.h"
 #include "editor/KRODocumentView.h"
 #include "model/PageTestSupport.h"

@@ -1,10 +1,10 @@
 // The preferences window: panes and their buttons, the window's size, saving the General pane
 // (with the box-layout notice) and the Log-in pane, the password kept in the secret store.
-#include "app/KROConfigurationData.h"
-#include "app/KROSecretStore.h"
-#include "app/LORConfigurationController.h"
-#include "app/LORConfigurationRulerInfoView.h"
-#include "app/LORConfigurationUserInfoView.h"
+#include "services/KROConfigurationData.h"
+#include "services/KROSecretStore.h"
+#include "app/preferences/LORConfigurationController.h"
+#include "app/preferences/LORConfigurationRulerInfoView.h"
+#include "app/preferences/LORConfigurationUserInfoView.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"

@@ -1,7 +1,7 @@
 // The definition-file update against the sample print service: what is renewed, in which
 // order, and that "root" changes only when every file arrived intact.
-#include "app/DefineFileUpdateWindowController.h"
-#include "app/KROAppllicationDelegate.h"
+#include "app/service/DefineFileUpdateWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"

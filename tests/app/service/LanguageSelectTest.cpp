@@ -1,8 +1,8 @@
 // Language and office choice: the lists of the definition folder, the preferred-language match,
 // the stored office and the ruler unit it sets.
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROConfigurationData.h"
-#include "app/LanguageSelectWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROConfigurationData.h"
+#include "app/service/LanguageSelectWindowController.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"

@@ -1,8 +1,8 @@
 // The sample print service itself: its shipped replies are coherent with the files it serves,
 // and no request reaches a file outside its folders.
-#include "app/DefineFileUpdateWindowController.h"
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROServiceQuery.h"
+#include "app/service/DefineFileUpdateWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROServiceQuery.h"
 
 #include "PrintService.h"
 #include "foundation/codec/KROSha256.h"

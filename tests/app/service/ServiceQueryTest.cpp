@@ -1,7 +1,7 @@
 // The service-interface convention (key order, fixed values, encoding) and the shell's own
 // queries against the sample print service: product pictures, banners, news.
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROServiceQuery.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROServiceQuery.h"
 
 #include "platform/UserDefaults.h"
 #include "support/SamplePrintService.h"

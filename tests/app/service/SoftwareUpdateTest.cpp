@@ -1,8 +1,8 @@
 // The software update against the sample print service: when a window is offered, what its
 // endings give, and that a downloaded archive is verified and unpacked, every entry confined,
 // into a folder of the user's, with nothing made executable.
-#include "app/KROAppllicationDelegate.h"
-#include "app/KROUpdateWindowController.h"
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/service/KROUpdateWindowController.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "platform/Strings.h"

@@ -1,11 +1,11 @@
 // The tool button bar: the button table, tool modes and the toggle group, the reset, the
 // optimise question, the preview menu, and the banner loader against a loopback service.
-#include "app/LORToolButtonsView.h"
-#include "app/ToolButtonsViewController.h"
+#include "app/toolbar/LORToolButtonsView.h"
+#include "app/toolbar/ToolButtonsViewController.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/controls/MouseOverButton.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROShapeObject.h"
 #include "objects/KROObjectTypes.h"

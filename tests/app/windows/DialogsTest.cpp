@@ -1,6 +1,6 @@
 // The value-entry dialog's check bits, the alert window's presets and the font alert's help page.
-#include "app/GeneralEnterWindow.h"
-#include "app/KROFontAlertWindow.h"
+#include "app/windows/GeneralEnterWindow.h"
+#include "app/windows/KROFontAlertWindow.h"
 
 #include "platform/Strings.h"
 #include "support/FakeAppServices.h"

@@ -1,12 +1,12 @@
 // The album's page commands received as notifications: showing pages, reordering with the cache
 // files, guide lines between resolutions, page copy and paste, clearing with undo, page-data
 // export and replacement, and the test mode's font list.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROAlbumCommandHost.h"
-#include "model/KROAlbumFileWorkers.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageCache.h"
+#include "model/album/KROAlbumCommandHost.h"
+#include "model/album/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROPageCache.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>

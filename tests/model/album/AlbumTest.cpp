@@ -1,12 +1,12 @@
 // The album: building from a book definition for the current product, page geometry of the
 // shipped book definition, the page-set choice, failure reports, the colour space and the queries
 // over all pages.
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
-#include "ModelTestSupport.h"
+#include "model/ModelTestSupport.h"
 #include "foundation/color/ColorRGB.h"
-#include "model/KROBookSpecReader.h"
-#include "model/KROUndoManager.h"
+#include "model/bookspec/KROBookSpecReader.h"
+#include "model/page/KROUndoManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/gfx/ColorSpace.h"

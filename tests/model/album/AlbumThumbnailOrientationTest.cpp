@@ -1,8 +1,8 @@
 // The album's shared thumbnail store keeps pictures upright: what one object stored, another
 // object showing the same file draws upright too, for every EXIF orientation.
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 
-#include "ModelTestSupport.h"
+#include "model/ModelTestSupport.h"
 #include "objects/KROBoxObject.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"

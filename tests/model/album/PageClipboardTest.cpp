@@ -1,9 +1,9 @@
 // The object clipboard: what a copy holds, pastes across resolutions, the paste offsets and the
 // pointer, the limits, the stacking order of pasted objects and the states pasted objects arrive in.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "effects/ImageEffect.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/NotificationCenter.h"
 #include "foundation/utils/KROUtils.h"
 

@@ -1,8 +1,8 @@
 // Book-definition files: the shipped ones, the dictionary with its defaults and text forms, and
 // the failures.
-#include "model/KROBookSpecReader.h"
+#include "model/bookspec/KROBookSpecReader.h"
 
-#include "ModelTestSupport.h"
+#include "model/ModelTestSupport.h"
 
 #include <QFile>
 

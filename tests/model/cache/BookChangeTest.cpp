@@ -1,7 +1,7 @@
 // What pages do for the book as a whole: carrying content to another product, the picture files
 // of linked projects, the checks before an order and mirroring in flip areas.
-#include "PageTestSupport.h"
-#include "model/KROOrganizerData.h"
+#include "model/PageTestSupport.h"
+#include "model/cache/KROOrganizerData.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>

@@ -1,12 +1,12 @@
 // The picture-file cache: copies by source and modification date, stale entries, paths inside
 // the cache, a failed copy and setting the folder aside.
-#include "model/KROImageCache.h"
-#include "model/KROOrganizerData.h"
+#include "model/cache/KROImageCache.h"
+#include "model/cache/KROOrganizerData.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "support/MarkerPicture.h"
 
-#include "ModelTestSupport.h"
+#include "model/ModelTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The page cache: archives of pages written after edits, replaced whole, the later request
 // winning, and the recovery that rebuilds a book from them after a crash.
-#include "PageTestSupport.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageCache.h"
+#include "model/PageTestSupport.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROPageCache.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"

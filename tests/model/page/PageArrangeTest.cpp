@@ -1,5 +1,5 @@
 // The arrangement commands on the selected units: pull, fit, align and equalize, with their undo.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "foundation/utils/KROUtils.h"
 

@@ -1,6 +1,6 @@
 // Objects made by the page: pictures dropped or applied (counts, limits, placement and size),
 // objects of a page being built, and the temporary shape of the shape tool.
-#include "PageTrackerSupport.h"
+#include "model/PageTrackerSupport.h"
 
 #include "foundation/utils/KROUtils.h"
 #include "platform/UserDefaults.h"

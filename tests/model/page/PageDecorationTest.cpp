@@ -1,6 +1,6 @@
 // Sloppy borders, stencils, template marks and effects on the selection with undo, and the board
 // tiled over the page.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/utils/KROUtils.h"

@@ -1,6 +1,6 @@
 // Mouse drags of the selection scripted as the page editing view sends them: mouse down, drag
 // steps, mouse up or Escape, each checked against the page and its undo steps.
-#include "PageTrackerSupport.h"
+#include "model/PageTrackerSupport.h"
 
 #include <cmath>
 

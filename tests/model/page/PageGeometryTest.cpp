@@ -1,8 +1,8 @@
 // A page's geometry from its page description: units, the view mapping and fit scale, the
 // thumbnail, fill colours, the ready-made page file and value snapping.
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 
-#include "ModelTestSupport.h"
+#include "model/ModelTestSupport.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
 #include "objects/KROBoxObject.h"

@@ -1,6 +1,6 @@
 // Grouping and ungrouping with undo, nested groups, the units of a selection and how a click
 // selects a group or a member inside it.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include <map>
 #include <string>

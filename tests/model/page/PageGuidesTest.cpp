@@ -1,6 +1,6 @@
 // Guide lines of a page: their lists, hit tests, the stops a released guide lands on, and the
 // snapping of dragged rectangles and of pictures inside their boxes.
-#include "PageTrackerSupport.h"
+#include "model/PageTrackerSupport.h"
 
 #include "foundation/utils/KROUtils.h"
 

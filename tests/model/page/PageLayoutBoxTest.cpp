@@ -1,6 +1,6 @@
 // Box layouts applied to a page: which boxes take which slots, new empty fixed boxes, the limits,
 // and undo and redo of the whole placement; removing empty fixed boxes.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "foundation/utils/KROUtils.h"
 #include "objects/KROBoxTemplate.h"

@@ -1,6 +1,6 @@
 // The moving range: min(5 mm, the object's extent) of its turned bounding box stays on the page
 // in each direction, and an object reaching over a page corner keeps 5 mm beyond it.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "foundation/utils/KROUtilsGeometry.h"
 

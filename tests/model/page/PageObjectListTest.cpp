@@ -1,7 +1,7 @@
 // A page's object list: the order rule, the limits, deleting and restoring with fixed boxes and
 // nested groups, replacing the content, attributes and fill colours, pictures handed between
 // boxes, and every edit undone and redone.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
 // The one page-drawing routine: every object kind drawn upright and where it belongs, the print
 // mode leaving texts out, progress posts and stops, fit margins, white-base marks.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Context.h"

@@ -1,6 +1,6 @@
 // Moving, sizing, stacking, rotating, mirroring and magnifying the objects of a page, each as one
 // undo step.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
 #include "foundation/utils/KROUtils.h"
 

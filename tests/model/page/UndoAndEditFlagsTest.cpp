@@ -1,9 +1,9 @@
 // The page's undo manager: depth from the system settings, the edited and proof-book flags, the
 // Undo and Redo buttons, and page edits as undo steps.
-#include "model/KROUndoManager.h"
+#include "model/page/KROUndoManager.h"
 
-#include "ModelTestSupport.h"
-#include "model/KROPageObject.h"
+#include "model/ModelTestSupport.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROTextObject.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The print data of a page: the page JPEG (density, sizes, finish area, tags) and the raw 800-dpi
 // text bitmaps with their information.
-#include "PageTestSupport.h"
+#include "model/PageTestSupport.h"
 
-#include "model/KROPageExportQueue.h"
-#include "model/KROPageJpegWriter.h"
-#include "model/KROTextBitmapWriter.h"
+#include "model/render/KROPageExportQueue.h"
+#include "model/render/KROPageJpegWriter.h"
+#include "model/render/KROTextBitmapWriter.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageBufferPool.h"
 #include "platform/imageio/ImageSource.h"

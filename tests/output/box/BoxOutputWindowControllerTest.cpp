@@ -1,5 +1,5 @@
 #include "foundation/utils/KROUtils.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROBoxTemplate.h"
 #include "output/box/BoxOutputView.h"

@@ -1,5 +1,5 @@
 #include "foundation/utils/KROUtils.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "output/preview/PreviewImageCache.h"
 #include "output/preview/PreviewImageView.h"
 #include "output/preview/PreviewMouseOverButton.h"

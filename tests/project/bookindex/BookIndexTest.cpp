@@ -6,7 +6,7 @@
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
+#include "model/album/KROAlbumObject.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 #include "foundation/codec/KROSha256.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
-#include "model/KROPageObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROLineObject.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROPageObject.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
 #include "objects/KROShapeObject.h"
 #include "objects/KROTextObject.h"
 #include "objects/ObjectColorArchive.h"

@@ -2,7 +2,7 @@
 #include "project/engine/ProjectFileFixture.h"
 
 #include "foundation/codec/KROSha256.h"
-#include "model/KROOrganizerData.h"
+#include "model/cache/KROOrganizerData.h"
 #include "objects/KROBoxObject.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The workers with the project-file engine itself: the album's page copy and paste through the
 // page-copy file, and a project saved and opened again under the worker.
-#include "model/KROAlbumFileWorkers.h"
-#include "model/KROPageCache.h"
-#include "model/KROUndoManager.h"
+#include "model/album/KROAlbumFileWorkers.h"
+#include "model/cache/KROPageCache.h"
+#include "model/page/KROUndoManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "project/engine/ProjectFileFixture.h"

@@ -1,8 +1,8 @@
 // The recovery from the page cache and the conversion of a book's pages onto a book of another
 // product: layouts, conversion rules, full layouts, dropped pages, organizer data and a stop.
-#include "model/KROAlbumObject.h"
-#include "model/KROOrganizerData.h"
-#include "model/KROPageCache.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROOrganizerData.h"
+#include "model/cache/KROPageCache.h"
 #include "model/ModelTestSupport.h"
 #include "model/PageTestSupport.h"
 #include "project/workers/ConvertBookPIController.h"

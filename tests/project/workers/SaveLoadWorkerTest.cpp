@@ -1,10 +1,10 @@
 // The save and load worker: the three save modes with their picture moves and undo history, the
 // restore after a failure, a full volume or a stop, the atomic replacement of the target (also
 // against a killed process), page saves of one and of several pages, loads and creation.
-#include "model/KROAlbumFileWorkers.h"
-#include "model/KROAlbumObject.h"
-#include "model/KROImageCache.h"
-#include "model/KROPageCache.h"
+#include "model/album/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
+#include "model/cache/KROPageCache.h"
 #include "model/ModelTestSupport.h"
 #include "model/PageTestSupport.h"
 #include "objects/KROBoxObject.h"
