@@ -2,7 +2,9 @@
 #include "app/delegate/KROApplication.h"
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
+#include "model/album/KROAlbumCommandHost.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -24,9 +26,16 @@ int main(int argc, char** argv)
     KROAppllicationDelegate delegate;
     delegate.setTestMode(testMode);
     AppServices::setInstance(&delegate);
+    KROAlbumCommandHost::setInstance(&delegate);
     delegate.setQuestionHandler([](const QString& title, const QString& message, const QStringList& buttons) {
-        QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton);
+        // A single button only tells; several ask.
+        QMessageBox box(buttons.size() > 1 ? QMessageBox::Question : QMessageBox::Information, title, title,
+                        QMessageBox::NoButton);
         box.setInformativeText(message);
+        // Wide enough for its title in the window's title bar.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                          grid->columnCount());
         QList<QAbstractButton*> added;
         for (const QString& text : buttons)
             added.append(box.addButton(text, QMessageBox::ActionRole));
@@ -46,6 +55,7 @@ int main(int argc, char** argv)
         delegate.openFile(file);
     QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int result = app.exec();
+    KROAlbumCommandHost::setInstance(nullptr);
     AppServices::setInstance(nullptr);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "model/album/KROAlbumCommandHost.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ class LORMainWindowController;
 // defaults, the named system values and parameter expansion, the character-set table of the
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
-class KROAppllicationDelegate : public AppServices {
+class KROAppllicationDelegate : public AppServices, public KROAlbumCommandHost {
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -125,6 +126,9 @@ public:
     QVariantMap getNewsInfo(const QString& kind) override;
     const QString& newsBannerUrlStr() const { return newsBannerUrlStr_; }
     const QString& newsBannerTitleStr() const { return newsBannerTitleStr_; }
+    // The address and title of the news window shown after a book opens: the service's "banner"
+    // news, asked once at start.
+    void fetchNewsOnOpening();
     // Always true: the update checks notice a missing connection themselves.
     bool checkServerConnect(const QString& host) const;
     // Opens the service's page of that "PARAM" ("LINK") in the browser. Only https addresses
@@ -239,6 +243,9 @@ public:
     // Builds the main window hidden (once); the window is owned by the delegate.
     void buildMainWindow();
     LORMainWindowController* mainWindowCtrl() const { return mainWindowCtrl_.get(); }
+    // The sample product (hard cover A4) as the chosen product in the user defaults, until the
+    // product-selection window chooses one; the path of its book definition, empty when missing.
+    static QString sampleBookDefinition();
     // Opens a new book of the definition file and shows its first page; false when it fails.
     bool openNewBook(const QString& specPath);
 
@@ -257,8 +264,8 @@ public:
     };
     using PanelRunner = std::function<QString(const PanelRequest& request)>;
     void setPanelRunner(PanelRunner runner) { panelRunner_ = std::move(runner); }
-    QString openPanel(int type, const QString& folderPath);
-    QString savePanel(int type, const QString& pageName);
+    QString openPanel(int type, const QString& folderPath) override;
+    QString savePanel(int type, const QString& pageName) override;
     // True when nothing is at the path, or the user chose to replace it.
     bool isCheckOverWrite(const QString& path);
     // The extension a save panel of that type gives (".kvd", ".pdf", ".kvp"); empty for others.
@@ -277,6 +284,42 @@ public:
                               const QString& defaultValue, QString* value) override;
     int shownPageNumber() const override;
     void decideToolButtonsEnabled() override;
+
+    // ===== what the page editing view and the book ask of the shell
+    // (KROAppllicationDelegateEditing.cpp) =====
+    void enableToolButton(int button, bool enable) override;
+    void setDocumentViewNeedsDisplay() override;
+    void guideLineColorRGB(int* red, int* green, int* blue) const override;
+    int currentToolMode() const override;
+    void changeToolMode(int mode) override;
+    void changeSelectMode() override;
+    void resetToolMode() override;
+    void updateAppInfo() override;
+    QString chooseFilePath(int displayType, const QString& proposedName) override;
+    bool runPageDataTransfer(int type, qint64 pageNumber, const QString& path, qint64* formatVersion) override;
+    void runPageJpegExport(qint64 pageNumber, const QString& path) override;
+    void runBoxOutput(qint64 pageNumber) override;
+    qint64 runOptimizeImage() override;
+    // What the book's page commands ask (KROAlbumCommandHost).
+    int runAlert(const QString& title, const QString& message, const QString& informative,
+                 const QStringList& buttons) override;
+    QString fontListSavePath(const QString& proposedPath) override;
+    QString desktopFolderPath() const override;
+    QString chooseJpegPath(int displayType, const QString& proposedName, const QString& startFolder,
+                           const QStringList& fileNames) override;
+    void runJpegExport(int outputType, int rectType, const QString& path, const QList<int>& pageIndexes) override;
+    void setPageObject(KROPageObject* page) override;
+    KROPageObject* shownPageObject() const override;
+    void clearShownPage() override;
+    void redrawPageView() override;
+    void redrawRulers() override;
+
+    // ===== connections waiting for the property bar, the tab menus, the product choice and the
+    // order road (KROAppllicationDelegatePending.cpp): each answers "not available yet" =====
+    QString tooltipsString(const QVariantMap& attributes) const override;
+    QVariantMap propertyBarDataInfo() const override;
+    void resetPropertyBar() override;
+    bool downloadActualData(const QVariant& item) override;
 
     // --- sources of run-time facts (tests replace them) ---
     void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }
@@ -447,6 +490,8 @@ public:
     // sub-folders (one level) replace the user's of the same name; the user's other entries stay.
     static bool replacePreset(const QString& userFolder, const QString& originalFolder);
     bool validateMenuItem(QAction* item);
+    // Every item's enabled and check state again, as before a key reaches the menus' shortcuts.
+    void validateAllMenuItems();
     // Runs a menu action; `item` is the menu item (may be null).
     void performMenuAction(const QString& action, QAction* item);
     void rebuildRecentBooks(QMenu* fileMenu, QAction* propertyItem);
@@ -493,6 +538,8 @@ private:
     PanelRunner panelRunner_;
 
     void installDocumentHooks();
+    // The document hooks that wait for subsystems not built yet, in one place.
+    void installPendingDocumentHooks();
     void installOutputHooks();
     void finishNewBook(std::unique_ptr<KROAlbumObject> album);
     static void removeBookDefaults();

@@ -1,9 +1,13 @@
 // Document control: bringing a book into existence (new, from a template, recovered, loaded),
 // saving it, and taking it away again, with the questions asked before work would be lost.
+#include "app/infobar/AppInfoViewController.h"
+#include "app/infobar/NewsWindowController.h"
+#include "app/toolbar/ToolButtonsViewController.h"
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "editor/KRODocumentView.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -84,12 +88,6 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
-    // Until the product-selection window exists its stand-in opens a book at once and is gone.
-    docHooks_.runProductSelection = [this](int) {
-        hooks_.showProductSelection();
-        productSelectionOpen_ = false;
-    };
-    docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;
         alert.setPresetControllWithCheckBox(0, true);
@@ -110,12 +108,21 @@ void KROAppllicationDelegate::installDocumentHooks()
         return result;
     };
     docHooks_.runOptimizeAllPages = [] { OptimizeImagePIController::runOnAllPages(nullptr); };
-    docHooks_.updateShipDate = [](bool) {};
-    docHooks_.isTextEditing = [] { return false; };
-    docHooks_.isTabDraggingObject = [] { return false; };
-    docHooks_.runNewsWindow = [](const QString&, const QString&) {};
-    docHooks_.runChangeBookSelect = [](int) { return ChangeBookResult{}; };
-    docHooks_.runPageDelete = [](qint64, const QVariantList&, QVariantList*) { return 0; };
+    docHooks_.updateShipDate = [this](bool clear) {
+        if (mainWindowCtrl_)
+            AppInfoViewController::sharedInstance().updateShipDate(clear);
+    };
+    docHooks_.isTextEditing = [this] {
+        const KRODocumentView* view = mainWindowCtrl_ ? mainWindowCtrl_->documentView() : nullptr;
+        return view && view->textEditing();
+    };
+    docHooks_.runNewsWindow = [this](const QString& url, const QString& title) {
+        NewsWindowController news(mainWindowCtrl_.get());
+        news.setOpenUrl(url);
+        news.setOpenTitle(title);
+        news.displayNewsCheckBox(true);
+        news.exec();
+    };
     docHooks_.runConvertBook = [](const ConvertRequest& request) {
         ConvertBookPIController controller;
         controller.setAlbumObject(request.album);
@@ -125,11 +132,6 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.setCutFinishMsg(request.cutFinishMsg);
         controller.runModal();
     };
-    // The order client and the order windows are not part of the shell yet: the log-in is
-    // refused without contacting anything.
-    docHooks_.sessionAuthUser = [](QVariantMap*) { return 3; };
-    docHooks_.getAutoLoginUrl = [](const QString&, QString*) { return 3; };
-    docHooks_.runUploadCompleted = [] { return 0; };
     docHooks_.runPreview = [this](qint64 initialPage) {
         if (!album_)
             return;
@@ -145,6 +147,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     installOutputHooks();
+    installPendingDocumentHooks();
 
     // The start-up sequence and the main window reach document control through the shell hooks.
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
@@ -185,7 +188,15 @@ void KROAppllicationDelegate::postOpenPage(const QVariantMap& userInfo)
     NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0}, userInfo);
 }
 
-void KROAppllicationDelegate::resetToolButtons() { decideToolButtonsEnabled(); }
+// A book that comes in starts with the arrow tool, shown on.
+void KROAppllicationDelegate::resetToolButtons()
+{
+    if (mainWindowCtrl_) {
+        ToolButtonsViewController::sharedInstance().changeSelectMode();
+        ToolButtonsViewController::sharedInstance().enableButtonsInitialize();
+    }
+    decideToolButtonsEnabled();
+}
 
 void KROAppllicationDelegate::removeBookDefaults()
 {

@@ -108,9 +108,11 @@ bool copyTree(const QString& from, const QString& to)
     return ok;
 }
 
+} // namespace
+
 // Until the product selection exists the starting state opens a new book of the sample data's
 // first product: an 8-page hard cover A4 book, glossy, in sRGB.
-QString sampleBookDefinition()
+QString KROAppllicationDelegate::sampleBookDefinition()
 {
     UserDefaults& defaults = UserDefaults::standard();
     if (!defaults.dictionary(QStringLiteral("BookAttributes")).contains(QStringLiteral("BookTypeKey"))) {
@@ -129,11 +131,13 @@ QString sampleBookDefinition()
                                         QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
         defaults.synchronize();
     }
+    if (defaults.string(QStringLiteral("BookSpecFilePath")).isEmpty()) {
+        defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/hc_a4.xml"));
+        defaults.synchronize();
+    }
     const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/books/hc_a4.xml");
     return QFileInfo::exists(path) ? path : QString();
 }
-
-} // namespace
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
@@ -459,6 +463,7 @@ bool KROAppllicationDelegate::applicationInitialMovement()
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
         showFontAlert();
     buildMainWindow();
+    fetchNewsOnOpening();
     return true;
 }
 
