@@ -11,6 +11,7 @@
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,7 +21,9 @@
 
 #include "BenchMemory.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 
 #include <malloc.h>
