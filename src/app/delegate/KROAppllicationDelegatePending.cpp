@@ -1,5 +1,5 @@
-// Connections that wait for the property bar, the tab menus and materials, the product choice and
-// the order road. Each answers "not available yet" until its library lands; whoever connects one
+// Connections that wait for the property bar, the tab menus and materials and the product choice
+// (the order road is connected in KROAppllicationDelegateDocument.cpp). Each answers "not available yet" until its library lands; whoever connects one
 // replaces its entry here with the real connection, so what is still missing stays in one place.
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
@@ -64,11 +64,6 @@ void KROAppllicationDelegate::installPendingDocumentHooks()
     };
     docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runChangeBookSelect = [](int) { return ChangeBookResult{}; };
-
-    // Order road: the log-in is refused without contacting anything.
-    docHooks_.sessionAuthUser = [](QVariantMap*) { return 3; };
-    docHooks_.getAutoLoginUrl = [](const QString&, QString*) { return 3; };
-    docHooks_.runUploadCompleted = [] { return 0; };
 }
 
 } // namespace lumora
