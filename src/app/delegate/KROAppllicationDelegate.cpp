@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "materials/data/LORMaterialManager.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -48,12 +49,14 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 {
     installDefaultHooks();
     installDocumentHooks();
+    installMaterialHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
     // The observers go before the window and the hooks they reach.
     observers_.clear();
+    removeMaterialHooks();
     wakeObserver_.reset();
     delete shipDateTimer_;
     delete optimisationTimer_;
