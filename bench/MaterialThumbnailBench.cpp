@@ -153,7 +153,11 @@ void BM_MaterialThumbnails500Curl(benchmark::State& state)
     for (auto _ : state) {
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
-                                            QStringLiteral("--parallel-max"), QStringLiteral("16"), QStringLiteral("--config"),
+                                            QStringLiteral("--parallel-max"), QStringLiteral("16"),
+                                            // The sample service holds kept-alive connections idle
+                                            // for seconds: one connection per file, as ours.
+                                            QStringLiteral("--header"), QStringLiteral("Connection: close"),
+                                            QStringLiteral("--config"),
                                             configPath});
         if (!curl.waitForFinished(60000) || curl.exitCode() != 0)
             state.SkipWithError("curl failed");
