@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)lumora::LOROrderAPI::resultCode(*reply, &code);
     (void)lumora::LOROrderAPI::sessionAuthUserDict(*reply);
     (void)reply->rootElement().attributes();
+    (void)lumora::LOROrderReplies::regOrderInfoDict(*reply);
     (void)lumora::LOROrderReplies::getOptionsDict(*reply);
     (void)lumora::LOROrderReplies::getOrderNoDict(*reply);
     (void)lumora::LOROrderReplies::updSettlingDict(*reply);

@@ -28,6 +28,7 @@ namespace lumora {
 class KROAlbumObject;
 class KROPageObject;
 class LORMainWindowController;
+class LORMaterialManager;
 class LOROrderClient;
 
 // The application shell's data side: the system settings of "LORSystem.lor" completed with their
@@ -252,6 +253,11 @@ public:
     // The sample product (hard cover A4) as the chosen product in the user defaults, until the
     // product-selection window chooses one; the path of its book definition, empty when missing.
     static QString sampleBookDefinition();
+    // The one material manager of the run: the tab menus' lists, the material refresh of the
+    // save, load, conversion and recovery windows, and the material update window.
+    LORMaterialManager* materialManager() const { return materialManager_.get(); }
+    // The update-material menu command: runs the material update window on the material manager.
+    void updateMaterial();
     // Opens a new book of the definition file and shows its first page; false when it fails.
     bool openNewBook(const QString& specPath);
 
@@ -542,6 +548,7 @@ private:
     std::optional<QVariantMap> windowsInfoDic_;
     QStringList openedBookHistoryArray_;
     std::unique_ptr<LORMainWindowController> mainWindowCtrl_;
+    std::unique_ptr<LORMaterialManager> materialManager_;
     std::vector<ObserverHandle> observers_;
     ShellHooks hooks_;
     QuestionHandler questionHandler_;
@@ -550,6 +557,8 @@ private:
     void installDocumentHooks();
     // The document hooks that wait for subsystems not built yet, in one place.
     void installPendingDocumentHooks();
+    void installMaterialHooks();
+    void removeMaterialHooks();
     void installOutputHooks();
     void finishNewBook(std::unique_ptr<KROAlbumObject> album);
     static void removeBookDefaults();

@@ -65,6 +65,57 @@ std::optional<QString> LOROrderReplies::checkCouponCD(const std::optional<QStrin
     return out;
 }
 
+QVariantMap LOROrderReplies::regOrderInfoDict(const XmlDocument& reply)
+{
+    const XmlNode root = reply.rootElement();
+    QVariantMap out;
+    for (const char* name : {"itemCount", "deliveryCount", "discount_without_tax", "fee_without_tax", "totalTax",
+                             "chargePrice_without_tax", "chargePrice_with_tax"})
+        copyAttribute(root, name, name, &out);
+    copyAttribute(root, "cartId", "cartID", &out);
+    QVariantList items;
+    for (const XmlNode& item : root.elementsForName(QStringLiteral("item"))) {
+        QVariantMap entry;
+        copyAttribute(item, "itemNo", "itemNo", &entry);
+        copyAttribute(item, "unitPrice_without_tax", "unitPrice_without_tax", &entry);
+        copyAttribute(item, "delivCount", "deliveryCount", &entry);
+        QVariantList delivs;
+        const std::vector<XmlNode> deliv = item.elementsForName(QStringLiteral("deliv"));
+        if (!deliv.empty()) {
+            QVariantMap first;
+            copyAttribute(deliv.front(), "delivNo", "delivNo", &first);
+            copyAttribute(deliv.front(), "price_without_tax", "price_without_tax", &first);
+            delivs.append(first);
+        }
+        entry.insert(QStringLiteral("delivInfo"), delivs);
+        items.append(entry);
+    }
+    out.insert(QStringLiteral("itemInfo"), items);
+    QVariantList deliveries;
+    for (const XmlNode& delivery : root.elementsForName(QStringLiteral("delivery"))) {
+        QVariantMap entry;
+        copyAttribute(delivery, "deliveryNo", "deliveryNo", &entry);
+        copyAttribute(delivery, "deliveryFee_without_tax", "deliveryFee_without_tax", &entry);
+        deliveries.append(entry);
+    }
+    out.insert(QStringLiteral("deliveryInfo"), deliveries);
+    bool found = false;
+    const QString subitems = root.attributeForName(QStringLiteral("subitemCount"), &found);
+    out.insert(QStringLiteral("optSubitemCount"), found ? subitems : QStringLiteral("0"));
+    QVariantList options;
+    for (const XmlNode& subitem : root.elementsForName(QStringLiteral("subitem"))) {
+        QVariantMap entry;
+        copyAttribute(subitem, "subitemNo", "optSubitemNo", &entry);
+        copyAttribute(subitem, "subunitPrice_without_tax", "optSubunitPrice_without_tax", &entry);
+        copyAttribute(subitem, "subprice_without_tax", "optSubPrice_without_tax", &entry);
+        options.append(entry);
+    }
+    out.insert(QStringLiteral("optionInfo"), options);
+    out.insert(QStringLiteral("deliveryDateStr"), root.attributeForName(QStringLiteral("deliveryDate")));
+    out.insert(QStringLiteral("deliveryTimeStr"), root.attributeForName(QStringLiteral("deliveryTime")));
+    return out;
+}
+
 QVariantMap LOROrderReplies::getOptionsDict(const XmlDocument& reply)
 {
     const XmlNode root = reply.rootElement();

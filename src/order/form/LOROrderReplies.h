@@ -19,6 +19,8 @@ public:
     // Kept when every "-" piece has five characters; otherwise regrouped by five.
     static std::optional<QString> checkCouponCD(const std::optional<QString>& code);
 
+    // The order registration's reply: prices, the cart, items, deliveries and options, as texts.
+    static QVariantMap regOrderInfoDict(const XmlDocument& reply);
     static QVariantMap getOptionsDict(const XmlDocument& reply);
     static QVariantMap getOrderNoDict(const XmlDocument& reply);
     static QVariantMap updSettlingDict(const XmlDocument& reply);
