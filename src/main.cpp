@@ -1,11 +1,15 @@
 // The program's entry: the test-mode switch, then the application and its delegate.
 #include "app/delegate/KROApplication.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROSingleInstance.h"
 #include "foundation/AppServices.h"
+#include "platform/Strings.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace lumora;
 
@@ -20,6 +24,27 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
     // The main window's close ends the run through the delegate, never on its own.
     app.setQuitOnLastWindowClosed(false);
+
+    // One running copy per user: a second start hands its files over and ends.
+    const QStringList files = app.arguments().mid(1);
+    KROSingleInstance instance;
+    const KROSingleInstance::Role role = instance.start(files);
+    if (role == KROSingleInstance::Role::HandedOver)
+        return 0;
+    if (role != KROSingleInstance::Role::Primary) {
+        const QString message =
+            role == KROSingleInstance::Role::NoAnswer
+                ? localizedString(QStringLiteral("STR_APPLICATION_RUNNING_NO_ANSWER_MSG"))
+                : localizedString(QStringLiteral("STR_APPLICATION_RUNNING_CHECK_FAILED_MSG"))
+                      .replace(QStringLiteral("%@"), KROSingleInstance::defaultFolder());
+        std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
+        const QString title = localizedString(QStringLiteral("STR_APPLICATION_RUNNING_TITLE"));
+        QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton);
+        box.setInformativeText(message);
+        box.addButton(localizedString(QStringLiteral("STR_APPLICATION_FAILED_OK_BTN")), QMessageBox::AcceptRole);
+        box.exec();
+        return 1;
+    }
 
     KROAppllicationDelegate delegate;
     delegate.setTestMode(testMode);
@@ -40,10 +65,13 @@ int main(int argc, char** argv)
 
     if (!delegate.applicationWillFinishLaunching())
         return 1;
-    // Files named on the command line open like files the desktop hands over.
-    const QStringList files = app.arguments().mid(1);
+    // Files named on the command line open like files the desktop hands over, and so do those
+    // a later start hands over.
     for (const QString& file : files)
         delegate.openFile(file);
+    QObject::connect(&instance, &KROSingleInstance::filesReceived, &app, [&delegate](const QStringList& handed) {
+        delegate.filesHandedOver(handed);
+    });
     QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int result = app.exec();
     AppServices::setInstance(nullptr);

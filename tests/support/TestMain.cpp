@@ -3,6 +3,7 @@
 #include "platform/BuildPaths.h"
 #include "support/TestPaths.h"
 #include "support/FakeAppServices.h"
+#include "support/ShownTextGuard.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace lumora::testing {
 FakeAppServices& FakeAppServices::shared()
@@ -21,16 +23,23 @@ FakeAppServices& FakeAppServices::shared()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
-    if (!home.isValid())
-        return 2;
-    const QByteArray h = home.path().toUtf8();
+    // A test that runs this program as a child (to stop it at a chosen moment) names the home
+    // inside its own folder, which it removes whatever became of the child.
+    QByteArray h = qgetenv("LUMORA_TEST_HOME");
+    std::optional<QTemporaryDir> temporaryHome;
+    if (h.isEmpty()) {
+        temporaryHome.emplace(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
+        if (!temporaryHome->isValid())
+            return 2;
+        h = temporaryHome->path().toUtf8();
+    }
+    const QString homePath = QString::fromUtf8(h);
     setenv("HOME", h.constData(), 1);
     setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
     setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
     // A temporary folder of this run alone, so tests that look at it see only their own files.
-    QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+    QDir().mkpath(homePath + QStringLiteral("/tmp"));
     setenv("TMPDIR", (h + "/tmp").constData(), 1);
     setenv("LC_ALL", "C.UTF-8", 0);
     if (!getenv("QT_QPA_PLATFORM"))
@@ -40,6 +49,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
+    lumora::testing::ShownTextGuard::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -48,6 +48,7 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 {
     installDefaultHooks();
     installDocumentHooks();
+    installPictureCache();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()

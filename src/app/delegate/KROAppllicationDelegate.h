@@ -192,8 +192,13 @@ public:
     bool applicationInitialMovement();
     bool isInitialized() const { return isInitialized_; }
     void introduceInitialOperation();
-    // A file given by the desktop or the command line; whether it was taken.
+    // A file given by the desktop or the command line; whether it was taken. Before the recovery
+    // question is answered a file is only noted and opened after it.
     bool openFile(const QString& path);
+    // Files a later start of the program handed over: opened in turn, the window brought up.
+    void filesHandedOver(const QStringList& files);
+    // Files handed over before the launch finished, in the order given.
+    const QStringList& filesHandedAtStart() const { return filesHandedAtStart_; }
     // Whether the application may quit now (false: the user cancelled the save question).
     bool applicationShouldTerminate();
     void applicationWillTerminate();
@@ -465,6 +470,16 @@ public:
     void outputPdfTest(bool clearTestMode);
 
 private:
+    // ===== recovery and files named at start (KROAppllicationDelegateRecovery.cpp) =====
+    void installPictureCache();
+    // Asks whether the book of a run that did not end properly is wanted back and rebuilds it;
+    // true when a book was recovered.
+    bool offerRecovery();
+    // Opens the files handed over during the launch; false when there were none.
+    bool openFilesHandedAtStart();
+    bool launchFinished_ = false;
+    QStringList filesHandedAtStart_;
+
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);
     int askQuestion(const QString& title, const QString& message, const QStringList& buttons) const;

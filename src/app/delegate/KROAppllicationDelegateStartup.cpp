@@ -467,22 +467,15 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     if (isInitialized_)
         return;
     if (!applicationInitialMovement()) {
+        launchFinished_ = true;
         terminate();
         return;
     }
-    if (KROPageCache::existCashData()) {
-        const int answer = askQuestion(localizedString(QStringLiteral("STR_COMMON_TITLE")),
-                                       localizedString(QStringLiteral("STR_WARNING_UNJUST_END")),
-                                       {localizedString(QStringLiteral("STR_COMMON_YES_BTN")),
-                                        localizedString(QStringLiteral("STR_COMMON_NO_BTN"))});
-        if (answer == 0 && hooks_.rebuildFromPageCache()) {
-            NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});
-            NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
-            return;
-        }
-    }
+    if (offerRecovery())
+        return;
     KROPageCache::deletePageCash();
-    introduceInitialOperation();
+    if (!openFilesHandedAtStart())
+        introduceInitialOperation();
 }
 
 void KROAppllicationDelegate::introduceInitialOperation()
@@ -520,6 +513,14 @@ bool KROAppllicationDelegate::openNewBook(const QString& specPath)
 
 bool KROAppllicationDelegate::openFile(const QString& path)
 {
+    if (!launchFinished_) {
+        const QString extension = QFileInfo(path).suffix().toLower();
+        if (extension != QLatin1String("kvd") && extension != QLatin1String("kvp") &&
+            extension != QLatin1String("lortemplate"))
+            return false;
+        filesHandedAtStart_.append(path);
+        return true;
+    }
     const bool selectionOpen = hooks_.isProductSelectionOpen();
     if (hooks_.isModalRunning() && !selectionOpen)
         return false;
