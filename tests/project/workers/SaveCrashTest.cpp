@@ -8,7 +8,10 @@
 #include "model/cache/KROImageCache.h"
 #include "model/cache/KROPageCache.h"
 #include "model/ModelTestSupport.h"
+#include "platform/UserDefaults.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROBoxObject.h"
+#include "project/bookindex/KRONewBookRecord.h"
 #include "project/workers/CProjectEngine.h"
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectFileCommit.h"
@@ -45,7 +48,7 @@ protected:
 // The shipped book with one marker picture per path, on pages 1, 2, ...
 std::unique_ptr<KROAlbumObject> bookWithPictures(const QStringList& photos)
 {
-    auto album = KROAlbumObject::albumWithSpecXml(shippedSpec("hc_a4.xml"));
+    auto album = KRONewBookRecord::CreateBook({"FILE-1", "HC", "A4", "P12", "MT", "sRGB"});
     for (qsizetype i = 0; i < photos.size(); ++i) {
         std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photos[i], false));
         box->setRect({10000, 10000, 60000, 40000});
@@ -69,7 +72,10 @@ std::unique_ptr<KROAlbumObject> openBook(const QString& path)
     QuietWorker worker;
     worker.setTypeAndAlbumAndPageArrayAndFileName(2, nullptr, path, -1);
     worker.runModal();
-    return worker.takeAlbum();
+    std::unique_ptr<KROAlbumObject> album = worker.takeAlbum();
+    if (!album)
+        ADD_FAILURE() << "open: " << worker.alerts.join(' ').toStdString();
+    return album;
 }
 
 // The pictures of the book's boxes whose files are there.
@@ -102,6 +108,14 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
+        // The shipped book index and definitions, which opening a project reads.
+        const QString root = KROUtilsPaths::xmlRootFolderPath();
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + "/books");
+        QDir().mkpath(root + "/profile");
+        for (const char* name : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
+            QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
+        UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
         KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
         CProjectEngine::install();
         ProjectSaveLoadPIController::setMaterialRefresh([](PIController&) {});
@@ -114,6 +128,8 @@ protected:
         KROImageCacheServices::setInstance(nullptr);
         KROPageCache::waitForPendingWrites();
         KROPageCache::deletePageCash();
+        for (const char* key : {"office", "BookSpecFilePath", "OrderFormFilePath", "XMLFormatFilePath", "UIFilePath"})
+            UserDefaults::standard().remove(key);
         ModelTest::TearDown();
     }
 
