@@ -363,7 +363,9 @@ TEST_F(Startup, RecoveryComesBeforeTheFilesNamedAtStart)
         D delegate;
         delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
         ASSERT_TRUE(delegate.checkUserDataFolder());
-        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), QVariantMap{{"BookTypeKey", "HC"}});
+        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"),
+                                           QVariantMap{{"BookTypeKey", "HC"}, {"SizeKey", "A4"}, {"PageKey", "P8"},
+                                                       {"FinishKey", "GL"}, {"ColorSpaceKey", "sRGB"}});
         UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/book.xml"));
         writeFile(KROPageCache::pageCashName(0), "page of the lost run");
         QStringList loaded;
@@ -390,6 +392,7 @@ TEST_F(Startup, RecoveryComesBeforeTheFilesNamedAtStart)
         if (answer == 0) {
             EXPECT_TRUE(loaded.isEmpty());
             ASSERT_TRUE(delegate.albumObject());
+            ASSERT_FALSE(delegate.albumObject()->pageObjects().empty());
             EXPECT_TRUE(delegate.editedFlag()) << "every close asks before the recovered book goes";
             EXPECT_TRUE(KROPageCache::existCashData());
         } else {
