@@ -3,7 +3,6 @@
 #include "platform/BuildPaths.h"
 #include "support/TestPaths.h"
 #include "support/FakeAppServices.h"
-#include "support/ShownTextGuard.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -49,7 +48,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
-    lumora::testing::ShownTextGuard::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
