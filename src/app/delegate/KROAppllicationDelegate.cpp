@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "materials/data/LORMaterialManager.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -53,6 +54,7 @@ KROAppllicationDelegate::KROAppllicationDelegate()
     orderClient_ = std::make_unique<LOROrderClient>();
     KROOutputServices::setInstance(orderClient_.get());
     LOROrderServices::setInstance(this);
+    installMaterialHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
@@ -63,6 +65,7 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
         KROOutputServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
     observers_.clear();
+    removeMaterialHooks();
     wakeObserver_.reset();
     delete shipDateTimer_;
     delete optimisationTimer_;
