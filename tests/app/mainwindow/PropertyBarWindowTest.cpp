@@ -56,6 +56,13 @@ protected:
                                                  QVariant::fromValue(static_cast<QObject*>(field)), {}, field);
         endUserAction();
     }
+    // With LUMORA_SHOT_DIR set, the window is saved as a picture for a person to look at.
+    void shot(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("LUMORA_SHOT_DIR");
+        if (!folder.isEmpty())
+            window->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
     std::unique_ptr<LORMainWindowController> window;
 };
 
@@ -69,12 +76,17 @@ TEST_F(PropertyBarWindow, SitsAboveThePageAndEditsIt)
     KROShapeObject* rect = select(shape({20000, 30000, 40000, 20000}));
     ASSERT_EQ(bar.currentPane(), AppMenuViewController::kPaneRectangle);
     MenuTextField* width = bar.visiblePane()->field(LORBaseMenuView::kW);
+    shot("rectangle-selected");
     enter(width, QStringLiteral("62.5"));
+    QCoreApplication::processEvents();
+    shot("rectangle-width-typed");
     EXPECT_NEAR(rect->getRect().width(), 62500, 1);
     EXPECT_EQ(width->text(), QStringLiteral("62.50 mm"));
     window->documentView()->undo();
     EXPECT_NEAR(rect->getRect().width(), 40000, 1);
     EXPECT_EQ(width->text(), QStringLiteral("40.00 mm"));
+    QCoreApplication::processEvents();
+    shot("rectangle-undone");
 }
 
 TEST_F(PropertyBarWindow, TheDelegatesHooksAnswerFromTheBar)
