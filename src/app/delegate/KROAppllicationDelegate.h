@@ -294,6 +294,10 @@ public:
                               const QString& defaultValue, QString* value) override;
     int shownPageNumber() const override;
     void decideToolButtonsEnabled() override;
+    // The property bar: its values for a new object, its tool tips, its return to the first pane.
+    QVariantMap propertyBarDataInfo() const override;
+    QString tooltipsString(const QVariantMap& attributes) const override;
+    void resetPropertyBar() override;
 
     // --- sources of run-time facts (tests replace them) ---
     void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }

@@ -11,6 +11,7 @@
 #include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "propertybar/AppMenuViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +94,19 @@ void KROAppllicationDelegate::decideToolButtonsEnabled()
     if (mainWindowCtrl_)
         mainWindowCtrl_->decideToolButtonsEnabled();
 }
+
+QVariantMap KROAppllicationDelegate::propertyBarDataInfo() const
+{
+    return AppMenuViewController::sharedInstance().getDataInfo();
+}
+
+QString KROAppllicationDelegate::tooltipsString(const QVariantMap& attributes) const
+{
+    QVariantMap converted = attributes;
+    return AppMenuViewController::Tooltips(converted);
+}
+
+void KROAppllicationDelegate::resetPropertyBar() { AppMenuViewController::sharedInstance().reset(); }
 
 void KROAppllicationDelegate::showFontAlert()
 {

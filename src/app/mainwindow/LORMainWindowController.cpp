@@ -11,6 +11,7 @@
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "platform/Strings.h"
+#include "propertybar/AppMenuViewController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,6 +87,9 @@ LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(
 
     setCentralWidget(central);
     resize(1100, 780);
+    // The property bar's align menu: its items follow the arrangement rules when it opens.
+    alignSink_ = [](int button, bool enable) { AppMenuViewController::sharedInstance().enableButton(button, enable); };
+    AppMenuViewController::sharedInstance().setAlignMenuDecider([this] { decideAlignButtonsEnabled(); });
     observe();
 }
 

@@ -169,7 +169,7 @@ void MouseOverButton::paintEvent(QPaintEvent*)
             option.state |= QStyle::State_Sunken;
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
     }
-    const QPixmap& shown = (isDown() && !alternateImage_.isNull()) ? alternateImage_ : image_;
+    const QPixmap& shown = ((isDown() || isChecked()) && !alternateImage_.isNull()) ? alternateImage_ : image_;
     if (!shown.isNull()) {
         const QSizeF size = shown.deviceIndependentSize();
         const QPointF origin((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
