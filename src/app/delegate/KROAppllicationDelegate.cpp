@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductSelectionConnection.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -52,6 +53,8 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
+    // The product-selection window goes first: it asks the delegate until it is gone.
+    productSelection_.reset();
     // The observers go before the window and the hooks they reach.
     observers_.clear();
     wakeObserver_.reset();

@@ -92,8 +92,8 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
 {
     // The new book is built before the old one is dropped: a book definition that gives no book
     // leaves the old book, its edits and its definitions as they were.
-    const QString specPath = QDir(KROUtilsPaths::xmlRootFolderPath())
-                                 .filePath(change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
+    const QString specPath = KROUtilsPaths::definitionFilePath(
+        change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap before = bookDefinitionSnapshot(false);
     for (const char* key : kConvertDefinitionKeys)

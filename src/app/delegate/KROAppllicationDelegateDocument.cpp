@@ -2,6 +2,7 @@
 // saving it, and taking it away again, with the questions asked before work would be lost.
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/extensions/StringExtensions.h"
@@ -84,11 +85,8 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
-    // Until the product-selection window exists its stand-in opens a book at once and is gone.
-    docHooks_.runProductSelection = [this](int) {
-        hooks_.showProductSelection();
-        productSelectionOpen_ = false;
-    };
+    productSelection_ = std::make_unique<KROProductSelectionConnection>(*this);
+    docHooks_.runProductSelection = [this](int screenType) { productSelection_->run(screenType); };
     docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;
@@ -150,7 +148,7 @@ void KROAppllicationDelegate::installDocumentHooks()
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
     hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
     hooks_.closeBook = [this] { return deleteAlbumObject(); };
-    hooks_.isProductSelectionOpen = [this] { return productSelectionOpen_; };
+    hooks_.isProductSelectionOpen = [this] { return productSelection_->isOpen(); };
     hooks_.notificationHandlers.insert(QStringLiteral("NewBook"), [this](const Notification&) { newBookCommand(0); });
     hooks_.notificationHandlers.insert(QStringLiteral("ReadBook"), [this](const Notification&) { openProjectCommand(); });
     hooks_.notificationHandlers.insert(QStringLiteral("DidSetPageObject"),
@@ -283,8 +281,9 @@ void KROAppllicationDelegate::finishNewBook(std::unique_ptr<KROAlbumObject> albu
 
 bool KROAppllicationDelegate::createAlbumObject()
 {
-    const QString definition = QDir(KROUtilsPaths::xmlRootFolderPath())
-                             .filePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
+    // The index gives the path below the definition folder, often with a leading "/".
+    const QString definition =
+        KROUtilsPaths::definitionFilePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
     finishNewBook(docHooks_.createBook(definition));
     return album_ != nullptr;
 }
