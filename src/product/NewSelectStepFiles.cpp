@@ -1,5 +1,6 @@
 #include "product/NewSelectStepFiles.h"
 
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/XmlDocument.h"
 #include "platform/Strings.h"
@@ -25,7 +26,7 @@ std::unique_ptr<XmlDocument> readStepFile(const QString& relative, const NewSele
 {
     if (relative.isEmpty())
         return nullptr;
-    const QString path = KROUtilsPaths::definitionFilePath(relative);
+    const QString path = KRODefinitionPath::definitionFilePath(relative);
     const QString shown = path.isEmpty() ? relative : path;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         if (alert)

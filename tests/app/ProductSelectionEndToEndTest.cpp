@@ -86,8 +86,8 @@ TEST_F(ProductEndToEnd, NewBookFromEveryStepIsSavedAndOpenedAgain)
 {
     delegate.buildMainWindow();
     delegate.introduceInitialOperation(); // what a start without a file ends in
-    ASSERT_TRUE(delegate.productSelection()->isOpen());
-    W* window = delegate.productSelection()->window();
+    ASSERT_TRUE(KROProductSelectionConnection::of(&delegate)->isOpen());
+    W* window = KROProductSelectionConnection::of(&delegate)->window();
     ASSERT_TRUE(window->isVisible());
     EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
     EXPECT_EQ(window->currentTab(), W::kTop);
@@ -118,7 +118,7 @@ TEST_F(ProductEndToEnd, NewBookFromEveryStepIsSavedAndOpenedAgain)
     QCoreApplication::processEvents();
 
     ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
-    EXPECT_FALSE(delegate.productSelection()->isOpen());
+    EXPECT_FALSE(KROProductSelectionConnection::of(&delegate)->isOpen());
     EXPECT_EQ(quits, 0);
     KROAlbumObject* album = delegate.albumObject();
     EXPECT_EQ(album->pageObjects().size(), 13u) << "the cover and twelve pages";
@@ -150,12 +150,12 @@ TEST_F(ProductEndToEnd, ClosingTheWindowWithoutABookEndsTheApplication)
 {
     delegate.buildMainWindow();
     delegate.introduceInitialOperation();
-    ASSERT_TRUE(delegate.productSelection()->isOpen());
+    ASSERT_TRUE(KROProductSelectionConnection::of(&delegate)->isOpen());
     bool terminated = false;
     delegate.shellHooks().quitApplication = [&] { terminated = true; };
-    delegate.productSelection()->window()->close();
+    KROProductSelectionConnection::of(&delegate)->window()->close();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(delegate.productSelection()->isOpen());
+    EXPECT_FALSE(KROProductSelectionConnection::of(&delegate)->isOpen());
     EXPECT_TRUE(terminated || delegate.shouldEnd());
     EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
 }

@@ -1,5 +1,6 @@
 // What the product selection reads and stores: the step files and the chosen product's
 // attributes and definition paths.
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/UserDefaults.h"
@@ -205,9 +206,9 @@ TEST_F(StepFiles, FailuresAlertAndPathsStayInTheFolder)
             EXPECT_TRUE(alerts.isEmpty()) << c.path;
         }
     }
-    EXPECT_TRUE(KROUtilsPaths::definitionFilePath("/../outside.xml").isEmpty());
-    EXPECT_EQ(KROUtilsPaths::definitionFilePath("/step/booktype.xml"), root() + "/step/booktype.xml");
-    EXPECT_EQ(KROUtilsPaths::definitionFilePath("step/booktype.xml"), root() + "/step/booktype.xml");
+    EXPECT_TRUE(KRODefinitionPath::definitionFilePath("/../outside.xml").isEmpty());
+    EXPECT_EQ(KRODefinitionPath::definitionFilePath("/step/booktype.xml"), root() + "/step/booktype.xml");
+    EXPECT_EQ(KRODefinitionPath::definitionFilePath("step/booktype.xml"), root() + "/step/booktype.xml");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "app/delegate/KROAppllicationDelegate.h"
-#include "app/delegate/KROProductSelectionConnection.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -53,8 +52,6 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
-    // The product-selection window goes first: it asks the delegate until it is gone.
-    productSelection_.reset();
     // The observers go before the window and the hooks they reach.
     observers_.clear();
     wakeObserver_.reset();

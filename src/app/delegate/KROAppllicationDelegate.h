@@ -25,7 +25,6 @@ namespace lumora {
 
 class KROAlbumObject;
 class KROPageObject;
-class KROProductSelectionConnection;
 class LORMainWindowController;
 
 // The application shell's data side: the system settings of "LORSystem.lor" completed with their
@@ -33,8 +32,6 @@ class LORMainWindowController;
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
 class KROAppllicationDelegate : public AppServices {
-    friend class KROProductSelectionConnection;
-
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -365,8 +362,6 @@ public:
 
     bool createOrOpenBook(const QVariantMap& result);
     void runNewSelectProductWindow(int screenType);
-    // The product-selection window's connection (the window itself only while it is open).
-    KROProductSelectionConnection* productSelection() const { return productSelection_.get(); }
     void setIsNewSelStepTopDialog(bool atTop) { isNewSelStepTopDialog_ = atTop; }
     bool isNewSelStepTopDialog() const { return isNewSelStepTopDialog_; }
     bool createAlbumObject();
@@ -510,7 +505,6 @@ private:
     void startRetryTimer();
     void observeWake(bool on);
     DocumentHooks docHooks_;
-    std::unique_ptr<KROProductSelectionConnection> productSelection_;
     bool isNewSelStepTopDialog_ = false;
     bool productSelectionOpen_ = false;
     qint64 displayMode_ = 0;

@@ -5,6 +5,7 @@
 #include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -85,8 +86,9 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
-    productSelection_ = std::make_unique<KROProductSelectionConnection>(*this);
-    docHooks_.runProductSelection = [this](int screenType) { productSelection_->run(screenType); };
+    // The hooks own the product-selection window's connection; it goes with them.
+    const auto productSelection = std::make_shared<KROProductSelectionConnection>(*this);
+    docHooks_.runProductSelection = [productSelection](int screenType) { productSelection->run(screenType); };
     docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;
@@ -148,7 +150,8 @@ void KROAppllicationDelegate::installDocumentHooks()
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
     hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
     hooks_.closeBook = [this] { return deleteAlbumObject(); };
-    hooks_.isProductSelectionOpen = [this] { return productSelection_->isOpen(); };
+    hooks_.isProductSelectionOpen = [productSelection] { return productSelection->isOpen(); };
+    hooks_.closeProductSelection = [productSelection] { productSelection->close(); };
     hooks_.notificationHandlers.insert(QStringLiteral("NewBook"), [this](const Notification&) { newBookCommand(0); });
     hooks_.notificationHandlers.insert(QStringLiteral("ReadBook"), [this](const Notification&) { openProjectCommand(); });
     hooks_.notificationHandlers.insert(QStringLiteral("DidSetPageObject"),
@@ -283,7 +286,7 @@ bool KROAppllicationDelegate::createAlbumObject()
 {
     // The index gives the path below the definition folder, often with a leading "/".
     const QString definition =
-        KROUtilsPaths::definitionFilePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
+        KRODefinitionPath::definitionFilePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
     finishNewBook(docHooks_.createBook(definition));
     return album_ != nullptr;
 }
@@ -597,7 +600,7 @@ void KROAppllicationDelegate::newBookCommand(int screenType)
 {
     if (album_ && !deleteAlbumObject())
         return;
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         docHooks_.runProductSelection(screenType);
         return;
     }
@@ -650,7 +653,7 @@ void KROAppllicationDelegate::homeCommand()
 
 void KROAppllicationDelegate::openProjectCommand()
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 2);
         return;
     }
@@ -666,7 +669,7 @@ void KROAppllicationDelegate::openProjectCommand()
 
 void KROAppllicationDelegate::openProjectHistoryCommand(const QString& path)
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 3, {{QStringLiteral("historyPath"), path}});
         return;
     }

@@ -1,7 +1,6 @@
 // Start-up: the per-user data prepared before the first window, the start-up sequence, the
 // recovery question, the starting state and books handed over by the desktop.
 #include "app/delegate/KROAppllicationDelegate.h"
-#include "app/delegate/KROProductSelectionConnection.h"
 
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
@@ -127,11 +126,8 @@ void KROAppllicationDelegate::installDefaultHooks()
         return true;
     };
     hooks_.isModalRunning = [] { return QApplication::activeModalWidget() != nullptr; };
-    hooks_.isProductSelectionOpen = [this] { return productSelection_ && productSelection_->isOpen(); };
-    hooks_.closeProductSelection = [this] {
-        if (productSelection_)
-            productSelection_->close();
-    };
+    hooks_.isProductSelectionOpen = [] { return false; };
+    hooks_.closeProductSelection = [] {};
     hooks_.quitApplication = [] {
         if (QCoreApplication::instance())
             QCoreApplication::exit(0);

@@ -7,14 +7,38 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <map>
+
 namespace lumora {
 
-KROProductSelectionConnection::KROProductSelectionConnection(KROAppllicationDelegate& delegate) : delegate_(delegate) {}
+namespace {
+
+std::map<const KROAppllicationDelegate*, KROProductSelectionConnection*>& connections()
+{
+    static std::map<const KROAppllicationDelegate*, KROProductSelectionConnection*> all;
+    return all;
+}
+
+} // namespace
+
+KROProductSelectionConnection::KROProductSelectionConnection(KROAppllicationDelegate& delegate) : delegate_(delegate)
+{
+    connections()[&delegate] = this;
+}
 
 KROProductSelectionConnection::~KROProductSelectionConnection()
 {
     closeObserver_.reset();
     delete window_.data();
+    const auto it = connections().find(&delegate_);
+    if (it != connections().end() && it->second == this)
+        connections().erase(it);
+}
+
+KROProductSelectionConnection* KROProductSelectionConnection::of(const KROAppllicationDelegate* delegate)
+{
+    const auto it = connections().find(delegate);
+    return it == connections().end() ? nullptr : it->second;
 }
 
 void KROProductSelectionConnection::run(int screenType)
@@ -45,15 +69,17 @@ void KROProductSelectionConnection::run(int screenType)
 
 void KROProductSelectionConnection::close()
 {
-    if (window_)
-        window_->close();
+    if (!window_)
+        return;
+    closingForFile_ = true;
+    window_->close();
+    closingForFile_ = false;
 }
 
 void KROProductSelectionConnection::handleCloseNewSelectProductWindow(const Notification& notification)
 {
     const bool opened = notification.userInfo.value(QStringLiteral("retCode")).toInt() == 1;
-    const bool fromDesktop = delegate_.isOpenFromFileIcon_;
-    delegate_.isOpenFromFileIcon_ = false;
+    const bool fromDesktop = closingForFile_;
     closeObserver_.reset();
     if (window_) {
         window_->hide();
@@ -62,7 +88,7 @@ void KROProductSelectionConnection::handleCloseNewSelectProductWindow(const Noti
     }
     window_.clear();
     atTop_ = false;
-    delegate_.productSelectionOpen_ = false;
+    delegate_.setIsNewSelStepTopDialog(false);
     if (opened || fromDesktop) {
         if (delegate_.mainWindowCtrl())
             delegate_.mainWindowCtrl()->show();
@@ -101,7 +127,8 @@ void KROProductSelectionConnection::openUrl(const QString& url)
 
 void KROProductSelectionConnection::runAlert(const QString& title, const QString& message, const QString& button, bool)
 {
-    delegate_.askQuestion(title, message, {button});
+    if (delegate_.alertHandler())
+        delegate_.alertHandler()(title, message, button);
 }
 
 } // namespace lumora

@@ -19,12 +19,15 @@ public:
     explicit KROProductSelectionConnection(KROAppllicationDelegate& delegate);
     ~KROProductSelectionConnection() override;
 
+    // The connection of a delegate (the delegate's hooks own it); null when it has none.
+    static KROProductSelectionConnection* of(const KROAppllicationDelegate* delegate);
+
     // Opens the window on a screen type (0 new book, 1 template, 4 start step), or changes the
     // open window to it.
     void run(int screenType);
     bool isOpen() const { return !window_.isNull(); }
     bool isAtTop() const { return atTop_; }
-    // Closes the open window as the user would.
+    // Closes the open window for a file opened from the desktop: the main window is shown then.
     void close();
     newSelectProductWindow* window() const { return window_.data(); }
 
@@ -44,6 +47,7 @@ private:
     QPointer<newSelectProductWindow> window_;
     ObserverHandle closeObserver_;
     bool atTop_ = false;
+    bool closingForFile_ = false;
 };
 
 } // namespace lumora

@@ -122,14 +122,6 @@ QString KROUtilsPaths::bookIndexXmlFilePath() { return rootFileNamedByDefaults("
 // recovery data and stays with the user's data.
 QString KROUtilsPaths::xmlTempFolderPath() { return joined(StandardFolders::cacheFolder(), "cacheDownload"); }
 QString KROUtilsPaths::productImageRootFolderPath() { return user("ProductImage"); }
-QString KROUtilsPaths::definitionFilePath(const QString& relative)
-{
-    QString name = relative;
-    while (name.startsWith(QLatin1Char('/')))
-        name.remove(0, 1);
-    return safeJoinPath(xmlRootFolderPath(), name, true).value_or(QString());
-}
-
 QString KROUtilsPaths::bannerImageRootFolderPath() { return user("BannerImage"); }
 QString KROUtilsPaths::optionalItemImageRootFolderPath() { return user("OptionalItemImage"); }
 QString KROUtilsPaths::pageCashFolderPath() { return user("KROPageCache"); }

@@ -52,9 +52,6 @@ struct KROUtilsPaths {
     static QString sloppyBorderBaseImagePath();
     // The user's folder of the service's definition files: "<user data folder>/root".
     static QString xmlRootFolderPath();
-    // A path the book index or a step file gives, relative to the definition folder with or
-    // without a leading "/", joined to it; empty when it is not a plain path inside the folder.
-    static QString definitionFilePath(const QString& relative);
     static QString languageXmlFilePath();
     static QString officeXmlFilePath();
     // The file named by the user defaults; empty when that name is missing or is not one plain

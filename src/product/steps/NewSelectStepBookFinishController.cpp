@@ -1,5 +1,6 @@
 #include "product/steps/NewSelectStepBookFinishController.h"
 
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/NotificationCenter.h"
@@ -44,7 +45,7 @@ void NewSelectStepBookFinishController::createButtonsAndSetImage()
 
     const int viewHeight = height();
     int y = -70;
-    const QImage background(KROUtilsPaths::definitionFilePath(bookFinishDict_.value(s("bookfinish_bg")).toString()));
+    const QImage background(KRODefinitionPath::definitionFilePath(bookFinishDict_.value(s("bookfinish_bg")).toString()));
     if (!background.isNull()) {
         bgImageView_ = new QLabel(this);
         bgImageView_->setPixmap(QPixmap::fromImage(background));
@@ -59,7 +60,7 @@ void NewSelectStepBookFinishController::createButtonsAndSetImage()
         return;
     int x = width() / 2 - ((n - 1) * 120 + n * 260) / 2;
     for (int i = 0; i < n; ++i) {
-        const QString path = KROUtilsPaths::definitionFilePath(images[i]);
+        const QString path = KRODefinitionPath::definitionFilePath(images[i]);
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         auto* button = new MouseOverButton(fromBottomLeft(viewHeight, x, y, 261, 51), this);

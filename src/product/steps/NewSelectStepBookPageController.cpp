@@ -1,5 +1,6 @@
 #include "product/steps/NewSelectStepBookPageController.h"
 
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/NotificationCenter.h"
@@ -79,7 +80,7 @@ void NewSelectStepBookPageController::setBookType(const QString& bookType, const
 
 void NewSelectStepBookPageController::setImageAndCreateControls(const QString& groupName)
 {
-    const QImage picture(KROUtilsPaths::definitionFilePath(bookPageDict_.value(s("bookpage_bg")).toString()));
+    const QImage picture(KRODefinitionPath::definitionFilePath(bookPageDict_.value(s("bookpage_bg")).toString()));
     if (!picture.isNull())
         bgBookPageImageView_->setPixmap(QPixmap::fromImage(
             picture.scaled(bgBookPageImageView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -94,7 +95,7 @@ void NewSelectStepBookPageController::setImageAndCreateControls(const QString& g
     const int x = 850;
     int y = 60 + 80;
     for (int i = int(images.size()) - 1; i >= 0; --i) {
-        const QString path = KROUtilsPaths::definitionFilePath(images[i]);
+        const QString path = KRODefinitionPath::definitionFilePath(images[i]);
         const QImage strip(path);
         if (strip.isNull())
             continue;

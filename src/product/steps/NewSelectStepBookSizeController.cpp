@@ -1,5 +1,6 @@
 #include "product/steps/NewSelectStepBookSizeController.h"
 
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/StandardFolders.h"
@@ -52,7 +53,7 @@ void SizeStepController::createControls(const QVariantMap& list, const QString& 
     (void)shapeKey;
     releaseButtons();
     const int viewHeight = height();
-    const QImage background(KROUtilsPaths::definitionFilePath(list.value(s("filepath")).toString()));
+    const QImage background(KRODefinitionPath::definitionFilePath(list.value(s("filepath")).toString()));
     bool hasBackground = false;
     if (!background.isNull()) {
         bgView_->setPixmap(QPixmap::fromImage(background));
@@ -70,7 +71,7 @@ void SizeStepController::createControls(const QVariantMap& list, const QString& 
     int x = bg.x() + bg.width() / 2 - rowWidth / 2;
     const int y = hasBackground ? 190 - 70 : 120;
     for (int i = 0; i < images.size(); ++i) {
-        const QString path = KROUtilsPaths::definitionFilePath(images[i]);
+        const QString path = KRODefinitionPath::definitionFilePath(images[i]);
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         const bool enabled = !templateSizes || templateSizes->contains(buttonsInfoArray_.value(i));

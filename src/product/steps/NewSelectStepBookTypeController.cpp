@@ -1,5 +1,6 @@
 #include "product/steps/NewSelectStepBookTypeController.h"
 
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/StandardFolders.h"
@@ -24,7 +25,7 @@ constexpr int kStepHeight = 700;
 
 QString definitionFile(const QVariantMap& paths, const QString& code)
 {
-    return KROUtilsPaths::definitionFilePath(paths.value(code).toString());
+    return KRODefinitionPath::definitionFilePath(paths.value(code).toString());
 }
 
 } // namespace
