@@ -341,6 +341,7 @@ TEST_F(Banner, LoaderShowsTheBannerAndItsLinkOpensOnOneClick)
     EXPECT_FALSE(banner->pixmap().isNull());
     QTest::mouseDClick(banner, Qt::LeftButton);
     EXPECT_TRUE(host.openedUrls.isEmpty()) << "a double click opens nothing";
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(banner, Qt::LeftButton);
     EXPECT_EQ(host.openedUrls, QStringList{server.url("/news")});
 }

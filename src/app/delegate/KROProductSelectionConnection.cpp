@@ -67,6 +67,8 @@ void KROProductSelectionConnection::run(int screenType)
     window_->activateWindow();
 }
 
+newSelectProductWindow* KROProductSelectionConnection::window() const { return window_.data(); }
+
 void KROProductSelectionConnection::close()
 {
     if (!window_)

@@ -29,7 +29,7 @@ public:
     bool isAtTop() const { return atTop_; }
     // Closes the open window for a file opened from the desktop: the main window is shown then.
     void close();
-    newSelectProductWindow* window() const { return window_.data(); }
+    newSelectProductWindow* window() const;
 
     QVariantMap productBookIndex() const override;
     bool createOrOpenBook(const QVariantMap& result) override;

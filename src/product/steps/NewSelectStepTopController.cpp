@@ -176,11 +176,13 @@ void NewSelectStepTopController::buttonActions(int tag)
 bool NewSelectStepTopController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imageView_) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        // Only a single click opens the link: a double click's second press marks it.
+        if (event->type() == QEvent::MouseButtonPress) {
+            ignoreNextRelease_ = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
             ignoreNextRelease_ = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const bool single = !ignoreNextRelease_;
-            ignoreNextRelease_ = false;
             const auto* mouse = static_cast<QMouseEvent*>(event);
             // Only addresses the program itself may fetch are opened: https, or http on this machine.
             if (single && imageView_->rect().contains(mouse->position().toPoint()) && !topImageLink_.isEmpty()
