@@ -2,9 +2,11 @@
 // saving it, and taking it away again, with the questions asked before work would be lost.
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -87,11 +89,9 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
-    // Until the product-selection window exists its stand-in opens a book at once and is gone.
-    docHooks_.runProductSelection = [this](int) {
-        hooks_.showProductSelection();
-        productSelectionOpen_ = false;
-    };
+    // The hooks own the product-selection window's connection; it goes with them.
+    const auto productSelection = std::make_shared<KROProductSelectionConnection>(*this);
+    docHooks_.runProductSelection = [productSelection](int screenType) { productSelection->run(screenType); };
     docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;
@@ -162,7 +162,8 @@ void KROAppllicationDelegate::installDocumentHooks()
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
     hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
     hooks_.closeBook = [this] { return deleteAlbumObject(); };
-    hooks_.isProductSelectionOpen = [this] { return productSelectionOpen_; };
+    hooks_.isProductSelectionOpen = [productSelection] { return productSelection->isOpen(); };
+    hooks_.closeProductSelection = [productSelection] { productSelection->close(); };
     hooks_.notificationHandlers.insert(QStringLiteral("NewBook"), [this](const Notification&) { newBookCommand(0); });
     hooks_.notificationHandlers.insert(QStringLiteral("ReadBook"), [this](const Notification&) { openProjectCommand(); });
     hooks_.notificationHandlers.insert(QStringLiteral("DidSetPageObject"),
@@ -295,8 +296,9 @@ void KROAppllicationDelegate::finishNewBook(std::unique_ptr<KROAlbumObject> albu
 
 bool KROAppllicationDelegate::createAlbumObject()
 {
-    const QString definition = QDir(KROUtilsPaths::xmlRootFolderPath())
-                             .filePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
+    // The index gives the path below the definition folder, often with a leading "/".
+    const QString definition =
+        KRODefinitionPath::definitionFilePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
     finishNewBook(docHooks_.createBook(definition));
     return album_ != nullptr;
 }
@@ -610,7 +612,7 @@ void KROAppllicationDelegate::newBookCommand(int screenType)
 {
     if (album_ && !deleteAlbumObject())
         return;
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         docHooks_.runProductSelection(screenType);
         return;
     }
@@ -663,7 +665,7 @@ void KROAppllicationDelegate::homeCommand()
 
 void KROAppllicationDelegate::openProjectCommand()
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 2);
         return;
     }
@@ -679,7 +681,7 @@ void KROAppllicationDelegate::openProjectCommand()
 
 void KROAppllicationDelegate::openProjectHistoryCommand(const QString& path)
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 3, {{QStringLiteral("historyPath"), path}});
         return;
     }

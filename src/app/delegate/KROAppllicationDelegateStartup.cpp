@@ -108,31 +108,6 @@ bool copyTree(const QString& from, const QString& to)
     return ok;
 }
 
-// Until the product selection exists the starting state opens a new book of the sample data's
-// first product: an 8-page hard cover A4 book, glossy, in sRGB.
-QString sampleBookDefinition()
-{
-    UserDefaults& defaults = UserDefaults::standard();
-    if (!defaults.dictionary(QStringLiteral("BookAttributes")).contains(QStringLiteral("BookTypeKey"))) {
-        defaults.setObject(QStringLiteral("BookAttributes"),
-                           QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
-                                       {QStringLiteral("BookTypeValue"), QStringLiteral("Hard cover")},
-                                       {QStringLiteral("SizeKey"), QStringLiteral("A4")},
-                                       {QStringLiteral("SizeValue"), QStringLiteral("A4 portrait")},
-                                       {QStringLiteral("PageKey"), QStringLiteral("P8")},
-                                       {QStringLiteral("PageValue"), QStringLiteral("8 pages")},
-                                       {QStringLiteral("FinishKey"), QStringLiteral("GL")},
-                                       {QStringLiteral("FinishValue"), QStringLiteral("Gloss")},
-                                       {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
-                                       {QStringLiteral("ColorSpaceValue"), QStringLiteral("sRGB")},
-                                       {QStringLiteral("Product"),
-                                        QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
-        defaults.synchronize();
-    }
-    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/books/hc_a4.xml");
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 } // namespace
 
 void KROAppllicationDelegate::installDefaultHooks()
@@ -141,11 +116,7 @@ void KROAppllicationDelegate::installDefaultHooks()
     hooks_.checkSoftwareUpdate = [this] { return checkAppUpdate(); };
     hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
     hooks_.rebuildFromPageCache = [] { return false; };
-    hooks_.showProductSelection = [this] {
-        const QString definition = sampleBookDefinition();
-        if (definition.isEmpty() || !openNewBook(definition))
-            KROUtilsPaths::writeKROLog(QStringLiteral("No sample book definition could be opened"));
-    };
+    hooks_.showProductSelection = [this] { runNewSelectProductWindow(4); };
     hooks_.loadBook = [](const QString&) { return false; };
     hooks_.closeBook = [this] {
         if (album_) {
