@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace lumora::testing {
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         setenv("LUMORA_SHARED_DATA", LUMORA_SOURCE_DATA_DIR, 1);
 
     QApplication app(argc, argv);
+    // As the application does: the numeric locale stays C whatever the environment says.
+    std::setlocale(LC_NUMERIC, "C");
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
