@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "materials/data/LORMaterialManager.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -52,6 +53,7 @@ KROAppllicationDelegate::KROAppllicationDelegate()
     orderClient_ = std::make_unique<LOROrderClient>();
     KROOutputServices::setInstance(orderClient_.get());
     LOROrderServices::setInstance(this);
+    installMaterialHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
@@ -62,6 +64,7 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
         KROOutputServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
     observers_.clear();
+    removeMaterialHooks();
     wakeObserver_.reset();
     delete shipDateTimer_;
     delete optimisationTimer_;
