@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 
 using namespace lumora;
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
 {
     const bool testMode = KROApplication::takeTestModeArgument(argc, argv);
     KROApplication app(argc, argv);
+    // Qt takes the C library's locale from the environment; numbers in files and drawings must
+    // not follow a decimal comma. Texts shown to the user follow QLocale, which keeps the user's.
+    std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral("Lumora Editor"));
     app.setOrganizationName(QStringLiteral("Zudidodi"));
     app.setApplicationVersion(QStringLiteral(LUMORA_VERSION));

@@ -5,10 +5,12 @@
 #include "support/FakeAppServices.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 
@@ -47,6 +49,11 @@ int main(int argc, char** argv)
         setenv("LUMORA_SHARED_DATA", LUMORA_SOURCE_DATA_DIR, 1);
 
     QApplication app(argc, argv);
+    // As the application does: the numeric locale stays C whatever the environment says.
+    std::setlocale(LC_NUMERIC, "C");
+    // Texts for the user follow QLocale; the suite reads and shows them as a C user would
+    // whatever the environment, and a test of another locale's texts sets that locale itself.
+    QLocale::setDefault(QLocale::c());
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

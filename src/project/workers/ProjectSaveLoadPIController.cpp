@@ -99,6 +99,13 @@ struct SaveLoadPaths {
     }
 };
 
+// Undo state belongs to the main thread, whose event loop closes the edits' undo groups: the
+// worker has the history dropped there and waits for it.
+void resetUndoStacksOnMainThread(KROAlbumObject& album)
+{
+    runOnMainThreadAndWait([&album] { album.resetUndoStack(); });
+}
+
 bool isStopped(const PIController& controller) { return controller.threadStateFlag() == PIController::kStopConfirmed; }
 
 // Page edits made on the worker thread are recorded inside one explicit undo group per page: an
@@ -393,7 +400,7 @@ QVariant ProjectSaveLoadPIController::ProjectCreate()
             const WorkerUndoGroups groups(*_createdAlbum);
             _createdAlbum->readDefaultSettingPageData(this, piMaxValue());
         }
-        _createdAlbum->resetUndoStack();
+        resetUndoStacksOnMainThread(*_createdAlbum);
     }
     refreshMaterials(*this);
     return _createdAlbum != nullptr;
@@ -544,9 +551,9 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
     }
     if (linking) {
         cache.deleteCache();
-        album.resetUndoStack();
+        resetUndoStacksOnMainThread(album);
     } else if (oldMode == 2 && newMode != 2) {
-        album.resetUndoStack();
+        resetUndoStacksOnMainThread(album);
     }
     paths.removeTemporaries();
     paths.removeBackups();
@@ -608,7 +615,7 @@ QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
     }
     paths.removeTemporaries();
     if (oldMode == 2) {
-        album.resetUndoStack();
+        resetUndoStacksOnMainThread(album);
         KROImageCache::sharedInstance().deleteCache();
     }
     // The template writer gave the album its former mode back; a writer that did not is corrected.
