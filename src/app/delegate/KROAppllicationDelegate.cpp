@@ -48,10 +48,13 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 {
     installDefaultHooks();
     installDocumentHooks();
+    LORTabMenuServices::setInstance(this);
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
+    if (LORTabMenuServices::instance() == this)
+        LORTabMenuServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
     observers_.clear();
     wakeObserver_.reset();
