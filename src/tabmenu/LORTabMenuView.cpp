@@ -27,7 +27,17 @@ LORTabMenuView::LORTabMenuView(LORTabArrayController* controller, QWidget* paren
     }));
 }
 
-LORTabMenuView::~LORTabMenuView() { _observers.clear(); }
+LORTabMenuView::~LORTabMenuView()
+{
+    _observers.clear();
+    stopThumbnailThreads();
+}
+
+void LORTabMenuView::stopThumbnailThreads()
+{
+    for (LORMenuView* pane : _panes)
+        pane->thumbnailView()->stopThumbnailThreads();
+}
 
 void LORTabMenuView::addDockingTabViewItem()
 {

@@ -34,6 +34,8 @@ public:
     // A size slider value for all seven panes; the pane of `type` redraws.
     void setThumbnailRateAllPane(double value, qint64 type);
     bool isDraggingObj() const;
+    // Ends the listing and thumbnail threads of every pane's grid (before the panes go).
+    void stopThumbnailThreads();
 
     LORFolderView* folderView() const { return _folderView; }
     LORPageView* pageView() const { return _pageView; }

@@ -13,11 +13,19 @@ LORTabMenuViewController::LORTabMenuViewController(QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("LORTabMenuView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
     _tabMenuView = new LORTabMenuView(&_tabArrayController, this);
     layout->addWidget(_tabMenuView);
 }
 
-LORTabMenuViewController::~LORTabMenuViewController() { _observers.clear(); }
+LORTabMenuViewController::~LORTabMenuViewController()
+{
+    _observers.clear();
+    stopThumbnailThreads();
+}
+
+void LORTabMenuViewController::stopThumbnailThreads() { _tabMenuView->stopThumbnailThreads(); }
 
 void LORTabMenuViewController::addDockingTabItem(qint64 tabType, const QString& folderPath, double thumbRate)
 {

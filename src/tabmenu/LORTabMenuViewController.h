@@ -29,6 +29,11 @@ public:
     const QVariantList& tabArray() const { return _tabArrayController.content; }
     // The current pane may show its horizontal scroller (false while the tab area is collapsed).
     void updateView(bool show);
+    // Ends the grids' threads; the window calls it before it takes its widgets down.
+    void stopThumbnailThreads();
+
+    // The split view may make the tab area as low as it likes, down to collapsed.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -141,7 +141,8 @@ TEST_F(FolderPane, UsedCountBadgesNameAndPlace)
         thumb.translate(0, -18 * grid->thumbnailSizeRate());
         EXPECT_NEAR(at.right(), thumb.right() + 1, 1e-6);
         EXPECT_NEAR(at.bottom(), thumb.bottom() + 1, 1e-6);
-        const QColor centre = shot.pixelColor(at.center().toPoint());
+        // Beside the count, inside the badge's round face.
+        const QColor centre = shot.pixelColor(QPointF(at.x() + 3.5, at.center().y()).toPoint());
         const bool badgeRed = centre.red() > 180 && centre.green() < 90;
         EXPECT_EQ(badgeRed, item->fileName() == QLatin1String("used.jpg")) << item->fileName().toStdString();
     }

@@ -81,7 +81,12 @@ LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(
     observe();
 }
 
-LORMainWindowController::~LORMainWindowController() { observers_.clear(); }
+LORMainWindowController::~LORMainWindowController()
+{
+    observers_.clear();
+    // The tab menu's threads hop to the main thread: they end while every widget is whole.
+    tabMenuCtrl_->stopThumbnailThreads();
+}
 
 void LORMainWindowController::observe()
 {

@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTimer>
 
 #include <gtest/gtest.h>
