@@ -19,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace lumora;
@@ -45,7 +47,26 @@ int envInt(const char* name, int fallback)
     return parsed > 0 ? parsed : fallback;
 }
 
-// The folder, made once per run: one picture with some structure, written under many names.
+// Grain as a camera sensor leaves it: every file its own, so no two decode alike and the
+// encoder cannot flatten large areas.
+void addGrain(QImage& image, uint32_t seed)
+{
+    uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state % 25) - 12;
+            const uint32_t p = row[x];
+            auto channel = [&](int shift) { return uint32_t(std::clamp(int((p >> shift) & 0xff) + noise, 0, 255)) << shift; };
+            row[x] = (p & 0xff000000u) | channel(16) | channel(8) | channel(0);
+        }
+    }
+}
+
+// The folder, made once per run: one scene with some structure, each file with its own grain.
 QString pictureFolder()
 {
     static QTemporaryDir dir;
@@ -55,22 +76,25 @@ QString pictureFolder()
         made = true;
         const int count = envInt("LUMORA_BENCH_JPEGS", 300);
         const int width = envInt("LUMORA_BENCH_JPEG_WIDTH", 1600);
-        QImage image(width, width * 3 / 4, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        QLinearGradient gradient(0, 0, image.width(), image.height());
+        QImage scene(width, width * 3 / 4, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scene);
+        QLinearGradient gradient(0, 0, scene.width(), scene.height());
         gradient.setColorAt(0, Qt::darkBlue);
         gradient.setColorAt(1, Qt::yellow);
-        p.fillRect(image.rect(), gradient);
+        p.fillRect(scene.rect(), gradient);
         for (int i = 0; i < 40; ++i)
-            p.fillRect(QRect((i * 97) % image.width(), (i * 61) % image.height(), 80, 50), QColor::fromHsv(i * 9, 200, 220));
+            p.fillRect(QRect((i * 97) % scene.width(), (i * 61) % scene.height(), width / 20, width / 32),
+                       QColor::fromHsv(i * 9, 200, 220));
         p.end();
-        const QByteArray jpeg = imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(image), {});
         if (const char* kept = std::getenv("LUMORA_BENCH_JPEG_DIR"); kept && *kept) {
             keptFolder = QString::fromLocal8Bit(kept);
             QDir().mkpath(keptFolder);
         }
         const QDir target(keptFolder.isEmpty() ? dir.path() : keptFolder);
         for (int i = 0; i < count; ++i) {
+            QImage photo = scene.copy();
+            addGrain(photo, uint32_t(i));
+            const QByteArray jpeg = imageio::ImageDestination::encodeJPEG(*gfx::Image::fromQImage(photo), {});
             QFile file(target.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
             if (file.open(QIODevice::WriteOnly))
                 file.write(jpeg);

@@ -7,7 +7,8 @@
 #   the tone chain (12 MP; exposure, gamma, saturation, contrast, hue, sharpening) on one core
 #     and on all, against the same steps in vips;
 #   folder thumbnails (the grid's listing) against `vipsthumbnail` and `djpeg -scale 1/8` over
-#     the same files.
+#     the same files (60 distinct 12 MP photos with grain), as many processes as we run threads.
+# Any contender that fails stops the run.
 # Usage: bench/compare.sh [build folder, default build] [rounds, default 3]
 # Needs libvips-tools and libjpeg-turbo-progs (tools/packages.txt). Pin it to free cores with
 # taskset when the machine is shared; the ratios are what to read, not the times.
@@ -22,20 +23,38 @@ done
 work=$(mktemp -d /dev/shm/lumora-compare.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LUMORA_BENCH_JPEG_DIR="$work/jpegs"
+# Photos as a camera gives them: 12 MP, each with its own grain (the bench writes them).
+export LUMORA_BENCH_JPEG_WIDTH=${LUMORA_BENCH_JPEG_WIDTH:-4000}
+export LUMORA_BENCH_JPEGS=${LUMORA_BENCH_JPEGS:-60}
 export QT_QPA_PLATFORM=offscreen
 cores=$(nproc)
 results="$work/results.txt"
 : >"$results"
 
-# Milliseconds of wall time of a command.
+# Milliseconds of wall time of a command; a failing contender fails the whole run, with its
+# error shown, so that no ratio is ever read off a step that did not run.
 timed() {
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
+    if ! "$@" >/dev/null 2>"$work/error.txt"; then
+        echo "contender failed: $*" >&2
+        cat "$work/error.txt" >&2
+        return 1
+    fi
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
-record() { echo "$1 $2" >>"$results"; }
+record() {
+    [[ "$2" =~ ^[0-9.]+$ ]] || { echo "no time for $1" >&2; exit 1; }
+    echo "$1 $2" >>"$results"
+}
+# Times a contender and records it; stops the run when it fails.
+record_timed() {
+    local name=$1 ms
+    shift
+    ms=$(timed "$@") || exit 1
+    record "$name" "$ms"
+}
 
 # Real time per iteration of one of our cases, in milliseconds.
 ours() {
@@ -54,7 +73,9 @@ vips_box() {
         cjpeg -quality 99 "$work/vips.ppm" >"$work/vips.jpg"
 }
 floor_box() {
-    # A 6000 x 4000 picture filling a 4134-pixel box needs it whole: DCT scale 1/1.
+    # A 6000 x 4000 picture filling a 4134-pixel box needs it whole: DCT scale 1/1. The page
+    # encoded is the real one (the picture at the box's size), not a flat page that compresses
+    # to nothing.
     djpeg -scale 1/1 "$picture" >"$work/decoded.ppm" && cjpeg -quality 99 "$work/page.ppm" >"$work/page.jpg"
 }
 vips_tone() {
@@ -64,12 +85,14 @@ vips_tone() {
         vips linear "$work/t1.v" "$work/t2.v" 1.41421356 0 &&
         vips math2_const "$work/t2.v" "$work/t3.v" pow 1.2 &&
         vips recomb "$work/t3.v" "$work/t4.v" "$work/hue.mat" &&
-        vips linear "$work/t4.v" "$work/t5.v" 1.1 -0.05 &&
+        vips linear -- "$work/t4.v" "$work/t5.v" 1.1 -0.05 &&
         vips colourspace "$work/t5.v" "$work/t6.v" srgb &&
         vips sharpen "$work/t6.v" "$work/t7.v" --sigma 1.69
 }
 vips_thumbs() {
-    mkdir -p "$work/vt" && vipsthumbnail "$LUMORA_BENCH_JPEG_DIR"/*.jpg -s 160 -o "$work/vt/%s.jpg"
+    # As many processes as our grid runs threads (one per core it may use).
+    mkdir -p "$work/vt" && find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' -print0 |
+        xargs -0 -P "$cores" -n 8 vipsthumbnail -s 160 -o "$work/vt/%s.jpg"
 }
 djpeg_thumbs() {
     find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' -print0 |
@@ -83,7 +106,7 @@ tone_all_case=$("$bench" --benchmark_list_tests --benchmark_filter='^BM_ToneChai
 for ((round = 1; round <= rounds; ++round)); do
     record box_ours "$(ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3)"
     if ((round == 1)); then
-        vips black "$work/page.ppm" "$side" "$side" --bands 3
+        vips thumbnail "$picture" "$work/page.ppm" "$side" --height "$side" --crop centre
         vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
         # Saturation 1.3 about Rec. 709 luma, then a 0.3 radian turn about the grey axis.
         python3 - "$work/hue.mat" <<'PY'
@@ -98,15 +121,15 @@ with open(sys.argv[1], "w") as f:
     f.write("3 3\n" + "\n".join(" ".join("%.6f" % v for v in row) for row in m) + "\n")
 PY
     fi
-    record box_vips "$(timed vips_box)"
-    record box_floor "$(timed floor_box)"
+    record_timed box_vips vips_box
+    record_timed box_floor floor_box
     record tone_ours_1 "$(ours BM_ToneChain12MP/1/real_time)"
     record tone_ours_all "$(ours "$tone_all_case")"
-    record tone_vips_1 "$(VIPS_CONCURRENCY=1 timed vips_tone)"
-    record tone_vips_all "$(timed vips_tone)"
+    VIPS_CONCURRENCY=1 record_timed tone_vips_1 vips_tone
+    record_timed tone_vips_all vips_tone
     record thumbs_ours "$(ours BM_ThumbnailListingFolder/iterations:2/manual_time)"
-    record thumbs_vips "$(timed vips_thumbs)"
-    record thumbs_djpeg "$(timed djpeg_thumbs)"
+    record_timed thumbs_vips vips_thumbs
+    record_timed thumbs_djpeg djpeg_thumbs
 done
 
 python3 - "$results" <<'PY'

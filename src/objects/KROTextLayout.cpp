@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 namespace lumora {
 
@@ -280,16 +283,74 @@ gfx::Size KROTextLayout::measure(const QString& text, const KROTextStyle& style,
     return getStringSize(*framesetter, style.vertical, fontSize, style.kerning, text);
 }
 
+namespace {
+
+// The fitted size is a pure function of its inputs and costs dozens of layouts; every redraw of an
+// unchanged text asks the same question, so the last answers are kept (shared by the render threads).
+struct FitKey {
+    double width, height, currentPoint, kerning;
+    QString text, fontFamily;
+    long align;
+    bool bold, italic, vertical, underLine;
+    bool operator==(const FitKey&) const = default;
+};
+
+class FitMemo {
+public:
+    std::optional<double> find(const FitKey& key)
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, value] : entries_)
+            if (k == key)
+                return value;
+        return std::nullopt;
+    }
+    void insert(FitKey key, double value)
+    {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kEntries)
+            entries_.erase(entries_.begin());
+        entries_.emplace_back(std::move(key), value);
+    }
+
+private:
+    static constexpr size_t kEntries = 128; // more texts than a spread shows
+    std::mutex mutex_;
+    std::deque<std::pair<FitKey, double>> entries_;
+};
+
+FitMemo& fitMemo()
+{
+    static FitMemo memo;
+    return memo;
+}
+
+} // namespace
+
+// The search behind the fitted size, without the memo (the tests compare the two).
+double searchFitPointSize(gfx::Size target, double currentPoint, const QString& text, const KROTextStyle& style);
+
 double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, const QString& text,
                                          const KROTextStyle& style)
 {
+    FitKey key{target.width, target.height, currentPoint, style.kerning, text, style.fontFamily, style.align,
+               style.bold, style.italic, style.vertical, style.underLine};
+    if (const std::optional<double> known = fitMemo().find(key))
+        return *known;
+    const double fit = searchFitPointSize(target, currentPoint, text, style);
+    fitMemo().insert(std::move(key), fit);
+    return fit;
+}
+
+double searchFitPointSize(gfx::Size target, double currentPoint, const QString& text, const KROTextStyle& style)
+{
     const double tw = target.width, th = target.height;
     if (currentPoint >= 5) {
-        const gfx::Size s = measure(text, style, currentPoint);
+        const gfx::Size s = KROTextLayout::measure(text, style, currentPoint);
         if (std::fabs(s.width - tw) <= 0.001 && std::fabs(s.height - th) <= 0.001)
             return currentPoint;
     }
-    const gfx::Size s72 = measure(text, style, 72);
+    const gfx::Size s72 = KROTextLayout::measure(text, style, 72);
     if (!(s72.width > 0) || !(s72.height > 0))
         return 0; // nothing to fit
     const double m = std::min(tw * 72 / s72.width, th * 72 / s72.height);
@@ -299,7 +360,7 @@ double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, 
     double b = std::trunc((m + 1) * 10) / 10;
     gfx::Size previous{0, 0};
     for (;;) {
-        const gfx::Size s = measure(text, style, b);
+        const gfx::Size s = KROTextLayout::measure(text, style, b);
         if (s.height > th || s.width > tw)
             break;
         b += 1;
@@ -310,7 +371,7 @@ double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, 
     for (;;) {
         if (b < 5)
             return m;
-        const gfx::Size s = measure(text, style, b);
+        const gfx::Size s = KROTextLayout::measure(text, style, b);
         if (s.height <= th + 0.001 && s.width <= tw + 0.001)
             return b;
         b -= 0.1;

@@ -281,3 +281,40 @@ TEST(TextLayoutDraw, ColourComesFromTheRecordInTheGivenSpace)
         }
     EXPECT_TRUE(sawRed);
 }
+
+namespace lumora {
+double searchFitPointSize(gfx::Size target, double currentPoint, const QString& text, const KROTextStyle& style);
+}
+
+// The fitted size is remembered between redraws: every input that changes the answer must
+// change what is remembered, asked in an order where a stale answer would be returned.
+TEST(TextLayoutFit, RememberedFitsFollowEveryInput)
+{
+    const gfx::Size target{900, 300};
+    struct Case {
+        const char* name;
+        gfx::Size target;
+        QString text;
+        KROTextStyle style;
+    };
+    KROTextStyle bold = sans();
+    bold.bold = true;
+    KROTextStyle serif = sans();
+    serif.fontFamily = "DejaVu Serif";
+    const Case cases[] = {
+        {"base", target, "Summer 2026", sans()},
+        {"other text", target, "Summer holidays 2026", sans()},
+        {"other target", {600, 300}, "Summer 2026", sans()},
+        {"kerning", target, "Summer 2026", sans(0, 8)},
+        {"bold", target, "Summer 2026", bold},
+        {"other font", target, "Summer 2026", serif},
+        {"vertical", target, QString::fromUtf8("夏の思い出"), gothic(true)},
+        {"horizontal", target, QString::fromUtf8("夏の思い出"), gothic(false)},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_DOUBLE_EQ(KROTextLayout::getFitPointSizeFor(c.target, 0, c.text, c.style),
+                             searchFitPointSize(c.target, 0, c.text, c.style));
+        }
+}

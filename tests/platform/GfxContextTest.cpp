@@ -1,7 +1,13 @@
+#include "foundation/IccTestProfiles.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/ColorSpace.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Path.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace lumora::gfx;
 
@@ -151,4 +157,41 @@ TEST(GfxImage, PicturesDrawUprightInBothSpaces)
         EXPECT_EQ(ctx->image().pixel(2, 5), 0xFF0000FFu) << c.space;
         EXPECT_EQ(ctx->image().pixel(5, 2), 0xFF0000FFu) << c.space;
     }
+}
+
+// Transforms are made once per pair of profiles and shared, also between threads: spaces read
+// from the same bytes at different times must convert exactly alike, whoever converts first.
+TEST(GfxColorTransform, SharedTransformsConvertAlikeOnEveryThread)
+{
+    const QByteArray wide = lumora::testing::wideGamutProfileBytes();
+    std::vector<uint8_t> row(3 * 4096);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = uint8_t((i * 37 + i / 3) & 0xff);
+    std::vector<uint8_t> expected(row.size());
+    {
+        const ColorTransform first(ColorSpace::fromICCData(wide), ColorSpace::sRGB());
+        ASSERT_TRUE(first.isValid());
+        first.apply(row.data(), expected.data(), int(row.size() / 3));
+    }
+    std::vector<std::vector<uint8_t>> results(8, std::vector<uint8_t>(row.size()));
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&, out = result.data()] {
+            const ColorTransform again(ColorSpace::fromICCData(wide), ColorSpace::sRGB());
+            for (int round = 0; round < 20; ++round)
+                again.apply(row.data(), out, int(row.size() / 3));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
+    // A colour through the shared double transform lands where the row transform puts its pixel.
+    const auto red = Color::rgb(ColorSpace::fromICCData(wide), 1, 0, 0, 1).convertedTo(ColorSpace::sRGB());
+    ASSERT_TRUE(red);
+    const ColorTransform rows(ColorSpace::fromICCData(wide), ColorSpace::sRGB());
+    const uint8_t in[3] = {255, 0, 0};
+    uint8_t out[3] = {};
+    rows.apply(in, out, 1);
+    EXPECT_NEAR(red->component(0) * 255, out[0], 1.5);
+    EXPECT_NEAR(red->component(1) * 255, out[1], 1.5);
 }

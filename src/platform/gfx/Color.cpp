@@ -1,5 +1,7 @@
 #include "platform/gfx/Color.h"
 
+#include "platform/gfx/ColorTransformCache.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
@@ -56,17 +58,15 @@ std::optional<Color> Color::convertedTo(const ColorSpacePtr& space) const
         || !lcmsDoubleFormat(space->model(), &outFormat, &outScale))
         return std::nullopt;
     // Same intent and flags as the picture transforms, so swatches match the pictures.
-    cmsHTRANSFORM transform = cmsCreateTransform(static_cast<cmsHPROFILE>(space_->profileHandle()), inFormat,
-                                                 static_cast<cmsHPROFILE>(space->profileHandle()), outFormat,
-                                                 INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    const std::shared_ptr<void> transform =
+        sharedLcmsTransform(*space_, inFormat, *space, outFormat, INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
     if (!transform)
         return std::nullopt;
     double in[kMaxComponents] = {};
     double out[kMaxComponents] = {};
     for (int i = 0; i < componentCount(); ++i)
         in[i] = components_[size_t(i)] * inScale;
-    cmsDoTransform(transform, in, out, 1);
-    cmsDeleteTransform(transform);
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform.get()), in, out, 1);
     // Floating-point transforms are unbounded; a colour outside the target gamut is clipped.
     for (int i = 0; i < result.componentCount(); ++i)
         result.components_[size_t(i)] = std::clamp(out[i] / outScale, 0.0, 1.0);

@@ -1,10 +1,17 @@
 #include "platform/gfx/ColorSpace.h"
 
+#include "platform/gfx/ColorTransformCache.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <lcms2.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
 
 namespace lumora::gfx {
 
@@ -46,6 +53,8 @@ cmsUInt32Number lcmsFormat(ColorTransform::Layout layout)
     return TYPE_RGB_8;
 }
 
+cmsHTRANSFORM handle(void* owned) { return static_cast<cmsHTRANSFORM>(static_cast<std::shared_ptr<void>*>(owned)->get()); }
+
 bool hasAlpha(ColorTransform::Layout layout)
 {
     return layout == ColorTransform::Layout::RGBA8 || layout == ColorTransform::Layout::BGRA8;
@@ -55,6 +64,7 @@ bool hasAlpha(ColorTransform::Layout layout)
 
 ColorSpace::~ColorSpace()
 {
+    forgetColorSpace(this);
     if (profile_)
         cmsCloseProfile(static_cast<cmsHPROFILE>(profile_));
 }
@@ -136,6 +146,66 @@ bool ColorSpace::sameProfileAs(const ColorSpace& other) const
     return false;
 }
 
+namespace {
+
+std::mutex cacheMutex;
+
+// Digests of the living spaces' profiles, made once per space on first use. Never destroyed:
+// spaces held in statics go after it at exit.
+std::unordered_map<const ColorSpace*, QByteArray>& digests()
+{
+    static auto* table = new std::unordered_map<const ColorSpace*, QByteArray>;
+    return *table;
+}
+
+QByteArray digestOf(const ColorSpace& space)
+{
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto it = digests().find(&space); it != digests().end())
+            return it->second;
+    }
+    QByteArray digest = QCryptographicHash::hash(space.iccData(), QCryptographicHash::Sha256);
+    std::lock_guard lock(cacheMutex);
+    return digests().try_emplace(&space, std::move(digest)).first->second;
+}
+
+} // namespace
+
+void forgetColorSpace(const ColorSpace* space)
+{
+    std::lock_guard lock(cacheMutex);
+    digests().erase(space);
+}
+
+std::shared_ptr<void> sharedLcmsTransform(const ColorSpace& from, uint32_t inFormat, const ColorSpace& to,
+                                          uint32_t outFormat, int intent, uint32_t flags)
+{
+    using Key = std::tuple<QByteArray, QByteArray, uint32_t, uint32_t, int, uint32_t>;
+    // A book uses a handful of pairs; the bound only keeps a stream of odd profiles from growing it.
+    constexpr size_t kMaxEntries = 64;
+    static auto& cache = *new std::map<Key, std::shared_ptr<void>>;
+    Key key{digestOf(from), digestOf(to), inFormat, outFormat, intent, flags};
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    // Made outside the lock: building takes milliseconds and other pairs need not wait. lcms2
+    // transforms copy their one-pixel cache per call, so one handle serves several threads, and
+    // they keep nothing of the profiles they were made from.
+    cmsHTRANSFORM made = cmsCreateTransform(static_cast<cmsHPROFILE>(from.profileHandle()), inFormat,
+                                            static_cast<cmsHPROFILE>(to.profileHandle()), outFormat,
+                                            cmsUInt32Number(intent), flags);
+    if (!made)
+        return nullptr;
+    std::shared_ptr<void> handle(made, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); });
+    std::lock_guard lock(cacheMutex);
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    return cache.try_emplace(std::move(key), std::move(handle)).first->second;
+}
+
 ColorTransform::ColorTransform(const ColorSpacePtr& from, const ColorSpacePtr& to, Layout inLayout,
                                Layout outLayout)
 {
@@ -144,28 +214,25 @@ ColorTransform::ColorTransform(const ColorSpacePtr& from, const ColorSpacePtr& t
     cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION;
     if (hasAlpha(inLayout) && hasAlpha(outLayout))
         flags |= cmsFLAGS_COPY_ALPHA;
-    transform_ = cmsCreateTransform(static_cast<cmsHPROFILE>(from->profileHandle()), lcmsFormat(inLayout),
-                                    static_cast<cmsHPROFILE>(to->profileHandle()), lcmsFormat(outLayout),
-                                    INTENT_PERCEPTUAL, flags);
+    // The handle is shared with the cache; `transform_` owns one reference to it.
+    if (std::shared_ptr<void> shared =
+            sharedLcmsTransform(*from, lcmsFormat(inLayout), *to, lcmsFormat(outLayout), INTENT_PERCEPTUAL, flags))
+        transform_ = new std::shared_ptr<void>(std::move(shared));
 }
 
-ColorTransform::~ColorTransform()
-{
-    if (transform_)
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
-}
+ColorTransform::~ColorTransform() { delete static_cast<std::shared_ptr<void>*>(transform_); }
 
 void ColorTransform::apply(const void* in, void* out, int pixelCount) const
 {
     if (transform_ && pixelCount > 0)
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), in, out, cmsUInt32Number(pixelCount));
+        cmsDoTransform(handle(transform_), in, out, cmsUInt32Number(pixelCount));
 }
 
 bool ColorTransform::convertRGB(const double in[3], double out[3]) const
 {
     if (!transform_)
         return false;
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), in, out, 1);
+    cmsDoTransform(handle(transform_), in, out, 1);
     return true;
 }
 
