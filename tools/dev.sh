@@ -2,7 +2,8 @@
 # Installs what is missing (Debian 12), builds, and runs the application or the tests.
 #   tools/dev.sh run    build and start the application on the sample book, beside the sample
 #                       print service on a free loopback port (LUMORA_SERVICE_URL tells the
-#                       application where); closing the window stops both
+#                       application where; orders land in build/print-service-uploads, or where
+#                       LUMORA_UPLOADS names); closing the window stops both
 #   tools/dev.sh test   build and run every test; non-zero on any failure
 #   tools/dev.sh build  build only
 set -euo pipefail
@@ -42,13 +43,16 @@ start_print_service() {
     return 0
   fi
   service_dir=$(mktemp -d "${TMPDIR:-/tmp}/lumora-dev-XXXXXX")
-  "$service" --port 0 >"$service_dir/out" 2>"$service_dir/err" &
+  # Orders placed on the sample service leave their PDFs here, kept after the run.
+  uploads_dir=${LUMORA_UPLOADS:-$PWD/$build_dir/print-service-uploads}
+  mkdir -p "$uploads_dir"
+  "$service" --port 0 --uploads "$uploads_dir" >"$service_dir/out" 2>"$service_dir/err" &
   service_pid=$!
   local line=""
   for _ in $(seq 1 100); do
     line=$(head -n 1 "$service_dir/out" 2>/dev/null || true)
     if [[ "$line" =~ ^http://127\.0\.0\.1:[0-9]+/$ ]]; then
-      echo "Sample print service at $line" >&2
+      echo "Sample print service at $line (order uploads in $uploads_dir)" >&2
       service_url=$line
       return 0
     fi

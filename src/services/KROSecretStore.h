@@ -13,6 +13,8 @@ namespace lumora {
 class KROSecretStore {
 public:
     enum class Backend { Automatic, SecretService, File };
+    // The account under which the order account's password is kept.
+    static constexpr const char* kOrderAccount = "order-account";
 
     // `folder`: where the fallback keeps its key and its secrets (created 0700 when missing).
     explicit KROSecretStore(QString folder = QString(), Backend backend = Backend::Automatic);

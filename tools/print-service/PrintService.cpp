@@ -1,4 +1,5 @@
 #include "PrintService.h"
+#include "PrintServiceOrders.h"
 
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsFiles.h"
@@ -84,6 +85,7 @@ QByteArray xmlAttributeEscaped(const QString& text)
 
 struct PrintService::Impl {
     QString data;
+    std::unique_ptr<PrintServiceOrders> orders;
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -219,6 +221,7 @@ struct PrintService::Impl {
 PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl>())
 {
     d_->data = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
+    d_->orders = std::make_unique<PrintServiceOrders>(d_->data);
     Impl* d = d_.get();
     // Noted before the reply is sent, so a caller that has its answer finds its request here.
     d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
@@ -237,6 +240,16 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
     });
     d->server.Post("/order", [d](const httplib::Request& request, httplib::Response& response) {
         d->answerOrder(request, response);
+    });
+    d->server.Post(R"(/ludb/?([A-Z0-9_]{1,64}))",
+                   [d](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+                       QString logged;
+                       d->orders->answer(request.matches[1], request, response, reader, d->base().toStdString(), &logged);
+                       std::lock_guard<std::mutex> lock(d->logMutex);
+                       d->posts.append(logged);
+                   });
+    d->server.Get("/mypage", [d](const httplib::Request& request, httplib::Response& response) {
+        d->orders->answerMyPage(request, response);
     });
 }
 
@@ -273,6 +286,7 @@ void PrintService::stop()
     // A stop before the accept loop runs would be lost, and the loop would then wait for ever.
     while (!d_->server.is_running() && !d_->finished)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d_->orders->stopWaiting();
     d_->server.stop();
     d_->thread.join();
 }
@@ -288,6 +302,8 @@ QStringList PrintService::requestLog() const
     std::lock_guard<std::mutex> lock(d_->logMutex);
     return d_->log;
 }
+
+PrintServiceOrders& PrintService::orders() const { return *d_->orders; }
 
 QStringList PrintService::postBodies() const
 {

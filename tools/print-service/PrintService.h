@@ -21,9 +21,14 @@ namespace lumora::printservice {
 //   GET  /files/<path>     a file of "service/files", as an attachment
 //   GET  /root/<path>      a definition file of "root", as an attachment
 //   POST /order            order-server commands ("QRY_VERSION": "service/qry_version.xml")
+//   POST /ludb/<CMD>       the newer order interface: the log-in with the sample account, the two
+//                          PDF uploads (kept in the upload folder), the automatic log-in address
+//   GET  /mypage           the page the automatic log-in address opens
 // Reply files may hold "{{BASE}}" (the service's own address without the final "/"),
 // "{{SHA256:<path below the data folder>}}" (that file's digest) and "{{VER}}" (the query's
 // "VER"), filled in when a reply is sent.
+class PrintServiceOrders;
+
 class PrintService {
 public:
     explicit PrintService(const QString& dataFolder);
@@ -47,6 +52,10 @@ public:
     // The bodies of the POST requests, in arrival order.
     QStringList postBodies() const;
     void clearRequestLog();
+
+    // The order server: its upload folder ("uploads" in the data folder unless set) and the
+    // faults it can be told to show.
+    PrintServiceOrders& orders() const;
 
 private:
     struct Impl;

@@ -1,15 +1,19 @@
 // The sample print service on this machine:
-//   lumora-print-service [--port N] [--data DIR]
+//   lumora-print-service [--port N] [--data DIR] [--uploads DIR] [--order-fault CMD=KIND]...
 // Listens on 127.0.0.1 only (port 18080 unless told; 0 picks a free one), answers from DIR (the
-// source tree's data folder unless told), prints its address as the first line and runs until
-// SIGTERM or SIGINT.
+// source tree's data folder unless told), keeps order uploads in the upload folder ("uploads" in
+// a new temporary folder unless told; named on standard error), prints its address as the first
+// line and runs until SIGTERM or SIGINT. --order-fault makes an order command refuse, answer
+// with no document or never answer (KIND refuse, unreadable, silent).
 #include "PrintService.h"
+#include "PrintServiceOrders.h"
 
 #include "platform/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -21,7 +25,7 @@ constexpr int kDefaultPort = 18080;
 
 int printServiceUsage()
 {
-    std::fprintf(stderr, "usage: lumora-print-service [--port N] [--data DIR]\n");
+    std::fprintf(stderr, "usage: lumora-print-service [--port N] [--data DIR] [--uploads DIR] [--order-fault CMD=KIND]\n");
     return 2;
 }
 
@@ -41,8 +45,15 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     int port = kDefaultPort;
     QString data = QString::fromUtf8(LUMORA_SOURCE_DATA_DIR);
+    QString uploads;
+    QStringList faults;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
+        if ((a == QLatin1String("--uploads") || a == QLatin1String("--order-fault")) && i + 1 < arguments.size()) {
+            (a == QLatin1String("--uploads") ? static_cast<void>(uploads = arguments[++i])
+                                             : static_cast<void>(faults.append(arguments[++i])));
+            continue;
+        }
         if ((a == QLatin1String("--port") || a == QLatin1String("--data")) && i + 1 < arguments.size()) {
             const QString value = arguments[++i];
             if (a == QLatin1String("--data")) {
@@ -66,12 +77,27 @@ int main(int argc, char** argv)
     }
 
     lumora::printservice::PrintService service(data);
+    // Uploads never land in the data folder the service answers from.
+    QTemporaryDir ownFolder(QDir::tempPath() + QStringLiteral("/lumora-print-service-XXXXXX"));
+    if (uploads.isEmpty()) {
+        ownFolder.setAutoRemove(false);
+        uploads = ownFolder.path() + QStringLiteral("/uploads");
+    }
+    if (!QDir().mkpath(uploads)) {
+        std::fprintf(stderr, "lumora-print-service: cannot make the upload folder %s\n", uploads.toLocal8Bit().constData());
+        return 1;
+    }
+    service.orders().setUploadFolder(QDir(uploads).absolutePath());
+    for (const QString& fault : faults)
+        if (!service.orders().setFaultFromText(fault))
+            return printServiceUsage();
     if (!service.start(port)) {
         std::fprintf(stderr, "lumora-print-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
     std::printf("%s\n", service.baseUrl().toUtf8().constData());
     std::fflush(stdout);
+    std::fprintf(stderr, "lumora-print-service: uploads in %s\n", QDir(uploads).absolutePath().toLocal8Bit().constData());
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -9,6 +9,7 @@
 #include "model/page/KROPageObject.h"
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
+#include "order/road/LOROrderClient.h"
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 
@@ -48,11 +49,18 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 {
     installDefaultHooks();
     installDocumentHooks();
+    orderClient_ = std::make_unique<LOROrderClient>();
+    KROOutputServices::setInstance(orderClient_.get());
+    LOROrderServices::setInstance(this);
     LORTabMenuServices::setInstance(this);
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
+    if (LOROrderServices::instance() == this)
+        LOROrderServices::setInstance(nullptr);
+    if (&KROOutputServices::instance() == orderClient_.get())
+        KROOutputServices::setInstance(nullptr);
     if (LORTabMenuServices::instance() == this)
         LORTabMenuServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
@@ -180,5 +188,12 @@ QString KROAppllicationDelegate::escapePdfString(const QString& text)
     }
     return out;
 }
+
+int KROAppllicationDelegate::runUserInfoPreferences()
+{
+    return docHooks_.runUserInfoPreferences ? docHooks_.runUserInfoPreferences() : -1;
+}
+
+const KROAlbumObject* KROAppllicationDelegate::orderAlubum(qint64 n) const { return n == 0 ? album_.get() : nullptr; }
 
 } // namespace lumora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "order/road/LOROrderServices.h"
 #include "platform/NotificationCenter.h"
 #include "tabmenu/LORTabMenuServices.h"
 
@@ -27,12 +28,13 @@ namespace lumora {
 class KROAlbumObject;
 class KROPageObject;
 class LORMainWindowController;
+class LOROrderClient;
 
 // The application shell's data side: the system settings of "LORSystem.lor" completed with their
 // defaults, the named system values and parameter expansion, the character-set table of the
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
-class KROAppllicationDelegate : public AppServices, public LORTabMenuServices {
+class KROAppllicationDelegate : public AppServices, public LOROrderServices, public LORTabMenuServices {
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -103,6 +105,10 @@ public:
     qint64 existImagePathNumFromAlbum(const QString& path) const override;
     // The folder chooser of the picture-folder pane (panel type 2).
     QString chooseFolder(const QString& folderPath) override { return openPanel(2, folderPath); }
+
+    // --- what the order client asks ---
+    int runUserInfoPreferences() override;
+    const KROAlbumObject* orderAlubum(qint64 n) const override;
 
     // --- text services ---
     static QString pdfStrFromXmlDefinedStr(const QString& text);
@@ -353,6 +359,8 @@ public:
         std::function<bool(const QVariantMap& authInfo, const QString& path, bool isOrderForm, bool* cancelled)>
             runPdfOutput;
         std::function<int()> runUploadCompleted;
+        // The preferences window on its user-information tab: 1 confirmed, 0 cancelled.
+        std::function<int()> runUserInfoPreferences;
         // The test-mode PDF export to a file.
         std::function<bool(const QString& path, bool* cancelled)> runExportPdfTest;
         // The preview window from an initial page (-1: its first page).
@@ -476,6 +484,8 @@ private:
     QString builtInSystemValue(const QString& name, bool* builtIn) const;
 
     QVariantMap systemSetting_;
+    // The order client the print output uploads through, installed for the delegate's lifetime.
+    std::unique_ptr<LOROrderClient> orderClient_;
     bool settingsLoaded_ = false;
     QVariantMap systemValue_;
     std::optional<QVariantMap> systemValueTmp_;

@@ -4,6 +4,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "app/preferences/LORConfigurationController.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -13,6 +14,8 @@
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
 #include "objects/OptimizeImagePIController.h"
+#include "order/road/LOROrderAPI.h"
+#include "order/road/OrderUploadCompletedWindowController.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "project/dialogs/KROOpenSaveTempWindowController.h"
@@ -125,11 +128,20 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.setCutFinishMsg(request.cutFinishMsg);
         controller.runModal();
     };
-    // The order client and the order windows are not part of the shell yet: the log-in is
-    // refused without contacting anything.
-    docHooks_.sessionAuthUser = [](QVariantMap*) { return 3; };
-    docHooks_.getAutoLoginUrl = [](const QString&, QString*) { return 3; };
-    docHooks_.runUploadCompleted = [] { return 0; };
+    // The order server through the order client; its windows are the order library's.
+    docHooks_.sessionAuthUser = [](QVariantMap* session) { return LOROrderAPI::sessionAuthUser(session); };
+    docHooks_.getAutoLoginUrl = [](const QString& sessionId, QString* url) {
+        return LOROrderAPI::getAutoLoginUrl(sessionId, url);
+    };
+    docHooks_.runUploadCompleted = [this] {
+        OrderUploadCompletedWindowController window(mainWindowCtrl_.get());
+        return window.runModal();
+    };
+    docHooks_.runUserInfoPreferences = [this] {
+        LORConfigurationController preferences(QStringLiteral("LORConfigurationController"), mainWindowCtrl_.get());
+        preferences.setDefaultTabWithIdentifier(QLatin1String(LORConfigurationController::kLoginTab));
+        return preferences.exec() == 1 ? 1 : 0;
+    };
     docHooks_.runPreview = [this](qint64 initialPage) {
         if (!album_)
             return;

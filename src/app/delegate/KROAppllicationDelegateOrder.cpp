@@ -8,6 +8,7 @@
 #include "output/driver/LORExportPdfPIController.h"
 #include "output/driver/PdfOutputPIController.h"
 #include "platform/Strings.h"
+#include "platform/net/HttpClient.h"
 
 #include <QFileInfo>
 #include <QMenuBar>
@@ -109,10 +110,9 @@ void KROAppllicationDelegate::outputPdfNotification()
     int result = 1;
     while (result == 1)
         result = docHooks_.getAutoLoginUrl(authInfo.value(QStringLiteral("sessionID")).toString(), &url);
-    // The address comes from the server: only an https address is handed to the browser.
-    const QUrl address(url);
-    if (result == 0 && address.isValid() && address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-        !address.host().isEmpty())
+    // The address comes from the server: only https (plain http to this machine's own sample
+    // service) is handed to the browser.
+    if (result == 0 && !url.isEmpty() && net::HttpClient::isAllowedUrl(url))
         docHooks_.openUrl(url);
 }
 

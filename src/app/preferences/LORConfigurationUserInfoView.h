@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/KROSecretStore.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ class LORConfigurationUserInfoView : public QWidget {
     Q_OBJECT
 public:
     // The secret store's name for the order account's password.
-    static constexpr const char* kPasswordAccount = "order-account";
+    static constexpr const char* kPasswordAccount = KROSecretStore::kOrderAccount;
 
     explicit LORConfigurationUserInfoView(QWidget* parent = nullptr);
 

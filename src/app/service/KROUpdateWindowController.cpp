@@ -11,6 +11,7 @@
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/XmlDocument.h"
+#include "order/road/LOROrderAPI.h"
 #include "platform/net/HttpClient.h"
 
 #include <QCloseEvent>
@@ -237,24 +238,25 @@ bool KROUpdateWindowController::queryRequireUpdate() const
     if (orderUrl.isEmpty())
         return false;
     const QString number = QLatin1String(kModuleNumber);
-    const QList<net::FormField> fields = {
+    const auto value = [this](const char* name) {
+        const QString text = KROUtilsFiles::encodeURIComponentEncodingType(delegate_.getSystemValue(QLatin1String(name)),
+                                                                           "SHIFT_JISX0213");
+        return text.isNull() ? QStringLiteral("") : text;
+    };
+    const LOROrderAPI::Params fields = {
         {QStringLiteral("CMD"), QStringLiteral("QRY_VERSION")},
         {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
         {QStringLiteral("USERTYPE"), QStringLiteral("C")},
         {QStringLiteral("CLIENTID"), QStringLiteral("KN2")},
         {QStringLiteral("MODCOUNT"), QStringLiteral("1")},
         {QStringLiteral("MODULE") + number, QLatin1String(kModuleName)},
-        {QStringLiteral("MAJOR") + number, delegate_.getSystemValue(QStringLiteral("version-major"))},
-        {QStringLiteral("MINOR") + number, delegate_.getSystemValue(QStringLiteral("version-minor"))},
-        {QStringLiteral("RELEASE") + number, delegate_.getSystemValue(QStringLiteral("version-revision"))},
-        {QStringLiteral("BUILD") + number, delegate_.getSystemValue(QStringLiteral("version-build"))},
+        {QStringLiteral("MAJOR") + number, value("version-major")},
+        {QStringLiteral("MINOR") + number, value("version-minor")},
+        {QStringLiteral("RELEASE") + number, value("version-revision")},
+        {QStringLiteral("BUILD") + number, value("version-build")},
     };
-    net::HttpOptions options;
-    options.maxResponseBytes = 1024 * 1024;
-    const net::HttpResponse response = net::HttpClient(options).postForm(orderUrl, fields);
-    if (!response.ok())
-        return false;
-    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(response.body);
+    qint64 errNum = 0;
+    const std::unique_ptr<XmlDocument> doc = LOROrderAPI::postTo(orderUrl, fields, &errNum);
     if (!doc)
         return false;
     const XmlNode root = doc->rootElement();

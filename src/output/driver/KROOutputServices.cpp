@@ -25,17 +25,19 @@ void showOutputAlert(const QString& title, const QString& message, const QString
     box.exec();
 }
 
-// The text's "%@" and "%d" marks filled from the left in one pass; the values are never searched.
+// The text's "%@", "%d" and "%ld" marks filled from the left in one pass; the values are never
+// searched.
 QString formatOutputMessage(const QString& format, const QStringList& values)
 {
     QString out;
     qsizetype next = 0;
     for (qsizetype i = 0; i < format.size(); ++i) {
         if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
-            && (format.at(i + 1) == QLatin1Char('@') || format.at(i + 1) == QLatin1Char('d'))) {
+            && (format.at(i + 1) == QLatin1Char('@') || format.at(i + 1) == QLatin1Char('d')
+                || (format.at(i + 1) == QLatin1Char('l') && i + 2 < format.size() && format.at(i + 2) == QLatin1Char('d')))) {
             if (next < values.size())
                 out += values.at(next++);
-            ++i;
+            i += format.at(i + 1) == QLatin1Char('l') ? 2 : 1;
             continue;
         }
         out += format.at(i);
@@ -65,16 +67,16 @@ void KROOutputServices::showNewAPIErrorMsg(int code)
 {
     // The code's own text belongs to the ordering client's result table; none is known here.
     const QString message =
-        formatOutputMessage(localizedString(QStringLiteral("STR_ERROR_NEW_ORDER")),
-                            {localizedString(QStringLiteral("STR_ERROR_API_RETURN")), QString::number(code), QString()});
-    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR")), message,
+        formatOutputMessage(localizedString(QStringLiteral("STR_ERROR_NEW_ORDER_API_FAILED_UPLOAD")),
+                            {localizedString(QStringLiteral("STR_ERROR_API_RETURN_FAILD")), QString::number(code), QString()});
+    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")), message,
                     localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
 }
 
 void KROOutputServices::showConnectionError()
 {
-    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR")),
-                    localizedString(QStringLiteral("STR_ERROR_ORDER_CONNECTION")),
+    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")),
+                    localizedString(QStringLiteral("STR_UPDATE_FAIL_CONNECT")),
                     localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
 }
 

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -119,14 +120,45 @@ struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
 
-enum class Method { Get, Post, Multipart };
+enum class Method { Get, Post, Multipart, Stream };
 
 struct Request {
     Method method = Method::Get;
     QByteArray body;
     QByteArray contentType;
     const QList<MultipartPart>* parts = nullptr;
+    const UploadSource* source = nullptr;
 };
+
+struct StreamState {
+    const UploadSource* source = nullptr;
+    qint64 offset = 0;
+    bool failed = false;
+};
+
+size_t readBody(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* s = static_cast<StreamState*>(user);
+    const qint64 max = std::min<qint64>(qint64(size * count), s->source->size - s->offset);
+    if (max <= 0)
+        return 0;
+    const qint64 got = s->source->read(s->offset, buffer, max);
+    if (got <= 0) {
+        s->failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    s->offset += got;
+    return size_t(got);
+}
+
+int seekBody(void* user, curl_off_t offset, int origin)
+{
+    auto* s = static_cast<StreamState*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > s->source->size)
+        return CURL_SEEKFUNC_FAIL;
+    s->offset = qint64(offset);
+    return CURL_SEEKFUNC_OK;
+}
 
 HttpResponse perform(const HttpOptions& options, QString url, const Request& request, Transfer& transfer)
 {
@@ -155,6 +187,10 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
     // Redirects are followed here, one hop at a time, so every hop passes the address rules.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
+    if (options.stallTimeoutMs > 0) {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (options.stallTimeoutMs + 999) / 1000)));
+    }
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxResponseBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -171,12 +207,21 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         addHeader("Cache-Control: no-cache");
         addHeader("Pragma: no-cache");
     }
-    if (request.method == Method::Post && !request.contentType.isEmpty())
+    if ((request.method == Method::Post || request.method == Method::Stream) && !request.contentType.isEmpty())
         addHeader("Content-Type: " + request.contentType);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     std::unique_ptr<curl_mime, MimeDeleter> mime;
-    if (request.method == Method::Post) {
+    StreamState stream;
+    if (request.method == Method::Stream) {
+        stream.source = request.source;
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.source->size));
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, &stream);
+        curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, seekBody);
+        curl_easy_setopt(c, CURLOPT_SEEKDATA, &stream);
+    } else if (request.method == Method::Post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
@@ -231,6 +276,8 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         response.status = int(status);
         response.error = mapCurlError(code, transfer);
+        if (stream.failed)
+            response.error = HttpError::File;
         if (response.error != HttpError::None) {
             response.message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
             break;
@@ -342,6 +389,21 @@ HttpResponse HttpClient::postMultipart(const QString& url, const QList<Multipart
     Request request;
     request.method = Method::Multipart;
     request.parts = &parts;
+    HttpResponse r = perform(options_, url, request, t);
+    r.body = std::move(reply);
+    return r;
+}
+
+HttpResponse HttpClient::postStream(const QString& url, const QByteArray& contentType, const UploadSource& source) const
+{
+    QByteArray reply;
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.body = &reply;
+    Request request;
+    request.method = Method::Stream;
+    request.contentType = contentType;
+    request.source = &source;
     HttpResponse r = perform(options_, url, request, t);
     r.body = std::move(reply);
     return r;

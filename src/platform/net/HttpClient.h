@@ -39,6 +39,14 @@ struct HttpOptions {
     int maxRedirects = 5;
     qint64 maxResponseBytes = 64ll * 1024 * 1024;
     bool bypassCache = false;     // ask caches on the way for a fresh copy
+    int stallTimeoutMs = 0;       // ends a transfer that moves no byte for this long; 0 never
+};
+
+// A request body read piece by piece while it is sent, so that a large one is never held whole.
+struct UploadSource {
+    qint64 size = 0;
+    // Copies up to `max` bytes from `offset` into `buffer`: the count, -1 when it cannot.
+    std::function<qint64(qint64 offset, char* buffer, qint64 max)> read;
 };
 
 struct FormField {
@@ -70,6 +78,8 @@ public:
     // application/x-www-form-urlencoded, every name and value percent-encoded.
     HttpResponse postForm(const QString& url, const QList<FormField>& fields) const;
     HttpResponse postMultipart(const QString& url, const QList<MultipartPart>& parts) const;
+    // A POST whose body the source gives while it is sent.
+    HttpResponse postStream(const QString& url, const QByteArray& contentType, const UploadSource& source) const;
     // Writes the reply body into `filePath` through a temporary file beside it, renamed over
     // `filePath` once complete; on any failure a file already there stays as it was.
     // `progress` runs on the calling thread; a set `cancel` stops the transfer.

@@ -1,0 +1,23 @@
+// Feeds arbitrary bytes to the readers of the order server's replies.
+#include "order/road/LOROrderAPI.h"
+#include "platform/XmlDocument.h"
+#include "platform/XmlNode.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    qint64 errNum = 0;
+    const std::unique_ptr<lumora::XmlDocument> reply = lumora::LOROrderAPI::replyDocument(bytes, &errNum);
+    if (!reply)
+        return 0;
+    qint64 code = 0;
+    (void)lumora::LOROrderAPI::resultCode(*reply, &code);
+    (void)lumora::LOROrderAPI::sessionAuthUserDict(*reply);
+    (void)reply->rootElement().attributes();
+    return 0;
+}
