@@ -1,6 +1,8 @@
 #include "PrintService.h"
 #include "PrintServiceOrders.h"
 
+#include "MaterialReplies.h"
+
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "platform/SafePath.h"
@@ -14,6 +16,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -107,6 +111,7 @@ struct PrintService::Impl {
             if ((c >= '0' && c <= '9') || c == '.')
                 version += c;
         reply.replace("{{VER}}", version);
+        reply = filledDigests(reply, "{{MD5:", [](const QString& path) { return KROUtilsFiles::getMD5(path); });
         static const QByteArray open = "{{SHA256:";
         for (qsizetype at = reply.indexOf(open); at >= 0; at = reply.indexOf(open, at)) {
             const qsizetype end = reply.indexOf("}}", at);
@@ -115,6 +120,23 @@ struct PrintService::Impl {
             const QString name = QString::fromUtf8(reply.mid(at + open.size(), end - at - open.size()));
             const std::optional<QString> path = servedFilePath(data, name.toStdString());
             const QByteArray digest = path ? KROSha256::getFileSha256(*path).toLatin1() : QByteArray();
+            reply.replace(at, end + 2 - at, digest);
+            at += digest.size();
+        }
+        return reply;
+    }
+
+    // Fills "<open><path below the data folder>}}" with that file's digest.
+    QByteArray filledDigests(QByteArray reply, const QByteArray& open,
+                             const std::function<QString(const QString&)>& digestOf) const
+    {
+        for (qsizetype at = reply.indexOf(open); at >= 0; at = reply.indexOf(open, at)) {
+            const qsizetype end = reply.indexOf("}}", at);
+            if (end < 0)
+                break;
+            const QString name = QString::fromUtf8(reply.mid(at + open.size(), end - at - open.size()));
+            const std::optional<QString> path = servedFilePath(data, name.toStdString());
+            const QByteArray digest = path ? digestOf(*path).toLatin1() : QByteArray();
             reply.replace(at, end + 2 - at, digest);
             at += digest.size();
         }
@@ -162,6 +184,13 @@ struct PrintService::Impl {
         if (command.empty() || command.size() > 64
             || !QRegularExpression(QStringLiteral("^[A-Z0-9_]+$")).match(QString::fromStdString(command)).hasMatch()) {
             response.status = 400;
+            return;
+        }
+        if (std::optional<QByteArray> materials = materialReply(
+                data, QString::fromStdString(command),
+                [&request](const char* key) { return QString::fromStdString(request.get_param_value(key)); })) {
+            const QByteArray body = filled(*materials, request);
+            response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=UTF-8");
             return;
         }
         const ServiceCommand* known = serviceCommandNamed(command);
@@ -234,6 +263,26 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
     });
     d->server.Get(R"(/files/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
         d->answerFile(d->serviceFolder() + QStringLiteral("/files"), request, response);
+    });
+    d->server.Get(R"(/materials/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerFile(d->serviceFolder() + QStringLiteral("/materials"), request, response);
+    });
+    // The same files without a length: sent in chunks, as a service may send what it makes on the fly.
+    d->server.Get(R"(/chunked/materials/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->answerFile(d->serviceFolder() + QStringLiteral("/materials"), request, response);
+        if (response.status != 200 && response.status != -1)
+            return;
+        auto body = std::make_shared<std::string>(std::move(response.body));
+        response.body.clear();
+        const std::string type = response.get_header_value("Content-Type");
+        response.set_chunked_content_provider(type, [body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            const size_t piece = std::min<size_t>(4096, body->size() - offset);
+            return sink.write(body->data() + offset, piece);
+        });
     });
     d->server.Get(R"(/root/(.+))", [d](const httplib::Request& request, httplib::Response& response) {
         d->answerFile(d->rootFolder(), request, response);

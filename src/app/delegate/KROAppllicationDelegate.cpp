@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "materials/data/LORMaterialManager.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -53,6 +54,7 @@ KROAppllicationDelegate::KROAppllicationDelegate()
     KROOutputServices::setInstance(orderClient_.get());
     LOROrderServices::setInstance(this);
     LORTabMenuServices::setInstance(this);
+    installMaterialHooks();
 }
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
@@ -65,6 +67,7 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
         LORTabMenuServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
     observers_.clear();
+    removeMaterialHooks();
     wakeObserver_.reset();
     delete shipDateTimer_;
     delete optimisationTimer_;

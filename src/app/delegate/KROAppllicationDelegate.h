@@ -28,6 +28,7 @@ namespace lumora {
 class KROAlbumObject;
 class KROPageObject;
 class LORMainWindowController;
+class LORMaterialManager;
 class LOROrderClient;
 
 // The application shell's data side: the system settings of "LORSystem.lor" completed with their
@@ -248,6 +249,11 @@ public:
     // Builds the main window hidden (once); the window is owned by the delegate.
     void buildMainWindow();
     LORMainWindowController* mainWindowCtrl() const { return mainWindowCtrl_.get(); }
+    // The one material manager of the run: the tab menus' lists, the material refresh of the
+    // save, load, conversion and recovery windows, and the material update window.
+    LORMaterialManager* materialManager() const { return materialManager_.get(); }
+    // The update-material menu command: runs the material update window on the material manager.
+    void updateMaterial();
     // Opens a new book of the definition file and shows its first page; false when it fails.
     bool openNewBook(const QString& specPath);
 
@@ -500,12 +506,15 @@ private:
     std::optional<QVariantMap> windowsInfoDic_;
     QStringList openedBookHistoryArray_;
     std::unique_ptr<LORMainWindowController> mainWindowCtrl_;
+    std::unique_ptr<LORMaterialManager> materialManager_;
     std::vector<ObserverHandle> observers_;
     ShellHooks hooks_;
     QuestionHandler questionHandler_;
     PanelRunner panelRunner_;
 
     void installDocumentHooks();
+    void installMaterialHooks();
+    void removeMaterialHooks();
     void installOutputHooks();
     void finishNewBook(std::unique_ptr<KROAlbumObject> album);
     static void removeBookDefaults();

@@ -475,6 +475,8 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
         outputPdfTest(true);
     else if (action == QLatin1String("convertBookType:"))
         convertBookType();
+    else if (action == QLatin1String("updateMaterial:"))
+        updateMaterial();
     else if (action == QLatin1String("showOnlineHelp:") || action == QLatin1String("showVuzovorozGlobalSite:")) {
         QString base = systemSetting_.value(QStringLiteral("URL")).toMap().value(QStringLiteral("LINK")).toString();
         if (base.isEmpty())

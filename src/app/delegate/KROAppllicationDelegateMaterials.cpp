@@ -1,0 +1,39 @@
+// The delegate's part in the print service's materials: the one material manager, the material
+// refresh the book workers run, and the update-material command.
+#include "app/delegate/KROAppllicationDelegate.h"
+
+#include "app/mainwindow/LORMainWindowController.h"
+#include "foundation/progress/PIController.h"
+#include "materials/data/LORMaterialManager.h"
+#include "materials/download/LORUpdateMaterialPIController.h"
+#include "project/workers/ProjectSaveLoadPIController.h"
+
+#include <QApplication>
+
+namespace lumora {
+
+void KROAppllicationDelegate::installMaterialHooks()
+{
+    materialManager_ = std::make_unique<LORMaterialManager>();
+    // After a book is made, loaded, converted or recovered its product's lists are fetched;
+    // without this no list would ever be fetched and every material pane would stay empty.
+    ProjectSaveLoadPIController::setMaterialRefresh([manager = materialManager_.get()](PIController& progress) {
+        manager->updateCategoryListWithPIController(&progress);
+    });
+}
+
+void KROAppllicationDelegate::removeMaterialHooks()
+{
+    ProjectSaveLoadPIController::setMaterialRefresh({});
+    materialManager_.reset();
+}
+
+void KROAppllicationDelegate::updateMaterial()
+{
+    QWidget* parent = mainWindowCtrl_ ? mainWindowCtrl_->window() : QApplication::activeWindow();
+    LORUpdateMaterialPIController window(parent);
+    window.setMaterialManager(materialManager_.get());
+    window.runModal();
+}
+
+} // namespace lumora

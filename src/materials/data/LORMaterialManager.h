@@ -1,0 +1,172 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace lumora {
+
+class LORCategoryList;
+class LORMaterialCacheData;
+class LORMaterialData;
+class LORMaterialList;
+class LORMaterialManagerDelegate;
+class LORQueue;
+class PIController;
+
+// The print service's material lists for the tab menus: per material kind (LORMaterialKind) the
+// categories, sort orders and book sizes the service offers, the list of the category shown now
+// and the favourites. It asks the service interface for the lists ("GETCATEGORY", "GETITEM"),
+// keeps each list file for the rest of the run (one request per address), keeps a cache of every
+// material's local files with the checksum they were made for, queues the thumbnails to fetch and
+// fetches them on a worker of its own, and fetches a material file on demand under a progress
+// window with an MD5 check.
+//
+// Threads: everything runs on the main thread except updateCategoryList() and
+// updateCategoryListWithPIController(), which may run on a progress window's worker: they fetch
+// and read there and swap their results in on the main thread. The queue table is the only state
+// shared with the thumbnail worker (under the manager's lock).
+//
+// Cache and favourites entries are keyed by kind and material name
+// (LORMaterialPaths::cacheEntryKey), so a box layout and an illustration of the same file name
+// keep their own entries.
+class LORMaterialManager {
+public:
+    LORMaterialManager();
+    ~LORMaterialManager();
+    LORMaterialManager(const LORMaterialManager&) = delete;
+    LORMaterialManager& operator=(const LORMaterialManager&) = delete;
+
+    // --- kinds ---
+    // "Box", "Illust", "Mask", "Board", "DesignBoard", "Template"; null for any other number.
+    static QString getMaterialInfoKey(qint64 kind);
+    // The kind of a key; -1 for any other text.
+    static qint64 downloadTypeForKey(const QString& key);
+    // The service's "PARAM" code of a kind ("4205", "4202", ...); empty for any other number.
+    static QString materialParamCode(qint64 kind);
+
+    // --- lists ---
+    // Reloads the category lists of kinds 0 to 4 (after resetting every list), advancing the
+    // window's bar by a sixth of its remaining range per kind, then posts "CategoryListDidUpdate"
+    // with the manager as object. `progress` may be null.
+    void updateCategoryListWithPIController(PIController* progress);
+    // Fetches and reads one kind's category list; a failed request keeps the kind's list.
+    void updateCategoryList(qint64 kind);
+    void updateTemplateCategoryList();
+    // Makes the kind's current list: a category's materials ("000" all), the favourites ("-1");
+    // "-2" (the user's own files) does nothing. Main thread.
+    void updateMaterialList(qint64 kind, const QString& categoryID, const QString& order, const QString& bookSizeID,
+                            const QString& nowPage);
+    std::shared_ptr<LORCategoryList> getCategoryList(qint64 kind) const;
+    std::shared_ptr<LORMaterialList> getMaterialList(qint64 kind) const;
+    std::shared_ptr<LORMaterialList> getFavoriteMaterialList(qint64 kind) const;
+    void setFavoriteMatialList(const std::shared_ptr<LORMaterialList>& list, qint64 kind);
+    // The kind's thumbnail queue, by kind key; null when none. Under the manager's lock.
+    std::shared_ptr<LORQueue> materialDataQueue(const QString& key) const;
+    void setMaterialDataQueue(const std::shared_ptr<LORQueue>& queue, const QString& key);
+    // Sort key (kind number followed by the page value: "1", "4<page file id>") -> the file of
+    // the kind's all-materials list, by which the grids order favourites.
+    QMap<QString, QString> getSortMaterialListPathDic() const;
+    static QString sortKey(qint64 kind, const QString& nowPage);
+    // The list files fetched in this run, by request address.
+    QMap<QString, QString> materialListCachePathDic() const { return _materialListCachePathDic; }
+
+    void resetCategoryList(qint64 kind);
+    void resetMaterialList(qint64 kind);
+    void resetAllCategoryList();
+    void resetAllMaterialList();
+    void resetAllList();
+    // "DeleteCurrentAlbum": unless "isPreLoadBook" is true, every list goes and
+    // "CategoryListDidUpdate" is posted.
+    void handleDeleteAlbum(const Notification& notification);
+
+    // The query addresses (exposed for the service and its tests).
+    static QString getCategoryListLinkPath(qint64 kind);
+    static QString getMaterialListLinkPath(qint64 kind, const QString& categoryID, const QString& order,
+                                           const QString& bookSizeID, const QString& nowPage);
+
+    // --- cache and favourites property lists ---
+    // The cache entries (entry key -> cache dictionary); empty when the file is missing.
+    static QVariantMap cacheMaterialInfo();
+    static QVariantMap favoriteMaterialInfo();
+    // The cache record of a material in a cache (or favourites) dictionary; null when none.
+    static std::shared_ptr<LORMaterialCacheData> cacheDataFor(const QVariantMap& entries, qint64 kind,
+                                                              const QString& materialName);
+    // Atomic writes; false when the file could not be written (the old file stays whole).
+    static bool writeCacheMaterialInfo(const QVariantMap& entries);
+    static bool writeFavoriteMaterialInfo(const QVariantMap& entries);
+
+    // --- downloads ---
+    void setDelegate(LORMaterialManagerDelegate* delegate) { _delegate = delegate; }
+    LORMaterialManagerDelegate* delegate() const { return _delegate.load(); }
+    // Starts the thumbnail worker on the kind's queue (stopping a running one first); nothing when
+    // the queue is empty.
+    void runDownloadMaterialThread(qint64 kind);
+    // Asks the worker to stop after its current record and waits, serving the calling thread's
+    // events meanwhile.
+    void waitStopDownloadMaterialThread();
+    void waitStopDownloadThreadAll();
+    // The kind the thumbnail worker works on; -1 when idle.
+    qint64 currentDownloadType() const { return _currentDownloadType.load(); }
+    bool isDownloadThreadRunning() const { return _runDownloadThread.load(); }
+    // Fetches one material file under the material download window: true when it arrived whole
+    // and matches its MD5. A failure shows the material error alert; a cancel returns false
+    // silently. Main thread.
+    bool downloadActualData(const QString& dataURL, const QString& destPath, const QString& checksum);
+    // A template's title image and page previews, each reported to the delegate.
+    void runDownloadTemplateInfoDataThread(const std::shared_ptr<LORMaterialData>& material,
+                                           const std::shared_ptr<LORMaterialCacheData>& cacheData);
+    void runDownloadTemplatePagePreviewDataThread(const std::shared_ptr<LORMaterialData>& material,
+                                                  const std::shared_ptr<LORMaterialCacheData>& cacheData);
+    void waitStopDownloadTemplateInfoDataThread();
+    void waitStopDownloadTemplatePagePreviewDataThread();
+
+    // Fetches one thumbnail-like file: only allowed addresses (https; plain http on this machine),
+    // 5-second time-out, no cache, status 200 to 299; the body replaces `targetPath` whole. False
+    // when nothing arrived or it could not be written.
+    static bool requestFile(const QString& address, const QString& targetPath);
+
+private:
+    // Fetches a list into `folder/fileName`; the path on success (2xx and written), else empty.
+    QString startDownload(const QString& address, const QString& folder, const QString& fileName);
+    static bool makeDirectoryForListDownload(qint64 kind);
+    void setCategoryListOnMainThread(qint64 kind, const std::shared_ptr<LORCategoryList>& list);
+    QString listFileForAddress(const QString& address, qint64 kind, const QString& categoryID, const QString& order,
+                               const QString& bookSizeID, const QString& nowPage);
+    bool makeMaterialList(const QString& path, qint64 kind, const QString& nowPage);
+    void makeFavoriteMaterialList(qint64 kind);
+    void makeFavoriteDesignBoardList(const QString& nowPage);
+    void downloadMaterial(qint64 kind);
+
+    QMap<QString, std::shared_ptr<LORCategoryList>> _categoryListDic;
+    QMap<QString, std::shared_ptr<LORMaterialList>> _materialDataDic;
+    QMap<QString, std::shared_ptr<LORMaterialList>> _favoriteDataDic;
+    mutable std::mutex queueMutex_;
+    QMap<QString, std::shared_ptr<LORQueue>> _materialDataQueueDic;
+    std::atomic<LORMaterialManagerDelegate*> _delegate{nullptr};
+    std::atomic<bool> _runDownloadThread{false};
+    std::atomic<bool> _cancelDownloadThread{true};
+    std::atomic<bool> _runDownloadTemplateInfoDataThread{false};
+    std::atomic<bool> _runDownloadTemplatePagePreviewDataThread{false};
+    std::atomic<bool> _cancelDownloadTemplatePagePreviewDataThread{false};
+    std::atomic<qint64> _currentDownloadType{-1};
+    QMap<QString, QString> _materialListCachePathDic;
+    QMap<QString, QString> _sortMaterialListPathDic;
+    std::thread downloadThread_;
+    std::thread templateInfoThread_;
+    std::thread templatePreviewThread_;
+    ObserverHandle deleteAlbumObserver_;
+};
+
+} // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::LORMaterialManager*)

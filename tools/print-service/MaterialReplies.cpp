@@ -1,0 +1,82 @@
+#include "MaterialReplies.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace lumora::printservice {
+
+namespace {
+
+constexpr qint64 kMaxListBytes = 4 * 1024 * 1024;
+
+struct Kind {
+    const char* param;
+    const char* folder;
+};
+constexpr Kind kKinds[] = {
+    {"4205", "Box"}, {"4202", "Illust"}, {"4203", "Mask"}, {"4204", "Board"}, {"4207", "DesignBoard"}, {"4208", "Template"},
+};
+
+const QByteArray kRefused = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list value=\"1\"/>\n";
+
+std::optional<QByteArray> readList(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes)
+        return std::nullopt;
+    return file.readAll();
+}
+
+QString kindFolder(const QString& param)
+{
+    for (const Kind& kind : kKinds)
+        if (param == QLatin1String(kind.param))
+            return QString::fromLatin1(kind.folder);
+    return QString();
+}
+
+// The items of one category: every "item" element whose "categoryid" is the asked one.
+QByteArray itemsOfCategory(const QByteArray& list, const QString& categoryID)
+{
+    if (categoryID == QLatin1String("000"))
+        return list;
+    static const QRegularExpression item(QStringLiteral("[ \\t]*<item\\b[^>]*>.*?</item>\\s*"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression category(QStringLiteral("categoryid=\"([^\"]*)\""));
+    QString text = QString::fromUtf8(list);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = item.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += text.mid(last, match.capturedStart() - last);
+        const QRegularExpressionMatch id = category.match(match.captured());
+        if (id.hasMatch() && id.captured(1) == categoryID)
+            out += match.captured();
+        last = match.capturedEnd();
+    }
+    out += text.mid(last);
+    return out.toUtf8();
+}
+
+} // namespace
+
+std::optional<QByteArray> materialReply(const QString& dataFolder, const QString& command,
+                                        const std::function<QString(const char* key)>& parameter)
+{
+    const QString materials = dataFolder + QStringLiteral("/service/materials/");
+    if (command == QLatin1String("GETTEMPLATEGROUP_LIST"))
+        return readList(materials + QStringLiteral("Template/grouplist.xml")).value_or(kRefused);
+    const bool category = command == QLatin1String("GETCATEGORY");
+    if (!category && command != QLatin1String("GETITEM"))
+        return std::nullopt;
+    const QString folder = kindFolder(parameter("PARAM"));
+    if (folder.isEmpty())
+        return kRefused;
+    const std::optional<QByteArray> list =
+        readList(materials + folder + (category ? QStringLiteral("/category.xml") : QStringLiteral("/items.xml")));
+    if (!list)
+        return kRefused;
+    return category ? *list : itemsOfCategory(*list, parameter("CATEGORYID"));
+}
+
+} // namespace lumora::printservice
