@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/NotificationCenter.h"
+#include "tabmenu/LORTabMenuServices.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -34,7 +35,7 @@ class LOROrderClient;
 // defaults, the named system values and parameter expansion, the character-set table of the
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
-class KROAppllicationDelegate : public AppServices, public LOROrderServices {
+class KROAppllicationDelegate : public AppServices, public LOROrderServices, public LORTabMenuServices {
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -99,10 +100,12 @@ public:
 
     // --- the open book ---
     void setAlbumObject(std::unique_ptr<KROAlbumObject> album);
-    KROAlbumObject* albumObject() const { return album_.get(); }
+    KROAlbumObject* albumObject() const override { return album_.get(); }
     KROAlbumServices* getAlbumObject() const override;
     // How many picture uses of all pages are of that path; 0 without a book.
-    qint64 existImagePathNumFromAlbum(const QString& path) const;
+    qint64 existImagePathNumFromAlbum(const QString& path) const override;
+    // The folder chooser of the picture-folder pane (panel type 2).
+    QString chooseFolder(const QString& folderPath) override { return openPanel(2, folderPath); }
 
     // --- what the order client asks ---
     int runUserInfoPreferences() override;
@@ -240,7 +243,7 @@ public:
 
     // --- window information ---
     static constexpr const char* kWindowsInfoKey = "windowsInfo";
-    const std::optional<QVariantMap>& windowsInfoDictionary() const { return windowsInfoDic_; }
+    const std::optional<QVariantMap>& windowsInfoDictionary() const override { return windowsInfoDic_; }
     // The stored window information of the preferences file when its "version" is 1 or less.
     static std::optional<QVariantMap> readWindowsInfo();
     // Sets "windowsInfo" in the preferences file, read whole and written back whole.
