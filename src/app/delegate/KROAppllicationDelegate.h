@@ -278,7 +278,8 @@ public:
     using PanelRunner = std::function<QString(const PanelRequest& request)>;
     void setPanelRunner(PanelRunner runner) { panelRunner_ = std::move(runner); }
     QString openPanel(int type, const QString& folderPath);
-    QString savePanel(int type, const QString& pageName);
+    QString openPanel(int type) override { return openPanel(type, QString()); }
+    QString savePanel(int type, const QString& pageName) override;
     // True when nothing is at the path, or the user chose to replace it.
     bool isCheckOverWrite(const QString& path);
     // The extension a save panel of that type gives (".kvd", ".pdf", ".kvp"); empty for others.
@@ -297,6 +298,14 @@ public:
                               const QString& defaultValue, QString* value) override;
     int shownPageNumber() const override;
     void decideToolButtonsEnabled() override;
+    // The tool-button bar, the page editing view and the information bar for the lower layers.
+    void enableToolButton(int button, bool enable) override;
+    void setDocumentViewNeedsDisplay() override;
+    int currentToolMode() const override;
+    void changeToolMode(int mode) override;
+    void changeSelectMode() override;
+    void resetToolMode() override;
+    void updateAppInfo() override;
     // The property bar: its values for a new object, its tool tips, its return to the first pane.
     QVariantMap propertyBarDataInfo() const override;
     QString tooltipsString(const QVariantMap& attributes) const override;
