@@ -306,6 +306,7 @@ public:
     void changeSelectMode() override;
     void resetToolMode() override;
     void updateAppInfo() override;
+    bool downloadActualData(const QVariant& item) override;
     // The property bar: its values for a new object, its tool tips, its return to the first pane.
     QVariantMap propertyBarDataInfo() const override;
     QString tooltipsString(const QVariantMap& attributes) const override;
