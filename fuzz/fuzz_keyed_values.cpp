@@ -29,7 +29,7 @@ using Type = KeyedArchiver::Type;
 }
 
 // Text as stored: UTF-8, so unpaired surrogates do not survive.
-QString asStored(const QString& s) { return QString::fromUtf8(s.toUtf8()); }
+QString asStored(const QString& s) { return KeyedUnarchiver::storedText(s.toUtf8()); }
 
 QString randomText(FuzzedDataProvider& p)
 {

@@ -1,13 +1,18 @@
 // The program's entry: the test-mode switch, then the application and its delegate.
 #include "app/delegate/KROApplication.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROSingleInstance.h"
 #include "foundation/AppServices.h"
 #include "model/album/KROAlbumCommandHost.h"
+#include "platform/Strings.h"
 
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace lumora;
 
@@ -15,6 +20,9 @@ int main(int argc, char** argv)
 {
     const bool testMode = KROApplication::takeTestModeArgument(argc, argv);
     KROApplication app(argc, argv);
+    // Qt takes the C library's locale from the environment; numbers in files and drawings must
+    // not follow a decimal comma. Texts shown to the user follow QLocale, which keeps the user's.
+    std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral("Lumora Editor"));
     app.setOrganizationName(QStringLiteral("Zudidodi"));
     app.setApplicationVersion(QStringLiteral(LUMORA_VERSION));
@@ -22,6 +30,27 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
     // The main window's close ends the run through the delegate, never on its own.
     app.setQuitOnLastWindowClosed(false);
+
+    // One running copy per user: a second start hands its files over and ends.
+    const QStringList files = app.arguments().mid(1);
+    KROSingleInstance instance;
+    const KROSingleInstance::Role role = instance.start(files);
+    if (role == KROSingleInstance::Role::HandedOver)
+        return 0;
+    if (role != KROSingleInstance::Role::Primary) {
+        const QString message =
+            role == KROSingleInstance::Role::NoAnswer
+                ? localizedString(QStringLiteral("STR_APPLICATION_RUNNING_NO_ANSWER_MSG"))
+                : localizedString(QStringLiteral("STR_APPLICATION_RUNNING_CHECK_FAILED_MSG"))
+                      .replace(QStringLiteral("%@"), KROSingleInstance::defaultFolder());
+        std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
+        const QString title = localizedString(QStringLiteral("STR_APPLICATION_RUNNING_TITLE"));
+        QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton);
+        box.setInformativeText(message);
+        box.addButton(localizedString(QStringLiteral("STR_APPLICATION_FAILED_OK_BTN")), QMessageBox::AcceptRole);
+        box.exec();
+        return 1;
+    }
 
     KROAppllicationDelegate delegate;
     delegate.setTestMode(testMode);
@@ -49,10 +78,13 @@ int main(int argc, char** argv)
 
     if (!delegate.applicationWillFinishLaunching())
         return 1;
-    // Files named on the command line open like files the desktop hands over.
-    const QStringList files = app.arguments().mid(1);
+    // Files named on the command line open like files the desktop hands over, and so do those
+    // a later start hands over.
     for (const QString& file : files)
         delegate.openFile(file);
+    QObject::connect(&instance, &KROSingleInstance::filesReceived, &app, [&delegate](const QStringList& handed) {
+        delegate.filesHandedOver(handed);
+    });
     QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int result = app.exec();
     KROAlbumCommandHost::setInstance(nullptr);

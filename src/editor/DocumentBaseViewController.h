@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 namespace lumora {
 
@@ -25,6 +27,7 @@ protected:
 
 private:
     KRODocumentScrollView* _scrollView;
+    QPointer<QWidget> _viewport;
     KRODocumentView* _documentView;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/KeyedUnarchiver.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cmath>
@@ -8,6 +9,12 @@
 #include <limits>
 
 namespace lumora {
+
+QString KeyedUnarchiver::storedText(const QByteArray& utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
 
 using Type = KeyedArchiver::Type;
 using Tag = KeyedArchiver::VariantTag;
@@ -78,7 +85,7 @@ public:
         QByteArray utf8;
         if (!blob(&utf8))
             return false;
-        *out = QString::fromUtf8(utf8);
+        *out = storedText(utf8);
         return true;
     }
 

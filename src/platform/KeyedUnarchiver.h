@@ -44,6 +44,10 @@ public:
 
     bool containsValueForKey(const QString& key) const;
 
+    // A stored text (UTF-8) as written: a leading U+FEFF is a character of the text, never a
+    // byte-order mark to drop.
+    static QString storedText(const QByteArray& utf8);
+
     bool decodeBool(const QString& key) const;
     qint32 decodeInt32(const QString& key) const;
     qint64 decodeInt64(const QString& key) const;

@@ -2,13 +2,20 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace lumora {
 
-UndoManager::UndoManager() : timerContext_(std::make_unique<QObject>()) {}
+UndoManager::UndoManager() : timerContext_(std::make_unique<QObject>())
+{
+    // Pages are often made by a worker (a book opened or created under a progress window); the
+    // end of an event is the main loop's, so the close runs there.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        timerContext_->moveToThread(app->thread());
+}
 
 UndoManager::~UndoManager() = default;
 
@@ -19,6 +26,10 @@ bool UndoManager::registerUndo(const void* target, Action action)
     if (open_.empty()) {
         if (!groupsByEvent_)
             return false;
+        openEventGroup();
+    } else if (eventGroupOpen_ && !closeScheduled_ && open_.size() == 1 && onLoopThread()) {
+        // A step left open off the main loop (by a worker) ends before this event's own.
+        endUndoGrouping();
         openEventGroup();
     }
     open_.back().entries.push_back({target, std::move(action)});
@@ -31,9 +42,25 @@ void UndoManager::openEventGroup()
 {
     open_.emplace_back();
     eventGroupOpen_ = true;
-    // The group of this event ends when control is back in the event loop.
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, timerContext_.get(), [this] { closeEventGroup(); });
+    scheduleClose();
+}
+
+bool UndoManager::onLoopThread() const
+{
+    return QCoreApplication::instance() && QThread::currentThread() == timerContext_->thread();
+}
+
+void UndoManager::scheduleClose()
+{
+    // The group of this event ends when control is back in the main loop. One opened off the main
+    // thread ends before the next registration made on it, or at the next undo.
+    if (closeScheduled_ || !onLoopThread())
+        return;
+    closeScheduled_ = true;
+    QTimer::singleShot(0, timerContext_.get(), [this] {
+        closeScheduled_ = false;
+        closeEventGroup();
+    });
 }
 
 void UndoManager::closeEventGroup()

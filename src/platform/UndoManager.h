@@ -80,6 +80,8 @@ private:
     };
 
     void openEventGroup();
+    void scheduleClose();
+    bool onLoopThread() const;
     void closeEventGroup();
     void push(std::vector<Group>& stack, Group group);
     void trim(std::vector<Group>& stack) const;
@@ -89,6 +91,7 @@ private:
     std::vector<Group> redoStack_;
     std::vector<Group> open_;
     bool eventGroupOpen_ = false;
+    bool closeScheduled_ = false;
     bool groupsByEvent_ = true;
     bool undoing_ = false;
     bool redoing_ = false;

@@ -384,8 +384,9 @@ TEST_F(PdfOutputDriverTest, PixelsAndMicrometresBecomePoints)
     const QByteArray pdf = TempDir::read(options.outputPath);
     // 394 px at 100 dpi from a 10 px offset on a 414 px page, y measured down.
     EXPECT_TRUE(pdf.contains("q 283.68 0 0 283.68 7.20 7.20 cm /Im1 Do Q"));
-    // The text 5 mm from the image's corner, 16 x 8 pixels at 800 dpi, red.
-    EXPECT_TRUE(pdf.contains("q 1.00 0.00 0.00 rg 1.44 0 0 0.72 21.37 290.39 cm /Text1 Do Q"));
+    // The text 5 mm from the image's corner, 16 x 8 pixels at 800 dpi, red: 5 mm below the
+    // image's top edge, whatever the print page's height around it.
+    EXPECT_TRUE(pdf.contains("q 1.00 0.00 0.00 rg 1.44 0 0 0.72 21.37 275.99 cm /Text1 Do Q"));
     EXPECT_TRUE(pdf.contains("1.00 0.00 0.00 RG 0.00 0.00 0.00 rg")); // a short colour is black
     EXPECT_TRUE(pdf.contains("<< /ca 0.5 >>"));
     EXPECT_TRUE(pdf.contains("36.00 18.00 re"));

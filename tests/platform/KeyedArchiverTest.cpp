@@ -311,3 +311,25 @@ TEST(KeyedArchive, DeepNestingIsRefusedNotOverflowed)
     EXPECT_FALSE(u.isValid());
     EXPECT_TRUE(u.errorString().contains("deep"));
 }
+
+// A leading U+FEFF is part of the text: keys "\uFEFFx" and "x" are two keys, and values keep it.
+TEST(KeyedArchive, LeadingByteOrderMarkCharactersSurvive)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    KeyedArchiver a;
+    a.encodeString(bom + QStringLiteral("value"), QStringLiteral("x"));
+    a.encodeString(QStringLiteral("plain"), bom + QStringLiteral("x"));
+    a.encodeString(bom, QStringLiteral("only"));
+    ASSERT_TRUE(a.encodeVariant(QVariantMap{{bom + QStringLiteral("k"), bom + QStringLiteral("v")},
+                                            {QStringLiteral("k"), QStringLiteral("w")}},
+                                QStringLiteral("tree")));
+    const KeyedUnarchiver u(a.encodedData());
+    ASSERT_TRUE(u.isValid()) << u.errorString().toStdString();
+    EXPECT_EQ(u.decodeString(QStringLiteral("x")), bom + QStringLiteral("value"));
+    EXPECT_EQ(u.decodeString(bom + QStringLiteral("x")), QStringLiteral("plain"));
+    EXPECT_EQ(u.decodeString(QStringLiteral("only")), bom);
+    const QVariantMap tree = u.decodeVariant(QStringLiteral("tree")).toMap();
+    EXPECT_EQ(tree.value(bom + QStringLiteral("k")).toString(), bom + QStringLiteral("v"));
+    EXPECT_EQ(tree.value(QStringLiteral("k")).toString(), QStringLiteral("w"));
+    EXPECT_FALSE(u.hasError());
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace lumora;
@@ -43,6 +45,37 @@ TEST(UndoManager, EverythingRecordedInOneEventIsOneStepUndoneNewestFirst)
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
     EXPECT_FALSE(manager.canUndo());
     EXPECT_FALSE(manager.undo());
+}
+
+// Books are opened and created by workers, so their pages' managers are made off the main
+// thread; each edit made afterwards on the main thread is still a step of its own, also when a
+// worker left its own registration open.
+TEST(UndoManager, AManagerMadeByAWorkerStillGroupsByTheMainLoopsEvents)
+{
+    for (const bool workerRegisters : {false, true}) {
+        SCOPED_TRACE(workerRegisters ? "the worker left a step open" : "made by a worker");
+        std::unique_ptr<UndoManager> manager;
+        int loaded = 0;
+        std::thread worker([&] {
+            manager = std::make_unique<UndoManager>();
+            if (workerRegisters)
+                manager->registerUndo(nullptr, [&] { loaded = -1; });
+        });
+        worker.join();
+        endEvent();
+        Value v{manager.get()};
+        for (const int value : {1, 2, 3}) {
+            v.set(value);
+            endEvent();
+        }
+        for (const int expected : {2, 1, 0}) {
+            ASSERT_TRUE(manager->undo());
+            EXPECT_EQ(v.value, expected);
+        }
+        EXPECT_EQ(loaded, 0);
+        ASSERT_TRUE(manager->redo());
+        EXPECT_EQ(v.value, 1);
+    }
 }
 
 TEST(UndoManager, UndoRightAfterRecordingClosesTheOpenStep)

@@ -14,7 +14,7 @@
 #define LUMORA_SANITIZED_HEAP 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(LUMORA_SANITIZER_BUILD)
 #define LUMORA_SANITIZED_HEAP 1
 #endif
 

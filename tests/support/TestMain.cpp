@@ -5,11 +5,14 @@
 #include "support/FakeAppServices.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <optional>
 
 namespace lumora::testing {
 FakeAppServices& FakeAppServices::shared()
@@ -21,16 +24,23 @@ FakeAppServices& FakeAppServices::shared()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
-    if (!home.isValid())
-        return 2;
-    const QByteArray h = home.path().toUtf8();
+    // A test that runs this program as a child (to stop it at a chosen moment) names the home
+    // inside its own folder, which it removes whatever became of the child.
+    QByteArray h = qgetenv("LUMORA_TEST_HOME");
+    std::optional<QTemporaryDir> temporaryHome;
+    if (h.isEmpty()) {
+        temporaryHome.emplace(QDir::tempPath() + QStringLiteral("/lumora-test-home-XXXXXX"));
+        if (!temporaryHome->isValid())
+            return 2;
+        h = temporaryHome->path().toUtf8();
+    }
+    const QString homePath = QString::fromUtf8(h);
     setenv("HOME", h.constData(), 1);
     setenv("XDG_DATA_HOME", (h + "/data").constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/config").constData(), 1);
     setenv("XDG_CACHE_HOME", (h + "/cache").constData(), 1);
     // A temporary folder of this run alone, so tests that look at it see only their own files.
-    QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+    QDir().mkpath(homePath + QStringLiteral("/tmp"));
     setenv("TMPDIR", (h + "/tmp").constData(), 1);
     setenv("LC_ALL", "C.UTF-8", 0);
     if (!getenv("QT_QPA_PLATFORM"))
@@ -39,6 +49,11 @@ int main(int argc, char** argv)
         setenv("LUMORA_SHARED_DATA", LUMORA_SOURCE_DATA_DIR, 1);
 
     QApplication app(argc, argv);
+    // As the application does: the numeric locale stays C whatever the environment says.
+    std::setlocale(LC_NUMERIC, "C");
+    // Texts for the user follow QLocale; the suite reads and shows them as a C user would
+    // whatever the environment, and a test of another locale's texts sets that locale itself.
+    QLocale::setDefault(QLocale::c());
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

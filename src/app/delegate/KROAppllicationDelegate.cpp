@@ -50,9 +50,11 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 {
     installDefaultHooks();
     installDocumentHooks();
+    installPictureCache();
     orderClient_ = std::make_unique<LOROrderClient>();
     KROOutputServices::setInstance(orderClient_.get());
     LOROrderServices::setInstance(this);
+    LORTabMenuServices::setInstance(this);
     installMaterialHooks();
 }
 
@@ -62,6 +64,8 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
         LOROrderServices::setInstance(nullptr);
     if (&KROOutputServices::instance() == orderClient_.get())
         KROOutputServices::setInstance(nullptr);
+    if (LORTabMenuServices::instance() == this)
+        LORTabMenuServices::setInstance(nullptr);
     // The observers go before the window and the hooks they reach.
     observers_.clear();
     removeMaterialHooks();

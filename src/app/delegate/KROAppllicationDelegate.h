@@ -4,6 +4,7 @@
 #include "model/album/KROAlbumCommandHost.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/NotificationCenter.h"
+#include "tabmenu/LORTabMenuServices.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -35,7 +36,10 @@ class LOROrderClient;
 // defaults, the named system values and parameter expansion, the character-set table of the
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
-class KROAppllicationDelegate : public AppServices, public KROAlbumCommandHost, public LOROrderServices {
+class KROAppllicationDelegate : public AppServices,
+                                public KROAlbumCommandHost,
+                                public LOROrderServices,
+                                public LORTabMenuServices {
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -100,10 +104,12 @@ public:
 
     // --- the open book ---
     void setAlbumObject(std::unique_ptr<KROAlbumObject> album);
-    KROAlbumObject* albumObject() const { return album_.get(); }
+    KROAlbumObject* albumObject() const override { return album_.get(); }
     KROAlbumServices* getAlbumObject() const override;
     // How many picture uses of all pages are of that path; 0 without a book.
-    qint64 existImagePathNumFromAlbum(const QString& path) const;
+    qint64 existImagePathNumFromAlbum(const QString& path) const override;
+    // The folder chooser of the picture-folder pane (panel type 2).
+    QString chooseFolder(const QString& folderPath) override { return openPanel(2, folderPath); }
 
     // --- what the order client asks ---
     int runUserInfoPreferences() override;
@@ -203,8 +209,13 @@ public:
     bool applicationInitialMovement();
     bool isInitialized() const { return isInitialized_; }
     void introduceInitialOperation();
-    // A file given by the desktop or the command line; whether it was taken.
+    // A file given by the desktop or the command line; whether it was taken. Before the recovery
+    // question is answered a file is only noted and opened after it.
     bool openFile(const QString& path);
+    // Files a later start of the program handed over: opened in turn, the window brought up.
+    void filesHandedOver(const QStringList& files);
+    // Files handed over before the launch finished, in the order given.
+    const QStringList& filesHandedAtStart() const { return filesHandedAtStart_; }
     // Whether the application may quit now (false: the user cancelled the save question).
     bool applicationShouldTerminate();
     void applicationWillTerminate();
@@ -239,7 +250,7 @@ public:
 
     // --- window information ---
     static constexpr const char* kWindowsInfoKey = "windowsInfo";
-    const std::optional<QVariantMap>& windowsInfoDictionary() const { return windowsInfoDic_; }
+    const std::optional<QVariantMap>& windowsInfoDictionary() const override { return windowsInfoDic_; }
     // The stored window information of the preferences file when its "version" is 1 or less.
     static std::optional<QVariantMap> readWindowsInfo();
     // Sets "windowsInfo" in the preferences file, read whole and written back whole.
@@ -250,9 +261,6 @@ public:
     // Builds the main window hidden (once); the window is owned by the delegate.
     void buildMainWindow();
     LORMainWindowController* mainWindowCtrl() const { return mainWindowCtrl_.get(); }
-    // The sample product (hard cover A4) as the chosen product in the user defaults, until the
-    // product-selection window chooses one; the path of its book definition, empty when missing.
-    static QString sampleBookDefinition();
     // The one material manager of the run: the tab menus' lists, the material refresh of the
     // save, load, conversion and recovery windows, and the material update window.
     LORMaterialManager* materialManager() const { return materialManager_.get(); }
@@ -296,7 +304,6 @@ public:
                               const QString& defaultValue, QString* value) override;
     int shownPageNumber() const override;
     void decideToolButtonsEnabled() override;
-
     // ===== what the page editing view and the book ask of the shell
     // (KROAppllicationDelegateEditing.cpp) =====
     void enableToolButton(int button, bool enable) override;
@@ -326,11 +333,12 @@ public:
     void redrawPageView() override;
     void redrawRulers() override;
 
-    // ===== connections waiting for the property bar, the tab menus, the product choice and the
-    // order road (KROAppllicationDelegatePending.cpp): each answers "not available yet" =====
-    QString tooltipsString(const QVariantMap& attributes) const override;
+    // The property bar: its values for a new object, its tool tips, its return to the first pane
+    // (KROAppllicationDelegateQuit.cpp).
     QVariantMap propertyBarDataInfo() const override;
+    QString tooltipsString(const QVariantMap& attributes) const override;
     void resetPropertyBar() override;
+    // A material's data fetched before it reaches the page (KROAppllicationDelegateToolHooks.cpp).
     bool downloadActualData(const QVariant& item) override;
 
     // --- sources of run-time facts (tests replace them) ---
@@ -524,6 +532,16 @@ public:
     void outputPdfTest(bool clearTestMode);
 
 private:
+    // ===== recovery and files named at start (KROAppllicationDelegateRecovery.cpp) =====
+    void installPictureCache();
+    // Asks whether the book of a run that did not end properly is wanted back and rebuilds it;
+    // true when a book was recovered.
+    bool offerRecovery();
+    // Opens the files handed over during the launch; false when there were none.
+    bool openFilesHandedAtStart();
+    bool launchFinished_ = false;
+    QStringList filesHandedAtStart_;
+
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);
     int askQuestion(const QString& title, const QString& message, const QStringList& buttons) const;

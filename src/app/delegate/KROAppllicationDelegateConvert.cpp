@@ -3,6 +3,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
@@ -92,8 +93,8 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
 {
     // The new book is built before the old one is dropped: a book definition that gives no book
     // leaves the old book, its edits and its definitions as they were.
-    const QString specPath = QDir(KROUtilsPaths::xmlRootFolderPath())
-                                 .filePath(change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
+    const QString specPath = KRODefinitionPath::definitionFilePath(
+        change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap before = bookDefinitionSnapshot(false);
     for (const char* key : kConvertDefinitionKeys)

@@ -5,10 +5,12 @@
 #include "app/toolbar/ToolButtonsViewController.h"
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
 #include "editor/KRODocumentView.h"
+#include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -91,6 +93,10 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.runModal();
         return controller.takeAlbum();
     };
+    // The hooks own the product-selection window's connection; it goes with them.
+    const auto productSelection = std::make_shared<KROProductSelectionConnection>(*this);
+    docHooks_.runProductSelection = [productSelection](int screenType) { productSelection->run(screenType); };
+    docHooks_.isProductSelectionAtTop = [this] { return isNewSelStepTopDialog_; };
     docHooks_.runFolderAlert = [](bool* checked) {
         KROAlertWindow alert;
         alert.setPresetControllWithCheckBox(0, true);
@@ -170,7 +176,8 @@ void KROAppllicationDelegate::installDocumentHooks()
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
     hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
     hooks_.closeBook = [this] { return deleteAlbumObject(); };
-    hooks_.isProductSelectionOpen = [this] { return productSelectionOpen_; };
+    hooks_.isProductSelectionOpen = [productSelection] { return productSelection->isOpen(); };
+    hooks_.closeProductSelection = [productSelection] { productSelection->close(); };
     hooks_.notificationHandlers.insert(QStringLiteral("NewBook"), [this](const Notification&) { newBookCommand(0); });
     hooks_.notificationHandlers.insert(QStringLiteral("ReadBook"), [this](const Notification&) { openProjectCommand(); });
     hooks_.notificationHandlers.insert(QStringLiteral("DidSetPageObject"),
@@ -311,8 +318,9 @@ void KROAppllicationDelegate::finishNewBook(std::unique_ptr<KROAlbumObject> albu
 
 bool KROAppllicationDelegate::createAlbumObject()
 {
-    const QString definition = QDir(KROUtilsPaths::xmlRootFolderPath())
-                             .filePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
+    // The index gives the path below the definition folder, often with a leading "/".
+    const QString definition =
+        KRODefinitionPath::definitionFilePath(UserDefaults::standard().string(QStringLiteral("BookSpecFilePath")));
     finishNewBook(docHooks_.createBook(definition));
     return album_ != nullptr;
 }
@@ -626,7 +634,7 @@ void KROAppllicationDelegate::newBookCommand(int screenType)
 {
     if (album_ && !deleteAlbumObject())
         return;
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         docHooks_.runProductSelection(screenType);
         return;
     }
@@ -679,7 +687,7 @@ void KROAppllicationDelegate::homeCommand()
 
 void KROAppllicationDelegate::openProjectCommand()
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 2);
         return;
     }
@@ -695,7 +703,7 @@ void KROAppllicationDelegate::openProjectCommand()
 
 void KROAppllicationDelegate::openProjectHistoryCommand(const QString& path)
 {
-    if (productSelectionOpen_) {
+    if (hooks_.isProductSelectionOpen()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("NextPageView"), 3, {{QStringLiteral("historyPath"), path}});
         return;
     }

@@ -11,6 +11,10 @@
 #include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "propertybar/AppMenuViewController.h"
+#include "tabmenu/LORTabMenuManager.h"
+#include "tabmenu/LORTabMenuView.h"
+#include "tabmenu/LORTabMenuViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +55,12 @@ void KROAppllicationDelegate::writeWindowsInfo()
         rect = {{QStringLiteral("x"), double(frame.x())}, {QStringLiteral("y"), double(frame.y())},
                 {QStringLiteral("width"), double(frame.width())}, {QStringLiteral("height"), double(frame.height())}};
         info.insert(QStringLiteral("splitPosition"), mainWindowCtrl_->dividerPosition());
+        if (LORTabMenuViewController* tabMenu = mainWindowCtrl_->tabMenuCtrl()) {
+            const LORTabMenuView* tabs = tabMenu->tabView();
+            info.insert(QStringLiteral("tabSelectIndex"), tabs->currentTabIndex());
+            info.insert(QStringLiteral("tabThumbSizeRate"), tabs->thumbnailRatio());
+            info.insert(QStringLiteral("tabPath"), tabs->currentFolderPath());
+        }
     }
     info.insert(QStringLiteral("windowRect"), rect);
     windowsInfoDic_ = info;
@@ -68,6 +78,9 @@ void KROAppllicationDelegate::buildMainWindow()
     mainWindowCtrl_ = std::make_unique<LORMainWindowController>();
     mainWindowCtrl_->setShouldCloseHandler([this] { return !album_ || windowShouldClose(); });
     mainWindowCtrl_->setWillCloseHandler([this] { terminate(); });
+    // The tab menu takes its place; its tabs come back as the window information left them.
+    LORTabMenuManager::sharedInstance().setDockingWindowController(mainWindowCtrl_->tabMenuCtrl());
+    LORTabMenuManager::sharedInstance().defaultData();
     mainWindowCtrl_->initialWindow(*windowsInfoDic_);
     ToolButtonsViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
     AppInfoViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
@@ -93,6 +106,19 @@ void KROAppllicationDelegate::decideToolButtonsEnabled()
     if (mainWindowCtrl_)
         mainWindowCtrl_->decideToolButtonsEnabled();
 }
+
+QVariantMap KROAppllicationDelegate::propertyBarDataInfo() const
+{
+    return AppMenuViewController::sharedInstance().getDataInfo();
+}
+
+QString KROAppllicationDelegate::tooltipsString(const QVariantMap& attributes) const
+{
+    QVariantMap converted = attributes;
+    return AppMenuViewController::Tooltips(converted);
+}
+
+void KROAppllicationDelegate::resetPropertyBar() { AppMenuViewController::sharedInstance().reset(); }
 
 void KROAppllicationDelegate::showFontAlert()
 {

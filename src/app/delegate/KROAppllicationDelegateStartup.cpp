@@ -110,46 +110,13 @@ bool copyTree(const QString& from, const QString& to)
 
 } // namespace
 
-// Until the product selection exists the starting state opens a new book of the sample data's
-// first product: an 8-page hard cover A4 book, glossy, in sRGB.
-QString KROAppllicationDelegate::sampleBookDefinition()
-{
-    UserDefaults& defaults = UserDefaults::standard();
-    if (!defaults.dictionary(QStringLiteral("BookAttributes")).contains(QStringLiteral("BookTypeKey"))) {
-        defaults.setObject(QStringLiteral("BookAttributes"),
-                           QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
-                                       {QStringLiteral("BookTypeValue"), QStringLiteral("Hard cover")},
-                                       {QStringLiteral("SizeKey"), QStringLiteral("A4")},
-                                       {QStringLiteral("SizeValue"), QStringLiteral("A4 portrait")},
-                                       {QStringLiteral("PageKey"), QStringLiteral("P8")},
-                                       {QStringLiteral("PageValue"), QStringLiteral("8 pages")},
-                                       {QStringLiteral("FinishKey"), QStringLiteral("GL")},
-                                       {QStringLiteral("FinishValue"), QStringLiteral("Gloss")},
-                                       {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
-                                       {QStringLiteral("ColorSpaceValue"), QStringLiteral("sRGB")},
-                                       {QStringLiteral("Product"),
-                                        QVariantMap{{QStringLiteral("ProductType_Name"), QStringLiteral("Hard cover A4")}}}});
-        defaults.synchronize();
-    }
-    if (defaults.string(QStringLiteral("BookSpecFilePath")).isEmpty()) {
-        defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/hc_a4.xml"));
-        defaults.synchronize();
-    }
-    const QString path = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/books/hc_a4.xml");
-    return QFileInfo::exists(path) ? path : QString();
-}
-
 void KROAppllicationDelegate::installDefaultHooks()
 {
     hooks_.chooseLanguageAndOffice = [this] { return checkLanguageSelect(); };
     hooks_.checkSoftwareUpdate = [this] { return checkAppUpdate(); };
     hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
     hooks_.rebuildFromPageCache = [] { return false; };
-    hooks_.showProductSelection = [this] {
-        const QString definition = sampleBookDefinition();
-        if (definition.isEmpty() || !openNewBook(definition))
-            KROUtilsPaths::writeKROLog(QStringLiteral("No sample book definition could be opened"));
-    };
+    hooks_.showProductSelection = [this] { runNewSelectProductWindow(4); };
     hooks_.loadBook = [](const QString&) { return false; };
     hooks_.closeBook = [this] {
         if (album_) {
@@ -472,22 +439,15 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     if (isInitialized_)
         return;
     if (!applicationInitialMovement()) {
+        launchFinished_ = true;
         terminate();
         return;
     }
-    if (KROPageCache::existCashData()) {
-        const int answer = askQuestion(localizedString(QStringLiteral("STR_COMMON_TITLE")),
-                                       localizedString(QStringLiteral("STR_WARNING_UNJUST_END")),
-                                       {localizedString(QStringLiteral("STR_COMMON_YES_BTN")),
-                                        localizedString(QStringLiteral("STR_COMMON_NO_BTN"))});
-        if (answer == 0 && hooks_.rebuildFromPageCache()) {
-            NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});
-            NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
-            return;
-        }
-    }
+    if (offerRecovery())
+        return;
     KROPageCache::deletePageCash();
-    introduceInitialOperation();
+    if (!openFilesHandedAtStart())
+        introduceInitialOperation();
 }
 
 void KROAppllicationDelegate::introduceInitialOperation()
@@ -525,6 +485,14 @@ bool KROAppllicationDelegate::openNewBook(const QString& specPath)
 
 bool KROAppllicationDelegate::openFile(const QString& path)
 {
+    if (!launchFinished_) {
+        const QString extension = QFileInfo(path).suffix().toLower();
+        if (extension != QLatin1String("kvd") && extension != QLatin1String("kvp") &&
+            extension != QLatin1String("lortemplate"))
+            return false;
+        filesHandedAtStart_.append(path);
+        return true;
+    }
     const bool selectionOpen = hooks_.isProductSelectionOpen();
     if (hooks_.isModalRunning() && !selectionOpen)
         return false;

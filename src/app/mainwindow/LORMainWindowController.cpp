@@ -11,11 +11,12 @@
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "platform/Strings.h"
+#include "propertybar/AppMenuViewController.h"
+#include "tabmenu/LORTabMenuViewController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -58,23 +59,15 @@ LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(
     splitView_ = new LORSplitView(central);
     tabMenuPlace_ = makePlace("tabMenuPlace", splitView_);
     tabMenuPlace_->setMinimumHeight(0);
-    {
-        // Until the tab menu fills it, the place says what will be there.
-        auto* label = new QLabel(localizedString(QStringLiteral("STR_TAB_MENU_PLACE")), tabMenuPlace_);
-        label->setAlignment(Qt::AlignCenter);
-        label->setEnabled(false);
-        tabMenuPlace_->layout()->addWidget(label);
-        tabMenuPlace_->setAutoFillBackground(true);
-        QPalette palette = tabMenuPlace_->palette();
-        palette.setColor(QPalette::Window, QColor(0xf6, 0xf6, 0xf7));
-        tabMenuPlace_->setPalette(palette);
-    }
+    tabMenuCtrl_ = new LORTabMenuViewController(tabMenuPlace_);
+    tabMenuPlace_->layout()->addWidget(tabMenuCtrl_);
     operation_ = new LOROperationViewController(splitView_);
     splitView_->addWidget(tabMenuPlace_);
     splitView_->addWidget(operation_);
     splitView_->setStretchFactor(0, 0);
     splitView_->setStretchFactor(1, 1);
     splitView_->setConstrain([](double proposed) { return constrainSplitPosition(proposed); });
+    splitView_->setStateChangedHandler([this](bool collapsed) { tabMenuCtrl_->updateView(!collapsed); });
     row->addWidget(splitView_, 1);
 
     toolButtonPlace_ = makePlace("toolButtonPlace", central);
@@ -86,10 +79,18 @@ LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(
 
     setCentralWidget(central);
     resize(1100, 780);
+    // The property bar's align menu: its items follow the arrangement rules when it opens.
+    alignSink_ = [](int button, bool enable) { AppMenuViewController::sharedInstance().enableButton(button, enable); };
+    AppMenuViewController::sharedInstance().setAlignMenuDecider([this] { decideAlignButtonsEnabled(); });
     observe();
 }
 
-LORMainWindowController::~LORMainWindowController() { observers_.clear(); }
+LORMainWindowController::~LORMainWindowController()
+{
+    observers_.clear();
+    // The tab menu's threads hop to the main thread: they end while every widget is whole.
+    tabMenuCtrl_->stopThumbnailThreads();
+}
 
 void LORMainWindowController::observe()
 {
@@ -110,6 +111,8 @@ void LORMainWindowController::observe()
     observers_.emplace_back(center, center.addObserver(QStringLiteral("OpenPane"), [this](const Notification&) {
         if (splitView_->isCollapseDivider())
             splitView_->expandDivider();
+        else
+            tabMenuCtrl_->updateView(true);
     }));
 }
 

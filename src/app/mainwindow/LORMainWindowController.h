@@ -17,6 +17,7 @@ class KROPageObject;
 class LORDocumentMainView;
 class LOROperationViewController;
 class LORSplitView;
+class LORTabMenuViewController;
 class LORTopViewController;
 
 // The one document window: the tab menu's place above, the operation area (the document area,
@@ -44,6 +45,8 @@ public:
     LOROperationViewController* operationViewController() const { return operation_; }
     LORTopViewController* topViewController() const { return top_; }
     QWidget* tabMenuPlace() const { return tabMenuPlace_; }
+    // The tab menu in the tab-menu place.
+    LORTabMenuViewController* tabMenuCtrl() const { return tabMenuCtrl_; }
     QWidget* toolButtonPlace() const { return toolButtonPlace_; }
 
     void setPageObject(KROPageObject* page);
@@ -86,6 +89,7 @@ private:
 
     LORSplitView* splitView_ = nullptr;
     QWidget* tabMenuPlace_ = nullptr;
+    LORTabMenuViewController* tabMenuCtrl_ = nullptr;
     QWidget* toolButtonPlace_ = nullptr;
     LOROperationViewController* operation_ = nullptr;
     LORTopViewController* top_ = nullptr;

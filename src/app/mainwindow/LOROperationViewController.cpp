@@ -1,6 +1,7 @@
 #include "app/mainwindow/LOROperationViewController.h"
 
 #include "app/mainwindow/LORDocumentMainView.h"
+#include "propertybar/AppMenuViewController.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ LOROperationViewController::LOROperationViewController(QWidget* parent) : QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     propertyBarPlace_ = makeBarPlace("propertyBarPlace", 34, this);
+    propertyBarPlace_->layout()->addWidget(&AppMenuViewController::sharedInstance());
     layout->addWidget(propertyBarPlace_);
     documentArea_ = new LORDocumentMainView(this);
     layout->addWidget(documentArea_, 1);

@@ -1,9 +1,23 @@
 #include "foundation/codec/Format.h"
 
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 
+#include <locale.h>
+
 namespace lumora {
+
+namespace {
+
+// Formatted numbers go into files and drawings: the user's decimal comma must never reach them.
+locale_t formatLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
 
 std::string Format(const char* format, ...)
 {
@@ -13,6 +27,8 @@ std::string Format(const char* format, ...)
     va_start(args, format);
     va_list again;
     va_copy(again, args);
+    // Per thread: other threads keep their own locale meanwhile.
+    const locale_t previous = formatLocale() ? uselocale(formatLocale()) : static_cast<locale_t>(nullptr);
     const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
     std::string text;
@@ -22,6 +38,8 @@ std::string Format(const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     }
     va_end(again);
+    if (previous)
+        uselocale(previous);
     return text;
 }
 

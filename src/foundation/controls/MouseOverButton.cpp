@@ -169,7 +169,9 @@ void MouseOverButton::paintEvent(QPaintEvent*)
             option.state |= QStyle::State_Sunken;
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
     }
-    const QPixmap& shown = (isDown() && !alternateImage_.isNull()) ? alternateImage_ : image_;
+    // A toggle that is on shows its pressed picture, as while held down.
+    const bool pressed = isDown() || (isCheckable() && isChecked());
+    const QPixmap& shown = (pressed && !alternateImage_.isNull()) ? alternateImage_ : image_;
     if (!shown.isNull()) {
         const QSizeF size = shown.deviceIndependentSize();
         const QPointF origin((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);

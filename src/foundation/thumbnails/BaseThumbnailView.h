@@ -197,7 +197,7 @@ public:
 
     // Selection store.
     QList<qint64>& selIndexes() { return _selIndexes; }
-    void setSelIndexArrayPtr(const QList<qint64>& indexes);
+    virtual void setSelIndexArrayPtr(const QList<qint64>& indexes);
     void setSelectState();
     void rebuildSelIndexes();
     qint64 currentIndex() const { return _selIndexes.isEmpty() ? -1 : _selIndexes.first(); }
@@ -227,7 +227,7 @@ public:
     bool isDrag() const { return _isDrag; }
 
     // Keys: true when the grid handled the key.
-    bool performKeyEquivalent(QKeyEvent* event);
+    virtual bool performKeyEquivalent(QKeyEvent* event);
 
     // Context menu marking. A subclass showing a menu calls selectThumbnailInContextMenu, then
     // addObseverMenuNotification with the menu, then runs the menu.
@@ -259,6 +259,21 @@ public:
 protected:
     // Appends a listed item (listing thread) under the array lock.
     void appendThumbnailItem(const ItemPtr& item);
+    // Called on the listing thread before a listing starts and after it (and its thumbnail pass)
+    // ended, without the array lock.
+    virtual void listingWillStart() {}
+    virtual void listingDidEnd() {}
+    // The listing of a folder (the listing thread); false when it was ended. Subclasses that list
+    // something else replace it.
+    virtual bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
+                                                QStringList& visited);
+    // The thumbnail pass run after a completed listing on the listing thread.
+    virtual void thumbnailPassAfterListing(const std::function<bool()>& cancelled)
+    {
+        makeSmallThumbnailsUntil(cancelled);
+    }
+    bool listingCancelled(quint64 request) const { return request != listingRequest_.load(); }
+    void makeSmallThumbnailsUntil(const std::function<bool()>& cancelled);
     // Hands the drag to the window system (QDrag); returns when the session ended.
     virtual void startDragSession(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& pos);
     // The modal warnings; subclasses and tests may take them over.
@@ -276,7 +291,7 @@ protected:
     bool event(QEvent* event) override;
 
     // Drawing, inside a paint event.
-    void drawByDrawRect(QPainter& p, const QRectF& rect);
+    virtual void drawByDrawRect(QPainter& p, const QRectF& rect);
     void drawAllBackRect(QPainter& p, const QRectF& rect);
     void drawThumbnailAllBackRect(QPainter& p, qint64 index);
     void drawThumbnailBackRect(QPainter& p, const QRectF& cell, bool fromSelect, bool isSelect, bool isActive);
@@ -346,11 +361,6 @@ protected:
 
 private:
     void threadMain_BackgroundImageArray(const QString& path, bool isParent, quint64 request);
-    // False when the listing was ended (cancelled or item creation failed).
-    bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
-                                        QStringList& visited);
-    bool listingCancelled(quint64 request) const { return request != listingRequest_.load(); }
-    void makeSmallThumbnailsUntil(const std::function<bool()>& cancelled);
     void threadStarted();
     void threadEnded();
     void waitUntil(const std::function<bool()>& done);

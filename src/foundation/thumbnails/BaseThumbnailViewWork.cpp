@@ -75,15 +75,17 @@ void BaseThumbnailView::threadMain_BackgroundImageArray(const QString& path, boo
         std::unique_lock serial(mutex_listing);
         if (!listingCancelled(request)) {
             _makingBackgroundImageArrayThread = true;
+            listingWillStart();
             qint64 counter = 0;
             QStringList visited;
             const bool completed = threadSub_BackgroundImageArray(path, isParent, request, counter, visited);
             if (completed && !listingCancelled(request)) {
                 _disableStartMakingThumbnail = false;
                 _cancelSmallThumbnail = false;
-                makeSmallThumbnailsUntil([this, request] { return listingCancelled(request); });
+                thumbnailPassAfterListing([this, request] { return listingCancelled(request); });
             }
             _makingBackgroundImageArrayThread = false;
+            listingDidEnd();
             runOnMainThread([self = QPointer<BaseThumbnailView>(this)] {
                 if (self)
                     self->update();

@@ -8,7 +8,7 @@ namespace lumora {
 
 // A grid item that shows a page: the page's thumbnail image, its position in a page list and the
 // file it came from (a project, template or page-data file, or nothing for pages of the open
-// book). It answers filePath and fileName like any item.
+// book) and the page's name. It answers filePath and fileName like any item.
 class LORPageThumbnailItem : public BaseThumbnailItem {
 public:
     LORPageThumbnailItem() = default;
@@ -19,11 +19,19 @@ public:
     void setThumbIndex(qint64 index) { _thumbIndex = index; }
     // Only the path: unlike setImageFilePath, nothing is read from the file.
     void setPath(const QString& path) { _filePath = path; }
+    // The page's name (character-set references expanded).
+    QString pageName() const { return _pageName; }
+    void setPageName(const QString& name) { _pageName = name; }
 
     std::unique_ptr<BaseThumbnailItem> copy() const override;
 
+    // After the base keys "_thumbIndex" and "_pageName"; the image is not archived.
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(const KeyedUnarchiver& coder) override;
+
 private:
     QImage _thumbnailImage;
+    QString _pageName;
     qint64 _thumbIndex = 0;
 };
 

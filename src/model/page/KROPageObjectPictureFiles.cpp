@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lumora {
 
@@ -48,6 +49,20 @@ bool copyIntoPackage(const QString& from, const QString& to, QStringList* failur
         return true;
     if (failures)
         failures->append(QStringLiteral("%1 -> %2: %3").arg(from, to, source.errorString()));
+    return false;
+}
+
+bool replaceInPackage(const QString& from, const QString& to, QStringList* failures)
+{
+    const QString fresh = to + QStringLiteral(".lumora-tmp");
+    QFile::remove(fresh);
+    if (!copyIntoPackage(from, fresh, failures))
+        return false;
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    QFile::remove(fresh);
+    if (failures)
+        failures->append(QStringLiteral("%1 -> %2: cannot replace").arg(from, to));
     return false;
 }
 
@@ -121,11 +136,12 @@ bool KROPageObject::moveToPackageFormatForAllImageFile(const QString& folder, bo
                                    .arg(organizer, _ioFileName)
                                    .arg(qint64(i) + 1)
                                    .arg(QFileInfo(entry.cachePath()).suffix());
-        if (QFileInfo(target).isFile() && QFileInfo(target).absoluteFilePath() != QFileInfo(entry.cachePath()).absoluteFilePath())
-            QFile::remove(target);
         const bool inPlace = QFileInfo(target).absoluteFilePath() == QFileInfo(entry.cachePath()).absoluteFilePath()
                              && QFileInfo(target).isFile();
-        organizerCopied[i] = inPlace || copyIntoPackage(entry.cachePath(), target, &problems);
+        // A file of that name belongs to the project saved there before; it is replaced in one
+        // rename, so that project never finds it missing.
+        organizerCopied[i] = inPlace || (QFileInfo(target).isFile() ? replaceInPackage(entry.cachePath(), target, &problems)
+                                                                   : copyIntoPackage(entry.cachePath(), target, &problems));
         if (organizerCopied[i] && link) {
             entry.setOriginalPath(target);
             entry.setCachePath(target);

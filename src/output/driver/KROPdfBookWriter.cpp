@@ -6,6 +6,7 @@
 #include "foundation/utils/KROUtilsColor.h"
 #include "output/driver/KROInfoPageText.h"
 #include "output/driver/KROOutputPage.h"
+#include "output/driver/KROPdfPageColor.h"
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
@@ -191,6 +192,19 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     const size_t threads =
         size_t(std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency())));
 
+    // The book's profile, read before any page is drawn: pages of a grey or CMYK book are
+    // converted into its space as they are drawn.
+    const QString iccPath = options.iccPath.isEmpty() ? KROUtilsColor::bookColorSpacePath(nullptr) : options.iccPath;
+    QFile iccFile(iccPath);
+    if (iccPath.isEmpty() || !iccFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray icc = iccFile.readAll();
+    iccFile.close();
+    if (icc.isEmpty())
+        return false;
+    const int pageComponents = KROPdfPageColor::profileComponents(icc);
+    const bool convertPages = pageComponents == 1 || pageComponents == 4;
+
     qint64 textTotal = 0;
     for (const auto& page : options.pages)
         textTotal += std::max<qint64>(0, page->textObjectCount());
@@ -248,9 +262,10 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
                 continue;
             }
             KROOutputPage& page = *options.pages[size_t(index)];
+            const QString imagePath = pageImagePath(options.tempFolder, index);
             const bool written = !stopped()
-                                 && page.exportJpeg(pageImagePath(options.tempFolder, index), true, options.isCheck,
-                                                    callbacks.threadStateFlag, 0);
+                                 && page.exportJpeg(imagePath, true, options.isCheck, callbacks.threadStateFlag, 0)
+                                 && (!convertPages || KROPdfPageColor::convertToProfile(imagePath, icc));
             page.releaseWithoutMinimumInfo();
             std::lock_guard<std::mutex> lock(mutex);
             state[size_t(index)] = written ? kDone : kFailed;
@@ -338,13 +353,6 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
         pdf.fontDescendant.push_back(text("descendantfonts"));
         pdf.fontDescriptor.push_back(text("fontdescriptor"));
     }
-    const QString iccPath = options.iccPath.isEmpty() ? KROUtilsColor::bookColorSpacePath(nullptr) : options.iccPath;
-    QFile iccFile(iccPath);
-    if (iccPath.isEmpty() || !iccFile.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray icc = iccFile.readAll();
-    if (icc.isEmpty())
-        return false;
     pdf.iccData = reinterpret_cast<const uint8_t*>(icc.constData());
     pdf.iccSize = icc.size();
     pdf.iccComponents = std::max(1, CImageInfo::ProfileComponents(pdf.iccData, pdf.iccSize));

@@ -282,7 +282,10 @@ void CDirectPDF::WritePageLabels()
     for (int i = orderForm ? 1 : 0; i < pageCount; ++i) {
         const std::string& label = pageLabels[size_t(orderForm ? i - 1 : i)];
         if (!label.empty()) {
-            Put(FormatC("%d << /P (%s) >>\r", i, LiteralString(label).c_str()));
+            // Put whole: a UTF-16 string holds zero bytes, which would end a "%s".
+            Put(FormatC("%d << /P (", i));
+            Put(PlainOrTextString(label));
+            Put(") >>\r");
         } else if (i == 1) {
             Put(FormatC("%d << /P (case) >>\r", i));
         } else if (i == 2) {
@@ -313,8 +316,9 @@ void CDirectPDF::WriteInfo(const _SYSTEMTIME& now, long offsetMinutes)
         Put(TextString(subject));
         Put(")\r");
     }
-    Put(FormatC("/Creator (%s)\r/Producer (%s)\r/ModDate (%s)\r/CreationDate (%s)\r>>", LiteralString(creator).c_str(),
-                kPdfProducer, date.c_str(), date.c_str()));
+    Put("/Creator (");
+    Put(PlainOrTextString(creator));
+    Put(FormatC(")\r/Producer (%s)\r/ModDate (%s)\r/CreationDate (%s)\r>>", kPdfProducer, date.c_str(), date.c_str()));
     EndObject();
 }
 
@@ -394,7 +398,7 @@ void CDirectPDF::WriteIccProfile()
 {
     // The alternate must be a space of the profile's own component count, or readers refuse
     // the colour space (a grey or CMYK profile with a DeviceRGB alternate).
-    const char* alternate = profileComponents_ == 1 ? "/DeviceGray" : profileComponents_ == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+    const char* alternate = DeviceSpaceName(profileComponents_);
     if (!BeginObject(iccObject_))
         return;
     Put(FormatC("<< /N %d /Length %lld /Alternate %s >>", profileComponents_, static_cast<long long>(iccSize), alternate));
@@ -627,6 +631,19 @@ std::string CDirectPDF::LiteralString(const std::string& text)
         out += c;
     }
     return out;
+}
+
+std::string CDirectPDF::PlainOrTextString(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return TextString(text);
+    return LiteralString(text);
+}
+
+const char* CDirectPDF::DeviceSpaceName(int components)
+{
+    return components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
 }
 
 bool CDirectPDF::SubstituteFontTemplate(const std::string& text, bool allowNumber, long number, std::string* out)

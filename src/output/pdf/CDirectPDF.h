@@ -88,6 +88,8 @@ public:
 
     // --- page content ---
     bool SetPageContens();
+    // The picture takes the book's profile when its components are the profile's (the driver
+    // converts page pictures into the profile's space), else the device space of its own.
     bool AppendJPEG(const CImageInfo& image);
     bool AppendText(const CTextInfo& text);
     bool SetImprintableObjectStart(int quadCount, int lineCount, int pageIndex);
@@ -118,6 +120,12 @@ public:
     // A PDF literal string's bytes for a text written as it stands: only "(", ")" and "\" are
     // escaped, so the string cannot end early.
     static std::string LiteralString(const std::string& text);
+    // Any other text string's bytes: ASCII text as it stands (LiteralString), anything else as
+    // UTF-16BE with its byte-order mark (TextString), so readers never take UTF-8 bytes for
+    // characters of their own.
+    static std::string PlainOrTextString(const std::string& text);
+    // "/DeviceGray", "/DeviceCMYK" or "/DeviceRGB" for a component count.
+    static const char* DeviceSpaceName(int components);
 
 private:
     bool MembersAgree() const;
@@ -133,7 +141,9 @@ private:
     bool BeginObject(long expectedNumber);
     void EndObject();
     bool WriteStream(long expectedNumber, const std::string& dictionary, const std::string& data);
-    bool AppendFileStream(long expectedNumber, const char* path, bool textMask, int width, int height);
+    // `components`: the JPEG's own (0 unknown); see AppendJPEG.
+    bool AppendFileStream(long expectedNumber, const char* path, bool textMask, int width, int height,
+                          int components = 0);
 
     void WriteCatalog();
     void WritePageLabels();

@@ -42,7 +42,8 @@ double CDirectPDF::FlippedY(double y, int pageIndex) const
 
 // --- images and text masks ---
 
-bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool textMask, int width, int height)
+bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool textMask, int width, int height,
+                                  int components)
 {
     if (!ok_)
         return false;
@@ -65,10 +66,16 @@ bool CDirectPDF::AppendFileStream(long expectedNumber, const char* path, bool te
             Put(FormatC("<<\r/Type /XObject\r/Subtype /Image\r/Width %d /Height %d\r/Filter /FlateDecode\r/ImageMask "
                         "true\r/Interpolate true\r/Length %lld\r>>\rstream\r\n",
                         width, height, length));
-        else
+        else if (components == 0 || components == profileComponents_)
             Put(FormatC("<<\r/Type /XObject\r/Subtype /Image\r/Width %d /Height %d\r/BitsPerComponent 8\r/ColorSpace [ "
                         "/ICCBased %ld 0 R ]\r/Filter /DCTDecode\r/Length %lld\r>>\rstream\r\n",
                         width, height, iccObject_, length));
+        else
+            // The book's profile cannot describe samples of another component count: such a
+            // picture keeps the device space of its own components.
+            Put(FormatC("<<\r/Type /XObject\r/Subtype /Image\r/Width %d /Height %d\r/BitsPerComponent 8\r/ColorSpace "
+                        "%s\r/Filter /DCTDecode\r/Length %lld\r>>\rstream\r\n",
+                        width, height, DeviceSpaceName(components), length));
         // In order-form mode the blocks are read straight into the digest's buffers and handed
         // to the digest thread before they are written from there: no copy, and the digest
         // works on each block while it is written and the next one read.
@@ -111,7 +118,7 @@ bool CDirectPDF::AppendJPEG(const CImageInfo& image)
         return false;
     }
     const long number = firstImage_ + imagesWritten_++;
-    return AppendFileStream(number, image.path, false, image.width, image.height);
+    return AppendFileStream(number, image.path, false, image.width, image.height, int(image.components));
 }
 
 bool CDirectPDF::AppendText(const CTextInfo& text)
@@ -136,7 +143,9 @@ bool CDirectPDF::SetPageContens()
                                       imageX[k], imageBottom, i + 1);
         for (int t = 0; t < textCount[k]; ++t, ++mask) {
             const size_t m = size_t(mask);
-            const double textBottom = flipY ? pageHeight[k] - (textY[m] + textHeight[m]) : textY[m];
+            // A text is placed within its page's picture, so it is flipped against the picture's
+            // height, not the print page's: the two differ by the bleed and the offset.
+            const double textBottom = flipY ? imageHeight[k] - (textY[m] + textHeight[m]) : textY[m];
             content += FormatC("q %.2f %.2f %.2f rg %.2f 0 0 %.2f %.2f %.2f cm /Text%d Do Q\r", textRed[m], textGreen[m],
                                textBlue[m], textWidth[m], textHeight[m], textX[m] + imageX[k], textBottom + imageBottom,
                                mask + 1);

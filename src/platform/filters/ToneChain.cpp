@@ -34,7 +34,8 @@ namespace lumora::filters {
 // AVX2 and picked at load time; the plain build runs the same arithmetic (no contraction into
 // fused multiply-adds, no reordered sums), so both give the same pixels.
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Sanitizer builds leave the clones out: their resolvers run before the sanitizer's runtime.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(LUMORA_SANITIZER_BUILD)
 #define LUMORA_TONE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMORA_TONE_CLONES

@@ -247,6 +247,9 @@ void KROXmlPageDataParserDelegate::resolvePicture(const Attributes& a, TKROPictD
         const QString inside = In::pictureInsideFolder(_data->baseFolder, value);
         if (!inside.isEmpty() && !(path = In::copyIntoFolder(inside, cacheFolder(), extension)).isEmpty())
             _data->madeFiles.append(path);
+        // A copy missing from the project's folder stays named, so opening and saving say so.
+        if (inside.isEmpty())
+            path = In::missingPictureInsideFolder(_data->baseFolder, value);
     }
 }
 

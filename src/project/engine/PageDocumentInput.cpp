@@ -96,6 +96,20 @@ QString PageDocumentInput::pictureInsideFolder(const QString& baseFolder, const 
     return *joined;
 }
 
+QString PageDocumentInput::missingPictureInsideFolder(const QString& baseFolder, const QString& value)
+{
+    if (baseFolder.isEmpty() || value.isEmpty() || value.contains(QChar(0)))
+        return {};
+    QString relative = value;
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    const std::optional<QString> joined = safeJoinPath(baseFolder, relative, true);
+    if (!joined)
+        return {};
+    const QFileInfo info(*joined);
+    return info.exists() || info.isSymLink() ? QString() : *joined;
+}
+
 QString PageDocumentInput::copyIntoFolder(const QString& source, const QString& folder, const QString& extension)
 {
     if (source.isEmpty() || !QFileInfo(source).isFile())

@@ -48,6 +48,9 @@ public:
     // A picture stored relative to the file's folder ("/<project>/Picture/<name>"): joined
     // inside the folder only, and only a regular file; empty otherwise.
     static QString pictureInsideFolder(const QString& baseFolder, const QString& value);
+    // Where such a picture should be when it is not there (a plain path inside the folder), so the
+    // book reports it missing instead of dropping it; empty otherwise.
+    static QString missingPictureInsideFolder(const QString& baseFolder, const QString& value);
     // Copies the regular file into a fresh file of the folder; the new path, or empty.
     static QString copyIntoFolder(const QString& source, const QString& folder, const QString& extension);
 

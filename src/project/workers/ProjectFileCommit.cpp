@@ -100,29 +100,33 @@ bool ProjectFileCommit::copyFolder(const QString& source, const QString& destina
     return whole;
 }
 
-bool ProjectFileCommit::replaceFolder(const QString& source, const QString& destination)
+namespace {
+
+// Removes every entry under `destination` that `backup` does not hold.
+bool removeEntriesNotIn(const QString& backup, const QString& destination)
 {
-    const QString fresh = destination + QStringLiteral(".lumora-new");
-    const QString former = destination + QStringLiteral(".lumora-old");
-    removePath(fresh);
-    removePath(former);
-    if (!copyFolder(source, fresh, true)) {
-        removePath(fresh);
-        return false;
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(destination).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString kept = backup + QLatin1Char('/') + entry.fileName();
+        const QFileInfo keptInfo(kept);
+        if (!keptInfo.exists() && !keptInfo.isSymLink())
+            ok = ProjectFileCommit::removePath(entry.filePath()) && ok;
+        else if (ProjectFileCommit::isFolder(entry.filePath()) && ProjectFileCommit::isFolder(kept))
+            ok = removeEntriesNotIn(kept, entry.filePath()) && ok;
     }
-    const bool hadFormer = QFileInfo::exists(destination) || QFileInfo(destination).isSymLink();
-    if (hadFormer && !QDir().rename(destination, former)) {
-        removePath(fresh);
+    return ok;
+}
+
+} // namespace
+
+bool ProjectFileCommit::restoreFolder(const QString& backup, const QString& destination)
+{
+    if (!isFolder(backup))
         return false;
-    }
-    if (!QDir().rename(fresh, destination)) {
-        if (hadFormer)
-            QDir().rename(former, destination);
-        removePath(fresh);
-        return false;
-    }
-    removePath(former);
-    return true;
+    const bool removed = removeEntriesNotIn(backup, destination);
+    return copyFolder(backup, destination, true) && removed;
 }
 
 bool ProjectFileCommit::moveFolder(const QString& source, const QString& destination)

@@ -17,8 +17,9 @@ struct ProjectFileCommit {
     // Copies the tree into `destination` (created when missing). Files already there are replaced
     // with `overwrite`, kept otherwise. Symbolic links are copied as links, never followed.
     static bool copyFolder(const QString& source, const QString& destination, bool overwrite);
-    // `destination` becomes a copy of `source`; until the copy is whole the old folder stays.
-    static bool replaceFolder(const QString& source, const QString& destination);
+    // `destination` becomes again what `backup` holds: what is not in the backup goes, the rest
+    // is put back.
+    static bool restoreFolder(const QString& backup, const QString& destination);
     // Renames, or copies and removes across volumes.
     static bool moveFolder(const QString& source, const QString& destination);
     // Removes a file, a link or a whole tree; true when nothing is left there.

@@ -11,6 +11,7 @@
 #include "project/workers/KROProjectWrap.h"
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectFileCommit.h"
+#include "project/workers/ProjectPairCommit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,15 @@ ProjectSaveLoadPIController::FreeSpaceCheck& freeSpaceCheckHook()
 }
 
 QString saveLoadText(const char* key) { return localizedString(QString::fromLatin1(key)); }
+
+// The engine reports its errors by text key; the alert shows the key's text.
+QString keyText(const QString& error)
+{
+    if (!error.startsWith(QLatin1String("STR_")))
+        return error;
+    const QString text = localizedString(error);
+    return text.isEmpty() ? error : text;
+}
 
 // The path without its last extension ("a/b.kvd" -> "a/b").
 QString withoutExtension(const QString& path)
@@ -88,6 +98,13 @@ struct SaveLoadPaths {
         ProjectFileCommit::removePath(folderBackup);
     }
 };
+
+// Undo state belongs to the main thread, whose event loop closes the edits' undo groups: the
+// worker has the history dropped there and waits for it.
+void resetUndoStacksOnMainThread(KROAlbumObject& album)
+{
+    runOnMainThreadAndWait([&album] { album.resetUndoStack(); });
+}
 
 bool isStopped(const PIController& controller) { return controller.threadStateFlag() == PIController::kStopConfirmed; }
 
@@ -383,7 +400,7 @@ QVariant ProjectSaveLoadPIController::ProjectCreate()
             const WorkerUndoGroups groups(*_createdAlbum);
             _createdAlbum->readDefaultSettingPageData(this, piMaxValue());
         }
-        _createdAlbum->resetUndoStack();
+        resetUndoStacksOnMainThread(*_createdAlbum);
     }
     refreshMaterials(*this);
     return _createdAlbum != nullptr;
@@ -401,8 +418,10 @@ QVariant ProjectSaveLoadPIController::ProjectLoad()
     engine->setProgressController(this);
     if (KROUtils::isKRO2TemplateProjectFileWithUti(_fileName))
         engine->setTemplate(true);
+    // A save that a crash interrupted is finished or undone before the file is read.
+    ProjectPairCommit::recover(_fileName, withoutExtension(_fileName));
     const bool opened = engine->OpenProject(_fileName);
-    _errMsg = engine->errorText();
+    _errMsg = keyText(engine->errorText());
     if (opened) {
         _createdAlbum = engine->takeCurentAlbum();
         if (_createdAlbum)
@@ -418,45 +437,54 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         return false;
     }
     const SaveLoadPaths paths(_fileName);
+    const ProjectPairCommit pair(paths.target, paths.projectFolder);
     KROAlbumObject& album = *_album;
     KROImageCache& cache = KROImageCache::sharedInstance();
+    // What an interrupted save left is finished or undone first, so the folder seen below is
+    // the one that belongs to the file.
+    pair.recover();
+    ProjectPairCommit::step("begin");
 
     // 1-3: remember, clear what an earlier run left, move the pictures for the new mode.
     const QVariantMap formerPictures = album.allImageFilePath();
     const qint64 oldMode = album.saveMode();
     const qint64 newMode = _saveMode;
+    const bool linking = oldMode != 2 && newMode == 2;
     album.setSaveMode(newMode);
     paths.removeTemporaries();
     paths.removeBackups();
+    pair.abandon();
     if (oldMode == 2 && newMode != 2) {
         album.moveToCacheDirectoryForAllImageFile();
-    } else if (oldMode != 2 && newMode == 2) {
+    } else if (linking) {
+        // The pictures join the folder beside the project; whatever the previous project there
+        // uses stays, so a crash before the new file is in place leaves that project whole. The
+        // copy aside restores the folder exactly when the save does not go ahead.
         if (QFileInfo::exists(paths.projectFolder))
             ProjectFileCommit::copyFolder(paths.projectFolder, paths.folderBackup, true);
-        ProjectFileCommit::removePath(paths.projectFolder);
         // The cache is set aside before the move, which may itself add to it, so a restore
-        // brings back exactly what was there.
+        // brings back exactly what was there; it is emptied only once the new file is in place.
         if (QFileInfo::exists(paths.cacheFolder))
             ProjectFileCommit::copyFolder(paths.cacheFolder, paths.cacheBackup, true);
         album.moveToPackageFormatForAllImageFile(paths.projectFolder, true);
-        cache.deleteCache();
+        ProjectPairCommit::step("pictures-linked");
     }
 
     // Everything moved goes back as it was.
     auto restore = [&] {
         album.setAllImageFilePath(formerPictures);
         paths.removeTemporaries();
+        pair.abandon();
         if (oldMode == 2 && newMode != 2) {
             cache.deleteCache();
-        } else if (oldMode != 2 && newMode == 2) {
+        } else if (linking) {
             ProjectFileCommit::removePath(paths.cacheFolder);
             if (QFileInfo::exists(paths.cacheBackup))
                 ProjectFileCommit::moveFolder(paths.cacheBackup, paths.cacheFolder);
-            ProjectFileCommit::removePath(paths.projectFolder);
-            if (QFileInfo::exists(paths.folderBackup)) {
-                ProjectFileCommit::copyFolder(paths.folderBackup, paths.projectFolder, true);
-                ProjectFileCommit::removePath(paths.folderBackup);
-            }
+            if (QFileInfo::exists(paths.folderBackup))
+                ProjectFileCommit::restoreFolder(paths.folderBackup, paths.projectFolder);
+            else
+                ProjectFileCommit::removePath(paths.projectFolder);
         }
         paths.removeBackups();
         album.setSaveMode(oldMode);
@@ -471,10 +499,11 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         engine->setSaveMode(newMode);
         engine->setProgressController(this);
         written = engine->SaveProject(paths.tempFile, paths.projectFolder);
-        _errMsg = engine->errorText();
+        _errMsg = keyText(engine->errorText());
     }
     engine.reset();
     showSaveWritten();
+    ProjectPairCommit::step("written");
 
     // 6-8: a failure, a full volume or a stop leaves the target and puts everything back.
     if (!written) {
@@ -489,34 +518,42 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
     if (isStopped(*this))
         return restore();
 
-    // 9: the target is replaced whole, then the folder beside it.
+    // 9: the file and the folder beside it are replaced so that no moment leaves one without
+    // the other.
     QString why;
-    if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
-        _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
-        KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
-        return restore();
-    }
-    ProjectFileCommit::removePath(paths.tempFile);
-    if (newMode == 2 && oldMode == 2) {
-        if (ProjectFileCommit::isFolder(paths.tempFolder))
-            ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
-    } else if (newMode == 2) {
-        ProjectFileCommit::removePath(paths.cacheBackup);
-        if (QFileInfo::exists(paths.folderBackup))
-            ProjectFileCommit::copyFolder(paths.folderBackup, paths.projectFolder, false);
-        ProjectFileCommit::removePath(paths.folderBackup);
-        album.resetUndoStack();
-    } else {
-        if (ProjectFileCommit::isFolder(paths.tempFolder)) {
-            if (newMode == 3)
-                ProjectFileCommit::replaceFolder(paths.tempFolder, paths.projectFolder);
-            else
-                ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
-        } else if (newMode == 3) {
-            ProjectFileCommit::removePath(paths.projectFolder);
+    if (newMode == 3) {
+        // Copies: the new folder is built whole beside the old one and swapped in with the file.
+        const bool staged = pair.beginFolder() &&
+                            (!ProjectFileCommit::isFolder(paths.tempFolder) || pair.addToFolder(paths.tempFolder));
+        if (!staged || !pair.commit(paths.tempFile, &why)) {
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+            KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
+            return restore();
         }
-        if (oldMode == 2)
-            album.resetUndoStack();
+        if (!why.isEmpty())
+            KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
+    } else {
+        // Links: what the engine wrote beside its file only adds to the folder, before the file
+        // that uses it.
+        if (newMode == 2 && ProjectFileCommit::isFolder(paths.tempFolder) &&
+            !ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true)) {
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+            return restore();
+        }
+        if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+            KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
+            return restore();
+        }
+        ProjectPairCommit::step("file-in-place");
+        if (newMode == 1 && ProjectFileCommit::isFolder(paths.tempFolder))
+            ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+    }
+    if (linking) {
+        cache.deleteCache();
+        resetUndoStacksOnMainThread(album);
+    } else if (oldMode == 2 && newMode != 2) {
+        resetUndoStacksOnMainThread(album);
     }
     paths.removeTemporaries();
     paths.removeBackups();
@@ -546,7 +583,7 @@ QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
         engine->setTemplate(true);
         engine->setProgressController(this);
         written = engine->SaveTemplateProject(paths.tempFile, paths.projectFolder, _watermarkText, _isLockObject);
-        _errMsg = engine->errorText();
+        _errMsg = keyText(engine->errorText());
     }
     engine.reset();
     showSaveWritten();
@@ -578,7 +615,7 @@ QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
     }
     paths.removeTemporaries();
     if (oldMode == 2) {
-        album.resetUndoStack();
+        resetUndoStacksOnMainThread(album);
         KROImageCache::sharedInstance().deleteCache();
     }
     // The template writer gave the album its former mode back; a writer that did not is corrected.
@@ -609,26 +646,33 @@ QVariant ProjectSaveLoadPIController::PageSaveOne()
     wrap.setAlbum(_album);
     const bool saved = wrap.savePageData(paths.tempFile, paths.projectFolder, index, this, 3, _saveMode);
     const bool room = saved && hasRoom(paths.projectFolder, paths.tempFile);
-    _errMsg = wrap.errMsg();
+    _errMsg = keyText(wrap.errMsg());
     if (saved && room) {
         if (isStopped(*this)) {
             paths.removeTemporaries();
             return false;
         }
         QString why;
-        if (!ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why)) {
+        bool committed = false;
+        if (_saveMode == 3) {
+            // The page file and its folder of copies are replaced together.
+            const ProjectPairCommit pair(paths.target, paths.projectFolder);
+            pair.recover();
+            committed = pair.beginFolder() &&
+                        (!ProjectFileCommit::isFolder(paths.tempFolder) || pair.addToFolder(paths.tempFolder)) &&
+                        pair.commit(paths.tempFile, &why);
+            if (!committed)
+                pair.abandon();
+        } else {
+            committed = ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why);
+            if (committed && ProjectFileCommit::isFolder(paths.tempFolder))
+                ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+        }
+        if (!committed) {
             _errMsg = saveLoadText("STR_ERROR_PAGE_SAVE_DETAIL");
             KROUtils::writeKROLog(QStringLiteral("page save: ") + why);
             paths.removeTemporaries();
             return false;
-        }
-        if (_saveMode == 3) {
-            if (ProjectFileCommit::isFolder(paths.tempFolder))
-                ProjectFileCommit::replaceFolder(paths.tempFolder, paths.projectFolder);
-            else
-                ProjectFileCommit::removePath(paths.projectFolder);
-        } else if (ProjectFileCommit::isFolder(paths.tempFolder)) {
-            ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
         }
         paths.removeTemporaries();
         return true;
@@ -685,7 +729,7 @@ QVariant ProjectSaveLoadPIController::PageSaveSeveral()
         wrap.setAlbum(_album);
         const bool saved = wrap.savePageData(tempFile, withoutExtension(*target), index, this, 3, 1);
         if (!saved) {
-            _errMsg = wrap.errMsg();
+            _errMsg = keyText(wrap.errMsg());
             setCanselFlag();
             removeTemporaries();
             return rollBack();
@@ -738,7 +782,7 @@ QVariant ProjectSaveLoadPIController::PageLoad()
     }
     if (loaded)
         return !isStopped(*this);
-    _errMsg = wrap.errMsg();
+    _errMsg = keyText(wrap.errMsg());
     return false;
 }
 

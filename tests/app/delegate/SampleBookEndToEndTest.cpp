@@ -7,6 +7,10 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "objects/KROObject.h"
+#include "objects/KROBoxObject.h"
+#include "platform/NotificationCenter.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "support/MarkerPicture.h"
 #include "platform/BuildPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
@@ -16,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -23,6 +28,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace lumora;
 using D = KROAppllicationDelegate;
@@ -142,6 +149,69 @@ TEST_F(SampleBook, PrintPdfPassesQpdf)
     qpdf.start("qpdf", {"--check", pdf});
     ASSERT_TRUE(qpdf.waitForFinished(120000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString() << qpdf.readAllStandardError().toStdString();
+}
+
+// The book keeps its own copy of a picture from the moment it is placed: the source photo can go
+// before the save, and the saved book still shows the picture when it opens again.
+TEST_F(SampleBook, APictureWhosePhotoWasDeletedBeforeTheSaveStaysInTheBook)
+{
+    const QString book = dir.file("book.kvd");
+    ASSERT_TRUE(QFile::copy(sampleBookPath(), book));
+    ASSERT_TRUE(delegate.loadAlbumObject(book)) << messages.join(" | ").toStdString();
+    const QString photo = dir.file("photos/holiday.png");
+    QDir().mkpath(dir.file("photos"));
+    ASSERT_TRUE(lumora::testing::markerPicture({120, 80}).save(photo));
+    KROPageObject* page = delegate.albumObject()->pageObjects()[1].get();
+    std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photo, false));
+    box->setRect({20000, 20000, 60000, 40000});
+    page->addObjectNotUpdate(box);
+    EXPECT_NE(box->imagePath(), photo) << "the book uses its own copy";
+    delegate.albumObject()->setEditedFlag();
+    ASSERT_TRUE(QFile::remove(photo));
+
+    ASSERT_TRUE(delegate.saveAlbumObject(false)) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(delegate.deleteAlbumObject());
+    ASSERT_TRUE(delegate.loadAlbumObject(book));
+    KROBoxObject* reopened = nullptr;
+    for (KROObject* object : delegate.albumObject()->pageObjects()[1]->getObjectArray())
+        if (auto* candidate = dynamic_cast<KROBoxObject*>(object);
+            candidate && std::abs(candidate->getRect().minX() - 20000) < 1)
+            reopened = candidate;
+    ASSERT_TRUE(reopened);
+    const QImage shown(reopened->imagePath());
+    ASSERT_FALSE(shown.isNull()) << reopened->imagePath().toStdString();
+    EXPECT_TRUE(lumora::testing::readMarker(shown).upright) << lumora::testing::readMarker(shown).describe().toStdString();
+}
+
+// Each edit made in its own event is one step of the shown page: three moves, three undos from
+// the tool button through the real main window, each going one move back, then redo forward.
+TEST_F(SampleBook, EachEditIsOneUndoStepOfTheShownPage)
+{
+    const QString book = dir.file("book.kvd");
+    ASSERT_TRUE(QFile::copy(sampleBookPath(), book));
+    ASSERT_TRUE(delegate.loadAlbumObject(book)) << messages.join(" | ").toStdString();
+    if (!delegate.mainWindowCtrl())
+        delegate.buildMainWindow();
+    qint64 pageIndex = -1;
+    KROObject* box = firstPictureBox(*delegate.albumObject(), &pageIndex);
+    ASSERT_TRUE(box);
+    KROPageObject* page = delegate.albumObject()->pageObjects()[size_t(pageIndex)].get();
+    delegate.mainWindowCtrl()->setPageObject(page);
+    QApplication::processEvents();
+    std::vector<double> positions{box->getRect().minX()};
+    for (int i = 0; i < 3; ++i) {
+        page->moveObjectWithDiffMoveImageRegistUndo({box}, {1000, 0}, false, true);
+        positions.push_back(box->getRect().minX());
+        QApplication::processEvents(); // the end of the event that made the edit
+    }
+    for (int i = 3; i > 0; --i) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("TOOLUNDO"));
+        QApplication::processEvents();
+        EXPECT_NEAR(box->getRect().minX(), positions[size_t(i - 1)], 1e-3) << "undo " << 4 - i;
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("TOOLREDO"));
+    QApplication::processEvents();
+    EXPECT_NEAR(box->getRect().minX(), positions[1], 1e-3);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -328,9 +329,15 @@ TEST_F(Startup, DesktopFilesByExtension)
     };
     delegate.shellHooks().isModalRunning = [] { return false; };
     delegate.shellHooks().chooseLanguageAndOffice = [] { return true; };
+    delegate.shellHooks().showProductSelection = [] {};
     ASSERT_TRUE(delegate.checkUserDataFolder());
     EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/Trip.KVD")));
-    EXPECT_TRUE(delegate.isInitialized()) << "a file before the start-up sequence runs it";
+    EXPECT_FALSE(delegate.openFile(QStringLiteral("/books/Trip.pdf")));
+    EXPECT_FALSE(delegate.isInitialized()) << "a file named at start waits for the end of the launch";
+    EXPECT_TRUE(loaded.isEmpty());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate.isInitialized());
+    EXPECT_EQ(loaded, QStringList{"/books/Trip.KVD"});
     EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/page.kvp")));
     EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/t.lortemplate")));
     EXPECT_FALSE(delegate.openFile(QStringLiteral("/books/Trip.pdf")));
@@ -344,6 +351,57 @@ TEST_F(Startup, DesktopFilesByExtension)
     delegate.shellHooks().closeProductSelection = [&] { closed = true; };
     EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/Trip.kvd"))) << "unless the product selection is open";
     EXPECT_TRUE(closed);
+}
+
+// The recovery question comes before the files named at start, and nothing touches the page
+// cache before it is answered. Yes keeps the recovered book, marked edited so that closing asks;
+// no deletes the cache and opens the files.
+TEST_F(Startup, RecoveryComesBeforeTheFilesNamedAtStart)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "recovered" : "declined");
+        D delegate;
+        delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+        ASSERT_TRUE(delegate.checkUserDataFolder());
+        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"),
+                                           QVariantMap{{"BookTypeKey", "HC"}, {"SizeKey", "A4"}, {"PageKey", "P8"},
+                                                       {"FinishKey", "GL"}, {"ColorSpaceKey", "sRGB"}});
+        UserDefaults::standard().setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("/book.xml"));
+        writeFile(KROPageCache::pageCashName(0), "page of the lost run");
+        QStringList loaded;
+        delegate.shellHooks().loadBook = [&](const QString& path) {
+            loaded << path;
+            return false;
+        };
+        delegate.shellHooks().isModalRunning = [] { return false; };
+        delegate.shellHooks().showProductSelection = [] {};
+        bool cacheWhenAsked = false;
+        delegate.setQuestionHandler([&](const QString&, const QString&, const QStringList&) {
+            cacheWhenAsked = QFile(KROPageCache::pageCashName(0)).size() == qint64(sizeof("page of the lost run") - 1);
+            EXPECT_TRUE(loaded.isEmpty()) << "nothing opened before the answer";
+            return answer;
+        });
+        delegate.documentHooks().recoverBook = [] {
+            return KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() +
+                                                    QStringLiteral("/books/hc_a4.xml"));
+        };
+        delegate.shellHooks().rebuildFromPageCache = [&] { return delegate.createAlbumObjectWithCashData(); };
+        EXPECT_TRUE(delegate.openFile(QStringLiteral("/books/sample-book.kvd")));
+        delegate.applicationDidFinishLaunching();
+        EXPECT_TRUE(cacheWhenAsked) << "the page cache is as the lost run left it when the question comes";
+        if (answer == 0) {
+            EXPECT_TRUE(loaded.isEmpty());
+            ASSERT_TRUE(delegate.albumObject());
+            ASSERT_FALSE(delegate.albumObject()->pageObjects().empty());
+            EXPECT_TRUE(delegate.editedFlag()) << "every close asks before the recovered book goes";
+            EXPECT_TRUE(KROPageCache::existCashData());
+        } else {
+            EXPECT_EQ(loaded, QStringList{"/books/sample-book.kvd"});
+            EXPECT_FALSE(KROPageCache::existCashData());
+        }
+        delegate.closeAlbumObj();
+        KROPageCache::deletePageCash();
+    }
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumora {
@@ -227,6 +229,20 @@ TEST(Base64, PathsAndFormat)
     EXPECT_EQ(getEncodingPath(longPath.c_str()), longPath + ".tmp");
     EXPECT_EQ(Format("%d-%s-%.1f", 7, "x", 2.25), "7-x-2.2");
     EXPECT_EQ(Format("%s", ""), "");
+}
+
+// The numbers of files and drawings keep their decimal point under a decimal-comma locale, on
+// this thread and on others.
+TEST(Format, NumbersIgnoreTheUsersLocale)
+{
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    EXPECT_EQ(Format("%d-%s-%.1f", 7, "x", 2.25), "7-x-2.2");
+    std::string other;
+    std::thread([&other] { other = Format("%g %.3f", 1.5, -0.125); }).join();
+    EXPECT_EQ(other, "1.5 -0.125");
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 } // namespace

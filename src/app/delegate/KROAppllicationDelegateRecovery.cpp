@@ -1,0 +1,69 @@
+// What keeps a user's work: the picture-file cache that gives the book its own copy of every
+// picture placed, and the recovery question after a run that did not end properly, which comes
+// before any file the command line or the desktop names.
+#include "app/delegate/KROAppllicationDelegate.h"
+
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
+#include "model/cache/KROPageCache.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
+
+namespace lumora {
+
+void KROAppllicationDelegate::installPictureCache()
+{
+    KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
+}
+
+bool KROAppllicationDelegate::offerRecovery()
+{
+    // Files handed over while the question is up wait for its answer like those named at start.
+    bool recovered = false;
+    if (KROPageCache::existCashData()) {
+        const int answer = askQuestion(localizedString(QStringLiteral("STR_COMMON_TITLE")),
+                                       localizedString(QStringLiteral("STR_WARNING_UNJUST_END")),
+                                       {localizedString(QStringLiteral("STR_COMMON_YES_BTN")),
+                                        localizedString(QStringLiteral("STR_COMMON_NO_BTN"))});
+        recovered = answer == 0 && hooks_.rebuildFromPageCache();
+    }
+    launchFinished_ = true;
+    if (!recovered)
+        return false;
+    // The recovered book was never saved as it stands: every close asks before it goes.
+    if (album_)
+        album_->setEditedFlag();
+    // The user chose the book that was being made; files named at start are not opened over it.
+    if (!filesHandedAtStart_.isEmpty())
+        KROUtilsPaths::writeKROLog(QStringLiteral("recovered book kept; not opened: ") +
+                                   filesHandedAtStart_.join(QStringLiteral(", ")));
+    filesHandedAtStart_.clear();
+    NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});
+    NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToEditView"));
+    return true;
+}
+
+bool KROAppllicationDelegate::openFilesHandedAtStart()
+{
+    const QStringList files = std::exchange(filesHandedAtStart_, {});
+    bool opened = false;
+    for (const QString& file : files)
+        opened = openFile(file) || opened;
+    // A file that was taken but did not open leaves the starting state to the caller.
+    return opened && album_;
+}
+
+void KROAppllicationDelegate::filesHandedOver(const QStringList& files)
+{
+    for (const QString& file : files)
+        openFile(file);
+    if (mainWindowCtrl_ && album_) {
+        mainWindowCtrl_->show();
+        mainWindowCtrl_->raise();
+        mainWindowCtrl_->activateWindow();
+    }
+}
+
+} // namespace lumora

@@ -1,0 +1,269 @@
+#include "materials/grid/LORTabMenuThumbnailView.h"
+
+#include "foundation/extensions/ImageExtensions.h"
+#include "foundation/utils/KROUtils.h"
+#include "materials/grid/LORTabMenuThumbnailItem.h"
+#include "materials/grid/LORThumbnailPaneHost.h"
+#include "platform/MainThread.h"
+#include "platform/Workspace.h"
+#include "platform/imageio/ImageProperties.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <new>
+
+namespace lumora {
+
+namespace {
+
+QColor lightGrayColor() { return QColor(170, 170, 170); }
+
+// A stand-in drawn when the shared data folder lacks the picture: a grey plate with a mark.
+QImage standInPicture(bool error)
+{
+    QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(232, 232, 232));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(error ? QColor(200, 60, 60) : QColor(150, 150, 150), 3));
+    if (error) {
+        p.drawLine(QPointF(45, 30), QPointF(75, 60));
+        p.drawLine(QPointF(75, 30), QPointF(45, 60));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(44 + i * 16, 45), 3, 3);
+    }
+    return image;
+}
+
+QImage readPicture(const QString& path, bool error)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    return image.isNull() ? standInPicture(error) : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+LORTabMenuThumbnailView::LORTabMenuThumbnailView(QWidget* parent) : BaseThumbnailView(parent)
+{
+    _thumbnailSizeRate = 0.8;
+    _thumnailFontSize = 14.0;
+    // Made once, when the first grid is created.
+    (void)loadingPicture();
+    (void)errorPicture();
+}
+
+LORTabMenuThumbnailView::~LORTabMenuThumbnailView()
+{
+    // The listing thread calls this grid's hooks: it ends before the grid goes.
+    stopThumbnailThreads();
+}
+
+QImage LORTabMenuThumbnailView::loadingPicture()
+{
+    static const QImage picture = readPicture(KROUtils::loadThumbnailImgePath(), false);
+    return picture;
+}
+
+QImage LORTabMenuThumbnailView::errorPicture()
+{
+    static const QImage picture = readPicture(KROUtils::errorThumbnailImgePath(), true);
+    return picture;
+}
+
+QString LORTabMenuThumbnailView::usedCountImageName(qint64 count)
+{
+    if (count >= 1 && count <= 9)
+        return QStringLiteral("maisuu_num_%1").arg(count);
+    return QStringLiteral("maisuu_num_more");
+}
+
+QImage LORTabMenuThumbnailView::usedCountImage(qint64 count)
+{
+    const QImage named = ImageExtensions::imageNamed(usedCountImageName(count));
+    if (!named.isNull())
+        return named;
+    // Without the picture: a round red badge with the count (or "+").
+    QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(214, 40, 40));
+    p.drawEllipse(QRectF(1, 1, 16, 16));
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter,
+               count >= 1 && count <= 9 ? QString::number(count) : QStringLiteral("+"));
+    return image;
+}
+
+LORThumbnailPaneHost* LORTabMenuThumbnailView::paneHost() const
+{
+    QAbstractScrollArea* scroll = enclosingScrollView();
+    return scroll ? dynamic_cast<LORThumbnailPaneHost*>(scroll->parentWidget()) : nullptr;
+}
+
+void LORTabMenuThumbnailView::onPane(void (LORThumbnailPaneHost::*call)())
+{
+    runOnMainThreadAndWait([this, call] {
+        if (LORThumbnailPaneHost* pane = paneHost())
+            (pane->*call)();
+    });
+}
+
+void LORTabMenuThumbnailView::listingWillStart() { onPane(&LORThumbnailPaneHost::waitTumbnail); }
+
+void LORTabMenuThumbnailView::listingDidEnd()
+{
+    onPane(&LORThumbnailPaneHost::updateTumbnail);
+    onPane(&LORThumbnailPaneHost::horizonScrollUpdate);
+}
+
+bool LORTabMenuThumbnailView::isValidFile(const QString& path) const
+{
+    if (!KROUtils::isImageFileWithUti(path))
+        return false;
+    // One read of the header for both the colour model and the depth.
+    const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(path);
+    if (!source || !source->properties())
+        return false;
+    const imageio::ImageProperties& properties = *source->properties();
+    if (properties.colorModel.compare(QLatin1String("RGB"), Qt::CaseInsensitive) != 0)
+        return false;
+    return properties.depth <= 0 || properties.depth == 8;
+}
+
+qint64 LORTabMenuThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
+{
+    std::shared_ptr<LORTabMenuThumbnailItem> item;
+    try {
+        item = std::make_shared<LORTabMenuThumbnailItem>();
+    } catch (const std::bad_alloc&) {
+        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+        return 1;
+    }
+    item->setImageFilePath(path);
+    appendThumbnailItem(item);
+    return 0;
+}
+
+std::unique_ptr<BaseThumbnailItem> LORTabMenuThumbnailView::newDecodedThumbnailItem() const
+{
+    return std::make_unique<LORTabMenuThumbnailItem>();
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void LORTabMenuThumbnailView::drawFitted(QPainter& p, const QImage& image, const QRectF& rect)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return;
+    const gfx::Rect fitted = KROUtils::CalcFittingRect(gfx::Rect(rect.x(), rect.y(), rect.width(), rect.height()),
+                                                       gfx::Rect(0, 0, image.width(), image.height()));
+    p.drawImage(QRectF(fitted.origin.x, fitted.origin.y, fitted.size.width, fitted.size.height), image);
+}
+
+QRectF LORTabMenuThumbnailView::thumbnailDrawRect(BaseThumbnailItem& item) const
+{
+    ThumbDisps& disps = item.thumbnailDisps();
+    const QRectF thumb = calcThumbnailRect(disps.backRect, item);
+    disps.thumbRect = thumb;
+    if (thumb.width() <= 0 || thumb.height() <= 0)
+        return {};
+    QRectF r(std::floor(float(thumb.x())), std::floor(float(thumb.y())), std::ceil(float(thumb.width())),
+             std::ceil(float(thumb.height())));
+    if (_isInfoView)
+        r.translate(0, -double(_infoViewAddBottomHeight) * _thumbnailSizeRate);
+    return r;
+}
+
+void LORTabMenuThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item)
+{
+    const QRectF r = thumbnailDrawRect(item);
+    if (r.isEmpty())
+        return;
+    p.save();
+    const QPointF centre = r.center();
+    p.translate(centre);
+    p.rotate(double(item.rotate()));
+    p.translate(-centre);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QImage image = item.smallThumbCGImage();
+    if (!image.isNull())
+        p.drawImage(r, image);
+    else
+        drawFitted(p, loadingPicture(), r);
+    p.restore();
+}
+
+QRectF LORTabMenuThumbnailView::fileDrawArea(const QRectF& cell, double textHeight) const
+{
+    const double r = _thumbnailSizeRate;
+    const double b = double(_infoViewAddBottomHeight);
+    return QRectF(cell.x() + 5 * r, cell.y() + cell.height() - b + 7 + 5 * r - 0.5 * r * _addHeight,
+                  cell.width() - 10 * r, textHeight);
+}
+
+void LORTabMenuThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& item)
+{
+    if (!_isInfoView)
+        return;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(std::max(1, int(std::lround(10 + 2 * (_thumbnailSizeRate - 0.5)))));
+    _fontAttribsCenter.font = font;
+    const QFontMetricsF metrics(font);
+    const double textHeight =
+        metrics.boundingRect(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")).height();
+    const QRectF area = fileDrawArea(item.thumbnailDisps().backRect, textHeight);
+    if (area.width() <= 0)
+        return;
+    const bool selected = item.isSelected() && !contextMenuIsForSelection();
+    p.fillRect(QRectF(area.x(), area.y(), area.width(), area.height() + 1),
+               selected ? lightGrayColor() : palette().color(QPalette::Window));
+    p.setFont(font);
+    p.setPen(_fontAttribsCenter.foreground);
+    p.drawText(area, int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine),
+               metrics.elidedText(infoString(item), Qt::ElideRight, area.width()));
+    _fontAttribsCenter.foreground = Qt::black;
+}
+
+void LORTabMenuThumbnailView::wheelEvent(QWheelEvent* event)
+{
+    BaseThumbnailView::wheelEvent(event);
+    if (isWide())
+        if (LORThumbnailPaneHost* pane = paneHost())
+            pane->horizonScrollUpdate();
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+void LORTabMenuThumbnailView::openOtherApplication()
+{
+    const auto* action = qobject_cast<const QAction*>(sender());
+    if (!action)
+        return;
+    const QString application = action->data().toMap().value(QStringLiteral("url")).toString();
+    if (application.isEmpty())
+        return;
+    // Each file goes to the application as an argument of its own: never through a shell.
+    for (const QString& path : selectedFiles())
+        Workspace::openFileWithApplication(path, application);
+}
+
+void LORTabMenuThumbnailView::openProperty() { KROUtils::openInformationWindow(selectedFiles()); }
+
+} // namespace lumora

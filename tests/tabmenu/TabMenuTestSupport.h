@@ -1,0 +1,58 @@
+#pragma once
+
+#include "support/MarkerPicture.h"
+#include "tabmenu/LORTabMenuServices.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+
+#include <functional>
+
+namespace lumora::testing {
+
+// The shell as the tab menus see it: window information, picture uses and the folder chooser.
+class FakeTabMenuServices : public LORTabMenuServices {
+public:
+    std::optional<QVariantMap> windowsInfo;
+    KROAlbumObject* album = nullptr;
+    QMap<QString, qint64> uses; // picture path -> uses in the book
+    QString chosenFolder;
+
+    const std::optional<QVariantMap>& windowsInfoDictionary() const override { return windowsInfo; }
+    KROAlbumObject* albumObject() const override { return album; }
+    qint64 existImagePathNumFromAlbum(const QString& path) const override { return uses.value(path, 0); }
+    QString chooseFolder(const QString&) override { return chosenFolder; }
+};
+
+// Installs a fake for one test.
+class InstalledTabMenuServices {
+public:
+    InstalledTabMenuServices() { LORTabMenuServices::setInstance(&fake); }
+    ~InstalledTabMenuServices() { LORTabMenuServices::setInstance(nullptr); }
+    FakeTabMenuServices fake;
+};
+
+// Runs the event loop until the condition holds or a few seconds have passed.
+inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A marker picture JPEG of that size, its file size padded by a comment of `extraBytes`.
+inline QString writeMarker(const QString& path, QSize size = {120, 80})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    markerPicture(size).save(path, "JPG", 90);
+    return path;
+}
+
+} // namespace lumora::testing
