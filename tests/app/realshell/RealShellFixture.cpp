@@ -3,6 +3,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "editor/KRODocumentView.h"
+#include "objects/KROImplaceTextView.h"
 #include "foundation/AppServices.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QInputMethodEvent>
 #include <QTest>
 
 namespace lumora::testing {
@@ -117,8 +119,19 @@ void RealShell::key(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 
 void RealShell::typeText(const QString& text)
 {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view();
-    QTest::keyClicks(target, text);
+    QWidget* target = view()->editingTextView() ? static_cast<QWidget*>(view()->editingTextView())
+                                                 : (QApplication::focusWidget() ? QApplication::focusWidget() : view());
+    // Latin letters arrive as key presses; anything else as the input method commits it.
+    bool latin = true;
+    for (QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin) {
+        QTest::keyClicks(target, text);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(target, &commit);
+    }
     QApplication::processEvents();
 }
 

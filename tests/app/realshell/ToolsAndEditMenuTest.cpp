@@ -83,7 +83,6 @@ TEST_F(Tools, TextToolMakesATextOfWhatIsTyped)
         ASSERT_TRUE(view()->textEditing());
         typeText(typed);
         // A press elsewhere ends the editing and keeps the text.
-        key(Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
         click(pagePoint(*page(), 0.9, 0.95));
         EXPECT_FALSE(view()->textEditing());
         ASSERT_EQ(objectsOfType(*page(), 5), before + 1) << typed.toStdString();
@@ -203,18 +202,28 @@ TEST_F(Tools, MenuItemsShowTheirKeys)
     EXPECT_NEAR(page()->getScaleRatio(), start, 1e-4);
 }
 
-TEST_F(Tools, CloseLeavesTheWindowWithoutABookAndNewStartsWithTheArrow)
+TEST_F(Tools, CloseReturnsToTheProductChoiceAndANewBookStartsWithTheArrow)
 {
+    // The product-selection window is modal; here it answers at once, as a user opening the
+    // book again from its start step would.
+    QList<int> asked;
+    bool bookGoneWhenAsked = false;
+    delegate().documentHooks().runProductSelection = [this, &asked, &bookGoneWhenAsked](int screenType) {
+        asked << screenType;
+        bookGoneWhenAsked = album() == nullptr && !window()->isVisible();
+        EXPECT_TRUE(delegate().createOrOpenBook({{QStringLiteral("NewOpenMode"), 3}, {QStringLiteral("path"), bookPath()}}));
+        window()->show();
+    };
     key(Qt::Key_H, Qt::ShiftModifier, QStringLiteral("H"));
     ASSERT_EQ(toolMode(), 12);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    ASSERT_EQ(album(), nullptr) << messages.join(" | ").toStdString();
-    EXPECT_TRUE(window()->isVisible());
-    EXPECT_TRUE(menuItem(1, 12)->isEnabled()) << "Check for Updates without a book";
-    EXPECT_FALSE(menuItem(2, 7)->isEnabled()) << "Select All without a page";
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ASSERT_EQ(asked, QList<int>{4}) << "Close shows the start step";
+    EXPECT_TRUE(bookGoneWhenAsked);
     ASSERT_TRUE(waitFor([this] { return album() != nullptr && page() != nullptr; })) << messages.join(" | ").toStdString();
     EXPECT_EQ(toolMode(), 2);
     EXPECT_TRUE(shownOn(2));
     EXPECT_TRUE(delegate().isShipDateTimerRunning());
+    // New, from a book, asks for the product choice again.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(asked.size(), 2);
 }
