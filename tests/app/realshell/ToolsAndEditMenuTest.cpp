@@ -108,6 +108,38 @@ TEST_F(Tools, ShapeToolDrawsARectangleAndGoesBackToTheArrow)
     EXPECT_EQ(objectsOfType(*page(), 3), before);
 }
 
+// Each move of the user is one step back, by the key and by the menu alike.
+TEST_F(Tools, EveryEditUndoesOnItsOwnByKeyAndMenu)
+{
+    key(Qt::Key_M, Qt::ShiftModifier, QStringLiteral("M"));
+    drag(pagePoint(*page(), 0.2, 0.6), pagePoint(*page(), 0.5, 0.8));
+    KROObject* shape = nullptr;
+    for (KROObject* object : page()->getObjectArray())
+        shape = object->objectType() == 3 ? object : shape;
+    ASSERT_NE(shape, nullptr);
+    const gfx::Rect drawn = shape->getRect();
+    drag(pagePoint(*page(), 0.35, 0.7), pagePoint(*page(), 0.45, 0.7));
+    const gfx::Rect moved = shape->getRect();
+    drag(pagePoint(*page(), 0.45, 0.7), pagePoint(*page(), 0.45, 0.5));
+    const gfx::Rect movedAgain = shape->getRect();
+    key(Qt::Key_Right);
+    const gfx::Rect nudged = shape->getRect();
+    ASSERT_NE(moved.minX(), drawn.minX());
+    ASSERT_NE(movedAgain.minY(), moved.minY());
+    ASSERT_NE(nudged.minX(), movedAgain.minX());
+
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(shape->getRect(), movedAgain) << "Ctrl+Z takes back the nudge only";
+    ASSERT_TRUE(choose(2, 0));
+    EXPECT_EQ(shape->getRect(), moved) << "Edit > Undo the second move only";
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(shape->getRect(), drawn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_EQ(shape->getRect(), moved) << "Redo brings one move back";
+    ASSERT_TRUE(choose(2, 1));
+    EXPECT_EQ(shape->getRect(), movedAgain);
+}
+
 TEST_F(Tools, ZoomToolsStepAtTheClickAndTheHandScrolls)
 {
     const double start = page()->getScaleRatio();
