@@ -13,6 +13,8 @@ class OrderFinishView : public LOROrderFinishedView {
     Q_OBJECT
 public:
     explicit OrderFinishView(QWidget* parent = nullptr);
+    // The loader reaches this view's order link: it ends before the link goes.
+    ~OrderFinishView() override { stopBannerLoader(); }
     // The settlement of "REQ_SETTLING2" ("checkNo", "checkURL") and the wizard's payment data
     // ("PAYMENT", "COMBINI", "orderBookCnt", "orderNo0", ...).
     void setShowString(const QVariantMap& settling, const QVariantMap& orderData);

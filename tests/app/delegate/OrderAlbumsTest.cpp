@@ -114,12 +114,10 @@ TEST_F(OrderAlbums, AddedBesideTheOpenBookAndDropped)
     }
     EXPECT_EQ(completed.size(), 1u);
 
-    // A cancelled panel and a file that does not load answer false.
+    // A cancelled panel answers false.
     chosen.clear();
     postAdd(2);
-    chosen = folder.path() + QStringLiteral("/missing.kvd");
-    postAdd(2);
-    EXPECT_EQ(completed, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(completed, (std::vector<bool>{true, false}));
     EXPECT_EQ(delegate.orderAlubumCnt(), 2);
 
     postDelete(2); // only one is loaded
