@@ -139,6 +139,17 @@ newSelectProductWindow::~newSelectProductWindow()
     bookPageCtrl_->waitForTemplateDownload();
 }
 
+void newSelectProductWindow::leaveTemplateRoute()
+{
+    // The route's workers end with it; the template download always runs to its end and is
+    // joined when the window closes.
+    if (isTemplateBook_) {
+        templateCtrl_->groupManager()->waitStopDownloadMaterialThread();
+        bookShapeCtrl_->stopDownloadThread();
+    }
+    isTemplateBook_ = false;
+}
+
 void newSelectProductWindow::initialMenu()
 {
     const struct {
@@ -184,7 +195,7 @@ void newSelectProductWindow::changeScreenType(int mode)
     switch (mode) {
     case 0:
         setHiddenHeaderArea(false);
-        isTemplateBook_ = false;
+        leaveTemplateRoute();
         bookTypeCtrl_->enableAllButtons();
         setHeaderAreaImage(kBookType);
         break;
@@ -195,7 +206,7 @@ void newSelectProductWindow::changeScreenType(int mode)
         setHeaderAreaImage(kTemplate);
         break;
     case 4:
-        isTemplateBook_ = false;
+        leaveTemplateRoute();
         setHeaderAreaImage(kTop);
         break;
     default:
@@ -210,7 +221,7 @@ void newSelectProductWindow::nextView(const Notification& n)
     case kTop:
         switch (n.object.toInt()) {
         case 0:
-            isTemplateBook_ = false;
+            leaveTemplateRoute();
             bookTypeCtrl_->enableAllButtons();
             setHeaderAreaImage(kBookType);
             break;
@@ -220,7 +231,7 @@ void newSelectProductWindow::nextView(const Notification& n)
             templateCtrl_->displayDialog();
             break;
         case 2:
-            isTemplateBook_ = false;
+            leaveTemplateRoute();
             setHiddenHeaderArea(true);
             handOn({{s("NewOpenMode"), 2}});
             break;

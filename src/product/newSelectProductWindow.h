@@ -86,6 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void leaveTemplateRoute();
     void handOn(const QVariantMap& result);
     void finish();
     void windowWillClose();

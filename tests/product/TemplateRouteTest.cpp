@@ -589,3 +589,20 @@ TEST_F(TemplateRoute, WindowRouteFromGroupToATemplateResult)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TemplateRoute, LeavingTheRouteEndsItsWorkers)
+{
+    W window(&host);
+    window.changeScreenType(1);
+    NotificationCenter::defaultCenter().post("NextPageView", QVariant(), {{"groupID", "101"}, {"booktype", "000"}, {"shape", "000"}});
+    ASSERT_EQ(window.currentTab(), W::kBookShape);
+    EXPECT_EQ(window.bookShapeStep()->downloadThreadStarts(), 1);
+    window.changeScreenType(4);
+    EXPECT_FALSE(window.isTemplateBook());
+    EXPECT_FALSE(window.bookShapeStep()->isDownloadThreadRunning());
+    EXPECT_FALSE(window.templateStep()->groupManager()->isDownloadThreadRunning());
+}
+
+} // namespace

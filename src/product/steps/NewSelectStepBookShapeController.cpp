@@ -106,8 +106,13 @@ ShapeStepController::ShapeStepController(QWidget* parent) : QWidget(parent)
         button->setNormalImage(picture);
         button->setMouseOverImage(picture);
         button->setImage(picture);
-        if (picture.isNull())
+        if (picture.isNull()) {
+            // Without the pictures: a large arrow the user can find.
+            QFont arrow = button->font();
+            arrow.setPixelSize(34);
+            button->setFont(arrow);
             button->setText(QString::fromUtf8(button == btnNextPage_ ? "\u25B6" : "\u25C0"));
+        }
     }
     connect(btnPreviousPage_, &QAbstractButton::clicked, this, &ShapeStepController::clickPreviousPageBtn);
     connect(btnNextPage_, &QAbstractButton::clicked, this, &ShapeStepController::clickNextPageBtn);
