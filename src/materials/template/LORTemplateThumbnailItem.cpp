@@ -1,23 +1,11 @@
 #include "materials/template/LORTemplateThumbnailItem.h"
 
-#include "foundation/thumbnails/ThumbnailImageSource.h"
 #include "materials/data/LORMaterialCacheData.h"
 #include "materials/data/LORMaterialData.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
-#include <QFileInfo>
-#include <QWidget>
-
 namespace lumora {
-
-LORTemplateThumbnailItem::LORTemplateThumbnailItem() = default;
-
-LORTemplateThumbnailItem::~LORTemplateThumbnailItem()
-{
-    if (_indicator)
-        _indicator->deleteLater();
-}
 
 void LORTemplateThumbnailItem::setMaterialData(const std::shared_ptr<LORMaterialData>& material)
 {
@@ -30,39 +18,9 @@ void LORTemplateThumbnailItem::setMaterialCacheData(const std::shared_ptr<LORMat
     _filePath = _materialCacheData ? _materialCacheData->dataPath() : QString();
 }
 
-bool LORTemplateThumbnailItem::isMakeThumbnail() const
-{
-    std::lock_guard lock(madeLock_);
-    return _isMakeThumbnail;
-}
-
-void LORTemplateThumbnailItem::setMakeThumbnailFlag(bool made)
-{
-    std::lock_guard lock(madeLock_);
-    _isMakeThumbnail = made;
-}
-
 bool LORTemplateThumbnailItem::makeSmallThumbnailForced(bool force)
 {
-    if (!force && isMakeThumbnail())
-        return false;
-    const QString thumbnail = _materialCacheData ? _materialCacheData->thumbnailPath() : QString();
-    if (thumbnail.isEmpty() || !QFileInfo::exists(thumbnail))
-        return false;
-    const QImage image = ThumbnailImageSource::newSmallThumbnail(thumbnail, _isUseOrientation, _readImageSizeVal, _colorSpaceRef);
-    if (!image.isNull())
-        _smallThumbCGImage = image;
-    setMakeThumbnailFlag(true);
-    return true;
-}
-
-void LORTemplateThumbnailItem::releaseIndicator()
-{
-    if (!_indicator)
-        return;
-    _indicator->hide();
-    _indicator->deleteLater();
-    _indicator = nullptr;
+    return makeSmallThumbnailFrom(_materialCacheData ? _materialCacheData->thumbnailPath() : QString(), force);
 }
 
 std::unique_ptr<BaseThumbnailItem> LORTemplateThumbnailItem::copy() const
