@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        QVariantMap description = testing::pageDescription(2000, 3000, 254);
+        QVariantMap description = lumora::testing::pageDescription(2000, 3000, 254);
         const QVariantMap mount{{"Offset", "a"},
                                 {"BoxMountAreaBox", gfx::stringFromRect({100, 100, 1800, 2800})},
                                 {"BoxMountAreaMax", gfx::stringFromRect({0, 0, 2000, 3000})}};

@@ -8,7 +8,8 @@
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "services/KROConfigurationData.h"
-#include "tabmenu/LORTabMenuManager.h"
+#include "model/album/KROAlbumObject.h"
+#include "tabmenu/LORTabMenuServices.h"
 #include "tabmenu/boxlayout/BaseLayoutBox.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 
@@ -253,11 +254,14 @@ std::optional<BoxLayoutPage> LORBoxThumbnailView::activePage() const
         return std::nullopt;
     if (pageProvider_)
         return pageProvider_(pageNum);
-    const LORTabMenuManager& manager = LORTabMenuManager::sharedInstance();
-    const std::vector<KROPageObject*>& pages = manager.pageArray();
-    if (size_t(pageNum) >= pages.size() || !pages[size_t(pageNum)])
+    // The book the shell holds open now, never a page list kept from an earlier book.
+    const LORTabMenuServices* services = LORTabMenuServices::instance();
+    const KROAlbumObject* album = services ? services->albumObject() : nullptr;
+    const KROPageObject* page = album ? album->getPageObjectAtPage(pageNum) : nullptr;
+    if (!page)
         return std::nullopt;
-    return BoxLayoutPage::fromPage(*pages[size_t(pageNum)], manager.maxPageSize());
+    const gfx::Size largest = album->maxPageSize();
+    return BoxLayoutPage::fromPage(*page, QSizeF(largest.width, largest.height));
 }
 
 void LORBoxThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)
@@ -337,6 +341,8 @@ void LORBoxThumbnailView::publish(const std::shared_ptr<PassState>& state)
         _viewArray = shown;
         _activePageBoxTemplateArray = active;
     }
+    // The grid draws from now on (the base grid's blank state ends with its first list).
+    _isClear = false;
     setRelatedDispArg(true);
     update();
     if (LORThumbnailPaneHost* pane = paneHost()) {

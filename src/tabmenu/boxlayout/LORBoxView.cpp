@@ -112,7 +112,8 @@ LORBoxView::~LORBoxView() { _boxObservers.clear(); }
 
 LORBoxThumbnailView* LORBoxView::boxThumbnailView() const { return static_cast<LORBoxThumbnailView*>(_thumbnailView); }
 
-QString LORBoxView::getPageFileId() const { return _pageObject ? _pageObject->getPageFileId() : QString(); }
+// Kept as a text: the page itself may go with its book before the pane hears of it.
+QString LORBoxView::getPageFileId() const { return _pageFileId; }
 
 // ---- actions -----------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
+#include "objects/KROObject.h"
 #include "objects/KROObjectTypes.h"
 #include "output/box/BoxOutputWindowController.h"
 #include "platform/NotificationCenter.h"
@@ -176,16 +177,27 @@ TEST_F(BoxLayoutTab, ALayoutDraggedOntoThePageIsPlacedAndUndoneInOneStep)
     const QString shots = qEnvironmentVariable("LUMORA_SCREENSHOTS", dir.path());
     delegate.mainWindowCtrl()->grab().toImage().save(shots + "/box-tab.png");
 
+    // With automatic relocation (on by default) the boxes already on the page take the layout's
+    // places and new boxes fill the rest: two boxes in all.
     const qint64 before = boxCount(*page);
+    ASSERT_LE(before, 2);
+    std::vector<gfx::Rect> rectsBefore;
+    for (KROObject* o : page->getObjectArray())
+        rectsBefore.push_back(o->getRect());
     grid->setSelIndexArrayPtr({0});
     const std::unique_ptr<QMimeData> drag = grid->newDragPasteboardData();
     ASSERT_TRUE(view->performDrop(*drag, KRODocumentView::dragSourceKind(grid), mountAreaCentre(*page), 0));
-    EXPECT_EQ(boxCount(*page), before + 2);
+    EXPECT_EQ(boxCount(*page), 2);
+    EXPECT_NE(page->getObjectArray().front()->getRect(), rectsBefore.front());
     QCoreApplication::processEvents();
     delegate.mainWindowCtrl()->grab().toImage().save(shots + "/box-dropped.png");
     view->undo();
     QCoreApplication::processEvents();
     EXPECT_EQ(boxCount(*page), before) << "one undo takes the whole layout away";
+    std::vector<gfx::Rect> rectsAfter;
+    for (KROObject* o : page->getObjectArray())
+        rectsAfter.push_back(o->getRect());
+    EXPECT_EQ(rectsAfter, rectsBefore);
 }
 
 TEST_F(BoxLayoutTab, ALayoutSavedFromAPageAppearsInTheTab)

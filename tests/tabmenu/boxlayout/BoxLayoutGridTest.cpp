@@ -95,6 +95,22 @@ TEST_F(BoxGrid, ListsFittingUserLayoutsWithFavouritesLastAndOnce)
     EXPECT_EQ(QSet<QString>(flat.begin(), flat.end()), (QSet<QString>{"a.txt", "B.TXT"}));
 }
 
+TEST_F(BoxGrid, DrawsEachPreviewInItsCell)
+{
+    testing::writeLayout(root + "/a.txt", "1", {{5, 5, 40, 40}});
+    ASSERT_EQ(list().size(), 1);
+    const QImage shot = grid->grab().toImage();
+    const auto item = grid->activePageThumbnailArray().front();
+    const QRectF cell = grid->previewRect(item->thumbnailDisps().backRect, *item);
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_EQ(item->thumbnailDisps().thumbRect, cell) << "the preview's rectangle is stored when drawn";
+    // The preview: its white ground at the bottom right, its box near the top left.
+    const QPoint ground = cell.bottomRight().toPoint() - QPoint(4, 4);
+    const QPoint inBox = cell.topLeft().toPoint() + QPoint(int(cell.width() * 0.2), int(cell.height() * 0.2));
+    EXPECT_EQ(shot.pixel(ground), qRgb(255, 255, 255));
+    EXPECT_NE(shot.pixel(inBox), qRgb(255, 255, 255)) << "the box is drawn where the layout puts it";
+}
+
 TEST_F(BoxGrid, ShowsNothingWithoutAnActivePage)
 {
     testing::writeLayout(root + "/a.txt");
