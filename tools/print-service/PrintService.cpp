@@ -1,5 +1,6 @@
 #include "PrintService.h"
 #include "PrintServiceOrders.h"
+#include "PrintServiceStores.h"
 
 #include "MaterialReplies.h"
 
@@ -90,6 +91,7 @@ QByteArray xmlAttributeEscaped(const QString& text)
 struct PrintService::Impl {
     QString data;
     std::unique_ptr<PrintServiceOrders> orders;
+    PrintServiceStores stores;
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -227,6 +229,16 @@ struct PrintService::Impl {
                             "attachment; filename=\"" + QFileInfo(*path).fileName().toStdString() + "\"");
     }
 
+    // "service/order_<command>.xml" answers an order-server command that needs no logic.
+    std::optional<QByteArray> orderFileReply(const std::string& command) const
+    {
+        if (command.empty() || command.size() > 64
+            || !QRegularExpression(QStringLiteral("^[A-Z0-9_]+$")).match(QString::fromStdString(command)).hasMatch())
+            return std::nullopt;
+        return readSmallFile(serviceFolder() + QStringLiteral("/order_") + QString::fromStdString(command).toLower()
+                             + QStringLiteral(".xml"));
+    }
+
     void answerOrder(const httplib::Request& request, httplib::Response& response)
     {
         {
@@ -239,6 +251,8 @@ struct PrintService::Impl {
             reply = readSmallFile(serviceFolder() + QStringLiteral("/qry_version.xml"))
                         .value_or(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                     "<r result=\"0\" modcount=\"1\"><module requireUpdate=\"0\"/></r>\n"));
+        } else if (std::optional<QByteArray> file = orderFileReply(command)) {
+            reply = *file;
         } else {
             reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r result=\"1\"/>\n";
         }
@@ -297,6 +311,9 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
                        std::lock_guard<std::mutex> lock(d->logMutex);
                        d->posts.append(logged);
                    });
+    d->server.Post(R"(/store/?([a-z_]{1,32}))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->stores.answer(request.matches[1], request, response);
+    });
     d->server.Get("/mypage", [d](const httplib::Request& request, httplib::Response& response) {
         d->orders->answerMyPage(request, response);
     });
