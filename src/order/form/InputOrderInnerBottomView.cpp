@@ -23,7 +23,15 @@ InputOrderInnerBottomView::InputOrderInnerBottomView(QWidget* parent) : QWidget(
     setMouseTracking(true);
 }
 
-void InputOrderInnerBottomView::addLinkLblRect(const QRect& rect) { linkLblRectArray_.append(rect); }
+void InputOrderInnerBottomView::addLinkLbl(QLabel* nameLabel) { linkLbls_.append(nameLabel); }
+
+QList<QRect> InputOrderInnerBottomView::linkLblRectArray() const
+{
+    QList<QRect> rects;
+    for (const QPointer<QLabel>& label : linkLbls_)
+        rects.append(label ? inBlock(this, label) : QRect());
+    return rects;
+}
 
 void InputOrderInnerBottomView::setOptDscLinkLbl(QLabel* label)
 {
@@ -37,8 +45,9 @@ void InputOrderInnerBottomView::clickAt(const QPoint& point)
         LOROrderLookups::openLinkPage(QStringLiteral("4306"));
         return;
     }
-    for (qsizetype i = 0; i < linkLblRectArray_.size(); ++i) {
-        if (!linkLblRectArray_[i].isEmpty() && linkLblRectArray_[i].contains(point)) {
+    const QList<QRect> rects = linkLblRectArray();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        if (!rects[i].isEmpty() && rects[i].contains(point)) {
             NotificationCenter::defaultCenter().post(QStringLiteral("InputOrderUpdateImage"), {},
                                                      {{QStringLiteral("InputOrderImageIndexKey"), qint64(i)}}, this);
             return;
@@ -55,7 +64,7 @@ void InputOrderInnerBottomView::mouseMoveEvent(QMouseEvent* event)
     // The pointing hand over every link.
     const QPoint point = event->position().toPoint();
     bool overLink = optDscLinkLbl_ && inBlock(this, optDscLinkLbl_).contains(point);
-    for (const QRect& rect : linkLblRectArray_)
+    for (const QRect& rect : linkLblRectArray())
         overLink = overLink || (!rect.isEmpty() && rect.contains(point));
     if (overLink)
         setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -16,9 +17,10 @@ class InputOrderInnerBottomView : public QWidget {
 public:
     explicit InputOrderInnerBottomView(QWidget* parent = nullptr);
 
+    // One entry per option row: the row's name label when the item has a picture, else null.
+    void addLinkLbl(QLabel* nameLabel);
     // One rectangle per option row, in this block's coordinates; empty for a row without picture.
-    void addLinkLblRect(const QRect& rect);
-    const QList<QRect>& linkLblRectArray() const { return linkLblRectArray_; }
+    QList<QRect> linkLblRectArray() const;
     void setOptDscLinkLbl(QLabel* label);
     // What a mouse-up at `point` does; the release handler calls it.
     void clickAt(const QPoint& point);
@@ -29,7 +31,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QList<QRect> linkLblRectArray_;
+    QList<QPointer<QLabel>> linkLbls_;
     QLabel* optDscLinkLbl_ = nullptr;
 };
 

@@ -29,7 +29,7 @@ namespace {
 // Option-area geometry, in the area's own coordinates (the block's margin is 20).
 constexpr int kNameX = 16;
 constexpr int kPopX = 204;
-constexpr int kPriceX = 268;
+constexpr int kPriceX = 274;
 constexpr int kAreaWidth = 580;
 constexpr int kNameWrap = 186;
 constexpr int kRowHeight = 28;
@@ -127,8 +127,7 @@ void InputOrderInnerView::createOptionalItems()
         name->setGeometry(kNameX, rowsTop + place.nameTop, place.nameWidth, place.nameHeight);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         name->show();
-        _bottomView->addLinkLblRect(linked ? QRect(name->geometry().topLeft() + _optionArea->pos(), name->size())
-                                           : QRect());
+        _bottomView->addLinkLbl(linked ? name : nullptr);
         row->setNameLbl(name);
 
         auto* pop = new QComboBox(_optionArea);

@@ -1,6 +1,7 @@
 #include "order/form/InputOrderWindowController.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/controls/MouseOverButton.h"
 #include "order/form/InputOrderInnerView.h"
 #include "order/form/InputOrderScrollView.h"
 #include "order/form/InputOrderView.h"
