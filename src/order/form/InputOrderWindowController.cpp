@@ -5,6 +5,7 @@
 #include "order/form/InputOrderInnerView.h"
 #include "order/form/InputOrderScrollView.h"
 #include "order/form/InputOrderView.h"
+#include "order/form/LOROrderRegistration.h"
 #include "order/form/OrderFormSupport.h"
 #include "platform/UserDefaults.h"
 
@@ -98,7 +99,8 @@ void InputOrderWindowController::pushOk()
         hook = registration();
     }
     QVariantMap reply;
-    const int result = hook ? hook(_authUserInfo, header, body, &reply, appInfo, productInfo) : 3;
+    const int result = hook ? hook(_authUserInfo, header, body, &reply, appInfo, productInfo)
+                            : LOROrderRegistration::regOrderInfo(_authUserInfo, header, body, &reply, appInfo, productInfo);
     if (result == 1)
         return;
     if (result == 0) {

@@ -19,9 +19,10 @@ class InputOrderView;
 class InputOrderWindowController : public QDialog {
     Q_OBJECT
 public:
-    // The order registration: log-in result, header data, body data, reply out, application
-    // and product information; a command result (0 registered, 1 retry chosen, 2 declined,
-    // 3 no reply).
+    // Stands in for the order registration ("REG_ORDERINF" through `LOROrderRegistration`):
+    // log-in result, header data, body data, reply out, application and product information;
+    // a command result (0 registered, 1 retry chosen, 2 declined, 3 no reply). Unset, the real
+    // registration runs.
     using Registration = std::function<int(const QVariantMap& authUserInfo, const QVariantMap& dataInfo1,
                                            const QVariantMap& dataInfo2, QVariantMap* reply,
                                            const QVariantMap& appInfo, const QVariantMap& productInfo)>;

@@ -485,6 +485,25 @@ TEST_F(OrderFormWindow, OkRegistersKeepsNoCardNumberAndEndsWithTheRightCodes)
     EXPECT_TRUE(declined->regOrderInfo().isEmpty());
 }
 
+TEST_F(OrderFormWindow, OkRegistersWithTheSampleOrderServer)
+{
+    setPriceTiers({{1, 500}, {10, 450}});
+    auto form = open();
+    form->setAuthUserInfo({{"clientID", "10001"}, {"mailType", 1}});
+    EXPECT_TRUE(child<QCheckBox>(form.get(), "mailDeliveryChk")->isChecked());
+    fillCustomer(form.get());
+    form->body()->optionalItems()[0]->numPop()->setCurrentIndex(1);
+    form->pushOk();
+    EXPECT_EQ(form->result(), 1);
+    EXPECT_FALSE(form->regOrderInfo().value("cartID").toString().isEmpty());
+    EXPECT_EQ(form->regOrderInfo().value("optSubitemCount").toString(), "1");
+    const QStringList posts = service.service().postBodies();
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_TRUE(posts.back().contains("CMD=REG_ORDERINF"));
+    EXPECT_TRUE(posts.back().contains("SUBITEMCD1=A001"));
+    EXPECT_FALSE(posts.back().contains("CARDNO"));
+}
+
 TEST_F(OrderFormWindow, CancelAndCloseAskFirstAndEndDifferently)
 {
     auto form = open();
