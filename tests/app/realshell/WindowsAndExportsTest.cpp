@@ -101,8 +101,10 @@ TEST_F(Windows, ExportedPageDataOpensAgainInAnotherPage)
     ASSERT_TRUE(choose(1, 13));
     ASSERT_TRUE(waitFor([&] { return QFileInfo(file).size() > 0; })) << messages.join(" | ").toStdString();
 
-    showPage(0);
+    // Another inner page of the same layout, holding other objects (the cover's layout differs).
+    showPage(3);
     ASSERT_NE(page(), source);
+    ASSERT_NE(qsizetype(page()->getObjectArray().size()), objects);
     panelAnswers = {file};
     ASSERT_TRUE(choose(1, 14));
     ASSERT_TRUE(waitFor([&] { return qsizetype(page()->getObjectArray().size()) == objects; }))
