@@ -598,6 +598,62 @@ TEST_F(OrderFormWindow, PicturesOnlyOverHttpsAndTheFormWaitsForItsDownload)
     EXPECT_FALSE(QFileInfo::exists(KROUtilsPaths::optionalItemImageRootFolderPath() + "/bad.png"));
 }
 
+TEST_F(OrderFormWindow, ManyRowsGrowTheBodyAndThePictureFollowsScrolling)
+{
+    auto few = open();
+    EXPECT_FALSE(few->body()->isOptionAreaExpanded());
+    const int fewHeight = few->body()->height();
+    QByteArray items;
+    for (int i = 0; i < 12; ++i)
+        items += "<item sort_no=\"" + QByteArray::number(i) + "\" goods_cd=\"G" + QByteArray::number(i)
+                 + "\" option_name=\"A rather long optional item name that needs more than one line " + QByteArray::number(i)
+                 + "\" option_group=\"\" unitprice_without_tax=\"100\" max_copycount=\"2\" img_url=\"\"/>";
+    service.write("service/order_get_options.xml", "<r result=\"0\" item_num=\"12\" default_img_url_mac=\"\">" + items + "</r>");
+    auto form = open();
+    form->resize(form->width(), 400);
+    QApplication::processEvents();
+    InputOrderInnerView* body = form->body();
+    ASSERT_TRUE(body->isOptionAreaExpanded());
+    EXPECT_EQ(body->optionalItems().size(), 12u);
+    EXPECT_GT(body->optionalItems()[0]->nameLbl()->height(), 17);
+    EXPECT_GT(body->height(), fewHeight + 12 * 28 - 3 * 28);
+    QLabel* picture = child<QLabel>(form.get(), "optItemImg");
+    QWidget* area = child<QWidget>(form.get(), "optionArea");
+    QScrollBar* bar = form->scrollView()->verticalScrollBar();
+    const int areaTop = area->mapTo(body, QPoint(0, 0)).y();
+    const int restingTop = picture->y();
+    // Scrolled into the middle of the rows: the picture is centred in the visible part of them.
+    bar->setValue(areaTop + area->height() / 2 - 200);
+    QApplication::processEvents();
+    const int visibleTop = bar->value() - areaTop;
+    const int visibleBottom = visibleTop + form->scrollView()->viewport()->height();
+    EXPECT_NE(picture->y(), restingTop);
+    EXPECT_GE(picture->y(), visibleTop - 1);
+    EXPECT_LE(picture->y() + picture->height(), visibleBottom + 1);
+    // Scrolled back above the rows: it rests under the link label again.
+    bar->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(picture->y(), restingTop);
+}
+
+TEST_F(OrderFormWindow, AFocusedFieldIsScrolledIntoView)
+{
+    auto form = open();
+    form->resize(form->width(), 400);
+    QApplication::processEvents();
+    QScrollBar* bar = form->scrollView()->verticalScrollBar();
+    bar->setValue(0);
+    QLineEdit* mail = child<QLineEdit>(form.get(), "mailTxt");
+    NotificationCenter::defaultCenter().post("InputOrderTextField", {}, {}, static_cast<QWidget*>(mail));
+    const int fieldTop = mail->mapTo(form->body(), QPoint(0, 0)).y();
+    EXPECT_LE(bar->value(), fieldTop);
+    EXPECT_GE(bar->value() + form->scrollView()->viewport()->height(), fieldTop + mail->height());
+    // The first failing check scrolls its field into view too.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(form->body()->firstFailingCheck(true), 1);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
 TEST_F(OrderFormWindow, LinkLabelsOpenTheirPagesOnMouseUp)
 {
     FakeAppServices::shared().systemValues.insert("version-major", "2");

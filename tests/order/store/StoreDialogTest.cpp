@@ -429,6 +429,26 @@ TEST_F(StoreDialog, RefusedRegistrations)
     EXPECT_EQ(dialog->result(), 0);
 }
 
+TEST_F(StoreDialog, StoreServiceOnlyOverHttpsAndFieldsEncoded)
+{
+    setUrls({{QStringLiteral("ORDER"), store.server.url("/order")},
+             {QStringLiteral("STORE"), QStringLiteral("http://stores.print.example/store/")}});
+    typeInto(form->addressTxt(), "me+shop@example.com");
+    typeInto(form->urlTxt(), "mybooks");
+    clock.advance(1500);
+    ASSERT_TRUE(waitFor([&] { return !form->isCheckRunning(); }));
+    EXPECT_TRUE(store.received().empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].informativeText.contains("Connect Error"));
+
+    setUrls({{QStringLiteral("ORDER"), store.server.url("/order")}, {QStringLiteral("STORE"), store.server.url("/store/")}});
+    typeInto(form->passwordTxt(), "abc123");
+    EXPECT_TRUE(form->RegStores());
+    const auto bodies = store.received();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find("STORE_MAIL=me%2Bshop%40example.com&STORE_PASS=abc123"), std::string::npos);
+}
+
 TEST_F(StoreDialog, ClearingAValidFieldDisablesTheOpenButton)
 {
     fillValid();
