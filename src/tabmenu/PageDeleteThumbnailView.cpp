@@ -106,7 +106,7 @@ void PageDeleteThumbnailView::canAddDeletePage(bool flag)
 
 qint64 PageDeleteThumbnailView::pageIndexAt(const QPointF& point) const
 {
-    const qint64 position = thumbIndexAtPoint(point);
+    const qint64 position = hitIndex(point);
     if (position < 0 || position >= viewArray().size())
         return -1;
     return viewArray()[position]->thumbIndex();

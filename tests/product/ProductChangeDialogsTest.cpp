@@ -11,6 +11,7 @@
 #include "product/change/KROVerifiedPicture.h"
 #include "product/change/ProductChangeHost.h"
 #include "product/change/SelectFinishingWindowController.h"
+#include "foundation/controls/MouseOverButton.h"
 #include "support/FakeAppServices.h"
 #include "support/MarkerPicture.h"
 #include "support/TestHttpServer.h"
@@ -236,7 +237,7 @@ TEST_F(NewDocumentDialog, TheChainPricesAndStoresTheChoice)
     dialog->bookTypeChanged(1);
     dialog->okButtonClicked();
     EXPECT_EQ(dialog->retCode(), 1);
-    EXPECT_FALSE(UserDefaults::standard().contains("BookSpecFilePath")) << "no book definition fits";
+    EXPECT_FALSE(UserDefaults::standard().object("BookSpecFilePath").isValid()) << "no book definition fits";
     EXPECT_EQ(UserDefaults::standard().string("OrderFormFilePath"), "/order/form.xml");
     EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes").value("PageKey").toString(), "P1");
 }

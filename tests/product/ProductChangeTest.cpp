@@ -357,8 +357,10 @@ TEST_F(ProductChangeWindow, TypeChangesKeepOrFallBackToTheSizeAndAPickedPlacehol
     EXPECT_TRUE(window.isBookSizeSelected());
     window.bookSizeChanged(0); // the user picks the placeholder: no fall-back
     EXPECT_FALSE(window.isBookSizeSelected());
-    EXPECT_EQ(window.finishingButton()->currentIndex(), 0);
-    EXPECT_FALSE(window.isBookFinishSelected());
+    EXPECT_FALSE(window.finishingButton()->isEnabled()) << "the levels below follow it down";
+    EXPECT_EQ(window.priceText(), "--円");
+    window.okButtonClicked();
+    EXPECT_EQ(host.alerts.value(0), localizedString("STR_CREATE_ERRSELECT_SIZE"));
 }
 
 TEST_F(ProductChangeWindow, OkChecksInOrderAsksAndComputesTheResults)

@@ -264,6 +264,21 @@ TEST_F(ProductChangeEndToEnd, TheSampleBookBecomesASquareSoftCoverWithEveryPictu
     delegate.mainWindowCtrl()->grab().save(lumora::testing::shotPath("product-change-main-window.png"));
 }
 
+TEST_F(ProductChangeEndToEnd, TheTemplateRoutesFinishChangeConvertsWithoutShowingTheWindow)
+{
+    bool shown = false;
+    onWindow = [&](ChangeBookSelectWindowController&) { shown = true; };
+    KROAlbumObject* old = delegate.albumObject();
+    delegate.convertBookTypeOfFinishing(1);
+    EXPECT_FALSE(shown);
+    ASSERT_TRUE(delegate.albumObject());
+    EXPECT_NE(delegate.albumObject(), old);
+    const QVariantMap attributes = UserDefaults::standard().dictionary("BookAttributes");
+    EXPECT_EQ(attributes.value("FinishKey").toString(), "MT");
+    EXPECT_EQ(attributes.value("PageKey").toString(), "P8");
+    EXPECT_EQ(pageByPage(*delegate.albumObject()), before) << "only the finish changed";
+}
+
 TEST_F(ProductChangeEndToEnd, CancelAndAFailedDefinitionLeaveTheSavedBookAsItWas)
 {
     KROAlbumObject* old = delegate.albumObject();
