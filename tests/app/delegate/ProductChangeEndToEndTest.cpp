@@ -6,7 +6,8 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/AppServices.h"
-#include "foundation/progress/PIController.h"
+#include "foundation/controls/MouseOverButton.h"
+#include "project/workers/ConvertBookPIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -68,8 +70,14 @@ QStringList pageByPage(const KROAlbumObject& album)
             const gfx::Rect r = object->getRect();
             line += QString(" | %1 %2,%3 %4x%5").arg(object->objectType()).arg(qRound(r.minX())).arg(qRound(r.minY()))
                         .arg(qRound(r.size.width)).arg(qRound(r.size.height));
-            if (auto* box = dynamic_cast<KROBoxObject*>(object))
-                line += QLatin1Char(' ') + QFileInfo(box->imagePath()).fileName();
+            // Save As gives the pictures new file names; their content must stay.
+            if (auto* box = dynamic_cast<KROBoxObject*>(object); box && !box->imagePath().isEmpty()) {
+                QFile picture(box->imagePath());
+                line += QStringLiteral(" picture ")
+                        + (picture.open(QIODevice::ReadOnly)
+                               ? QString::fromLatin1(QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Sha256).toHex().left(16))
+                               : QStringLiteral("missing"));
+            }
         }
         pages << line;
     }
@@ -79,20 +87,19 @@ QStringList pageByPage(const KROAlbumObject& album)
 // The marker's reading inside the box on the rendered page.
 lumora::testing::MarkerReading markerInBox(KROPageObject& page, const KROBoxObject& box, const QString& shot)
 {
-    const double unitsWide = page.getPageWidth() / page.getDpi() * 25400.0;
-    const double unitsHigh = page.getPageHeight() / page.getDpi() * 25400.0;
-    const int width = 900;
-    const int height = int(width * unitsHigh / unitsWide);
+    // The page is drawn at its own pixels: one pixel is 25400 / dpi page units.
+    const int width = int(page.getPageWidth());
+    const int height = int(page.getPageHeight());
     const std::unique_ptr<gfx::Image> bitmap =
         page.renderExportBitmap(false, gfx::Size(width, height), gfx::Rect(0, 0, width, height), nullptr, 0, false);
     if (!bitmap)
         return {};
     const QImage image = bitmap->toQImage().convertToFormat(QImage::Format_RGB32);
-    image.save(lumora::testing::shotPath(shot));
-    const double scale = width / unitsWide;
+    image.scaledToWidth(800, Qt::SmoothTransformation).save(lumora::testing::shotPath(shot));
+    const double scale = page.getDpi() / 25400.0;
     const gfx::Rect r = box.getRect();
     const QRect inBox(int(r.minX() * scale), int(r.minY() * scale), int(r.size.width * scale), int(r.size.height * scale));
-    return lumora::testing::readMarker(image, inBox.adjusted(1, 1, -1, -1));
+    return lumora::testing::readMarker(image, inBox.adjusted(2, 2, -2, -2));
 }
 
 class ProductChangeEndToEnd : public ::testing::Test {
@@ -123,7 +130,8 @@ protected:
                     auto step = std::move(onSheet);
                     onSheet = nullptr;
                     step(*sheet);
-                } else if (auto* progress = qobject_cast<PIController*>(widget)) {
+                } else if (auto* progress = qobject_cast<ConvertBookPIController*>(widget)) {
+                    // The conversion's window waits for OK once every page is done.
                     if (progress->valuePI() >= progress->piMaxValue())
                         progress->onOKButton();
                 } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
@@ -136,7 +144,7 @@ protected:
 
         book = dir.file("book.kvd");
         ASSERT_TRUE(QFile::copy(KROUtilsPaths::appRootFolderPath() + "/samples/sample-book.kvd", book));
-        ASSERT_TRUE(delegate.loadAlbumObject(book)) << alerts.join(" | ").toStdString();
+        ASSERT_TRUE(delegate.loadAlbumObject(book)) << alerts.join(" | ").toStdString() << questions.join(" | ").toStdString();
         // A marker picture in a box of the first inner page, saved with the book.
         const QString photo = dir.file("photos/marker.png");
         QDir().mkpath(dir.file("photos"));
@@ -183,7 +191,7 @@ protected:
         const int index = box->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
         box->setCurrentIndex(index);
-        emit box->activated(index);
+        Q_EMIT box->activated(index);
     }
     // The book saved anew under another name and read back, page for page.
     QStringList savedPageByPage(const QString& name)
@@ -249,7 +257,7 @@ TEST_F(ProductChangeEndToEnd, TheSampleBookBecomesASquareSoftCoverWithEveryPictu
             }
     int beforeBoxes = 0;
     for (const QString& line : before)
-        beforeBoxes += line.count(".png") + line.count(".jpg");
+        beforeBoxes += line.count(QStringLiteral(" picture "));
     EXPECT_EQ(boxes, beforeBoxes);
     // The marker's box was the last object added to the page; the page keeps its object order.
     const KROBoxObject* marker = nullptr;
@@ -306,7 +314,7 @@ TEST_F(ProductChangeEndToEnd, CancelAndAFailedDefinitionLeaveTheSavedBookAsItWas
     EXPECT_EQ(delegate.albumObject(), old);
     EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "/books/hc_a4.xml");
 
-    EXPECT_EQ(savedPageByPage("after.kvd"), before);
+    EXPECT_EQ(savedPageByPage("after.kvd").join("\n").toStdString(), before.join("\n").toStdString());
 }
 
 TEST_F(ProductChangeEndToEnd, FewerPagesShowTheDeleteSheetAndItsCancelKeepsTheBook)
