@@ -5,6 +5,7 @@
 #include "app/toolbar/ToolButtonsViewController.h"
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductChangeConnection.h"
 #include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
@@ -132,6 +133,11 @@ void KROAppllicationDelegate::installDocumentHooks()
         news.displayNewsCheckBox(true);
         news.exec();
     };
+    const auto productChange = std::make_shared<KROProductChangeConnection>(*this);
+    docHooks_.runChangeBookSelect = [productChange](int finishIndex) { return productChange->run(finishIndex); };
+    docHooks_.runPageDelete = [this](qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen) {
+        return runPageDeleteWindow(needSelect, canDelete, chosen);
+    };
     docHooks_.runConvertBook = [](const ConvertRequest& request) {
         ConvertBookPIController controller;
         controller.setAlbumObject(request.album);
@@ -140,6 +146,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.setConvRuleArray(request.convRuleArray);
         controller.setCutFinishMsg(request.cutFinishMsg);
         controller.runModal();
+        return controller.getOutput().toBool();
     };
     // The order server through the order client; its windows are the order library's.
     docHooks_.sessionAuthUser = [](QVariantMap* session) { return LOROrderAPI::sessionAuthUser(session); };
