@@ -1,5 +1,4 @@
 #include "PrintService.h"
-#include "PrintServiceOrderRun.h"
 #include "PrintServiceOrders.h"
 
 #include "MaterialReplies.h"
@@ -91,7 +90,6 @@ QByteArray xmlAttributeEscaped(const QString& text)
 struct PrintService::Impl {
     QString data;
     std::unique_ptr<PrintServiceOrders> orders;
-    std::unique_ptr<PrintServiceOrderRun> orderRun = std::make_unique<PrintServiceOrderRun>();
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -241,8 +239,6 @@ struct PrintService::Impl {
             reply = readSmallFile(serviceFolder() + QStringLiteral("/qry_version.xml"))
                         .value_or(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                     "<r result=\"0\" modcount=\"1\"><module requireUpdate=\"0\"/></r>\n"));
-        } else if (orderRun->answers(command)) {
-            reply = orderRun->answerForm(command, request);
         } else {
             reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r result=\"1\"/>\n";
         }
@@ -301,12 +297,6 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
                        std::lock_guard<std::mutex> lock(d->logMutex);
                        d->posts.append(logged);
                    });
-    d->server.Post("/extorder",
-                   [d](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-                       if (d->orderRun->uploadFolder().isEmpty())
-                           d->orderRun->setUploadFolder(d->orders->uploadFolder());
-                       d->orderRun->answerUpload(request, response, reader);
-                   });
     d->server.Get("/mypage", [d](const httplib::Request& request, httplib::Response& response) {
         d->orders->answerMyPage(request, response);
     });
@@ -363,8 +353,6 @@ QStringList PrintService::requestLog() const
 }
 
 PrintServiceOrders& PrintService::orders() const { return *d_->orders; }
-
-PrintServiceOrderRun& PrintService::orderRun() const { return *d_->orderRun; }
 
 QStringList PrintService::postBodies() const
 {

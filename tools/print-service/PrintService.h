@@ -27,7 +27,6 @@ namespace lumora::printservice {
 // Reply files may hold "{{BASE}}" (the service's own address without the final "/"),
 // "{{SHA256:<path below the data folder>}}" (that file's digest) and "{{VER}}" (the query's
 // "VER"), filled in when a reply is sent.
-class PrintServiceOrderRun;
 class PrintServiceOrders;
 
 class PrintService {
@@ -57,8 +56,6 @@ public:
     // The order server: its upload folder ("uploads" in the data folder unless set) and the
     // faults it can be told to show.
     PrintServiceOrders& orders() const;
-    // The order run of the order windows: order numbers, book uploads, book-data registration.
-    PrintServiceOrderRun& orderRun() const;
 
 private:
     struct Impl;
