@@ -6,6 +6,7 @@
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace lumora {
 
@@ -30,7 +31,7 @@ public:
     bool checkFields(bool kanaSeparately);
 
     // The note lines under an address page, line 4 the link to the page about personal data.
-    static void addPersonalInfoNotes(class QVBoxLayout* layout, QWidget* parent);
+    static void addPersonalInfoNotes(QVBoxLayout* layout, QWidget* parent);
 
     QString zip() const;
     QString joinedAddress() const;

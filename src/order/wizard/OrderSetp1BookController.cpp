@@ -182,8 +182,10 @@ void OrderSetp1BookController::updatePrice()
 void OrderSetp1BookController::setCoverPopupTitle()
 {
     _coverFinishPop->clear();
-    QFile file(KROUtilsPaths::bookIndexXmlFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    _coverFinishPop->setEnabled(false);
+    const QString path = KROUtilsPaths::bookIndexXmlFilePath();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
     XmlDocument::Options options;
     options.tidy = true;

@@ -52,7 +52,7 @@ public:
     QPushButton* _cancelBookBtn = nullptr;
     QPushButton* _previewBtn = nullptr;
 
-signals:
+Q_SIGNALS:
     void cancelRequested();
     void previewRequested();
 

@@ -50,7 +50,7 @@ bool OrderTabContainerView::selectTabViewItemAtIndex(int index)
         return false;
     pages_->setCurrentIndex(index);
     update();
-    emit selectionChanged(index);
+    Q_EMIT selectionChanged(index);
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
     // The size of every tab: that of "book1_on".
     QSize sizeOfLabel() const;
 
-signals:
+Q_SIGNALS:
     void selectionChanged(int index);
 
 protected:
