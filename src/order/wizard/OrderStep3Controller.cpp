@@ -1,7 +1,7 @@
 #include "order/wizard/OrderStep3Controller.h"
 
 #include "foundation/AppServices.h"
-#include "order/wizard/LOROrderStoredInfo.h"
+#include "order/form/LOROrderStoredInfo.h"
 #include "order/wizard/OrderAddressFields.h"
 #include "order/wizard/OrderWizardCommands.h"
 #include "platform/Strings.h"
@@ -160,7 +160,7 @@ QVariantMap OrderStep3Controller::inputAddressData() const
         {QStringLiteral("MAILTYPE"), _mailDeliveryChk->isChecked() ? 1 : 0},
         {QStringLiteral("MAIL"), _mailTxt->text()},
         {QStringLiteral("DELIVERYFLG"), _postOtherAddressChk->isChecked() ? 1 : 0}};
-    LOROrderStoredInfo::putAddressLines(&data, fields_->addressLines());
+    LOROrderStoredInfo::setAddressLines(&data, fields_->addressLines());
     return data;
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"
-#include "order/wizard/LOROrderStoredInfo.h"
+#include "order/form/LOROrderStoredInfo.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderStep1Controller.h"
 #include "order/wizard/OrderStep2Controller.h"
@@ -54,6 +54,17 @@ MouseOverButton* wizardButton(QWidget* parent, bool pictures)
         button->setMouseOverImage(threePartImage(button->size(), QStringLiteral("_ovr")));
     }
     return button;
+}
+
+// The orderer as the stored order information keeps it: never the mail address.
+QVariantMap storedOrderer(const QVariantMap& orderer)
+{
+    QVariantMap stored;
+    for (const char* key : {"ORDER_NAME1", "ORDER_NAME2", "ORDER_NAME_F1", "ORDER_NAME_F2", "ORDER_ZIP1", "ORDER_ZIP2",
+                            "ORDER_ADR", "ORDER_TEL", "ORDER_BIRTHDAY", "ORDER_SEX", "ORDER_ADR_LINES"})
+        if (orderer.contains(QLatin1String(key)))
+            stored.insert(QLatin1String(key), orderer.value(QLatin1String(key)));
+    return stored;
 }
 
 } // namespace
@@ -274,7 +285,7 @@ void OrderWindowController::pushNext()
         return;
     }
     case Finished:
-        LOROrderStoredInfo::write(_orderData->addressData());
+        LOROrderStoredInfo::write(storedOrderer(_orderData->addressData()));
         if (!orderLink1_.isEmpty())
             OrderWizardLinks::openServerLink(orderLink1_);
         done(1);

@@ -8,7 +8,6 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "order/LOROrderShopCodes.h"
-#include "order/wizard/LOROrderStoredInfo.h"
 #include "order/wizard/OrderAddressFields.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderSetp1BookController.h"
