@@ -21,10 +21,9 @@ namespace lumora::testing {
 
 // The order albums as the shell keeps them: album 0 the open book, further ones loaded on
 // "orderAdd" (answered with "orderAddComplet") and dropped on "orderDelete".
-class WizardOrderServices : public LOROrderServices {
+class WizardOrderServices : public FakeOrderServices {
 public:
     std::vector<std::unique_ptr<KROAlbumObject>> albums;
-    int runUserInfoPreferences() override { return 0; }
     const KROAlbumObject* orderAlubum(qint64 n) const override
     {
         return n >= 0 && n < qint64(albums.size()) ? albums[size_t(n)].get() : nullptr;
