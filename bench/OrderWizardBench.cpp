@@ -53,6 +53,15 @@ public:
     {
         return n >= 0 && n < qint64(albums.size()) ? albums[size_t(n)].get() : nullptr;
     }
+    qint64 orderAlubumCnt() const override { return qint64(albums.size()); }
+    void addOderAlbumObj(qint64) override {}
+    void cancelOderAlbumObj(qint64) override {}
+    bool loadOrderAlbumObject(const QString&, qint64) override { return false; }
+    std::optional<QString> getStrFromOrderParamElement(const QString& param, qint64) const override { return param; }
+    void observeOrderAlbumRequests(bool) override {}
+    void setSystemValueTmp(const QVariantMap&) override {}
+    void releaseSystemValueTmp() override {}
+    std::optional<QVariantMap> getBannerInfo(QStringList*) override { return std::nullopt; }
 };
 
 QVariantMap benchDefinitions()

@@ -2,8 +2,10 @@
 
 #include "foundation/AppServices.h"
 #include "order/form/LOROrderFormCommands.h"
+#include "order/form/LOROrderRegistration.h"
 #include "order/road/LOROrderAPI.h"
 #include "platform/Strings.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "services/KROServiceQuery.h"
 
@@ -38,13 +40,32 @@ QString systemValue(const char* name)
     return services ? services->getSystemValue(QLatin1String(name)) : QString();
 }
 
+// The application's version parts as the registration sends them.
+QVariantMap applicationInfo()
+{
+    return {{QStringLiteral("AppMajorVersion"), systemValue("version-major")},
+            {QStringLiteral("AppMinorVersion"), systemValue("version-minor")},
+            {QStringLiteral("AppRevisionVersion"), systemValue("version-revision")},
+            {QStringLiteral("AppBuildVersion"), systemValue("version-build")}};
+}
+
 } // namespace
 
 OrderWizardCommands OrderWizardCommands::real()
 {
     OrderWizardCommands commands;
-    commands.regOrderInfo = [](const QVariantMap&, const OrderInfoManager&, QVariantMap*) { return 3; };
-    commands.reqSettling2 = [](const QVariantMap&, QVariantMap*) { return 3; };
+    commands.regOrderInfo = [](const QVariantMap& session, const OrderInfoManager& order, QVariantMap* reply) {
+        const QVariantMap product = UserDefaults::standard()
+                                        .object(QStringLiteral("BookAttributes"))
+                                        .toMap()
+                                        .value(QStringLiteral("Product"))
+                                        .toMap();
+        return LOROrderRegistration::regOrderInfo2(session, order, reply, applicationInfo(), product);
+    };
+    commands.reqSettling2 = [](const QVariantMap& payment, QVariantMap* reply) {
+        QVariantMap sent = payment;
+        return LOROrderRegistration::reqSettling2(&sent, reply);
+    };
     commands.updSettling = [](const QVariantMap& payment, QVariantMap* reply) {
         return LOROrderFormCommands::updSettling(clientIdOf(payment), cartIdOf(payment), payment, reply);
     };

@@ -83,7 +83,7 @@ void OrderWizardTest::SetUp()
     OrderTest::SetUp();
     ASSERT_TRUE(service.start());
     setUrls({{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
-             {QStringLiteral("EXTENDORDER"), service.url(QStringLiteral("/extorder"))},
+             {QStringLiteral("EXTENDORDER"), service.url(QStringLiteral("/extendorder"))},
              {QStringLiteral("LINK"), service.interfaceUrl()}});
     FakeAppServices::shared().systemSettings.insert(
         QStringLiteral("ORDER"),
