@@ -3,6 +3,7 @@
 // `qpdf --check`, the book data is registered and the order settled.
 #include "order/wizard/OrderWizardFixture.h"
 
+#include "model/album/KROAlbumObject.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderSetp1BookController.h"
 #include "order/wizard/OrderStep1Controller.h"
