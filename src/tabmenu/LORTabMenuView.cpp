@@ -5,6 +5,7 @@
 #include "tabmenu/LORFolderView.h"
 #include "tabmenu/LORPageView.h"
 #include "tabmenu/LORTabArrayController.h"
+#include "tabmenu/boxlayout/LORBoxView.h"
 
 namespace lumora {
 
@@ -15,7 +16,9 @@ LORTabMenuView::LORTabMenuView(LORTabArrayController* controller, QWidget* paren
     _pageView = new LORPageView(this);
     _panes[0] = _folderView;
     _panes[1] = _pageView;
-    for (int type = 2; type < 7; ++type)
+    _boxView = new LORBoxView(this);
+    _panes[2] = _boxView;
+    for (int type = 3; type < 7; ++type)
         _panes[size_t(type)] = new LORMenuView(new LORTabMenuThumbnailView, this);
     for (LORMenuView* pane : _panes) {
         pane->setTabArrayController(controller);

@@ -9,13 +9,14 @@
 
 namespace lumora {
 
+class LORBoxView;
 class LORFolderView;
 class LORMenuView;
 class LORPageView;
 struct LORTabArrayController;
 
 // The tab view: the seven panes in tab-type order, one shown at a time, the one of the tab list's
-// selection index. The material panes of tab types 2 to 6 are empty panes for now.
+// selection index. The material panes of tab types 3 to 6 are empty panes for now.
 class LORTabMenuView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
 
     LORFolderView* folderView() const { return _folderView; }
     LORPageView* pageView() const { return _pageView; }
+    LORBoxView* boxView() const { return _boxView; }
 
 private:
     void showSelectedTab();
@@ -46,6 +48,7 @@ private:
     LORTabArrayController* _tabArrayController;
     LORFolderView* _folderView = nullptr;
     LORPageView* _pageView = nullptr;
+    LORBoxView* _boxView = nullptr;
     std::array<LORMenuView*, 7> _panes{};
     std::array<bool, 7> _added{};
     std::vector<ObserverHandle> _observers;

@@ -58,7 +58,8 @@ ConfirmOrderView::ConfirmOrderView(QWidget* parent) : QWidget(parent)
     scrollView_ = new QScrollArea(this);
     scrollView_->setObjectName(QStringLiteral("scrollView"));
     scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scrollView_->setWidgetResizable(true);
+    scrollView_->setWidgetResizable(false);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* orderView = new QWidget;
     orderView->setObjectName(QStringLiteral("orderView"));
     orderView->setAutoFillBackground(true);
@@ -76,7 +77,9 @@ ConfirmOrderView::ConfirmOrderView(QWidget* parent) : QWidget(parent)
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        table->setFixedHeight(96);
+        for (int column = 1; column < 4; ++column)
+            table->setColumnWidth(column, column == 2 ? 60 : 100);
+        table->setFixedSize(560, 90);
         tables_[size_t(i)] = table;
         orderLayout->addWidget(table);
         // Every table begins with one empty row.
@@ -85,6 +88,7 @@ ConfirmOrderView::ConfirmOrderView(QWidget* parent) : QWidget(parent)
     contentsView_ = new ConfirmOrderContentsView(orderView);
     orderLayout->addWidget(contentsView_, 0, Qt::AlignHCenter);
     scrollView_->setWidget(orderView);
+    orderView->adjustSize();
     layout->addWidget(scrollView_, 1);
 
     auto* postView = new QWidget(this);
@@ -220,6 +224,12 @@ void ConfirmOrderView::setOrderAndPostInfo2(const QVariantMap& reply, const Orde
     fillAddressee(orderer, order->addressOtherData(), orderer.value(QStringLiteral("DELIVERYFLG")).toLongLong() != 0, reply);
 }
 
+void ConfirmOrderView::fitOrderView()
+{
+    if (QWidget* orderView = scrollView_->widget())
+        orderView->adjustSize();
+}
+
 void ConfirmOrderView::fillAddressee(const QVariantMap& orderer, const QVariantMap& destination, bool toDestination,
                                      const QVariantMap& reply)
 {
@@ -236,6 +246,7 @@ void ConfirmOrderView::fillAddressee(const QVariantMap& orderer, const QVariantM
     if (date.isEmpty() && time.isEmpty())
         date = text("STR_ORDER_CONFIRM_DELIVERY_DEF");
     deliveryDateLbl_->setText(LOROrderAPI::formatMessage(text("STR_ORDER_CONFIRM_DELIVERY_LBL"), {date, time}));
+    fitOrderView();
 }
 
 void ConfirmOrderView::setSettlingInfo(const QVariantMap& settling, const QVariantMap& priceData)

@@ -71,6 +71,8 @@ private:
                        const QVariantMap& reply);
     void insertRow(int table, const QVariantMap& row);
     void refreshTable(int table);
+    // The order panel takes the height its tables and summary need; the scroll view shows it.
+    void fitOrderView();
     void finish(int code);
 
     std::array<QVariantList, kBookTables> rowLists_;

@@ -25,7 +25,7 @@ ConfirmOrderWindowController::ConfirmOrderWindowController(QWidget* parent) : QD
     layout->addWidget(view_);
     view_->endModal = [this](int code) { endWith(code); };
     connect(view_->okButton(), &QPushButton::clicked, this, &ConfirmOrderWindowController::pushOk);
-    resize(600, 760);
+    resize(640, 760);
 }
 
 ConfirmOrderWindowController::~ConfirmOrderWindowController() = default;

@@ -3,6 +3,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/PropertyList.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace lumora {
@@ -22,7 +23,9 @@ QVariantMap LOROrderStoredInfo::read()
 
 bool LOROrderStoredInfo::write(const QVariantMap& info)
 {
-    return PropertyList::write(KROUtilsPaths::orderInfoPlistPath(), info);
+    const QString path = KROUtilsPaths::orderInfoPlistPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return PropertyList::write(path, info);
 }
 
 QStringList LOROrderStoredInfo::addressLines(const QVariantMap& info)

@@ -13,10 +13,14 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
 #include "support/SamplePrintService.h"
+#include "support/TestShots.h"
 #include "PrintServiceOrderForm.h"
 #include "PrintServiceOrders.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -108,12 +112,22 @@ protected:
         UserDefaults::standard().synchronize();
     }
     // Runs the confirmation's OK; its result.
-    int confirm(QString* pdfPath = nullptr)
+    int confirm(QString* pdfPath = nullptr, const QString& shot = QString())
     {
         ConfirmOrderWindowController window;
         window.setOrderData({{"clientID", 10001}, {"cartID", reply.value("cartID")}});
         window.setOrderAndPostInfo(reply, inputData);
         window.show();
+        if (!shot.isEmpty()) {
+            QApplication::processEvents();
+            window.grab().save(lumora::testing::shotPath(shot));
+            // And the price summary below the books.
+            if (auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("scrollView"))) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                QApplication::processEvents();
+                window.grab().save(lumora::testing::shotPath(QStringLiteral("summary-") + shot));
+            }
+        }
         window.pushOk();
         if (pdfPath)
             *pdfPath = window.confirmOrderView()->saveFileName();
@@ -137,7 +151,7 @@ protected:
 TEST_F(OrderConfirmationEndToEnd, OrderExecutedAndItsPdfUploaded)
 {
     QString pdf;
-    ASSERT_EQ(confirm(&pdf), 1) << alerts.join(" | ").toStdString();
+    ASSERT_EQ(confirm(&pdf, QStringLiteral("order-confirmation.png")), 1) << alerts.join(" | ").toStdString();
     const QString orderNo = orderData.value("orderNo").toString();
     ASSERT_FALSE(orderNo.isEmpty());
     ASSERT_EQ(uploaded(), QStringList{orderNo + QStringLiteral("-orderform.pdf")});
@@ -159,6 +173,9 @@ TEST_F(OrderConfirmationEndToEnd, OrderExecutedAndItsPdfUploaded)
     // The finished window names the order.
     FinishOrderWindowController finished;
     finished.setShowString({}, orderData);
+    finished.show();
+    QApplication::processEvents();
+    finished.grab().save(lumora::testing::shotPath(QStringLiteral("order-finished.png")));
     EXPECT_TRUE(finished.finishOrderView()->textView()->toPlainText().contains(orderNo));
 }
 
