@@ -200,6 +200,7 @@ public:
     // button chosen.
     using QuestionHandler = std::function<int(const QString& title, const QString& message, const QStringList& buttons)>;
     void setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }
+    const QuestionHandler& questionHandler() const { return questionHandler_; }
 
     // Before the first window; false when the application must end.
     bool applicationWillFinishLaunching();
@@ -381,8 +382,9 @@ public:
         // The page-deletion window: how many to choose, the choosable indexes; the end code and
         // the chosen pages.
         std::function<int(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen)> runPageDelete;
-        // The conversion worker filling the new book from the old pages.
-        std::function<void(const ConvertRequest& request)> runConvertBook;
+        // The conversion worker filling the new book from the old pages; true when every kept
+        // page was converted (false when stopped).
+        std::function<bool(const ConvertRequest& request)> runConvertBook;
         // Order server: log-in (out the log-in information) and the automatic log-in address.
         std::function<int(QVariantMap* authInfo)> sessionAuthUser;
         std::function<int(const QString& sessionId, QString* url)> getAutoLoginUrl;
@@ -499,6 +501,9 @@ public:
     // ===== book conversion (KROAppllicationDelegateConvert.cpp) =====
     void convertBookType();
     void convertBookTypeOfFinishing(int finishIndex);
+    // The page-delete sheet over the main window: how many pages to choose among the choosable
+    // indexes; 1 with the chosen indexes (ascending) after OK, else 0.
+    int runPageDeleteWindow(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen);
 
     // ===== order and output (KROAppllicationDelegateOrder.cpp) =====
     void outputPdfNotification();

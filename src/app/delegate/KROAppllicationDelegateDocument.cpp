@@ -2,6 +2,7 @@
 // saving it, and taking it away again, with the questions asked before work would be lost.
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductChangeConnection.h"
 #include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
@@ -117,8 +118,11 @@ void KROAppllicationDelegate::installDocumentHooks()
     docHooks_.isTextEditing = [] { return false; };
     docHooks_.isTabDraggingObject = [] { return false; };
     docHooks_.runNewsWindow = [](const QString&, const QString&) {};
-    docHooks_.runChangeBookSelect = [](int) { return ChangeBookResult{}; };
-    docHooks_.runPageDelete = [](qint64, const QVariantList&, QVariantList*) { return 0; };
+    const auto productChange = std::make_shared<KROProductChangeConnection>(*this);
+    docHooks_.runChangeBookSelect = [productChange](int finishIndex) { return productChange->run(finishIndex); };
+    docHooks_.runPageDelete = [this](qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen) {
+        return runPageDeleteWindow(needSelect, canDelete, chosen);
+    };
     docHooks_.runConvertBook = [](const ConvertRequest& request) {
         ConvertBookPIController controller;
         controller.setAlbumObject(request.album);
@@ -127,6 +131,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.setConvRuleArray(request.convRuleArray);
         controller.setCutFinishMsg(request.cutFinishMsg);
         controller.runModal();
+        return controller.getOutput().toBool();
     };
     // The order server through the order client; its windows are the order library's.
     docHooks_.sessionAuthUser = [](QVariantMap* session) { return LOROrderAPI::sessionAuthUser(session); };
