@@ -242,9 +242,10 @@ TEST_F(ProductChangeEndToEnd, TheSampleBookBecomesASquareSoftCoverWithEveryPictu
 
     // The marker kept its page and shows upright inside its box, as every picture stays in its box.
     KROPageObject& page = *album->pageObjects()[1];
-    const gfx::Rect pageRect(0, 0, page.getPageWidth() / page.getDpi() * 25400.0, page.getPageHeight() / page.getDpi() * 25400.0);
     int boxes = 0;
-    for (const auto& p : album->pageObjects())
+    for (const auto& p : album->pageObjects()) {
+        // Each page's own size: the cover is a spread.
+        const gfx::Rect pageRect(0, 0, p->getPageWidth() / p->getDpi() * 25400.0, p->getPageHeight() / p->getDpi() * 25400.0);
         for (KROObject* object : p->getObjectArray())
             if (auto* box = dynamic_cast<KROBoxObject*>(object)) {
                 ++boxes;
@@ -255,6 +256,7 @@ TEST_F(ProductChangeEndToEnd, TheSampleBookBecomesASquareSoftCoverWithEveryPictu
                 EXPECT_LE(r.minY() + r.size.height, pageRect.size.height + 1);
                 EXPECT_TRUE(QFileInfo::exists(box->imagePath())) << box->imagePath().toStdString();
             }
+    }
     int beforeBoxes = 0;
     for (const QString& line : before)
         beforeBoxes += line.count(QStringLiteral(" picture "));
