@@ -78,7 +78,7 @@ QVariantMap benchDefinitions()
             {QStringLiteral("XMLFormatFilePath"), QStringLiteral("order/xmlformat.xml")}};
 }
 
-// The bench's world: its own folders, a 40-page book specification, two books, the commands.
+// The bench's world: its own folders, a 40-page book definition, two books, the commands.
 struct WizardBench {
     QTemporaryDir home;
     QTemporaryDir uploads;
@@ -95,18 +95,18 @@ struct WizardBench {
             QDir().mkpath(QFileInfo(root + QLatin1Char('/') + QLatin1String(name)).absolutePath());
             QFile::copy(shared + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
         }
-        QByteArray spec = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookspec id=\"BENCH\" version=\"1.0\" checksum=\""
+        QByteArray definition = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookspec id=\"BENCH\" version=\"1.0\" checksum=\""
                           + QByteArray(64, '0') + "\">\n<files><datafile id=\"p\" filepath=\"\" removable=\"false\">"
                           "<name>Page</name><whitebase width=\"2480\" height=\"3508\" dpi=\"300\"/>"
                           "<pdf-pagesize width=\"2480\" height=\"3508\"/><fill-area x=\"0\" y=\"0\" width=\"2480\" height=\"3508\"/>"
                           "</datafile></files>\n<page-set booktype=\"TB\" size=\"A4\" page=\"P40\" finish=\"GL\" colorspace=\"sRGB\">\n";
         for (int i = 0; i < wizardBenchPages(); ++i)
-            spec += "<document file=\"p\" iofilename=\"page" + QByteArray::number(i) + "\" pdftitle=\""
+            definition += "<document file=\"p\" iofilename=\"page" + QByteArray::number(i) + "\" pdftitle=\""
                     + QByteArray::number(i + 1) + "\">Page</document>\n";
-        spec += "</page-set>\n</bookspec>\n";
+        definition += "</page-set>\n</bookspec>\n";
         QDir().mkpath(root + QStringLiteral("/books"));
         QFile file(root + QStringLiteral("/books/bench.xml"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(spec) != spec.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(definition) != definition.size())
             return;
         file.close();
         if (!KROSha256::writeXmlSHA256(file.fileName()))

@@ -49,9 +49,9 @@ QByteArray indexXml()
   <colorspace>
     <colorspace-set booktype="ALL" size="ALL" page="ALL" finish="ALL"><colorspace-item val="sRGB" filepath="profile/sRGB.icc">sRGB</colorspace-item><colorspace-item val="CMYK" filepath="profile/cmyk.icc">CMYK</colorspace-item></colorspace-set>
   </colorspace>
-  <spec booktype="A" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/a.xml"/>
-  <spec booktype="B" size="S1" page="ALL" finish="ALL" colorspace="ALL" filepath="books/b.xml"/>
-  <spec booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/other.xml"/>
+  <definition booktype="A" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/a.xml"/>
+  <definition booktype="B" size="S1" page="ALL" finish="ALL" colorspace="ALL" filepath="books/b.xml"/>
+  <definition booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/other.xml"/>
   <orderform booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/order/form.xml"/>
   <product booktype="A" size="S1" page="P1" finish="F1" code="1" booktype_name="A" cover_name="c" finish_name="f"><price min="1">1000</price></product>
   <product booktype="A" size="S1" page="P2" finish="F2" code="2" booktype_name="A" cover_name="c" finish_name="f"><price min="10">900</price></product>
@@ -60,7 +60,7 @@ QByteArray indexXml()
 )";
 }
 
-QByteArray specXml(const QByteArray& converts, const char* pageSets = "")
+QByteArray definitionXml(const QByteArray& converts, const char* pageSets = "")
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <bookspec id="S" version="1" checksum=")") + kZeros + R"(">)" + pageSets + converts + "</bookspec>\n";
@@ -79,7 +79,7 @@ QStringList codesOf(const QVariantList& list, const char* key)
 
 QStringList sizesOfFirst(const ChangeBookSelectOffer& offer, const QString& type)
 {
-    for (const QVariant& e : offer.bookSpecDict().value("Size").toList())
+    for (const QVariant& e : offer.bookDefinitionDict().value("Size").toList())
         if (e.toMap().value("BookType_Code").toList().contains(type))
             return codesOf(e.toMap().value("BookSize_Set").toList(), "BookSize_Code");
     return {};
@@ -113,9 +113,9 @@ TEST(ProductChangeOffer, RulesOfTheConversionEntries)
     };
     for (const OfferCase& c : cases) {
         ChangeBookSelectOffer offer;
-        EXPECT_EQ(offer.readFromData(indexXml(), kBookA, specXml(c.converts), {}), ChangeBookSelectOffer::Status::Read)
+        EXPECT_EQ(offer.readFromData(indexXml(), kBookA, definitionXml(c.converts), {}), ChangeBookSelectOffer::Status::Read)
             << c.name;
-        const QVariantList types = offer.bookSpecDict().value("BookType").toList();
+        const QVariantList types = offer.bookDefinitionDict().value("BookType").toList();
         ASSERT_FALSE(types.isEmpty()) << c.name;
         EXPECT_EQ(types.first().toMap().value("BookType_Code").toString(), "") << c.name;
         EXPECT_EQ(codesOf(types.mid(1), "BookType_Code"), c.types) << c.name;
@@ -126,12 +126,12 @@ TEST(ProductChangeOffer, RulesOfTheConversionEntries)
 TEST(ProductChangeOffer, ASizeWithoutPageCountsGetsColourSpacesByTypeAndSizeAlone)
 {
     ChangeBookSelectOffer offer;
-    offer.readFromData(indexXml(), kBookA, specXml(R"(<converts><conv booktype="C" colorspace="CMYK"/></converts>)"), {});
-    const QVariantList pages = offer.bookSpecDict().value("Page").toList();
+    offer.readFromData(indexXml(), kBookA, definitionXml(R"(<converts><conv booktype="C" colorspace="CMYK"/></converts>)"), {});
+    const QVariantList pages = offer.bookDefinitionDict().value("Page").toList();
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].toMap().value("Page_Set").toList().isEmpty());
-    EXPECT_TRUE(offer.bookSpecDict().value("Finish").toList().isEmpty());
-    const QVariantList colours = offer.bookSpecDict().value("ColorSpace").toList();
+    EXPECT_TRUE(offer.bookDefinitionDict().value("Finish").toList().isEmpty());
+    const QVariantList colours = offer.bookDefinitionDict().value("ColorSpace").toList();
     ASSERT_EQ(colours.size(), 1);
     EXPECT_FALSE(colours[0].toMap().contains("Page_Code"));
     EXPECT_EQ(codesOf(colours[0].toMap().value("ColorSpace_Set").toList(), "ColorSpace_Code"), QStringList{"CMYK"});
@@ -141,7 +141,7 @@ TEST(ProductChangeOffer, ConversionRulesAreKeptWithTheirDefaults)
 {
     ChangeBookSelectOffer offer;
     offer.readFromData(indexXml(), kBookA,
-                       specXml(R"(<converts><conv booktype="B" size="S1"><conv-rule from="a,b" to="c"/><conv-rule from="x" to="y" noconvert="true"/></conv></converts>)"),
+                       definitionXml(R"(<converts><conv booktype="B" size="S1"><conv-rule from="a,b" to="c"/><conv-rule from="x" to="y" noconvert="true"/></conv></converts>)"),
                        {});
     ASSERT_EQ(offer.convertsArray().size(), 1);
     const QVariantMap entry = offer.convertsArray()[0].toMap();
@@ -165,7 +165,7 @@ TEST(ProductChangeOffer, StopsWithoutListsWhenAFileFailsItsChecksumOrTheBookHasN
         ASSERT_TRUE(KROSha256::writeXmlSHA256(path));
     };
     write(root + "/index.xml", indexXml());
-    write(root + "/books/a.xml", specXml("<converts><conv/></converts>"));
+    write(root + "/books/a.xml", definitionXml("<converts><conv/></converts>"));
     ChangeBookSelectOffer offer;
     EXPECT_EQ(offer.read(root + "/index.xml", kBookA, root + "/books/a.xml", {}), ChangeBookSelectOffer::Status::Read);
     EXPECT_TRUE(offer.hasOffer());
@@ -181,7 +181,7 @@ TEST(ProductChangeOffer, StopsWithoutListsWhenAFileFailsItsChecksumOrTheBookHasN
     f.seek(0);
     f.write(bytes);
     f.close();
-    EXPECT_EQ(offer.read(root + "/index.xml", kBookA, root + "/books/a.xml", {}), ChangeBookSelectOffer::Status::NoBookSpec);
+    EXPECT_EQ(offer.read(root + "/index.xml", kBookA, root + "/books/a.xml", {}), ChangeBookSelectOffer::Status::NoBookDefinition);
     EXPECT_FALSE(offer.hasOffer());
     EXPECT_TRUE(offer.convertsArray().isEmpty());
 }
@@ -203,7 +203,7 @@ ChangeBookChoice choose(const char* type, const char* size, const char* page, co
 TEST(ProductChangeResult, UserDefaultsFromTheFirstFittingEntriesAndTheExactProduct)
 {
     ChangeBookSelectOffer offer;
-    offer.readFromData(indexXml(), kBookA, specXml("<converts><conv/></converts>"), {});
+    offer.readFromData(indexXml(), kBookA, definitionXml("<converts><conv/></converts>"), {});
     const QVariantMap result = ChangeBookSelectResult::userDefaultDict(offer.bookIndexDict(), choose("B", "S1", "P2", "F1", "sRGB"));
     EXPECT_EQ(result.value("BookSpecFilePath").toString(), "books/b.xml");
     EXPECT_EQ(result.value("OrderFormFilePath").toString(), "/order/form.xml");
@@ -225,10 +225,10 @@ TEST(ProductChangeResult, DocumentsOfTheFirstFittingPageSetAndRulesOfTheFirstFit
     const char* sets = R"(<page-set booktype="B" size="S1" page="P2" finish="F1" colorspace="CMYK"><document file="x">X</document></page-set>
 <page-set booktype="B" size="S1" page="P2" finish="F1"><document file="cover">Cover</document><document file="inner">Page 1</document></page-set>
 <page-set booktype="B" size="S1" page="P2" finish="ALL"><document file="late">Late</document></page-set>)";
-    const QByteArray spec = specXml("", sets);
+    const QByteArray definition = definitionXml("", sets);
     const QVariantMap attributes{{"BookTypeKey", "B"}, {"SizeKey", "S1"}, {"PageKey", "P2"}, {"FinishKey", "F1"},
                                  {"ColorSpaceKey", "sRGB"}};
-    const QVariantList documents = ChangeBookSelectResult::documentsOfSpec(spec, attributes);
+    const QVariantList documents = ChangeBookSelectResult::documentsOfDefinition(definition, attributes);
     ASSERT_EQ(documents.size(), 2);
     EXPECT_EQ(documents[0].toMap().value("Document_File").toString(), "cover");
     EXPECT_EQ(documents[1].toMap().value("Document_Name").toString(), "Page 1");
@@ -237,24 +237,24 @@ TEST(ProductChangeResult, DocumentsOfTheFirstFittingPageSetAndRulesOfTheFirstFit
     QString asked;
     const auto docs = ChangeBookSelectResult::documentArray(defaults, [&](const QString& stored) {
         asked = stored;
-        return spec;
+        return definition;
     });
     ASSERT_TRUE(docs);
     EXPECT_EQ(docs->size(), 2);
     EXPECT_EQ(asked, "books/b.xml");
     EXPECT_FALSE(ChangeBookSelectResult::documentArray(defaults, [](const QString&) { return QByteArray(); }));
     defaults.remove("BookSpecFilePath");
-    EXPECT_FALSE(ChangeBookSelectResult::documentArray(defaults, [&](const QString&) { return spec; }));
+    EXPECT_FALSE(ChangeBookSelectResult::documentArray(defaults, [&](const QString&) { return definition; }));
 
     ChangeBookSelectOffer offer;
     offer.readFromData(indexXml(), kBookA,
-                       specXml(R"(<converts><conv booktype="A"><conv-rule from="a" to="a"/></conv><conv booktype="B" page="P2"><conv-rule from="a" to="b"/></conv><conv><conv-rule from="z" to="z"/></conv></converts>)"),
+                       definitionXml(R"(<converts><conv booktype="A"><conv-rule from="a" to="a"/></conv><conv booktype="B" page="P2"><conv-rule from="a" to="b"/></conv><conv><conv-rule from="z" to="z"/></conv></converts>)"),
                        {});
     const auto rules = ChangeBookSelectResult::convRuleArray(offer.convertsArray(), attributes);
     ASSERT_TRUE(rules);
     EXPECT_EQ(rules->value(0).toMap().value("ConvRule_To").toList(), QVariantList{"b"});
     ChangeBookSelectOffer none;
-    none.readFromData(indexXml(), kBookA, specXml(R"(<converts><conv booktype="A"/></converts>)"), {});
+    none.readFromData(indexXml(), kBookA, definitionXml(R"(<converts><conv booktype="A"/></converts>)"), {});
     EXPECT_FALSE(ChangeBookSelectResult::convRuleArray(none.convertsArray(), attributes));
 }
 
@@ -300,7 +300,7 @@ protected:
     }
     void openBook(const QVariantMap& attributes, const QByteArray& converts)
     {
-        write("books/a.xml", specXml(converts));
+        write("books/a.xml", definitionXml(converts));
         UserDefaults::standard().setObject("BookAttributes", attributes);
         UserDefaults::standard().setObject("BookSpecFilePath", "/books/a.xml");
     }
@@ -366,7 +366,7 @@ TEST_F(ProductChangeWindow, TypeChangesKeepOrFallBackToTheSizeAndAPickedPlacehol
 TEST_F(ProductChangeWindow, OkChecksInOrderAsksAndComputesTheResults)
 {
     openBook(kBookA, R"(<converts><conv booktype="A,B"><conv-rule from="p" to="q"/></conv></converts>)");
-    write("books/b.xml", specXml("", R"(<page-set booktype="B" size="S1" page="P2" finish="F1"><document file="c">C</document></page-set>)"));
+    write("books/b.xml", definitionXml("", R"(<page-set booktype="B" size="S1" page="P2" finish="F1"><document file="c">C</document></page-set>)"));
     ChangeBookSelectWindowController window(&host);
     window.bookTypeChanged(2);
     window.bookSizeChanged(1);

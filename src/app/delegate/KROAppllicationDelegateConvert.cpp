@@ -120,7 +120,7 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
 {
     // The new book is built before the old one is dropped: a book definition that gives no book
     // leaves the old book, its edits and its definitions as they were.
-    const QString specPath = KRODefinitionPath::definitionFilePath(
+    const QString definitionPath = KRODefinitionPath::definitionFilePath(
         change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap before = bookDefinitionSnapshot(false);
@@ -137,7 +137,7 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
         }
         defaults.synchronize();
     };
-    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(specPath, &errTitle, &errMsg, &errButton);
+    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(definitionPath, &errTitle, &errMsg, &errButton);
     if (!converted) {
         askQuestion(errTitle, errMsg, {errButton});
         restoreDefinitions();

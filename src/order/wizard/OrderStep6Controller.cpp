@@ -159,14 +159,14 @@ void OrderStep6Controller::postApiError()
 
 bool OrderStep6Controller::checkPdfInfoData()
 {
-    // Every book is checked against its own specification: a later book made for another
+    // Every book is checked against its own definition: a later book made for another
     // product must not reach the print service unchecked.
     for (qint64 book = 0; book < qint64(_pagesArray.size()); ++book) {
         const QString path = albumDefinitionPath(OrderWizardAlbums::userDefDict(book), "BookSpecFilePath");
-        const std::optional<QVariantMap> spec = path.isEmpty() ? std::nullopt : KROBookSpecReader::read(path);
-        if (!spec)
+        const std::optional<QVariantMap> definition = path.isEmpty() ? std::nullopt : KROBookSpecReader::read(path);
+        if (!definition)
             return false;
-        const QVariantList files = spec->value(QStringLiteral("DataFile")).toList();
+        const QVariantList files = definition->value(QStringLiteral("DataFile")).toList();
         const KROAlbumObject* album = OrderWizardAlbums::album(book);
         if (!album)
             return false;

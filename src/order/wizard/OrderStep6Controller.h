@@ -21,7 +21,7 @@ namespace lumora {
 class KROOutputPage;
 class OrderInfoManager;
 
-// The wizard's order run: every book's pages checked against its own book specification, one
+// The wizard's order run: every book's pages checked against its own book definition, one
 // order number per book ("GET_ORDERNO"), each book's print definitions read with its own
 // album's values, then on a worker one print PDF per book, one after the other with all cores
 // each, in its own colour profile; the PDFs uploaded book by book ("PDF_UPLOAD"), the first

@@ -130,11 +130,11 @@ bool ChangeBookSelectOffer::listFits(const QVariant& list, const QString& code)
     return listHolds(list, code) || listHolds(list, s("ALL"));
 }
 
-QVariantList ChangeBookSelectOffer::readConverts(const QByteArray& bookSpec, const QVariantMap& bookAttributes)
+QVariantList ChangeBookSelectOffer::readConverts(const QByteArray& bookDefinition, const QVariantMap& bookAttributes)
 {
     XmlDocument::Options options;
     options.tidy = true;
-    const std::unique_ptr<XmlDocument> document = XmlDocument::fromData(bookSpec, options);
+    const std::unique_ptr<XmlDocument> document = XmlDocument::fromData(bookDefinition, options);
     const XmlNode root = document ? document->rootElement() : XmlNode();
     QVariantList converts;
     if (root.isNull() || root.name() != QLatin1String("bookspec"))
@@ -172,21 +172,21 @@ QVariantList ChangeBookSelectOffer::readConverts(const QByteArray& bookSpec, con
 }
 
 ChangeBookSelectOffer::Status ChangeBookSelectOffer::read(const QString& bookIndexPath, const QVariantMap& bookAttributes,
-                                                          const QString& bookSpecPath, const DisplayName& displayName)
+                                                          const QString& bookDefinitionPath, const DisplayName& displayName)
 {
     const QByteArray index = readVerified(bookIndexPath);
-    const QByteArray spec = index.isNull() || bookAttributes.isEmpty() ? QByteArray() : readVerified(bookSpecPath);
-    return readFromData(index, bookAttributes, spec, displayName);
+    const QByteArray definition = index.isNull() || bookAttributes.isEmpty() ? QByteArray() : readVerified(bookDefinitionPath);
+    return readFromData(index, bookAttributes, definition, displayName);
 }
 
 ChangeBookSelectOffer::Status ChangeBookSelectOffer::readFromData(const QByteArray& bookIndex,
                                                                   const QVariantMap& bookAttributes,
-                                                                  const QByteArray& bookSpec,
+                                                                  const QByteArray& bookDefinition,
                                                                   const DisplayName& displayName)
 {
     bookIndexDict_.clear();
     convertsArray_.clear();
-    bookSpecDict_.clear();
+    bookDefinitionDict_.clear();
     types_.clear();
     sizes_.clear();
     pages_.clear();
@@ -201,18 +201,18 @@ ChangeBookSelectOffer::Status ChangeBookSelectOffer::readFromData(const QByteArr
     bookIndexDict_ = *index;
     if (bookAttributes.isEmpty())
         return Status::NoBookAttributes;
-    if (bookSpec.isNull())
-        return Status::NoBookSpec;
+    if (bookDefinition.isNull())
+        return Status::NoBookDefinition;
 
-    for (const QVariant& entry : readConverts(bookSpec, bookAttributes)) {
+    for (const QVariant& entry : readConverts(bookDefinition, bookAttributes)) {
         convertsArray_.append(entry);
         extendOffer(entry.toMap());
     }
-    bookSpecDict_.insert(s("BookType"), QVariantList{placeholder(s("BookType"))} + types_);
-    bookSpecDict_.insert(s("Size"), sizes_);
-    bookSpecDict_.insert(s("Page"), pages_);
-    bookSpecDict_.insert(s("Finish"), finishes_);
-    bookSpecDict_.insert(s("ColorSpace"), colorSpaces_);
+    bookDefinitionDict_.insert(s("BookType"), QVariantList{placeholder(s("BookType"))} + types_);
+    bookDefinitionDict_.insert(s("Size"), sizes_);
+    bookDefinitionDict_.insert(s("Page"), pages_);
+    bookDefinitionDict_.insert(s("Finish"), finishes_);
+    bookDefinitionDict_.insert(s("ColorSpace"), colorSpaces_);
     return Status::Read;
 }
 

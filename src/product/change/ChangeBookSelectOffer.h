@@ -19,15 +19,15 @@ namespace lumora {
 // then there are no lists at all.
 class ChangeBookSelectOffer {
 public:
-    enum class Status { Read, NoBookIndex, NoBookAttributes, NoBookSpec };
+    enum class Status { Read, NoBookIndex, NoBookAttributes, NoBookDefinition };
     using DisplayName = std::function<QString(const QString& raw)>;
 
     // Reads the files' bytes (the book definition's only when the index gave one and the book
-    // has attributes). `bookSpecPath` is the full path of the open book's book definition.
-    Status read(const QString& bookIndexPath, const QVariantMap& bookAttributes, const QString& bookSpecPath,
+    // has attributes). `bookDefinitionPath` is the full path of the open book's book definition.
+    Status read(const QString& bookIndexPath, const QVariantMap& bookAttributes, const QString& bookDefinitionPath,
                 const DisplayName& displayName);
     // The same from bytes: a null array stands for a file that could not be read.
-    Status readFromData(const QByteArray& bookIndex, const QVariantMap& bookAttributes, const QByteArray& bookSpec,
+    Status readFromData(const QByteArray& bookIndex, const QVariantMap& bookAttributes, const QByteArray& bookDefinition,
                         const DisplayName& displayName);
 
     // The bytes of a definition file when it exists, is not too large and its checksum
@@ -37,8 +37,8 @@ public:
     const QVariantMap& bookIndexDict() const { return bookIndexDict_; }
     const QVariantList& convertsArray() const { return convertsArray_; }
     // "BookType", "Size", "Page", "Finish", "ColorSpace"; empty when the reading stopped.
-    const QVariantMap& bookSpecDict() const { return bookSpecDict_; }
-    bool hasOffer() const { return !bookSpecDict_.isEmpty(); }
+    const QVariantMap& bookDefinitionDict() const { return bookDefinitionDict_; }
+    bool hasOffer() const { return !bookDefinitionDict_.isEmpty(); }
 
     // The placeholder entry of a level: "BookType", "BookSize", "Finishing", "Page", "ColorSpace".
     static QVariantMap placeholder(const QString& prefix);
@@ -47,14 +47,14 @@ public:
 
     // One entry per "conv" of every "converts" element that applies to the book's attributes,
     // in document order; nothing for another root.
-    static QVariantList readConverts(const QByteArray& bookSpec, const QVariantMap& bookAttributes);
+    static QVariantList readConverts(const QByteArray& bookDefinition, const QVariantMap& bookAttributes);
 
 private:
     void extendOffer(const QVariantMap& entry);
 
     QVariantMap bookIndexDict_;
     QVariantList convertsArray_;
-    QVariantMap bookSpecDict_;
+    QVariantMap bookDefinitionDict_;
     QVariantList types_, sizes_, pages_, finishes_, colorSpaces_;
 };
 

@@ -83,11 +83,11 @@ QVariantMap ChangeBookSelectResult::userDefaultDict(const QVariantMap& bookIndex
     return result;
 }
 
-QVariantList ChangeBookSelectResult::documentsOfSpec(const QByteArray& bookSpec, const QVariantMap& bookAttributes)
+QVariantList ChangeBookSelectResult::documentsOfDefinition(const QByteArray& bookDefinition, const QVariantMap& bookAttributes)
 {
     XmlDocument::Options options;
     options.tidy = true;
-    const std::unique_ptr<XmlDocument> document = XmlDocument::fromData(bookSpec, options);
+    const std::unique_ptr<XmlDocument> document = XmlDocument::fromData(bookDefinition, options);
     const XmlNode root = document ? document->rootElement() : XmlNode();
     if (root.isNull() || root.name() != QLatin1String("bookspec"))
         return {};
@@ -122,7 +122,7 @@ std::optional<QVariantList> ChangeBookSelectResult::documentArray(const QVariant
     const QByteArray bytes = read(userDefaults.value(s("BookSpecFilePath")).toString());
     if (bytes.isNull())
         return std::nullopt;
-    return documentsOfSpec(bytes, userDefaults.value(s("BookAttributes")).toMap());
+    return documentsOfDefinition(bytes, userDefaults.value(s("BookAttributes")).toMap());
 }
 
 std::optional<QVariantList> ChangeBookSelectResult::convRuleArray(const QVariantList& converts,

@@ -38,7 +38,7 @@ public:
     // Nothing when no conversion entry fits.
     static std::optional<QVariantList> convRuleArray(const QVariantList& converts, const QVariantMap& bookAttributes);
     // The page documents of the first fitting page set of a book definition's bytes.
-    static QVariantList documentsOfSpec(const QByteArray& bookSpec, const QVariantMap& bookAttributes);
+    static QVariantList documentsOfDefinition(const QByteArray& bookDefinition, const QVariantMap& bookAttributes);
 };
 
 } // namespace lumora

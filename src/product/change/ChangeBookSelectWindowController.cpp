@@ -134,16 +134,16 @@ ChangeBookSelectWindowController::ChangeBookSelectWindowController(ProductChange
     const UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap attributes = defaults.dictionary(s("BookAttributes"));
     const QString bookIndexPath = KROUtilsPaths::bookIndexXmlFilePath();
-    const QString specPath = KRODefinitionPath::definitionFilePath(defaults.string(s("BookSpecFilePath")));
+    const QString definitionPath = KRODefinitionPath::definitionFilePath(defaults.string(s("BookSpecFilePath")));
     AppServices* services = AppServices::instance();
     const ChangeBookSelectOffer::Status status =
-        offer_.read(bookIndexPath, attributes, specPath,
+        offer_.read(bookIndexPath, attributes, definitionPath,
                     [services](const QString& raw) { return services ? services->stringFromCharset(raw) : raw; });
-    if (status == ChangeBookSelectOffer::Status::NoBookIndex || status == ChangeBookSelectOffer::Status::NoBookSpec) {
+    if (status == ChangeBookSelectOffer::Status::NoBookIndex || status == ChangeBookSelectOffer::Status::NoBookDefinition) {
         if (host_)
             host_->runAlert(text("STR_LANG_ERR_XML_TITLE"),
                             text("STR_LANG_ERR_XML_FAILED")
-                                .replace(s("%@"), status == ChangeBookSelectOffer::Status::NoBookIndex ? bookIndexPath : specPath),
+                                .replace(s("%@"), status == ChangeBookSelectOffer::Status::NoBookIndex ? bookIndexPath : definitionPath),
                             text("STR_LANG_ERR_XML_OK_BTN"));
     }
     if (status == ChangeBookSelectOffer::Status::Read)
@@ -155,7 +155,7 @@ ChangeBookSelectWindowController::~ChangeBookSelectWindowController() { pictureL
 void ChangeBookSelectWindowController::preselect()
 {
     const QVariantMap attributes = UserDefaults::standard().dictionary(s("BookAttributes"));
-    typeList_ = offer_.bookSpecDict().value(s("BookType")).toList();
+    typeList_ = offer_.bookDefinitionDict().value(s("BookType")).toList();
     typeBox_->clear();
     int typePosition = 0;
     for (int i = 0; i < typeList_.size(); ++i) {
@@ -265,7 +265,7 @@ void ChangeBookSelectWindowController::bookTypeChanged(int userIndex)
     Level size{sizeList_, sizeBox_, choice_.size, sizeSelected_, "BookSize", "Size"};
     handleLevel(type, userIndex);
     fillList(size,
-             firstSet(offer_.bookSpecDict().value(s("Size")).toList(), "BookSize_Set",
+             firstSet(offer_.bookDefinitionDict().value(s("Size")).toList(), "BookSize_Set",
                       {{"BookType_Code", codeOf(choice_.bookType)}}),
              typeSelected_);
     if (QFileInfo::exists(defaultPicturePath()))
@@ -295,7 +295,7 @@ void ChangeBookSelectWindowController::finishingChanged(int userIndex)
     Level page{pageList_, pageBox_, choice_.page, pageSelected_, "Page", "Page"};
     handleLevel(finish, userIndex);
     fillList(page,
-             firstSet(offer_.bookSpecDict().value(s("Page")).toList(), "Page_Set",
+             firstSet(offer_.bookDefinitionDict().value(s("Page")).toList(), "Page_Set",
                       {{"BookType_Code", codeOf(choice_.bookType)}, {"BookSize_Code", codeOf(choice_.size)}}),
              finishSelected_);
     finishBox_->setEnabled(sizeSelected_);
@@ -332,7 +332,7 @@ void ChangeBookSelectWindowController::setColorSpaceButtonContent()
         return list.isEmpty() || ChangeBookSelectOffer::listFits(list, code);
     };
     selectedColorArray_ = {ChangeBookSelectOffer::placeholder(s("ColorSpace"))};
-    for (const QVariant& e : offer_.bookSpecDict().value(s("ColorSpace")).toList()) {
+    for (const QVariant& e : offer_.bookDefinitionDict().value(s("ColorSpace")).toList()) {
         const QVariantMap entry = e.toMap();
         if (ChangeBookSelectOffer::listFits(entry.value(s("BookType_Code")), type)
             && ChangeBookSelectOffer::listFits(entry.value(s("BookSize_Code")), size) && openFits(entry, "Page_Code", page)

@@ -298,13 +298,13 @@ TEST_F(ProductChangeEndToEnd, CancelAndAFailedDefinitionLeaveTheSavedBookAsItWas
     EXPECT_FALSE(old->isEdited());
 
     // The new product's definition fails its checksum.
-    QFile spec(KROUtilsPaths::xmlRootFolderPath() + "/books/sc_sq21.xml");
-    ASSERT_TRUE(spec.open(QIODevice::ReadWrite));
-    QByteArray bytes = spec.readAll();
+    QFile definition(KROUtilsPaths::xmlRootFolderPath() + "/books/sc_sq21.xml");
+    ASSERT_TRUE(definition.open(QIODevice::ReadWrite));
+    QByteArray bytes = definition.readAll();
     bytes.replace("Soft cover</name>", "Soft kover</name>");
-    spec.seek(0);
-    spec.write(bytes);
-    spec.close();
+    definition.seek(0);
+    definition.write(bytes);
+    definition.close();
     onWindow = [](ChangeBookSelectWindowController& window) {
         pick(window.bookTypeButton(), "Soft cover");
         pick(window.bookSizeButton(), "Square 21 cm");

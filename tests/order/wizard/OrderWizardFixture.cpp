@@ -23,7 +23,7 @@ namespace lumora::testing {
 
 namespace {
 
-const char* const kBookSpec = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const kBookDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 <bookspec id="BOOK_TEST" version="1.0" checksum="0000000000000000000000000000000000000000000000000000000000000000">
   <files>
     <datafile id="t-page" filepath="" removable="false">
@@ -105,13 +105,13 @@ void OrderWizardTest::SetUp()
     const QString shared = QString::fromLocal8Bit(qgetenv("LUMORA_SHARED_DATA")) + QStringLiteral("/root/");
     for (const char* name : {"order/orderform.xml", "order/xmlformat.xml", "profile/sRGB.icc"})
         copyInto(shared + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
-    const QString spec = root + QStringLiteral("/books/test.xml");
+    const QString definition = root + QStringLiteral("/books/test.xml");
     QDir().mkpath(root + QStringLiteral("/books"));
-    QFile file(spec);
+    QFile file(definition);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(kBookSpec);
+    file.write(kBookDefinition);
     file.close();
-    ASSERT_TRUE(KROSha256::writeXmlSHA256(spec));
+    ASSERT_TRUE(KROSha256::writeXmlSHA256(definition));
 
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap definitions = userDefinitions();

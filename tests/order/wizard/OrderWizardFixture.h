@@ -31,7 +31,7 @@ public:
 };
 
 // The wizard against the sample print service: a definition folder with a small two-page book
-// specification, the order-form and XML-format definitions and the sRGB profile; an open book
+// definition, the order-form and XML-format definitions and the sRGB profile; an open book
 // built from it; the settings' purposes and stores; registration and settlement answered by
 // the test; links recorded instead of opened.
 class OrderWizardTest : public OrderTest {
@@ -39,7 +39,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A book of the test specification with `copiesTiers` as its price tiers.
+    // A book of the test book definition with `copiesTiers` as its price tiers.
     std::unique_ptr<KROAlbumObject> makeAlbum(const QString& projectPath);
     // Appends an order album as the shell does on "orderAdd".
     void answerAddsWith(std::function<std::unique_ptr<KROAlbumObject>()> make);

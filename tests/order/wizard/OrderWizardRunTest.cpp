@@ -205,11 +205,11 @@ TEST_F(OrderWizardRun, OrderNumbersWithPathCharactersStayInsideTheRunsFolder)
     EXPECT_TRUE(folder.startsWith(StandardFolders::runTemporaryFolder() + QStringLiteral("/order-"))) << folder.toStdString();
 }
 
-TEST_F(OrderWizardRun, PagesOfALaterBookAreCheckedAgainstItsSpecification)
+TEST_F(OrderWizardRun, PagesOfALaterBookAreCheckedAgainstItsOwnDefinition)
 {
     OrderWindowController window;
     toConfirmation(window);
-    // The second book claims a product whose specification is missing.
+    // The second book claims a product whose definition is missing.
     QVariantMap definitions = albums.albums[1]->userDefDict();
     definitions.insert(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/missing.xml"));
     albums.albums[1]->setUserDefDict(definitions);
