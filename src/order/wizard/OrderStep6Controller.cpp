@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace lumora {
@@ -71,9 +73,27 @@ void postFromStep(const QString& name, const QString& key, bool value, const voi
     NotificationCenter::defaultCenter().post(name, {}, {{key, value}}, sender);
 }
 
-void definitionAlert(const QString& key, const QString& path)
+// Alerts a definition file that is missing or unreadable; true when the status is one of them.
+bool alertedDefinitionFailure(KROOutputDefinitionReader::Status status, const QString& path)
 {
-    KROOutputServices::instance().showDefinitionAlert(key, path);
+    if (status != KROOutputDefinitionReader::Status::Missing && status != KROOutputDefinitionReader::Status::Unreadable)
+        return false;
+    KROOutputServices::instance().showDefinitionAlert(status == KROOutputDefinitionReader::Status::Missing
+                                                          ? QStringLiteral("STR_LANG_ERR_XML_FAILED")
+                                                          : QStringLiteral("STR_LANG_ERR_XML_READ_FAILED"),
+                                                      path);
+    return true;
+}
+
+// The parameters of book `index`'s definitions: its own values, "%input_qty" its copies.
+std::function<std::optional<QString>(const QString&)> bookParameters(qint64 index, const OrderBookData* book)
+{
+    const QString copies = QString::number(book ? book->bookNum() : 1);
+    return [index, copies](const QString& param) -> std::optional<QString> {
+        if (param == QLatin1String("%input_qty"))
+            return copies;
+        return OrderWizardAlbums::paramElement(param, index);
+    };
 }
 
 } // namespace
@@ -201,22 +221,11 @@ bool OrderStep6Controller::setXmlDefine()
         return false;
     for (qint64 i = 0; i < n; ++i) {
         const QString path = albumDefinitionPath(OrderWizardAlbums::userDefDict(i), "XMLFormatFilePath");
-        const OrderBookData* book = _inputData->bookDataFromIndex(i);
-        const QString copies = QString::number(book ? book->bookNum() : 1);
-        const auto resolver = [i, copies](const QString& param) -> std::optional<QString> {
-            if (param == QLatin1String("%input_qty"))
-                return copies;
-            return OrderWizardAlbums::paramElement(param, i);
-        };
+        const auto resolver = bookParameters(i, _inputData->bookDataFromIndex(i));
         QStringList fragments;
         const auto status = KROOutputDefinitionReader::readXmlFormat(path, true, &fragments, resolver);
-        if (status == KROOutputDefinitionReader::Status::Missing
-            || status == KROOutputDefinitionReader::Status::Unreadable) {
-            definitionAlert(status == KROOutputDefinitionReader::Status::Missing ? QStringLiteral("STR_LANG_ERR_XML_FAILED")
-                                                                                 : QStringLiteral("STR_LANG_ERR_XML_READ_FAILED"),
-                            path);
+        if (alertedDefinitionFailure(status, path))
             return false;
-        }
         if (status == KROOutputDefinitionReader::Status::Read && fragments.isEmpty())
             return false;
         _xmlDefineArray.push_back(fragments);
@@ -233,23 +242,12 @@ bool OrderStep6Controller::setOrderFormDefine()
         return false;
     for (qint64 i = 0; i < n; ++i) {
         const QString path = albumDefinitionPath(OrderWizardAlbums::userDefDict(i), "OrderFormFilePath");
-        const OrderBookData* book = _inputData->bookDataFromIndex(i);
-        const QString copies = QString::number(book ? book->bookNum() : 1);
-        const auto resolver = [i, copies](const QString& param) -> std::optional<QString> {
-            if (param == QLatin1String("%input_qty"))
-                return copies;
-            return OrderWizardAlbums::paramElement(param, i);
-        };
+        const auto resolver = bookParameters(i, _inputData->bookDataFromIndex(i));
         QVariantList fonts;
         QVariantList items;
         const auto status = KROOutputDefinitionReader::readOrderForm(path, &fonts, &items, resolver);
-        if (status == KROOutputDefinitionReader::Status::Missing
-            || status == KROOutputDefinitionReader::Status::Unreadable) {
-            definitionAlert(status == KROOutputDefinitionReader::Status::Missing ? QStringLiteral("STR_LANG_ERR_XML_FAILED")
-                                                                                 : QStringLiteral("STR_LANG_ERR_XML_READ_FAILED"),
-                            path);
+        if (alertedDefinitionFailure(status, path))
             return false;
-        }
         if (status == KROOutputDefinitionReader::Status::Read && items.isEmpty())
             return false;
         _pdfFontArray.push_back(fonts);

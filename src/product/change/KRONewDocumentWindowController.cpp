@@ -11,6 +11,7 @@
 #include "product/change/ChangeBookSelectOffer.h"
 #include "product/change/KROProductPictureLoader.h"
 #include "product/change/ProductChangeHost.h"
+#include "product/change/ProductDialogParts.h"
 #include "project/bookindex/CKROXmlBookIndex.h"
 #include "services/KROServiceQuery.h"
 
@@ -107,24 +108,9 @@ KRONewDocumentWindowController::KRONewDocumentWindowController(ProductChangeHost
     connect(pageBox_, &QComboBox::activated, this, [this](int i) { pageNumberChanged(i); });
     priceLbl_ = new QLabel(kNoPrice, this);
     priceLbl_->setGeometry(340, 260, 280, 22);
-    linkLbl_ = new QLabel(text("STR_CREATE_LINK_LBL"), this);
-    linkLbl_->setGeometry(340, 290, 280, 22);
-    QPalette link = linkLbl_->palette();
-    link.setColor(QPalette::WindowText, QColor(22, 149, 212));
-    linkLbl_->setPalette(link);
-    linkLbl_->setCursor(Qt::PointingHandCursor);
-    linkLbl_->installEventFilter(this);
+    linkLbl_ = makeProductLinkLabel(QRect(340, 290, 280, 22), this, this);
 
-    cancelButton_ = new MouseOverButton(QRect(20, 340, 140, 40), this);
-    const QPixmap back = QPixmap::fromImage(ImageExtensions::imageNamed(s("subwin_back_btn")));
-    cancelButton_->setImage(back);
-    cancelButton_->setNormalImage(back);
-    cancelButton_->setAlternateImage(QPixmap::fromImage(ImageExtensions::imageNamed(s("subwin_back_btn_pus"))));
-    cancelButton_->setMouseOverImage(QPixmap::fromImage(ImageExtensions::imageNamed(s("subwin_back_btn_ovr"))));
-    if (back.isNull()) {
-        cancelButton_->setBordered(true);
-        cancelButton_->setText(text("STR_COMMON_CANCEL_BTN"));
-    }
+    cancelButton_ = makeProductBackButton(QRect(20, 340, 140, 40), this);
     connect(cancelButton_, &QAbstractButton::clicked, this, &KRONewDocumentWindowController::cancelButtonClicked);
     freeLayoutButton_ = new MouseOverButton(QRect(440, 340, 180, 40), this);
     freeLayoutButton_->setBordered(true);

@@ -7,6 +7,7 @@
 #include "platform/Strings.h"
 #include "product/change/KROVerifiedPicture.h"
 #include "product/change/ProductChangeHost.h"
+#include "product/change/ProductDialogParts.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -58,16 +59,7 @@ SelectFinishingWindowController::SelectFinishingWindowController(ProductChangeHo
         (*buttons[i])->setText(QLatin1String(names[i]));
         connect(*buttons[i], &QAbstractButton::clicked, this, [this, i] { finish(i); });
     }
-    _cancelButton = new MouseOverButton(QRect(20, 310, 140, 36), this);
-    const QPixmap back = QPixmap::fromImage(ImageExtensions::imageNamed(QStringLiteral("subwin_back_btn")));
-    _cancelButton->setImage(back);
-    _cancelButton->setNormalImage(back);
-    _cancelButton->setAlternateImage(QPixmap::fromImage(ImageExtensions::imageNamed(QStringLiteral("subwin_back_btn_pus"))));
-    _cancelButton->setMouseOverImage(QPixmap::fromImage(ImageExtensions::imageNamed(QStringLiteral("subwin_back_btn_ovr"))));
-    if (back.isNull()) {
-        _cancelButton->setBordered(true);
-        _cancelButton->setText(text("STR_COMMON_CANCEL_BTN"));
-    }
+    _cancelButton = makeProductBackButton(QRect(20, 310, 140, 36), this);
     connect(_cancelButton, &QAbstractButton::clicked, this, [this] { finish(-1); });
     _retCode = -1;
     startDownload();
