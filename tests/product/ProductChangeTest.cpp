@@ -49,9 +49,9 @@ QByteArray indexXml()
   <colorspace>
     <colorspace-set booktype="ALL" size="ALL" page="ALL" finish="ALL"><colorspace-item val="sRGB" filepath="profile/sRGB.icc">sRGB</colorspace-item><colorspace-item val="CMYK" filepath="profile/cmyk.icc">CMYK</colorspace-item></colorspace-set>
   </colorspace>
-  <definition booktype="A" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/a.xml"/>
-  <definition booktype="B" size="S1" page="ALL" finish="ALL" colorspace="ALL" filepath="books/b.xml"/>
-  <definition booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/other.xml"/>
+  <spec booktype="A" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/a.xml"/>
+  <spec booktype="B" size="S1" page="ALL" finish="ALL" colorspace="ALL" filepath="books/b.xml"/>
+  <spec booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/books/other.xml"/>
   <orderform booktype="ALL" size="ALL" page="ALL" finish="ALL" colorspace="ALL" filepath="/order/form.xml"/>
   <product booktype="A" size="S1" page="P1" finish="F1" code="1" booktype_name="A" cover_name="c" finish_name="f"><price min="1">1000</price></product>
   <product booktype="A" size="S1" page="P2" finish="F2" code="2" booktype_name="A" cover_name="c" finish_name="f"><price min="10">900</price></product>
