@@ -367,30 +367,39 @@ void KRODocumentView::handleChangeObjectInsideInfo(const Notification& notificat
     update();
 }
 
-QImage KRODocumentView::renderRect(const QRect& dirtyRect)
+QImage KRODocumentView::renderRect(const QRect& dirtyRect) { return renderRect(dirtyRect, 1); }
+
+QImage KRODocumentView::renderRect(const QRect& dirtyRect, double deviceScale)
 {
     if (dirtyRect.isEmpty())
         return {};
+    const double scale = deviceScale > 0 ? deviceScale : 1;
+    const int width = int(std::ceil(dirtyRect.width() * scale));
+    const int height = int(std::ceil(dirtyRect.height() * scale));
     // Frames are drawn into a bitmap of the view's own and handed out without a copy; one still
     // held by whoever took it is left to them and a new one made.
-    if (!_frame || _frame.use_count() > 1 || _frame->width() != dirtyRect.width() ||
-        _frame->height() != dirtyRect.height())
-        _frame = std::shared_ptr<gfx::Image>(gfx::Image::createUninitialized(dirtyRect.width(), dirtyRect.height()));
+    if (!_frame || _frame.use_count() > 1 || _frame->width() != width || _frame->height() != height)
+        _frame = std::shared_ptr<gfx::Image>(gfx::Image::createUninitialized(width, height));
     if (!_frame)
         return {};
     {
         gfx::Context context(*_frame);
         if (!context.isValid())
             return {};
-        drawFrame(context, dirtyRect);
+        drawFrame(context, dirtyRect, scale);
     }
-    return gfx::Image::toQImage(_frame);
+    QImage image = gfx::Image::toQImage(_frame);
+    image.setDevicePixelRatio(scale);
+    return image;
 }
 
-void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect)
+void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale)
 {
     gfx::Context* ctx = &context;
     ctx->concatYFlip();
+    // A high-density screen: the same view units, each drawn on that many device pixels.
+    if (deviceScale != 1)
+        ctx->scaleCTM(deviceScale, deviceScale);
     ctx->translateCTM(-dirtyRect.x(), -dirtyRect.y());
     const gfx::Rect dirty(dirtyRect.x(), dirtyRect.y(), dirtyRect.width(), dirtyRect.height());
 
@@ -480,7 +489,7 @@ void KRODocumentView::drawRulerGuideLine(gfx::Context& ctx)
 void KRODocumentView::paintEvent(QPaintEvent* event)
 {
     const QRect dirty = event->rect();
-    const QImage image = renderRect(dirty);
+    const QImage image = renderRect(dirty, devicePixelRatioF());
     QPainter painter(this);
     painter.drawImage(dirty.topLeft(), image);
 }

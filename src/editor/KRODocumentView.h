@@ -107,6 +107,9 @@ public:
     // --- drawing ---
     // The view's drawing of a rectangle (view units) as an image of that rectangle's size.
     QImage renderRect(const QRect& dirtyRect);
+    // The same at `deviceScale` device pixels per unit (a high-density screen): an image of that
+    // many more pixels, its device pixel ratio set to the scale.
+    QImage renderRect(const QRect& dirtyRect, double deviceScale);
     void drawGuideLine(gfx::Context& context, const gfx::Rect& dirtyRect);
     void drawRulerGuideLine(gfx::Context& context);
 
@@ -263,7 +266,7 @@ protected:
 private:
     bool draggingForm() const;
     // The view's drawing of the rectangle into a context of the rectangle's size.
-    void drawFrame(gfx::Context& context, const QRect& dirtyRect);
+    void drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale = 1);
     // --- input internals ---
     QRectF visibleRect() const;
     bool isKeyWindow() const;

@@ -1,5 +1,6 @@
 // Image box drawing for the page view (with its two caches), previews, thumbnails and output.
 #include "objects/KROBoxObject.h"
+#include "objects/PictureScreenDrawing.h"
 
 #include "effects/ImageEffect.h"
 #include "effects/LORCIFilterManager.h"
@@ -189,7 +190,8 @@ bool KROBoxObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::
     }
 
     const PictureObjectDrawing::Layout layout =
-        PictureObjectDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible);
+        PictureScreenDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible,
+                                     isDrawDocumentView() ? PictureScreenDrawing::deviceScale(ctx) : 1.0);
     const gfx::Rect P = bitmapPictureRect(layout, d);
 
     DrawSources sources;

@@ -1,4 +1,5 @@
 #include "objects/LORIllustObject.h"
+#include "objects/PictureScreenDrawing.h"
 
 #include "effects/ImageEffect.h"
 #include "effects/LORCIFilterManager.h"
@@ -165,7 +166,8 @@ bool LORIllustObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gf
     // The picture for the purpose: thumbnails share 100-pixel pictures through the album, output
     // decodes the file at the size it needs, the page view and previews use the object's preview.
     const PictureObjectDrawing::Layout layout =
-        PictureObjectDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible);
+        PictureScreenDrawing::layout(*this, R, d, s, dpi, fullSize, shadowVisible,
+                                     isDrawDocumentView() ? PictureScreenDrawing::deviceScale(ctx) : 1.0);
     const double k = double(layout.keyLineMargin);
     const gfx::Rect A(k, k, layout.width - 2 * k, layout.height - 2 * k);
     std::shared_ptr<const gfx::Image> picture;

@@ -1,4 +1,5 @@
 #include "objects/PictureObjectDrawing.h"
+#include "objects/PictureScreenDrawing.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/utils/KROUtilsColor.h"
@@ -83,9 +84,19 @@ PictureObjectDrawing::Layout PictureObjectDrawing::layout(const KROBaseObject& o
                                                           double d, double s, double dpi, bool fullSize,
                                                           bool shadowVisible)
 {
-    Layout l;
-    l.reduction = reductionRatio(object.readImageSizeVal(), fullSize, object.isDraggingObj(), shadowVisible,
-                                 rect.width(), rect.height());
+    return PictureScreenDrawing::layout(object, rect, d, s, dpi, fullSize, shadowVisible, 1);
+}
+
+PictureObjectDrawing::Layout PictureScreenDrawing::layout(const KROBaseObject& object, const gfx::Rect& rect, double d,
+                                                          double s, double dpi, bool fullSize, bool shadowVisible,
+                                                          double deviceScale)
+{
+    PictureObjectDrawing::Layout l;
+    // The preview size limits device pixels: the view's sides at the screen's density.
+    const double most = !fullSize && deviceScale > 1 ? deviceScale : 1.0;
+    l.reduction = most * PictureObjectDrawing::reductionRatio(object.readImageSizeVal(), fullSize,
+                                                              object.isDraggingObj(), shadowVisible,
+                                                              rect.width() * most, rect.height() * most);
     l.keyLineMargin = std::lround(double(object.drawKeyLineWidth(rect, d, s, dpi)) * l.reduction);
     const double w = std::ceil(rect.width() * l.reduction) + 2.0 * double(l.keyLineMargin);
     const double h = std::ceil(rect.height() * l.reduction) + 2.0 * double(l.keyLineMargin);

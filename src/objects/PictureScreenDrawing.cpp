@@ -114,11 +114,17 @@ QByteArray PictureScreenDrawing::key(const KROBaseObject& object, const PictureO
     return out;
 }
 
-bool PictureScreenDrawing::viewTakesDrawings(const gfx::Context& view)
+std::optional<double> PictureScreenDrawing::viewScale(const gfx::Context& view)
 {
     const gfx::AffineTransform m = view.getCTM();
-    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == -1 && screenNearlyWhole(m.tx) && screenNearlyWhole(m.ty);
+    if (m.a > 0 && m.a == -m.d && m.b == 0 && m.c == 0 && screenNearlyWhole(m.tx) && screenNearlyWhole(m.ty))
+        return m.a;
+    return std::nullopt;
 }
+
+bool PictureScreenDrawing::viewTakesDrawings(const gfx::Context& view) { return viewScale(view).has_value(); }
+
+double PictureScreenDrawing::deviceScale(const gfx::Context& view) { return viewScale(view).value_or(1.0); }
 
 bool PictureScreenDrawing::servesView(const gfx::Context& view)
 {
@@ -157,7 +163,8 @@ std::optional<ScreenPictureCache::Drawing> PictureScreenDrawing::makeDrawing(con
                                                                              const gfx::Rect& R, double d, double s,
                                                                              double dpi,
                                                                              std::shared_ptr<gfx::Image>* keepBody,
-                                                                             std::shared_ptr<gfx::Image>* keepShadow)
+                                                                             std::shared_ptr<gfx::Image>* keepShadow,
+                                                                             double deviceScale)
 {
     const ImageEffect* e = object.imageEffect();
     std::shared_ptr<gfx::Image> pixels(
@@ -170,14 +177,18 @@ std::optional<ScreenPictureCache::Drawing> PictureScreenDrawing::makeDrawing(con
             return std::nullopt;
         drawing.concatYFlip();
         drawing.translateCTM(-bounds.minX(), -bounds.minY());
+        if (deviceScale != 1)
+            drawing.scaleCTM(deviceScale, deviceScale);
         if (!PictureObjectDrawing::drawComposed(drawing, object, bitmap, R, d, s, dpi, true,
                                                 e && e->isEnableDropShadow != 0, keepBody, keepShadow))
             return std::nullopt;
     }
-    return ScreenPictureCache::Drawing{pixels, {bounds.minX() - R.minX(), bounds.minY() - R.minY()}};
+    return ScreenPictureCache::Drawing{
+        pixels, {bounds.minX() / deviceScale - R.minX(), bounds.minY() / deviceScale - R.minY()}};
 }
 
-void PictureScreenDrawing::draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& R)
+void PictureScreenDrawing::draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& R,
+                                double deviceScale)
 {
     if (!drawing.pixels)
         return;
@@ -185,8 +196,8 @@ void PictureScreenDrawing::draw(gfx::Context& view, const ScreenPictureCache::Dr
     view.saveGState();
     // Pixel onto pixel: nothing to interpolate.
     view.setInterpolationQuality(gfx::InterpolationQuality::None);
-    view.drawImageInFlippedRect(R.minX() + drawing.offset.x, R.minY() + drawing.offset.y, pixels.width(),
-                                pixels.height(), pixels);
+    view.drawImageInFlippedRect(R.minX() + drawing.offset.x, R.minY() + drawing.offset.y,
+                                pixels.width() / deviceScale, pixels.height() / deviceScale, pixels);
     view.restoreGState();
 }
 
@@ -198,8 +209,10 @@ std::optional<bool> PictureScreenDrawing::drawThroughCache(gfx::Context& view, c
                                                            std::shared_ptr<gfx::Image>* keepBody,
                                                            std::shared_ptr<gfx::Image>* keepShadow)
 {
-    if (!servesView(view))
+    const std::optional<double> scale = viewScale(view);
+    if (!scale || ScreenPictureCache::shared().byteLimit() == 0)
         return std::nullopt;
+    const double k = *scale;
     ScreenPictureCache& cache = ScreenPictureCache::shared();
     // Every source the key names by address must be held with the entry.
     for (const void* image : {static_cast<const void*>(sources.picture), static_cast<const void*>(sources.sloppy),
@@ -209,29 +222,42 @@ std::optional<bool> PictureScreenDrawing::drawThroughCache(gfx::Context& view, c
             return std::nullopt;
     if (sources.pictureFilter)
         return std::nullopt;
-    QByteArray k = key(object, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
-    ScreenKeyWriter(k).address(view.colorSpace().get());
-    if (std::optional<ScreenPictureCache::Drawing> hit = cache.find(owner, k)) {
-        draw(view, *hit, R);
+    QByteArray entryKey = key(object, layout, pictureRect, quarterTurn, sources, R, d, s, dpi);
+    {
+        // The screen's density and where the rectangle lies past a whole device pixel.
+        ScreenKeyWriter w(entryKey);
+        w.address(view.colorSpace().get());
+        w.number(k);
+        w.number(screenPixelPhase(R.minX() * k));
+        w.number(screenPixelPhase(R.minY() * k));
+    }
+    if (std::optional<ScreenPictureCache::Drawing> hit = cache.find(owner, entryKey)) {
+        draw(view, *hit, R, k);
         return true;
     }
     // A drawing the store would not keep is not made: the caller draws straight into the view.
-    const std::optional<gfx::Rect> bounds = drawingBounds(object, R, d, s, dpi);
-    if (!bounds || bounds->width() * bounds->height() * 4 > double(cache.byteLimit()))
+    const std::optional<gfx::Rect> unitBounds = drawingBounds(object, R, d, s, dpi);
+    if (!unitBounds)
+        return std::nullopt;
+    // On whole device pixels.
+    const double left = std::floor(unitBounds->minX() * k), top = std::floor(unitBounds->minY() * k);
+    const std::optional<gfx::Rect> bounds = gfx::Rect(left, top, std::ceil(unitBounds->maxX() * k) - left,
+                                                      std::ceil(unitBounds->maxY() * k) - top);
+    if (bounds->width() * bounds->height() * 4 > double(cache.byteLimit()))
         return std::nullopt;
     std::unique_ptr<gfx::Context> bitmap =
         PictureObjectDrawing::composeBitmap(object, layout, pictureRect, quarterTurn, sources);
     if (!bitmap)
         return false;
     std::optional<ScreenPictureCache::Drawing> made =
-        makeDrawing(object, *bitmap, view.colorSpace(), *bounds, R, d, s, dpi, keepBody, keepShadow);
+        makeDrawing(object, *bitmap, view.colorSpace(), *bounds, R, d, s, dpi, keepBody, keepShadow, k);
     if (!made)
         return false;
-    draw(view, *made, R);
+    draw(view, *made, R, k);
     std::vector<std::shared_ptr<const void>> keep = sources.holders;
     keep.push_back(object.bookColorSpace());
     keep.push_back(view.colorSpace());
-    cache.store(owner, k, std::move(*made), std::move(keep));
+    cache.store(owner, entryKey, std::move(*made), std::move(keep));
     return true;
 }
 

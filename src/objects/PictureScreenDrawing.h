@@ -27,8 +27,19 @@ struct PictureScreenDrawing {
                           const gfx::Rect& pictureRect, double quarterTurn, const PictureObjectDrawing::Sources& sources,
                           const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI);
     // Whether drawings made at the view's pixel size land on the view's pixels: the context maps
-    // its y-down user space onto whole device pixels without scaling or turning.
+    // its y-down user space onto whole device pixels, scaled alike on both axes (a high-density
+    // screen) and not turned.
     static bool viewTakesDrawings(const gfx::Context& view);
+    // Device pixels per view unit of such a view (2 on a screen of double density); nothing for
+    // any other view.
+    static std::optional<double> viewScale(const gfx::Context& view);
+    // The same, 1 for any other view: what the page view's screen bitmaps are made for.
+    static double deviceScale(const gfx::Context& view);
+    // PictureObjectDrawing::layout for a screen of that density: the bitmap holds up to that many
+    // pixels per view unit, within the same preview size (in device pixels).
+    static PictureObjectDrawing::Layout layout(const KROBaseObject& object, const gfx::Rect& rect, double displayRatio,
+                                               double scaleRatio, double paperDPI, bool fullSize, bool shadowVisible,
+                                               double deviceScale);
     // Whether the page view's drawing into `view` goes through the screen cache: caching is on
     // and the view takes drawings.
     static bool servesView(const gfx::Context& view);
@@ -38,17 +49,19 @@ struct PictureScreenDrawing {
     static std::optional<gfx::Rect> drawingBounds(const KROBaseObject& object, const gfx::Rect& rect,
                                                   double displayRatio, double scaleRatio, double paperDPI);
     // The composed bitmap with its shadow drawn as the view would draw them, into a drawing over
-    // `bounds`. Nothing when the drawing cannot be made. The images of body and shadow are handed
-    // out when asked.
+    // `bounds` (device pixels: view units times `deviceScale`). Nothing when the drawing cannot be
+    // made. The images of body and shadow are handed out when asked.
     static std::optional<ScreenPictureCache::Drawing> makeDrawing(const KROBaseObject& object, gfx::Context& bitmap,
                                                                   const gfx::ColorSpacePtr& viewSpace,
                                                                   const gfx::Rect& bounds,
                                                                   const gfx::Rect& rect, double displayRatio,
                                                                   double scaleRatio, double paperDPI,
                                                                   std::shared_ptr<gfx::Image>* keepBody = nullptr,
-                                                                  std::shared_ptr<gfx::Image>* keepShadow = nullptr);
+                                                                  std::shared_ptr<gfx::Image>* keepShadow = nullptr,
+                                                                  double deviceScale = 1);
     // Copies a drawing into the view at the object's rectangle, with the view's alpha and blend mode.
-    static void draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& rect);
+    static void draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& rect,
+                     double deviceScale = 1);
     // The page view's drawing of a picture object (`owner` names its entry): the kept drawing when
     // its key holds, else the picture composed, kept and copied. True when drawn, false when an
     // image could not be made. Nothing when the view or the object cannot be served this way (the

@@ -144,9 +144,10 @@ net::HttpOptions KROServiceQuery::queryOptions()
     return options;
 }
 
-std::optional<QByteArray> KROServiceQuery::send(const QString& url)
+std::optional<QByteArray> KROServiceQuery::send(const QString& url, const std::atomic<bool>* cancel)
 {
     net::HttpOptions options = queryOptions();
+    options.cancel = cancel;
     options.maxResponseBytes = kMaxReplyBytes;
     const net::HttpResponse response = net::HttpClient(options).get(url);
     if (!response.ok())

@@ -43,7 +43,8 @@ public:
     // How every query and list download goes out: the query time-out, no cache.
     static net::HttpOptions queryOptions();
     // The reply of a query; nothing on any transport failure or an HTTP error status.
-    static std::optional<QByteArray> send(const QString& url);
+    // A set `cancel` stops it (nothing).
+    static std::optional<QByteArray> send(const QString& url, const std::atomic<bool>* cancel = nullptr);
 
     // Text of a reply in Shift_JIS, its XML declaration then naming UTF-8 so the parser reads the
     // decoded text as it is. Nothing when the bytes are no Shift_JIS.

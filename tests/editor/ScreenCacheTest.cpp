@@ -221,3 +221,62 @@ TEST_F(ScreenCache, APageThatReleasesItsPicturesDropsItsDrawings)
 }
 
 } // namespace
+
+// A screen of double density: the view is drawn on twice the pixels (not a drawing at the view's
+// size scaled up), the marker upright; the screen drawings are kept per density, so a redraw at
+// that density copies them and one at the plain density gets its own.
+TEST_F(ScreenCache, AtTwiceTheDensityThePageIsDrawnOnTwiceThePixelsAndKeptPerDensity)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    const QImage one = shot();
+    const QImage two = view->renderRect(view->rect(), 2).copy();
+    ASSERT_EQ(two.size(), one.size() * 2);
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    const size_t made = cache.storedCount();
+    const QImage again = view->renderRect(view->rect(), 2).copy();
+    EXPECT_EQ(cache.storedCount(), made) << "the redraw at double density is served from the cache";
+    const QImage oneAgain = shot();
+    EXPECT_GT(cache.storedCount(), made) << "the plain density has drawings of its own";
+
+    ScreenPictureCache::shared().setByteLimit(0);
+    for (KROObject* o : page->getObjectArray())
+        if (auto* b = dynamic_cast<KROBaseObject*>(o))
+            b->setIsRedrawDisplay(true);
+    const QImage fresh = view->renderRect(view->rect(), 2).copy();
+    ScreenPictureCache::shared().setByteLimit(limit);
+    fresh.save(lumora::testing::shotPath("screen-cache-density-2.png"));
+    for (const QImage* cached : {&two, &again}) {
+        const ImageComparison c = compared(*cached, fresh);
+        EXPECT_TRUE(c.within(0.001, kCachedTolerance)) << c.describe().toStdString();
+    }
+    EXPECT_TRUE(compared(oneAgain, one).within(0, kCachedTolerance));
+
+    // The same page: halved, the double-density drawing is the plain one but for anti-aliasing...
+    QImage halved = two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    halved.setDevicePixelRatio(1);
+    EXPECT_TRUE(compared(halved, one).within(0.05, 80)) << compared(halved, one).describe().toStdString();
+    // ...and it holds detail the plain drawing blown up does not: its edges (text, the marker's
+    // letters, lines) are as steep as the plain drawing's, where a smooth enlargement softens
+    // them, and they lie elsewhere than a doubling of the plain pixels puts them.
+    QImage sharp = two;
+    sharp.setDevicePixelRatio(1);
+    const auto steepness = [](const QImage& image) {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar* row = grey.constScanLine(y);
+            for (int x = 1; x < grey.width(); ++x)
+                sum += double(row[x] - row[x - 1]) * double(row[x] - row[x - 1]);
+        }
+        return sum;
+    };
+    const QImage smooth = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(steepness(sharp), 1.4 * steepness(smooth));
+    const QImage doubled = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_GT(compareImages(sharp, doubled, qRgb(170, 170, 170), 24).overFraction, 0.002);
+
+    const QRect r = viewRectOf(*plain);
+    const lumora::testing::MarkerReading marker =
+        readMarker(sharp, QRect(r.topLeft() * 2, r.size() * 2));
+    EXPECT_TRUE(marker.upright) << marker.describe().toStdString();
+}

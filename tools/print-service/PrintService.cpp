@@ -22,6 +22,7 @@
 #include <memory>
 #include <chrono>
 #include <mutex>
+#include <condition_variable>
 #include <thread>
 
 namespace lumora::printservice {
@@ -99,6 +100,9 @@ struct PrintService::Impl {
     std::atomic<bool> finished{false};
     int port = -1;
     mutable std::mutex logMutex;
+    std::condition_variable holdLifted;
+    bool hold = false;
+    int held = 0;
     QStringList log;
     QStringList posts;
 
@@ -289,8 +293,11 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
     Impl* d = d_.get();
     // Noted before the reply is sent, so a caller that has its answer finds its request here.
     d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
-        std::lock_guard<std::mutex> lock(d->logMutex);
+        std::unique_lock<std::mutex> lock(d->logMutex);
         d->log.append(QString::fromStdString(request.method + " " + request.target));
+        ++d->held;
+        d->holdLifted.wait(lock, [d] { return !d->hold; });
+        --d->held;
         return httplib::Server::HandlerResponse::Unhandled;
     });
     d->server.Get("/if.php", [d](const httplib::Request& request, httplib::Response& response) {
@@ -384,6 +391,7 @@ void PrintService::stop()
     while (!d_->server.is_running() && !d_->finished)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d_->orders->stopWaiting();
+    holdReplies(false);
     d_->server.stop();
     d_->thread.join();
 }
@@ -393,6 +401,21 @@ int PrintService::port() const { return d_->port; }
 QString PrintService::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(d_->port); }
 
 QString PrintService::dataFolder() const { return d_->data; }
+
+void PrintService::holdReplies(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lock(d_->logMutex);
+        d_->hold = hold;
+    }
+    d_->holdLifted.notify_all();
+}
+
+int PrintService::heldRequests() const
+{
+    std::lock_guard<std::mutex> lock(d_->logMutex);
+    return d_->held;
+}
 
 QStringList PrintService::requestLog() const
 {

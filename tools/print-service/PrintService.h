@@ -56,6 +56,11 @@ public:
     // The bodies of the POST requests, in arrival order.
     QStringList postBodies() const;
     void clearRequestLog();
+    // A service that accepts and does not answer: while held, every request is logged on arrival
+    // and then waits until the hold is lifted (or the service stops).
+    void holdReplies(bool hold);
+    // Requests waiting at the hold now.
+    int heldRequests() const;
 
     // The order server: its upload folder ("uploads" in the data folder unless set) and the
     // faults it can be told to show.

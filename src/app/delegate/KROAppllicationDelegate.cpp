@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "services/KROServiceWorker.h"
 #include "materials/data/LORMaterialManager.h"
 
 #include "app/mainwindow/LORMainWindowController.h"
@@ -60,6 +61,8 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
+    // Queries under way stop first; their answers reach nothing of what goes below.
+    serviceWorker_.reset();
     if (LOROrderServices::instance() == this)
         LOROrderServices::setInstance(nullptr);
     if (&KROOutputServices::instance() == orderClient_.get())

@@ -28,6 +28,7 @@ namespace lumora {
 
 class KROAlbumObject;
 class KROPageObject;
+class KROServiceWorker;
 class LORMainWindowController;
 class LORMaterialManager;
 class LOROrderClient;
@@ -147,8 +148,11 @@ public:
     const QString& newsBannerUrlStr() const { return newsBannerUrlStr_; }
     const QString& newsBannerTitleStr() const { return newsBannerTitleStr_; }
     // The address and title of the news window shown after a book opens: the service's "banner"
-    // news, asked once at start.
+    // news, asked once at start on the service worker.
     void fetchNewsOnOpening();
+    // The shell's service queries off the main thread (start-up checks, news); lives as long as
+    // the delegate.
+    KROServiceWorker& serviceWorker();
     // Always true: the update checks notice a missing connection themselves.
     bool checkServerConnect(const QString& host) const;
     // Opens the service's page of that "PARAM" ("LINK") in the browser. Only https addresses
@@ -176,10 +180,11 @@ public:
     struct ShellHooks {
         // The language and office choice; false ends the application. Default: nothing to choose.
         std::function<bool()> chooseLanguageAndOffice;
-        // The software-update check's result (2 and 4 end the application). Default 0.
-        std::function<int()> checkSoftwareUpdate;
-        // The definition-file update's result (1: files were replaced). Default 0.
-        std::function<int()> checkDefinitionUpdate;
+        // The software-update check: its queries off the main thread, its window on it; the
+        // result goes to the callback on the main thread (2 and 4 end the application).
+        std::function<void(std::function<void(int)> done)> checkSoftwareUpdate;
+        // The definition-file update, the same way (1: files were replaced).
+        std::function<void(std::function<void(int)> done)> checkDefinitionUpdate;
         // Rebuilds the book from the page cache; true when a book is open afterwards. Default false.
         std::function<bool()> rebuildFromPageCache;
         // Shows the product-selection window at its top step. Default: opens a new book of the
@@ -213,8 +218,11 @@ public:
     bool applicationWillFinishLaunching();
     // After launching: the start-up sequence, the recovery question, the starting state.
     void applicationDidFinishLaunching();
-    // The start-up sequence; false when the application must end.
+    // The start-up sequence; false when the application must end. The update checks run after
+    // it, their queries on the service worker: a required update closed ends the application then.
     bool applicationInitialMovement();
+    // Whether the start-up update checks still wait for their answers.
+    bool startupChecksRunning() const { return startupChecksRunning_; }
     bool isInitialized() const { return isInitialized_; }
     void introduceInitialOperation();
     // A file given by the desktop or the command line; whether it was taken. Before the recovery
@@ -635,6 +643,12 @@ private:
     QString appVersion_;
     QString osVersion_;
     QString osBuild_;
+    bool startupChecksRunning_ = false;
+    bool newsAwaited_ = false;       // the news of the start is asked and has not arrived
+    bool newsDueOnArrival_ = false;  // a book was shown meanwhile: the news comes up on arrival
+    void runStartupChecks();
+    // Last, so that it goes first: no answer arrives once the delegate is being destroyed.
+    std::unique_ptr<KROServiceWorker> serviceWorker_;
 };
 
 } // namespace lumora

@@ -725,7 +725,7 @@ void KROAppllicationDelegate::openProjectHistoryCommand(const QString& path)
 
 void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
 {
-    if (newsUrl_.isEmpty() || newsTitle_.isEmpty() || newsShowing_)
+    if (newsShowing_)
         return;
     if (notification) {
         if (notification->userInfo.value(QStringLiteral("isConvertBook")).toBool())
@@ -733,6 +733,11 @@ void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
         if (notification->name == QLatin1String("DidSetPageObject") &&
             UserDefaults::standard().dictionary(QStringLiteral("NewsInfo")).value(QStringLiteral("NonDisplayNewsChk")).toBool())
             return;
+    }
+    if (newsUrl_.isEmpty() || newsTitle_.isEmpty()) {
+        // The news asked at start has not arrived yet: it comes up when it does.
+        newsDueOnArrival_ = newsAwaited_;
+        return;
     }
     newsShowing_ = true;
     docHooks_.runNewsWindow(newsUrl_, newsTitle_);

@@ -667,15 +667,18 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
         }
         if (!checkServerConnect(QUrl(serviceQueryUrl(QStringLiteral("PGUPD"))).host()))
             return;
-        const int software = hooks_.checkSoftwareUpdate();
-        const int definitions = hooks_.checkDefinitionUpdate();
-        if (definitions == 1)
-            hooks_.chooseLanguageAndOffice();
-        if (software == 0 && definitions == 0)
-            askQuestion(menuText("STR_UPDATE_USE_NEWVERSION"), menuText("STR_UPDATE_USE_NEWVERSION_MSG"),
-                        {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
-        else if (software < 0 || definitions < 0)
-            askQuestion(menuText("STR_UPDATE_FAIL_NEWVERSION"), QString(), {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
+        hooks_.checkSoftwareUpdate([this](int software) {
+            hooks_.checkDefinitionUpdate([this, software](int definitions) {
+                if (definitions == 1)
+                    hooks_.chooseLanguageAndOffice();
+                if (software == 0 && definitions == 0)
+                    askQuestion(menuText("STR_UPDATE_USE_NEWVERSION"), menuText("STR_UPDATE_USE_NEWVERSION_MSG"),
+                                {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
+                else if (software < 0 || definitions < 0)
+                    askQuestion(menuText("STR_UPDATE_FAIL_NEWVERSION"), QString(),
+                                {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
+            });
+        });
     } else if (action == QLatin1String("returnPreset:")) {
         if (askQuestion(menuText("STR_WARNING_PRISET_FORMAT_TITLE"), menuText("STR_WARNING_PRISET_FORMAT"),
                         {menuText("STR_WARNING_PRISET_FORMAT_YES_BTN"), menuText("STR_WARNING_PRISET_FORMAT_NO_BTN")}) != 0)

@@ -3,6 +3,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 
 #include "services/KROServiceQuery.h"
+#include "services/KROServiceWorker.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 
@@ -67,15 +68,30 @@ QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& kind)
     return *info;
 }
 
+KROServiceWorker& KROAppllicationDelegate::serviceWorker()
+{
+    if (!serviceWorker_)
+        serviceWorker_ = std::make_unique<KROServiceWorker>();
+    return *serviceWorker_;
+}
+
 void KROAppllicationDelegate::fetchNewsOnOpening()
 {
-    const std::optional<QByteArray> reply = KROServiceQuery::send(serviceQueryUrl(QStringLiteral("NEWS")));
-    if (!reply)
-        return;
-    QString title;
-    QString url;
-    if (KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &url))
-        setNewsInfo(url, title);
+    newsAwaited_ = true;
+    serviceWorker().run([this, url = serviceQueryUrl(QStringLiteral("NEWS"))](const std::atomic<bool>& cancel) {
+        const std::optional<QByteArray> reply = KROServiceQuery::send(url, &cancel);
+        return KROServiceWorker::Delivery([this, reply] {
+            newsAwaited_ = false;
+            QString title;
+            QString address;
+            if (reply && KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &address))
+                setNewsInfo(address, title);
+            const bool due = newsDueOnArrival_;
+            newsDueOnArrival_ = false;
+            if (due && album_)
+                displayNewsDlg(nullptr);
+        });
+    });
 }
 
 bool KROAppllicationDelegate::checkServerConnect(const QString& host) const

@@ -3,6 +3,8 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 
 #include "services/KROConfigurationData.h"
+#include "app/service/DefineFileUpdateWindowController.h"
+#include "app/service/KROUpdateWindowController.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsBinder.h"
@@ -113,8 +115,12 @@ bool copyTree(const QString& from, const QString& to)
 void KROAppllicationDelegate::installDefaultHooks()
 {
     hooks_.chooseLanguageAndOffice = [this] { return checkLanguageSelect(); };
-    hooks_.checkSoftwareUpdate = [this] { return checkAppUpdate(); };
-    hooks_.checkDefinitionUpdate = [this] { return checkDefineFileUpdate(); };
+    hooks_.checkSoftwareUpdate = [this](std::function<void(int)> done) {
+        KROUpdateWindowController::checkUpdateLater(*this, serviceWorker(), std::move(done));
+    };
+    hooks_.checkDefinitionUpdate = [this](std::function<void(int)> done) {
+        DefineFileUpdateWindowController::checkUpdateLater(*this, serviceWorker(), std::move(done));
+    };
     hooks_.rebuildFromPageCache = [] { return false; };
     hooks_.showProductSelection = [this] { runNewSelectProductWindow(4); };
     hooks_.loadBook = [](const QString&) { return false; };
@@ -418,20 +424,33 @@ bool KROAppllicationDelegate::applicationInitialMovement()
         return false;
     }
     checkSettingDataValue();
-    const int update = hooks_.checkSoftwareUpdate();
-    if (update == 2 || update == 4) {
-        shouldEnd_ = true;
-        return false;
-    }
-    if (hooks_.checkDefinitionUpdate() == 1 && !hooks_.chooseLanguageAndOffice()) {
-        shouldEnd_ = true;
-        return false;
-    }
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
         showFontAlert();
     buildMainWindow();
+    runStartupChecks();
     fetchNewsOnOpening();
     return true;
+}
+
+void KROAppllicationDelegate::runStartupChecks()
+{
+    // The window is up and usable meanwhile; a slow or silent service costs nothing but the checks.
+    startupChecksRunning_ = true;
+    hooks_.checkSoftwareUpdate([this](int update) {
+        if (update == 2 || update == 4) {
+            startupChecksRunning_ = false;
+            shouldEnd_ = true;
+            terminate();
+            return;
+        }
+        hooks_.checkDefinitionUpdate([this](int definitions) {
+            startupChecksRunning_ = false;
+            if (definitions == 1 && !hooks_.chooseLanguageAndOffice()) {
+                shouldEnd_ = true;
+                terminate();
+            }
+        });
+    });
 }
 
 void KROAppllicationDelegate::applicationDidFinishLaunching()

@@ -10,6 +10,7 @@
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 #include "platform/net/HttpClient.h"
+#include "services/KROServiceWorker.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -154,7 +155,11 @@ AppInfoView::AppInfoView(QWidget* parent) : QWidget(parent)
     layoutBar();
 }
 
-AppInfoView::~AppInfoView() = default;
+AppInfoView::~AppInfoView()
+{
+    // Queries under way stop before the labels their replies fill go.
+    worker_.reset();
+}
 
 QSize AppInfoView::sizeHint() const { return {600, 28}; }
 
@@ -271,7 +276,7 @@ void AppInfoView::renewCursors()
     newsTitle_->setCursor(newsUrl_.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
-std::optional<QByteArray> AppInfoView::query(const QString& command)
+QString AppInfoView::queryUrl(const QString& command) const
 {
     QString base = serviceBase_;
     QString version = version_;
@@ -287,17 +292,36 @@ std::optional<QByteArray> AppInfoView::query(const QString& command)
     }
     if (base.isEmpty())
         base = QLatin1String(kInfoBuiltInServiceUrl);
-    const QString url = serviceQueryUrl(base, command, version);
-    if (fetcher_)
-        return fetcher_(url);
-    net::HttpOptions options;
-    options.timeoutMs = 5000;
-    options.bypassCache = true;
-    options.maxResponseBytes = 1024 * 1024;
-    const net::HttpResponse reply = net::HttpClient(options).get(url);
-    if (!reply.ok())
-        return std::nullopt;
-    return reply.body;
+    return serviceQueryUrl(base, command, version);
+}
+
+void AppInfoView::query(const QString& command, int* generation,
+                        std::function<void(const std::optional<QByteArray>&)> apply)
+{
+    const QString url = queryUrl(command);
+    const int asked = ++*generation;
+    if (fetcher_) {
+        apply(fetcher_(url));
+        return;
+    }
+    if (!worker_)
+        worker_ = std::make_unique<KROServiceWorker>();
+    worker_->run([url, asked, generation, apply = std::move(apply)](const std::atomic<bool>& cancel) {
+        net::HttpOptions options;
+        options.timeoutMs = 5000;
+        options.bypassCache = true;
+        options.maxResponseBytes = 1024 * 1024;
+        options.cancel = &cancel;
+        const net::HttpResponse reply = net::HttpClient(options).get(url);
+        std::optional<QByteArray> body;
+        if (reply.ok())
+            body = reply.body;
+        // Delivered only while the view (which owns the worker) exists.
+        return KROServiceWorker::Delivery([asked, generation, apply, body] {
+            if (asked == *generation)
+                apply(body);
+        });
+    });
 }
 
 void AppInfoView::updateShipDate(bool clear)
@@ -307,32 +331,35 @@ void AppInfoView::updateShipDate(bool clear)
         shipDateUrl_.clear();
         newsTitle_->clear();
     }
-    QString text;
-    if (!clear) {
-        const std::optional<QByteArray> reply = query(QStringLiteral("SHIPDATE"));
+    if (clear) {
+        ++shipDateAsked_;
+        showLinkText(shipDate_, QString());
+        return;
+    }
+    query(QStringLiteral("SHIPDATE"), &shipDateAsked_, [this](const std::optional<QByteArray>& reply) {
         if (!reply)
             return;
         const ShipDateReply parsed = parseShipDateReply(*reply);
         if (!parsed.changed)
             return;
-        text = parsed.text;
         shipDateUrl_ = parsed.url;
-    }
-    showLinkText(shipDate_, text);
+        showLinkText(shipDate_, parsed.text);
+    });
 }
 
 void AppInfoView::setNewsText()
 {
-    const std::optional<QByteArray> reply = query(QStringLiteral("NEWS"));
-    if (!reply)
-        return;
-    const NewsReply parsed = parseNewsReply(*reply);
-    if (!parsed.changed)
-        return;
-    newsTitleText_ = parsed.title;
-    newsUrlText_ = parsed.urlText;
-    newsUrl_ = parsed.url;
-    showLinkText(newsTitle_, parsed.title);
+    query(QStringLiteral("NEWS"), &newsAsked_, [this](const std::optional<QByteArray>& reply) {
+        if (!reply)
+            return;
+        const NewsReply parsed = parseNewsReply(*reply);
+        if (!parsed.changed)
+            return;
+        newsTitleText_ = parsed.title;
+        newsUrlText_ = parsed.urlText;
+        newsUrl_ = parsed.url;
+        showLinkText(newsTitle_, parsed.title);
+    });
 }
 
 void AppInfoView::resetNewsText() { showLinkText(newsTitle_, QString()); }

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@ class QLabel;
 
 namespace lumora {
 
+class KROServiceWorker;
 class MouseOverButton;
 class NewsWindowController;
 class TextFieldEx;
@@ -72,6 +74,8 @@ public:
     void pushLeftPageBtn();
     void pushRightPageBtn();
     void pushFitToScreenBtn();
+    // Both ask the service on a worker (the stand-in fetcher answers at once) and fill the label
+    // when the reply arrives; a reply overtaken by a later call is dropped.
     void updateShipDate(bool clear);
     void setNewsText();
     void resetNewsText();
@@ -102,7 +106,8 @@ private:
     void layoutBar();
     void showLinkText(TextFieldEx* label, const QString& text);
     void renewCursors();
-    std::optional<QByteArray> query(const QString& command);
+    QString queryUrl(const QString& command) const;
+    void query(const QString& command, int* generation, std::function<void(const std::optional<QByteArray>&)> apply);
 
     MouseOverButton* previous_ = nullptr;
     MouseOverButton* next_ = nullptr;
@@ -125,6 +130,9 @@ private:
     std::vector<ObserverHandle> observers_;
     QString serviceBase_;
     QString version_;
+    int shipDateAsked_ = 0;
+    int newsAsked_ = 0;
+    std::unique_ptr<KROServiceWorker> worker_;
 };
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROServiceQuery.h"
+#include "services/KROServiceWorker.h"
 #include "app/service/KROUpdateFiles.h"
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
@@ -89,10 +90,12 @@ void DefineFileUpdateWindowController::buildWindow()
 
 QString DefineFileUpdateWindowController::guidanceText() const { return guidance_->text(); }
 
-int DefineFileUpdateWindowController::checkUpdate()
+int DefineFileUpdateWindowController::checkUpdate() { return checkUpdate(std::nullopt, false); }
+
+int DefineFileUpdateWindowController::checkUpdate(const std::optional<QByteArray>& list, bool fetched)
 {
     KROUpdateFiles::applyFolderModes(rootFolder_);
-    const int listed = checkDefineFileVersion();
+    const int listed = fetched ? checkDefineFileVersion(list) : checkDefineFileVersion();
     if (listed <= 0)
         return listed;
     windowShown_ = true;
@@ -104,7 +107,49 @@ int DefineFileUpdateWindowController::checkUpdate()
     return isError_ ? -1 : 1;
 }
 
+std::function<std::optional<QByteArray>(const std::atomic<bool>&)>
+DefineFileUpdateWindowController::listFetcher(const KROAppllicationDelegate& delegate)
+{
+    return [url = delegate.serviceQueryUrl(QStringLiteral("XMLUPD"))](const std::atomic<bool>& cancel) {
+        return fetchList(url, &cancel);
+    };
+}
+
+std::optional<QByteArray> DefineFileUpdateWindowController::fetchList(const QString& url, const std::atomic<bool>* cancel)
+{
+    // The list goes to the run's private folder under a name of ours, never the one the server
+    // suggests, and is deleted once read.
+    const QString savePath = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
+    net::HttpOptions options = KROServiceQuery::queryOptions();
+    options.cancel = cancel;
+    const net::HttpResponse response = net::HttpClient(options).download(url, savePath);
+    QFile listFile(savePath);
+    std::optional<QByteArray> bytes;
+    if (response.ok() && listFile.open(QIODevice::ReadOnly))
+        bytes = listFile.readAll();
+    listFile.close();
+    QFile::remove(savePath);
+    return bytes;
+}
+
+bool DefineFileUpdateWindowController::hasLanguageAndOffice()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    return !defaults.dictionary(QStringLiteral("language")).isEmpty() &&
+           !defaults.dictionary(QStringLiteral("office")).isEmpty();
+}
+
 int DefineFileUpdateWindowController::checkDefineFileVersion()
+{
+    if (!hasLanguageAndOffice())
+        return checkDefineFileVersion(std::nullopt);
+    isDownloadXmlFile_ = true;
+    const std::optional<QByteArray> list = fetchList(delegate_.serviceQueryUrl(QStringLiteral("XMLUPD")), nullptr);
+    isDownloadXmlFile_ = false;
+    return checkDefineFileVersion(list);
+}
+
+int DefineFileUpdateWindowController::checkDefineFileVersion(const std::optional<QByteArray>& list)
 {
     updateList_.clear();
     UserDefaults& defaults = UserDefaults::standard();
@@ -114,35 +159,18 @@ int DefineFileUpdateWindowController::checkDefineFileVersion()
         return -4;
     const QString languageId = language.value(QStringLiteral("id")).toString();
     const QString officeId = office.value(QStringLiteral("id")).toString();
-
-    // The list goes to the run's private folder under a name of ours, never the one the server
-    // suggests, and is deleted once read.
-    downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
-    const net::HttpOptions options = KROServiceQuery::queryOptions();
-    isDownloadXmlFile_ = true;
-    const net::HttpResponse response =
-        net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("XMLUPD")), downloadSavePath_);
-    isDownloadXmlFile_ = false;
-    QFile listFile(downloadSavePath_);
-    if (!response.ok() || !listFile.open(QIODevice::ReadOnly)) {
-        QFile::remove(downloadSavePath_);
+    if (!list)
         return -1;
-    }
-    const QByteArray bytes = listFile.readAll();
-    listFile.close();
+    const QByteArray& bytes = *list;
     QStringDecoder decoder(QStringDecoder::Utf8);
     (void)QString(decoder.decode(bytes));
-    if (decoder.hasError()) {
-        QFile::remove(downloadSavePath_);
+    if (decoder.hasError())
         return -2;
-    }
     XmlDocument::Options parseOptions;
     parseOptions.tidy = true;
     const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
-    if (!doc) {
-        QFile::remove(downloadSavePath_);
+    if (!doc)
         return -3;
-    }
 
     std::optional<ListedDefinition> languageEntry;
     std::optional<ListedDefinition> officeEntry;
@@ -167,7 +195,6 @@ int DefineFileUpdateWindowController::checkDefineFileVersion()
         }
         break; // the first matching check alone counts
     }
-    QFile::remove(downloadSavePath_);
     if (!languageEntry && !officeEntry && others.isEmpty())
         return 0;
 
@@ -215,6 +242,23 @@ int DefineFileUpdateWindowController::checkDefineFileVersion()
         if (outdated(listedFile))
             addDownloads(listedFile);
     return updateList_.isEmpty() ? 0 : 1;
+}
+
+void DefineFileUpdateWindowController::checkUpdateLater(KROAppllicationDelegate& delegate, KROServiceWorker& worker,
+                                                        std::function<void(int)> done)
+{
+    if (!hasLanguageAndOffice()) {
+        DefineFileUpdateWindowController window(delegate);
+        done(window.checkUpdate(std::nullopt, true));
+        return;
+    }
+    worker.run([fetch = listFetcher(delegate), &delegate, done = std::move(done)](const std::atomic<bool>& cancel) {
+        const std::optional<QByteArray> list = fetch(cancel);
+        return KROServiceWorker::Delivery([list, &delegate, done] {
+            DefineFileUpdateWindowController window(delegate);
+            done(window.checkUpdate(list, true));
+        });
+    });
 }
 
 void DefineFileUpdateWindowController::showEvent(QShowEvent* event)

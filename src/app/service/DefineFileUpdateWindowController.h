@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 class QLabel;
@@ -14,6 +17,7 @@ class QPushButton;
 namespace lumora {
 
 class KROAppllicationDelegate;
+class KROServiceWorker;
 
 // The definition-file update: asks the service for the current list ("XMLUPD"), compares it
 // with the versions and checksums of the files in the definition folder "root", and when any
@@ -38,8 +42,18 @@ public:
     ~DefineFileUpdateWindowController() override;
 
     int checkUpdate();
+    // The same with the list already fetched (nothing: it could not be).
+    int checkUpdate(const std::optional<QByteArray>& list, bool fetched);
+    // The list query with its address taken now, for a thread of its own.
+    static std::function<std::optional<QByteArray>(const std::atomic<bool>& cancel)>
+    listFetcher(const KROAppllicationDelegate& delegate);
+    // The list query on the worker, the comparison and the window on the main thread; `done`
+    // gets checkUpdate's result there. The delegate outlives the worker.
+    static void checkUpdateLater(KROAppllicationDelegate& delegate, KROServiceWorker& worker,
+                                 std::function<void(int)> done);
     // -4 to -1 as above, 0 nothing to do, 1 the update list holds entries.
     int checkDefineFileVersion();
+    int checkDefineFileVersion(const std::optional<QByteArray>& list);
     const QList<DownloadEntry>& updateList() const { return updateList_; }
     bool windowWasShown() const { return windowShown_; }
     bool isError() const { return isError_; }
@@ -59,6 +73,8 @@ protected:
 
 private:
     void buildWindow();
+    static std::optional<QByteArray> fetchList(const QString& url, const std::atomic<bool>* cancel);
+    static bool hasLanguageAndOffice();
     void startDownloadThread();
     void runDownloads();
     void finishDownloads(bool succeeded);
@@ -67,7 +83,6 @@ private:
     QList<DownloadEntry> updateList_;
     std::atomic<bool> isDownloadXmlFile_{false};
     std::atomic<bool> isError_{false};
-    QString downloadSavePath_;
     QString rootFolder_;
     QString cacheFolder_;
     bool windowShown_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROServiceQuery.h"
+#include "services/KROServiceWorker.h"
 #include "app/service/KROUpdateFiles.h"
 #include "foundation/codec/KROSha256.h"
 #include "foundation/extensions/StringExtensions.h"
@@ -170,80 +171,44 @@ void KROUpdateWindowController::buildWindow()
 
 QString KROUpdateWindowController::guidanceText() const { return guidance_->text(); }
 
-int KROUpdateWindowController::checkNewVersion()
+namespace {
+
+// What the list check asks, taken on the main thread so that it may run on any other.
+struct ListInquiry {
+    QString url;
+    QString version; // ours
+    bool hasIds = false;
+    QString languageId;
+    QString officeId;
+};
+
+// What the requirement check asks; no address when there is no order server.
+struct RequireInquiry {
+    QString orderUrl;
+    LOROrderAPI::Params fields;
+};
+
+ListInquiry listInquiry(const KROAppllicationDelegate& delegate)
 {
-    // The list goes to the run's private folder under a name of ours and is deleted once read.
-    downloadSavePath_ = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
-    const net::HttpOptions options = KROServiceQuery::queryOptions();
-    isDownloadXmlFile_ = true;
-    const net::HttpResponse response =
-        net::HttpClient(options).download(delegate_.serviceQueryUrl(QStringLiteral("PGUPD")), downloadSavePath_);
-    isDownloadXmlFile_ = false;
-    QFile listFile(downloadSavePath_);
-    const bool opened = response.ok() && listFile.open(QIODevice::ReadOnly);
-    const QByteArray bytes = opened ? listFile.readAll() : QByteArray();
-    listFile.close();
-    QFile::remove(downloadSavePath_);
-    if (!opened)
-        return -1;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)QString(decoder.decode(bytes));
-    if (decoder.hasError())
-        return -2;
-    XmlDocument::Options parseOptions;
-    parseOptions.tidy = true;
-    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
-    if (!doc)
-        return -3;
-    const std::vector<XmlNode> checks = doc->nodesForXPath(QStringLiteral("/update/check"));
-    if (checks.empty())
-        return -4;
     const QVariantMap language = UserDefaults::standard().dictionary(QStringLiteral("language"));
     const QVariantMap office = UserDefaults::standard().dictionary(QStringLiteral("office"));
-    if (!language.contains(QStringLiteral("id")) || !office.contains(QStringLiteral("id")))
-        return -5;
-    const QString languageId = language.value(QStringLiteral("id")).toString();
-    const QString officeId = office.value(QStringLiteral("id")).toString();
-
-    foundVersion_.clear();
-    downloadPath_.clear();
-    checksum_.clear();
-    bool found = false;
-    for (const XmlNode& check : checks) {
-        if (!exactlyAllOrSame(check.attributeForName(QStringLiteral("office")), officeId)
-            || !exactlyAllOrSame(check.attributeForName(QStringLiteral("language")), languageId))
-            continue;
-        for (const XmlNode& module : check.childElements()) {
-            if (module.attributeForName(QStringLiteral("os")) != QLatin1String("M"))
-                continue;
-            found = true;
-            foundVersion_ = module.attributeForName(QStringLiteral("version"));
-            const std::vector<XmlNode> package = module.childElements();
-            downloadPath_ = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("url"));
-            checksum_ = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("checksum"));
-        }
-    }
-    if (!found)
-        return 0;
-    if (downloadPath_.isEmpty())
-        return -6;
-    return StringExtensions::compareVersion(foundVersion_, delegate_.serviceVersionString()) == OrderedDescending ? 1
-                                                                                                                   : 0;
+    return {delegate.serviceQueryUrl(QStringLiteral("PGUPD")), delegate.serviceVersionString(),
+            language.contains(QStringLiteral("id")) && office.contains(QStringLiteral("id")),
+            language.value(QStringLiteral("id")).toString(), office.value(QStringLiteral("id")).toString()};
 }
 
-bool KROUpdateWindowController::queryRequireUpdate() const
+RequireInquiry requireInquiry(const KROAppllicationDelegate& delegate)
 {
-    const QString orderUrl =
-        delegate_.systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("ORDER")).toString();
-    if (orderUrl.isEmpty())
-        return false;
+    RequireInquiry inquiry;
+    inquiry.orderUrl =
+        delegate.systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("ORDER")).toString();
     const QString number = QLatin1String(kModuleNumber);
-    const auto value = [this](const char* name) {
-        const QString text = KROUtilsFiles::encodeURIComponentEncodingType(delegate_.getSystemValue(QLatin1String(name)),
+    const auto value = [&delegate](const char* name) {
+        const QString text = KROUtilsFiles::encodeURIComponentEncodingType(delegate.getSystemValue(QLatin1String(name)),
                                                                            "SHIFT_JISX0213");
         return text.isNull() ? QStringLiteral("") : text;
     };
-    const LOROrderAPI::Params fields = {
+    inquiry.fields = {
         {QStringLiteral("CMD"), QStringLiteral("QRY_VERSION")},
         {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
         {QStringLiteral("USERTYPE"), QStringLiteral("C")},
@@ -255,8 +220,74 @@ bool KROUpdateWindowController::queryRequireUpdate() const
         {QStringLiteral("RELEASE") + number, value("version-revision")},
         {QStringLiteral("BUILD") + number, value("version-build")},
     };
+    return inquiry;
+}
+
+KROUpdateWindowController::Finding readList(const ListInquiry& inquiry, const std::atomic<bool>* cancel)
+{
+    KROUpdateWindowController::Finding finding;
+    // The list goes to the run's private folder under a name of ours and is deleted once read.
+    const QString savePath = KROUtilsFiles::tempFilePath(QStringLiteral("xml"));
+    net::HttpOptions options = KROServiceQuery::queryOptions();
+    options.cancel = cancel;
+    const net::HttpResponse response = net::HttpClient(options).download(inquiry.url, savePath);
+    QFile listFile(savePath);
+    const bool opened = response.ok() && listFile.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? listFile.readAll() : QByteArray();
+    listFile.close();
+    QFile::remove(savePath);
+    finding.listed = -1;
+    if (!opened)
+        return finding;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)QString(decoder.decode(bytes));
+    finding.listed = -2;
+    if (decoder.hasError())
+        return finding;
+    XmlDocument::Options parseOptions;
+    parseOptions.tidy = true;
+    const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
+    finding.listed = -3;
+    if (!doc)
+        return finding;
+    const std::vector<XmlNode> checks = doc->nodesForXPath(QStringLiteral("/update/check"));
+    finding.listed = -4;
+    if (checks.empty())
+        return finding;
+    finding.listed = -5;
+    if (!inquiry.hasIds)
+        return finding;
+
+    bool found = false;
+    for (const XmlNode& check : checks) {
+        if (!exactlyAllOrSame(check.attributeForName(QStringLiteral("office")), inquiry.officeId)
+            || !exactlyAllOrSame(check.attributeForName(QStringLiteral("language")), inquiry.languageId))
+            continue;
+        for (const XmlNode& module : check.childElements()) {
+            if (module.attributeForName(QStringLiteral("os")) != QLatin1String("M"))
+                continue;
+            found = true;
+            finding.version = module.attributeForName(QStringLiteral("version"));
+            const std::vector<XmlNode> package = module.childElements();
+            finding.downloadPath = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("url"));
+            finding.checksum = package.empty() ? QString() : package.front().attributeForName(QStringLiteral("checksum"));
+        }
+    }
+    if (!found)
+        finding.listed = 0;
+    else if (finding.downloadPath.isEmpty())
+        finding.listed = -6;
+    else
+        finding.listed = StringExtensions::compareVersion(finding.version, inquiry.version) == OrderedDescending ? 1 : 0;
+    return finding;
+}
+
+bool readRequirement(const RequireInquiry& inquiry)
+{
+    if (inquiry.orderUrl.isEmpty())
+        return false;
     qint64 errNum = 0;
-    const std::unique_ptr<XmlDocument> doc = LOROrderAPI::postTo(orderUrl, fields, &errNum);
+    const std::unique_ptr<XmlDocument> doc = LOROrderAPI::postTo(inquiry.orderUrl, inquiry.fields, &errNum);
     if (!doc)
         return false;
     const XmlNode root = doc->rootElement();
@@ -271,12 +302,52 @@ bool KROUpdateWindowController::queryRequireUpdate() const
     return StringExtensions::intValue(modules.front().attributeForName(QStringLiteral("requireUpdate"))) == 1;
 }
 
+} // namespace
+
+void KROUpdateWindowController::adopt(const Finding& finding)
+{
+    foundVersion_ = finding.version;
+    downloadPath_ = finding.downloadPath;
+    checksum_ = finding.checksum;
+    required_ = finding.required;
+}
+
+int KROUpdateWindowController::checkNewVersion()
+{
+    isDownloadXmlFile_ = true;
+    const Finding finding = readList(listInquiry(delegate_), nullptr);
+    isDownloadXmlFile_ = false;
+    adopt(finding);
+    return finding.listed;
+}
+
+bool KROUpdateWindowController::queryRequireUpdate() const { return readRequirement(requireInquiry(delegate_)); }
+
+std::function<KROUpdateWindowController::Finding(const std::atomic<bool>&)>
+KROUpdateWindowController::finder(const KROAppllicationDelegate& delegate)
+{
+    return [list = listInquiry(delegate), require = requireInquiry(delegate)](const std::atomic<bool>& cancel) {
+        Finding finding = readList(list, &cancel);
+        if (finding.listed > 0 && !cancel)
+            finding.required = readRequirement(require);
+        return finding;
+    };
+}
+
 int KROUpdateWindowController::checkUpdate()
 {
     const int listed = checkNewVersion();
     if (listed <= 0)
         return listed;
-    required_ = queryRequireUpdate();
+    Finding finding{listed, foundVersion_, downloadPath_, checksum_, queryRequireUpdate()};
+    return checkUpdate(finding);
+}
+
+int KROUpdateWindowController::checkUpdate(const Finding& finding)
+{
+    adopt(finding);
+    if (finding.listed <= 0)
+        return finding.listed;
     guidance_->setText(localizedString(required_ ? QStringLiteral("STR_UPDATE_FORCING_UPDATE")
                                                  : QStringLiteral("STR_UPDATE_UPDATE")));
     windowShown_ = true;
@@ -286,6 +357,22 @@ int KROUpdateWindowController::checkUpdate()
     if (code == kModalAbort && isAutoInstall_)
         return install();
     return required_ ? 4 : 3;
+}
+
+void KROUpdateWindowController::checkUpdateLater(KROAppllicationDelegate& delegate, KROServiceWorker& worker,
+                                                 std::function<void(int)> done)
+{
+    worker.run([find = finder(delegate), &delegate, done = std::move(done)](const std::atomic<bool>& cancel) {
+        const Finding finding = find(cancel);
+        return KROServiceWorker::Delivery([finding, &delegate, done] {
+            if (finding.listed <= 0) {
+                done(finding.listed);
+                return;
+            }
+            KROUpdateWindowController window(delegate);
+            done(window.checkUpdate(finding));
+        });
+    });
 }
 
 void KROUpdateWindowController::showEvent(QShowEvent* event)

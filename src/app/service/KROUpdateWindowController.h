@@ -14,6 +14,7 @@ class QPushButton;
 namespace lumora {
 
 class KROAppllicationDelegate;
+class KROServiceWorker;
 
 // The software update: asks the service ("PGUPD") whether a newer version exists for the
 // user's language and office and the order server whether it is required, offers it in a modal
@@ -39,6 +40,26 @@ public:
     ~KROUpdateWindowController() override;
 
     int checkUpdate();
+
+    // What the queries found: the list check's result (below), the version offered and whether
+    // the order server requires it.
+    struct Finding {
+        int listed = -1;
+        QString version;
+        QString downloadPath;
+        QString checksum;
+        bool required = false;
+    };
+    // Both queries with what they ask taken now, for a thread of their own: a newer version
+    // asks the order server too.
+    static std::function<Finding(const std::atomic<bool>& cancel)> finder(const KROAppllicationDelegate& delegate);
+    // The window for a finding; the result as checkUpdate's.
+    int checkUpdate(const Finding& finding);
+    // The queries on the worker, the window (when there is a newer version) on the main thread;
+    // `done` gets checkUpdate's result there. The delegate outlives the worker.
+    static void checkUpdateLater(KROAppllicationDelegate& delegate, KROServiceWorker& worker,
+                                 std::function<void(int)> done);
+
     // The list check: 1 a newer version exists, 0 none, negative as above.
     int checkNewVersion();
     // Whether the order server requires the update; a failed query means it does not.
@@ -79,6 +100,7 @@ protected:
 
 private:
     void buildWindow();
+    void adopt(const Finding& finding);
     void runDownload();
     void stopDownloadThread();
 

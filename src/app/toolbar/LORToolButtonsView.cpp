@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
+#include "services/KROServiceQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,27 +343,57 @@ void LORToolButtonsView::startBannerLoader()
         CancelBannerThred();
     bannerLink_.clear();
     cancelRequested_ = false;
-    // The service is asked here, on the main thread that owns the delegate's state; only the
-    // file work and the download run on the loader thread.
-    QVariantMap info;
-    if (newsInfoProvider_)
-        info = newsInfoProvider_(QStringLiteral("banner"));
-    else if (AppServices* services = AppServices::instance())
-        info = services->getNewsInfo(QStringLiteral("banner"));
-    if (info.isEmpty())
-        return;
-    bannerInformation_ = info;
-    if (info.value(QStringLiteral("img")).toString().isEmpty())
-        return;
     if (bannerFolder_.isEmpty())
         bannerFolder_ = KROUtilsPaths::bannerImageRootFolderPath();
+    if (newsInfoProvider_) {
+        const QVariantMap info = newsInfoProvider_(QStringLiteral("banner"));
+        if (info.isEmpty())
+            return;
+        bannerInformation_ = info;
+        if (info.value(QStringLiteral("img")).toString().isEmpty())
+            return;
+        loaderRunning_ = true;
+        loader_ = std::thread([this, info] { DownloadBanner(info); });
+        return;
+    }
+    AppServices* services = AppServices::instance();
+    if (!services)
+        return;
+    // The address is made here, on the main thread that owns the settings; the news query itself
+    // runs on the loader thread, so a slow or silent service holds up nothing.
+    const QString version = QStringLiteral("%1.%2.%3.%4")
+                                .arg(services->getSystemValue(QStringLiteral("version-major")),
+                                     services->getSystemValue(QStringLiteral("version-minor")),
+                                     services->getSystemValue(QStringLiteral("version-revision")),
+                                     services->getSystemValue(QStringLiteral("version-build")));
+    const QString url = KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
+                                                  QStringLiteral("NEWS"), {}, version);
     loaderRunning_ = true;
-    loader_ = std::thread([this] { DownloadBanner(); });
+    loader_ = std::thread([this, url] {
+        const std::optional<QByteArray> reply = KROServiceQuery::send(url, &cancelRequested_);
+        QString title;
+        QString link;
+        const std::optional<QVariantMap> info =
+            reply ? KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &link) : std::nullopt;
+        if (!info || info->isEmpty() || cancelRequested_) {
+            loaderRunning_ = false;
+            return;
+        }
+        QPointer<LORToolButtonsView> self(this);
+        runOnMainThread([self, info] {
+            if (self)
+                self->bannerInformation_ = *info;
+        });
+        if (info->value(QStringLiteral("img")).toString().isEmpty()) {
+            loaderRunning_ = false;
+            return;
+        }
+        DownloadBanner(*info);
+    });
 }
 
-void LORToolButtonsView::DownloadBanner()
+void LORToolButtonsView::DownloadBanner(const QVariantMap& info)
 {
-    const QVariantMap info = bannerInformation_;
     const QString folder = bannerFolder_;
     const QString link = info.value(QStringLiteral("link")).toString();
     const QString img = info.value(QStringLiteral("img")).toString();

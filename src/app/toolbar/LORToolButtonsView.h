@@ -87,7 +87,8 @@ public:
 
     void setPageProvider(PageProvider provider) { pageProvider_ = std::move(provider); }
     void setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }
-    // Asked from the loader thread; the default asks the application delegate on the main thread.
+    // A stand-in for the service's news, asked on the main thread; by default the loader thread
+    // asks the service itself.
     void setNewsInfoProvider(NewsInfoProvider provider) { newsInfoProvider_ = std::move(provider); }
     void setNewsWindowOpener(std::function<void()> opener) { newsWindowOpener_ = std::move(opener); }
     void setBannerFolder(const QString& folder) { bannerFolder_ = folder; }
@@ -120,7 +121,7 @@ private:
     void showButtonOn(int number, bool on);
     void runOptimiseQuestion();
     void openPreviewMenu();
-    void DownloadBanner();
+    void DownloadBanner(const QVariantMap& info);
     void applyBanner(const QImage& image, const QString& link, const QVariantMap& info);
     static bool isSafeBannerName(const QString& name);
 

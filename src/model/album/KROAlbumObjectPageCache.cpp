@@ -1,4 +1,5 @@
 #include "model/album/KROAlbumObject.h"
+#include "model/cache/KROPageCacheWriter.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/NotificationCenter.h"
@@ -34,7 +35,7 @@ void KROAlbumObject::createPageCash(qint64 position)
     while (qint64(_pageCashPathArray.size()) <= position)
         _pageCashPathArray.append(KROPageCache::pageCashName(_pageCashPathArray.size()));
     const KROPageObject& page = *_pageObjectArray[size_t(position)];
-    KROPageCache::writeAsync(_pageCashPathArray.at(position), KROPageCache::archivePage(page));
+    writePageCacheAsync(_pageCashPathArray.at(position), page);
 }
 
 KROPageCache::ReadStatus KROAlbumObject::readPageCash(qint64 position, QString* message)

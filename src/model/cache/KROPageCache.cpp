@@ -1,6 +1,8 @@
 #include "model/cache/KROPageCache.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
+#include "model/cache/KROPageCacheWriter.h"
+#include "model/page/KROPageArchiveParts.h"
 #include "model/page/KROPageObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchiver.h"
@@ -46,7 +48,7 @@ PageCacheWriters& pageCacheWriters()
     return *writers;
 }
 
-void runPageCacheWriter(QString path, QByteArray bytes, quint64 ticket, quint64 generation)
+void runPageCacheWriter(QString path, std::function<QByteArray()> bytes, quint64 ticket, quint64 generation)
 {
     PageCacheWriters& w = pageCacheWriters();
     std::shared_ptr<std::mutex> fileLock;
@@ -67,7 +69,7 @@ void runPageCacheWriter(QString path, QByteArray bytes, quint64 ticket, quint64 
         }
         if (!stale) {
             QString error;
-            if (!KROPageCache::writeFile(path, bytes, &error))
+            if (!KROPageCache::writeFile(path, bytes(), &error))
                 qWarning("Page cache: %s could not be written: %s", qPrintable(path), qPrintable(error));
             const std::lock_guard<std::mutex> lock(w.mutex);
             if (generation == w.generation)
@@ -94,7 +96,10 @@ QByteArray KROPageCache::archivePage(const KROPageObject& page)
     return archive.encodedData();
 }
 
-void KROPageCache::writeAsync(const QString& path, QByteArray bytes)
+namespace {
+
+// A detached writer for bytes it makes itself; returns at once.
+void writeBytesMadeLater(const QString& path, std::function<QByteArray()> bytes)
 {
     PageCacheWriters& w = pageCacheWriters();
     quint64 ticket = 0;
@@ -107,6 +112,28 @@ void KROPageCache::writeAsync(const QString& path, QByteArray bytes)
     }
     std::thread(runPageCacheWriter, path, std::move(bytes), ticket, generation).detach();
 }
+
+} // namespace
+
+void KROPageCache::writeAsync(const QString& path, QByteArray bytes)
+{
+    writeBytesMadeLater(path, [bytes = std::move(bytes)] { return bytes; });
+}
+
+void writePageCacheAsync(const QString& path, const KROPageObject& page)
+{
+    // The page's state is taken here, where it is edited; its thumbnail (an image no one changes
+    // any more) is compressed on the writer, off the user's wait.
+    KeyedArchiver pageArchive;
+    encodePageWithoutThumbnail(page, pageArchive);
+    writeBytesMadeLater(path, [pageArchive = std::move(pageArchive), thumbnail = page.thumbnailData()]() mutable {
+        encodePageThumbnail(pageArchive, thumbnail);
+        KeyedArchiver archive;
+        archive.encodeObject(pageArchive, kPageCacheRootKey);
+        return archive.encodedData();
+    });
+}
+
 
 bool KROPageCache::writeFile(const QString& path, const QByteArray& bytes, QString* error,
                              const std::function<void(qint64)>& progress)

@@ -1,4 +1,5 @@
 #include "model/page/KROPageObject.h"
+#include "model/page/KROPageArchiveParts.h"
 
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
@@ -149,8 +150,26 @@ bool groupsFormCycle(const std::vector<std::shared_ptr<KROGroupObject>>& groups)
 
 } // namespace
 
+namespace {
+// Set around the page cache's archiving on its own thread: the thumbnail is left for the writer.
+thread_local bool tlThumbnailLater = false;
+} // namespace
+
+void encodePageWithoutThumbnail(const KROPageObject& page, KeyedArchiver& coder)
+{
+    tlThumbnailLater = true;
+    page.encodeWithCoder(coder);
+    tlThumbnailLater = false;
+}
+
+void encodePageThumbnail(KeyedArchiver& coder, const std::shared_ptr<const gfx::Image>& thumbnail)
+{
+    coder.encodeBytes(thumbnailBytes(thumbnail), QStringLiteral("_thumbnailData"));
+}
+
 void KROPageObject::encodeWithCoder(KeyedArchiver& coder) const
 {
+    const bool withThumbnail = !tlThumbnailLater;
     coder.encodeString(_fileId, QStringLiteral("_fileId"));
     std::vector<KeyedArchiver> objects;
     objects.reserve(_objectArray.size());
@@ -168,7 +187,7 @@ void KROPageObject::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeFloat(float(_scaleRatio), QStringLiteral("_scaleRatio"));
     encodePageRect(coder, _basePaperRect, QStringLiteral("_basePaperRect"));
     encodePagePoint(coder, _offset, QStringLiteral("_offset"));
-    coder.encodeBytes(thumbnailBytes(_thumbnailData), QStringLiteral("_thumbnailData"));
+    coder.encodeBytes(withThumbnail ? thumbnailBytes(_thumbnailData) : QByteArray(), QStringLiteral("_thumbnailData"));
     encodePageRect(coder, {{0, 0}, _thumbnailSize}, QStringLiteral("_thumbnailSize"));
     coder.encodeInt32(_unit, QStringLiteral("_unit"));
     encodePagePoint(coder, _originPoint, QStringLiteral("_originPointForPageObj"));

@@ -170,6 +170,8 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         response.message = QStringLiteral("refused address");
         return response;
     }
+    if (!transfer.cancel)
+        transfer.cancel = options.cancel;
     globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {

@@ -40,6 +40,8 @@ struct HttpOptions {
     qint64 maxResponseBytes = 64ll * 1024 * 1024;
     bool bypassCache = false;     // ask caches on the way for a fresh copy
     int stallTimeoutMs = 0;       // ends a transfer that moves no byte for this long; 0 never
+    // A set flag stops the request (HttpError::Cancelled), also while it waits for an answer.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A request body read piece by piece while it is sent, so that a large one is never held whole.

@@ -131,8 +131,8 @@ TEST(SingleInstance, FilesHandedOverOpenInTheRunningDelegate)
     delegate.setQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
     delegate.shellHooks().quitApplication = [] {};
     delegate.shellHooks().chooseLanguageAndOffice = [] { return true; };
-    delegate.shellHooks().checkSoftwareUpdate = [] { return 0; };
-    delegate.shellHooks().checkDefinitionUpdate = [] { return 0; };
+    delegate.shellHooks().checkSoftwareUpdate = [](std::function<void(int)> done) { done(0); };
+    delegate.shellHooks().checkDefinitionUpdate = [](std::function<void(int)> done) { done(0); };
     delegate.shellHooks().showProductSelection = [] {};
     delegate.applicationDidFinishLaunching();
     const QString sample = KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd");

@@ -78,6 +78,10 @@ protected:
     bool startsInTestMode_ = false;
     // Set in a test's constructor: the news window comes up after the book opens.
     bool showsNewsOnOpening_ = false;
+    // Set in a test's constructor: the service accepts every request and answers none until
+    // told to (printService().service().holdReplies(false)).
+    bool holdsServiceReplies_ = false;
+    SamplePrintService& printService() { return service_; }
 
     QStringList panelAnswers;  // paths the platform file panels return, in order
     QList<int> questionAnswers; // buttons chosen for questions, in order (0 when none left)

@@ -177,6 +177,8 @@ protected:
 
 TEST_F(NewsOnOpening, TheServicesNewsComesUpOnceTheBookIsShownAndTheShipDateFollows)
 {
+    // The news is asked off the main thread: it comes up once it has arrived.
+    ASSERT_TRUE(waitFor([this] { return !newsTitle.isEmpty(); }));
     EXPECT_EQ(newsTitle, QStringLiteral("News from the sample print service"));
     // The box ticked: not after the next opening.
     EXPECT_TRUE(NewsWindowController::isNonDisplayNews());

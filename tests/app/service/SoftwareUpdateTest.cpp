@@ -7,12 +7,16 @@
 #include "foundation/codec/KROSha256.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "services/KROServiceWorker.h"
 #include "support/SamplePrintService.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -209,6 +213,62 @@ TEST_F(SoftwareUpdate, ClosingAnOptionalUpdateGivesThreeARequiredOneFour)
                   "&MINOR1=0&RELEASE1=1&BUILD1=3");
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The start-up form: both queries run on the worker, the call returns before any answer, and
+// the window comes up on the main thread once they are in; closing a required update gives 4.
+TEST_F(SoftwareUpdate, TheLaterCheckAsksOffTheMainThreadAndShowsTheWindowOnIt)
+{
+    offer("2.0.2.0", QString(64, 'a'), "LUM1", true);
+    service.service().holdReplies(true);
+    KROServiceWorker worker;
+    int result = -100;
+    bool onMainThread = false;
+    KROUpdateWindowController::checkUpdateLater(delegate, worker, [&](int code) {
+        result = code;
+        onMainThread = QThread::currentThread() == qApp->thread();
+    });
+    EXPECT_EQ(result, -100) << "nothing waits for the service";
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* window = qobject_cast<KROUpdateWindowController*>(QApplication::activeModalWidget()))
+            window->clickClose();
+    });
+    closer.start(20);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([this] { return service.service().heldRequests() == 1; }));
+    EXPECT_EQ(result, -100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    service.service().holdReplies(false);
+    ASSERT_TRUE(waitFor([&result] { return result != -100; }));
+    EXPECT_EQ(result, 4);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(service.service().postBodies().size(), 1) << "the order server was asked for the requirement";
+}
+
+// A worker destroyed while its query waits (the program quits) stops the query and delivers nothing.
+TEST_F(SoftwareUpdate, AQuitWhileTheServiceIsSilentDeliversNothing)
+{
+    service.service().holdReplies(true);
+    bool delivered = false;
+    {
+        KROServiceWorker worker;
+        KROUpdateWindowController::checkUpdateLater(delegate, worker, [&delivered](int) { delivered = true; });
+        QElapsedTimer clock;
+        clock.start();
+        while (service.service().heldRequests() == 0 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(service.service().heldRequests(), 1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+    service.service().holdReplies(false);
 }
 
 TEST_F(SoftwareUpdate, ARequirementNeedsAMatchingModuleCount)

@@ -6,6 +6,7 @@
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
+#include "support/MarkerPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,6 +254,27 @@ TEST_F(PageCache, AWriterArchivesTheStateOfTheRequestNotTheLivePage)
     const auto cached = readBack(KROPageCache::pageCashName(1));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->getObjectArray().size(), 20u);
+}
+
+// The thumbnail is compressed on the writer, after the request returned: the file is byte for
+// byte the archive of the page as asked for, although the page has a new thumbnail by then, and
+// the thumbnail read back is the one of the request, upright.
+TEST_F(PageCache, TheWriterCompressesTheThumbnailOfTheRequest)
+{
+    const auto album = book();
+    KROPageObject& page = *album->pageObjects()[1];
+    page.setThumbnailData(*gfx::Image::fromQImage(testing::markerPicture({200, 140})));
+    page.addObjectNotUpdate(shape({{1000, 1000}, {500, 500}}));
+    const QByteArray expected = KROPageCache::archivePage(page);
+    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1));
+    QImage later = testing::markerPicture({200, 140}).mirrored(true, true);
+    page.setThumbnailData(*gfx::Image::fromQImage(later));
+    KROPageCache::waitForPendingWrites();
+    EXPECT_EQ(testing::TempDir::read(KROPageCache::pageCashName(1)), expected);
+    const auto cached = readBack(KROPageCache::pageCashName(1));
+    ASSERT_TRUE(cached && cached->thumbnailData());
+    const testing::MarkerReading reading = testing::readMarker(cached->thumbnailData()->toQImage());
+    EXPECT_TRUE(reading.upright) << reading.describe().toStdString();
 }
 
 // A request for a later position first must not put that page's name at an earlier index.

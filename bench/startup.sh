@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Start-up to a mapped main window, beside a trivial Qt window, alternating round by round in one
+# run, with the medians and their ratios:
+#   trivial   bench/contenders/TrivialWindow.cpp: a plain Qt main window of the editor's size;
+#   answering the editor on the sample book with the sample print service answering;
+#   silent    the same against a service that accepts connections and never answers (an outage,
+#             a captive network): the start-up queries wait on it;
+#   empty     the editor without a book (the product selection comes up), service answering.
+# A window counts as mapped when X reports a viewable window of the process (polled every 5 ms,
+# the same for every contender). Each run has its own runtime folder (the editor is
+# single-instance); the user folders are made by a first run that is not counted.
+# Then the open of the 40-page book of 120 photos beside a plain copy of its bytes, in the same
+# run (bench/SaveLoadBench.cpp: load_ratio).
+# Usage: bench/startup.sh [build folder, default build] [rounds, default 5]
+# Runs on $DISPLAY, or on a display of its own (Xvfb :$LUMORA_BENCH_DISPLAY, default 87).
+set -euo pipefail
+build=${1:-build}
+rounds=${2:-5}
+editor="$build/lumora-editor"
+trivial="$build/bench/lumora_trivial_window"
+service=$(find "$build" -maxdepth 4 -type f -name lumora-print-service -perm -u+x | head -n 1)
+for tool in "$editor" "$trivial" "$service"; do
+    [[ -x "$tool" ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
+done
+for tool in xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+    display=":${LUMORA_BENCH_DISPLAY:-87}"
+    Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    export DISPLAY=$display
+    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+fi
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+export XDG_CACHE_HOME="$work/home/cache"
+mkdir -p "$HOME"
+book="$work/sample-book.kvd"
+cp data/samples/sample-book.kvd "$book"
+
+"$service" --port 0 --uploads "$work/uploads" >"$work/service.out" 2>/dev/null &
+pids+=($!)
+# Accepts connections (the kernel completes them) and never reads nor answers.
+python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(128)
+print("http://127.0.0.1:%d/" % s.getsockname()[1], flush=True)
+time.sleep(1e6)' >"$work/silent.out" &
+pids+=($!)
+for _ in $(seq 1 100); do
+    [[ -s "$work/service.out" && -s "$work/silent.out" ]] && break
+    sleep 0.05
+done
+answering=$(head -n 1 "$work/service.out")
+silent=$(head -n 1 "$work/silent.out")
+
+# Milliseconds from the start of a command to its first viewable window; the process then ends.
+mapped_ms() {
+    local start end pid
+    # The page cache a killed run leaves would bring up the recovery question instead.
+    find "$HOME" -name 'apc*' -type f -delete 2>/dev/null || true
+    start=$(date +%s%N)
+    XDG_RUNTIME_DIR=$(mktemp -d "$work/run.XXXXXX") "$@" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 12000); do
+        if [[ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]]; then
+            end=$(date +%s%N)
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            echo $(((end - start) / 1000000))
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || { echo "ended without a window: $*" >&2; return 1; }
+        sleep 0.005
+    done
+    kill "$pid" 2>/dev/null || true
+    echo "no window within a minute: $*" >&2
+    return 1
+}
+
+# The user folders, the office and the shipped data copied in: what every later start finds.
+LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book" >/dev/null
+results="$work/results.txt"
+: >"$results"
+for round in $(seq 1 "$rounds"); do
+    echo "trivial $(mapped_ms "$trivial")" >>"$results"
+    echo "answering $(LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book")" >>"$results"
+    echo "silent $(LUMORA_SERVICE_URL=$silent mapped_ms "$editor" "$book")" >>"$results"
+    echo "empty $(LUMORA_SERVICE_URL=$answering mapped_ms "$editor")" >>"$results"
+done
+python3 - "$results" <<'PY'
+import statistics, sys
+times = {}
+for line in open(sys.argv[1]):
+    name, ms = line.split()
+    times.setdefault(name, []).append(float(ms))
+med = {k: statistics.median(v) for k, v in times.items()}
+print("start-up to a mapped window, median of %d rounds (ms):" % len(times["trivial"]))
+for name in ("trivial", "answering", "silent", "empty"):
+    ratio = med[name] / med["trivial"]
+    print("  %-10s %7.0f   %5.2f x trivial   (%s)" % (name, med[name], ratio, " ".join("%.0f" % t for t in times[name])))
+PY
+
+bench="$build/bench/lumora_bench"
+if [[ -x "$bench" && "${LUMORA_BENCH_OPEN:-1}" != 0 ]]; then
+    echo "open of the 40-page book beside a plain copy of its bytes:"
+    QT_QPA_PLATFORM=offscreen "$bench" --benchmark_filter='^BM_SaveLoadBook/40' 2>/dev/null |
+        grep -E 'BM_SaveLoadBook' || { echo "the open bench failed" >&2; exit 1; }
+fi
