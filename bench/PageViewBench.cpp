@@ -231,13 +231,13 @@ void BM_PageViewColdFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PageViewColdFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void moveRedraw(benchmark::State& state, bool caching, bool wholeView)
+void moveRedraw(benchmark::State& state, bool caching, bool wholeView, double deviceScale = 1)
 {
     setPictureCaching(caching);
     ShownPage shown;
     // Warm: the first frame and one move made every cache.
-    benchmark::DoNotOptimize(shown.view->renderRect(shown.view->rect()));
-    benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1)));
+    benchmark::DoNotOptimize(shown.view->renderRect(shown.view->rect(), deviceScale));
+    benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1), deviceScale));
     int n = 0;
     double pixels = 0;
     QImage frame;
@@ -245,12 +245,15 @@ void moveRedraw(benchmark::State& state, bool caching, bool wholeView)
         const QRect dirty = shown.step(n++);
         const QRect drawn = wholeView ? shown.view->rect() : dirty;
         pixels += double(drawn.width()) * drawn.height();
-        frame = shown.view->renderRect(drawn);
+        frame = shown.view->renderRect(drawn, deviceScale);
         benchmark::DoNotOptimize(frame);
     }
     // The last frame, for a look by eye.
     if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
-        frame.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(folder), QLatin1String(caching ? "cached" : "uncached") + QLatin1String(wholeView ? "-whole-view" : "-dirty-area")));
+        frame.save(QStringLiteral("%1/%2%3.png")
+                       .arg(QString::fromLocal8Bit(folder),
+                            QLatin1String(caching ? "cached" : "uncached") + QLatin1String(wholeView ? "-whole-view" : "-dirty-area"),
+                            deviceScale == 1 ? QString() : QStringLiteral("-scale%1").arg(deviceScale)));
     state.counters["area_px"] = pixels / double(state.iterations());
     state.counters["cached_MB"] = double(ScreenPictureCache::shared().bytesInUse()) / 1e6;
     setPictureCaching(true);
@@ -264,6 +267,11 @@ BENCHMARK(BM_PageViewMoveDirtyArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 BENCHMARK(BM_PageViewMoveDirtyArea_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+// A screen of double density (QT_SCALE_FACTOR=2, a 4K screen): the same view on four times the pixels.
+void BM_PageViewMoveWholeView_Scale2(benchmark::State& state) { moveRedraw(state, true, true, 2); }
+void BM_PageViewMoveWholeView_Scale2_Uncached(benchmark::State& state) { moveRedraw(state, false, true, 2); }
+BENCHMARK(BM_PageViewMoveWholeView_Scale2)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageViewMoveWholeView_Scale2_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The cold frame's floor: the ten photos decoded at the DCT scale of the pictures the screen keeps
 // (the preview pixel size, 640 without settings).
@@ -296,5 +304,15 @@ void BM_PageViewEmptyPageFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageViewEmptyPageFloor)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+void BM_PageViewEmptyPageFloor_Scale2(benchmark::State& state)
+{
+    ShownPage shown(false);
+    for (auto _ : state) {
+        QImage frame = shown.view->renderRect(shown.view->rect(), 2);
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_PageViewEmptyPageFloor_Scale2)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 } // namespace

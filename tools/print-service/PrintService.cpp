@@ -102,6 +102,7 @@ struct PrintService::Impl {
     mutable std::mutex logMutex;
     std::condition_variable holdLifted;
     bool hold = false;
+    QStringList holdCommands; // empty: every request
     int held = 0;
     QStringList log;
     QStringList posts;
@@ -295,9 +296,12 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
     d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
         std::unique_lock<std::mutex> lock(d->logMutex);
         d->log.append(QString::fromStdString(request.method + " " + request.target));
-        ++d->held;
-        d->holdLifted.wait(lock, [d] { return !d->hold; });
-        --d->held;
+        const QString command = QString::fromStdString(request.get_param_value("CMD"));
+        if (d->hold && (d->holdCommands.isEmpty() || d->holdCommands.contains(command))) {
+            ++d->held;
+            d->holdLifted.wait(lock, [d] { return !d->hold; });
+            --d->held;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     d->server.Get("/if.php", [d](const httplib::Request& request, httplib::Response& response) {
@@ -402,11 +406,12 @@ QString PrintService::baseUrl() const { return QStringLiteral("http://127.0.0.1:
 
 QString PrintService::dataFolder() const { return d_->data; }
 
-void PrintService::holdReplies(bool hold)
+void PrintService::holdReplies(bool hold, const QStringList& commands)
 {
     {
         std::lock_guard<std::mutex> lock(d_->logMutex);
         d_->hold = hold;
+        d_->holdCommands = commands;
     }
     d_->holdLifted.notify_all();
 }

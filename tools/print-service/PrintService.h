@@ -56,9 +56,10 @@ public:
     // The bodies of the POST requests, in arrival order.
     QStringList postBodies() const;
     void clearRequestLog();
-    // A service that accepts and does not answer: while held, every request is logged on arrival
-    // and then waits until the hold is lifted (or the service stops).
-    void holdReplies(bool hold);
+    // A service that accepts and does not answer: while held, every request (or only the
+    // interface commands named, "CMD=...") is logged on arrival and then waits until the hold is
+    // lifted (or the service stops).
+    void holdReplies(bool hold, const QStringList& commands = {});
     // Requests waiting at the hold now.
     int heldRequests() const;
 

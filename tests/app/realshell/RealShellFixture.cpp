@@ -47,7 +47,7 @@ void RealShell::SetUp()
     if (!showsNewsOnOpening_)
         UserDefaults::standard().setObject(QStringLiteral("NewsInfo"), QVariantMap{{QStringLiteral("NonDisplayNewsChk"), true}});
     ASSERT_TRUE(service_.start());
-    service_.service().holdReplies(holdsServiceReplies_);
+    service_.service().holdReplies(!heldServiceCommands_.isEmpty(), heldServiceCommands_);
     qputenv("LUMORA_SERVICE_URL", service_.url(QString()).toUtf8());
     bookPath_ = dir_.file(QStringLiteral("sample-book.kvd"));
     ASSERT_TRUE(QFile::copy(KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd"), bookPath_));

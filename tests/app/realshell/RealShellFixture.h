@@ -78,9 +78,9 @@ protected:
     bool startsInTestMode_ = false;
     // Set in a test's constructor: the news window comes up after the book opens.
     bool showsNewsOnOpening_ = false;
-    // Set in a test's constructor: the service accepts every request and answers none until
-    // told to (printService().service().holdReplies(false)).
-    bool holdsServiceReplies_ = false;
+    // Set in a test's constructor: the service accepts these interface commands and answers
+    // none of them until told to (printService().service().holdReplies(false)).
+    QStringList heldServiceCommands_;
     SamplePrintService& printService() { return service_; }
 
     QStringList panelAnswers;  // paths the platform file panels return, in order
