@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/album/KROAlbumObject.h"
+#include "materials/data/LORMaterialManager.h"
 #include "model/page/KROPageObject.h"
 #include "tabmenu/LORFolderView.h"
 #include "tabmenu/LORPageThumbnailView.h"
@@ -66,6 +67,21 @@ LORTabMenuManager::~LORTabMenuManager() { _observers.clear(); }
 void LORTabMenuManager::setDockingWindowController(LORTabMenuViewController* controller)
 {
     _lorTabMenuCtrl = controller;
+    connectMaterialDelegate();
+}
+
+void LORTabMenuManager::setMaterialManager(LORMaterialManager* manager)
+{
+    if (_materialManager && _materialManager != manager)
+        _materialManager->setDelegate(nullptr);
+    _materialManager = manager;
+    connectMaterialDelegate();
+}
+
+void LORTabMenuManager::connectMaterialDelegate()
+{
+    if (_materialManager)
+        _materialManager->setDelegate(_lorTabMenuCtrl.data());
 }
 
 LORTabMenuViewController* LORTabMenuManager::getDockingWindowController() const { return _lorTabMenuCtrl.data(); }

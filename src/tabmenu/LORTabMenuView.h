@@ -15,7 +15,8 @@ class LORPageView;
 struct LORTabArrayController;
 
 // The tab view: the seven panes in tab-type order, one shown at a time, the one of the tab list's
-// selection index. The material panes of tab types 2 to 6 are empty panes for now.
+// selection index. Tabs 3 to 6 hold the material panes; the box-layout pane of tab 2 is empty
+// for now.
 class LORTabMenuView : public QStackedWidget {
     Q_OBJECT
 public:

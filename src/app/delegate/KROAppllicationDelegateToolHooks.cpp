@@ -4,6 +4,7 @@
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/toolbar/ToolButtonsViewController.h"
 #include "editor/KRODocumentView.h"
+#include "tabmenu/LORTabMenuManager.h"
 
 namespace lumora {
 
@@ -36,12 +37,10 @@ void KROAppllicationDelegate::resetToolMode() { ToolButtonsViewController::share
 
 void KROAppllicationDelegate::updateAppInfo() { AppInfoViewController::sharedInstance().updateAppInfo(); }
 
-// No material pane hands out items the manager could fetch yet, so an item whose data is not
-// here cannot be had: the drop is refused rather than reported as done.
+// A material applied or dropped whose file is not here yet is fetched (and checked) first.
 bool KROAppllicationDelegate::downloadActualData(const QVariant& item)
 {
-    (void)item;
-    return false;
+    return LORTabMenuManager::sharedInstance().downloadActualData(item);
 }
 
 } // namespace lumora
