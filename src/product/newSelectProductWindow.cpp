@@ -9,6 +9,8 @@
 #include "product/ProductSelectionHost.h"
 #include "product/steps/NewSelectStepBookFinishController.h"
 #include "product/steps/NewSelectStepBookPageController.h"
+#include "product/steps/NewSelectStepBookShapeController.h"
+#include "product/steps/NewSelectStepTemplateController.h"
 #include "product/steps/NewSelectStepBookSizeController.h"
 #include "product/steps/NewSelectStepBookTypeController.h"
 #include "product/steps/NewSelectStepTopController.h"
@@ -108,8 +110,10 @@ newSelectProductWindow::newSelectProductWindow(ProductSelectionHost* host, QWidg
     bookSizeCtrl_ = new NewSelectStepBookSizeController(host_);
     bookFinishCtrl_ = new NewSelectStepBookFinishController(host_);
     bookPageCtrl_ = new NewSelectStepBookPageController(host_);
+    templateCtrl_ = new NewSelectStepTemplateController(host_);
+    bookShapeCtrl_ = new NewSelectStepBookShapeController;
     QWidget* steps[kTabCount] = {topCtrl_, bookTypeCtrl_, bookSizeCtrl_, bookFinishCtrl_, bookPageCtrl_,
-                                 new QWidget, new QWidget};
+                                 templateCtrl_, bookShapeCtrl_};
     for (QWidget* step : steps) {
         step->setFixedSize(kWidth, kStepHeight);
         tabView_->addWidget(step);
@@ -118,6 +122,7 @@ newSelectProductWindow::newSelectProductWindow(ProductSelectionHost* host, QWidg
     tabView_->setCurrentIndex(kTop);
     setHiddenHeaderArea(true);
     setHiddenBookInfo(true);
+    initialMenu();
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     nextPageObserver_ = ObserverHandle(
@@ -128,6 +133,51 @@ newSelectProductWindow::~newSelectProductWindow()
 {
     nextPageObserver_.reset();
     topCtrl_->stopBannerLoader();
+    // Every worker of the steps ends while the window still stands: the waits serve events.
+    templateCtrl_->stopWork();
+    bookShapeCtrl_->stopDownloadThread();
+    bookPageCtrl_->waitForTemplateDownload();
+}
+
+void newSelectProductWindow::leaveTemplateRoute()
+{
+    // The route's workers end with it; the template download always runs to its end and is
+    // joined when the window closes.
+    if (isTemplateBook_) {
+        templateCtrl_->groupManager()->waitStopDownloadMaterialThread();
+        bookShapeCtrl_->stopDownloadThread();
+    }
+    isTemplateBook_ = false;
+}
+
+void newSelectProductWindow::initialMenu()
+{
+    const struct {
+        QComboBox* popup;
+        QVariantList entries;
+        void (newSelectProductWindow::*action)(int);
+    } menus[] = {{popupBookType_, templateCtrl_->bookTypeArray(), &newSelectProductWindow::selectBookType},
+                 {popupBookShape_, templateCtrl_->bookShapeArray(), &newSelectProductWindow::selectBookShape}};
+    for (const auto& menu : menus) {
+        if (menu.entries.isEmpty())
+            continue;
+        menu.popup->clear();
+        for (const QVariant& entry : menu.entries) {
+            const QVariantMap item = entry.toMap();
+            menu.popup->addItem(item.value(s("name")).toString(), item.value(s("key")));
+        }
+        connect(menu.popup, &QComboBox::activated, this, menu.action);
+    }
+}
+
+void newSelectProductWindow::selectBookType(int index)
+{
+    templateCtrl_->setbookType(popupBookType_->itemData(index).toString());
+}
+
+void newSelectProductWindow::selectBookShape(int index)
+{
+    templateCtrl_->setBookShape(popupBookShape_->itemData(index).toString());
 }
 
 void newSelectProductWindow::showEvent(QShowEvent* event)
@@ -145,17 +195,18 @@ void newSelectProductWindow::changeScreenType(int mode)
     switch (mode) {
     case 0:
         setHiddenHeaderArea(false);
-        isTemplateBook_ = false;
+        leaveTemplateRoute();
         bookTypeCtrl_->enableAllButtons();
         setHeaderAreaImage(kBookType);
         break;
     case 1:
         setHiddenHeaderArea(false);
         isTemplateBook_ = true;
+        templateCtrl_->displayDialog();
         setHeaderAreaImage(kTemplate);
         break;
     case 4:
-        isTemplateBook_ = false;
+        leaveTemplateRoute();
         setHeaderAreaImage(kTop);
         break;
     default:
@@ -170,16 +221,17 @@ void newSelectProductWindow::nextView(const Notification& n)
     case kTop:
         switch (n.object.toInt()) {
         case 0:
-            isTemplateBook_ = false;
+            leaveTemplateRoute();
             bookTypeCtrl_->enableAllButtons();
             setHeaderAreaImage(kBookType);
             break;
         case 1:
             isTemplateBook_ = true;
             setHeaderAreaImage(kTemplate);
+            templateCtrl_->displayDialog();
             break;
         case 2:
-            isTemplateBook_ = false;
+            leaveTemplateRoute();
             setHiddenHeaderArea(true);
             handOn({{s("NewOpenMode"), 2}});
             break;
@@ -209,12 +261,35 @@ void newSelectProductWindow::nextView(const Notification& n)
     case kBookFinish:
         setHeaderAreaImage(kBookPage);
         bookFinishDict_ = n.userInfo;
-        bookPageCtrl_->setBookType(bookType_, bookSize_, bookFinishDict_.value(s("key")).toString());
+        if (isTemplateBook_)
+            bookPageCtrl_->setTempalteInfo(groupID_, bookType_, bookSize_, bookFinishDict_.value(s("key")).toString(),
+                                           bookShapeCtrl_->groupName());
+        else
+            bookPageCtrl_->setBookType(bookType_, bookSize_, bookFinishDict_.value(s("key")).toString());
         break;
     case kBookPage:
+        if (isTemplateBook_) {
+            handOn({{s("NewOpenMode"), 1},
+                    {s("itemcode"), bookPageCtrl_->itemCode()},
+                    {s("datapath"), bookPageCtrl_->dataPath()},
+                    {s("bookFinishDict"), bookFinishDict_}});
+            break;
+        }
         if (!createBook(n.object.toString()))
             break;
         handOn({{s("NewOpenMode"), 0}, {s("isTemplate"), false}});
+        break;
+    case kTemplate:
+        setHeaderAreaImage(kBookShape);
+        groupID_ = n.userInfo.value(s("groupID")).toString();
+        bookShape_ = n.userInfo.value(s("shape")).toString();
+        bookShapeCtrl_->setBookShape(bookShape_, groupID_);
+        break;
+    case kBookShape:
+        setHeaderAreaImage(kBookType);
+        bookShape_ = n.object.toString();
+        templateBookSizeDict_ = bookShapeCtrl_->bookSizeDict();
+        bookTypeCtrl_->setTemplateInfo(bookShape_, templateBookSizeDict_);
         break;
     default:
         break;
@@ -271,6 +346,7 @@ void newSelectProductWindow::clickBackBtn()
         break;
     case kBookShape:
         setHeaderAreaImage(kTemplate);
+        bookShapeCtrl_->initializeImageView();
         break;
     default:
         break;
@@ -346,6 +422,10 @@ void newSelectProductWindow::closeEvent(QCloseEvent* event)
     if (!closing_)
         retCode_ = 0;
     topCtrl_->stopBannerLoader();
+    // Nothing of the template route writes into a closed window.
+    templateCtrl_->stopWork();
+    bookShapeCtrl_->stopDownloadThread();
+    bookPageCtrl_->waitForTemplateDownload();
     event->accept();
     windowWillClose();
 }

@@ -14,6 +14,8 @@ namespace lumora {
 
 class MouseOverButton;
 class NewSelectStepBookFinishController;
+class NewSelectStepBookShapeController;
+class NewSelectStepTemplateController;
 class NewSelectStepBookPageController;
 class NewSelectStepBookSizeController;
 class NewSelectStepBookTypeController;
@@ -53,6 +55,10 @@ public:
     void setHeaderAreaImage(int step);
     void setHiddenHeaderArea(bool hidden);
     void setHiddenBookInfo(bool hidden);
+    // Fills the book-type and book-shape pop-ups from the template-group step.
+    void initialMenu();
+    void selectBookType(int index);
+    void selectBookShape(int index);
 
     int currentTab() const;
     bool isTemplateBook() const { return isTemplateBook_; }
@@ -69,6 +75,10 @@ public:
     NewSelectStepBookSizeController* bookSizeStep() const { return bookSizeCtrl_; }
     NewSelectStepBookFinishController* bookFinishStep() const { return bookFinishCtrl_; }
     NewSelectStepBookPageController* bookPageStep() const { return bookPageCtrl_; }
+    NewSelectStepTemplateController* templateStep() const { return templateCtrl_; }
+    NewSelectStepBookShapeController* bookShapeStep() const { return bookShapeCtrl_; }
+    QComboBox* bookTypePopup() const { return popupBookType_; }
+    QComboBox* bookShapePopup() const { return popupBookShape_; }
     MouseOverButton* backButton() const { return backBtn_; }
 
 protected:
@@ -76,6 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void leaveTemplateRoute();
     void handOn(const QVariantMap& result);
     void finish();
     void windowWillClose();
@@ -111,6 +122,8 @@ private:
     NewSelectStepBookSizeController* bookSizeCtrl_ = nullptr;
     NewSelectStepBookFinishController* bookFinishCtrl_ = nullptr;
     NewSelectStepBookPageController* bookPageCtrl_ = nullptr;
+    NewSelectStepTemplateController* templateCtrl_ = nullptr;
+    NewSelectStepBookShapeController* bookShapeCtrl_ = nullptr;
     ObserverHandle nextPageObserver_;
 };
 

@@ -58,6 +58,13 @@ QByteArray itemsOfCategory(const QByteArray& list, const QString& categoryID)
     return out.toUtf8();
 }
 
+// A query value that names a reply file: a short plain word, never a path.
+bool isPlainValue(const QString& value)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+    return plain.match(value).hasMatch();
+}
+
 } // namespace
 
 std::optional<QByteArray> materialReply(const QString& dataFolder, const QString& command,
@@ -66,6 +73,20 @@ std::optional<QByteArray> materialReply(const QString& dataFolder, const QString
     const QString materials = dataFolder + QStringLiteral("/service/materials/");
     if (command == QLatin1String("GETTEMPLATEGROUP_LIST"))
         return readList(materials + QStringLiteral("Template/grouplist.xml")).value_or(kRefused);
+    if (command == QLatin1String("GETTEMPLATEGROUP_DETAIL")) {
+        const QString group = parameter("GROUP_ID");
+        if (!isPlainValue(group))
+            return kRefused;
+        return readList(materials + QStringLiteral("Template/detail/") + group + QStringLiteral(".xml")).value_or(kRefused);
+    }
+    if (command == QLatin1String("GETTEMPLATE")) {
+        const QString group = parameter("GROUP_ID"), type = parameter("BTYPE"), size = parameter("BSIZE");
+        if (!isPlainValue(group) || !isPlainValue(type) || !isPlainValue(size))
+            return kRefused;
+        return readList(materials + QStringLiteral("Template/template/") + group + QLatin1Char('_') + type
+                        + QLatin1Char('_') + size + QStringLiteral(".xml"))
+            .value_or(kRefused);
+    }
     const bool category = command == QLatin1String("GETCATEGORY");
     if (!category && command != QLatin1String("GETITEM"))
         return std::nullopt;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/thumbnails/BaseThumbnailItem.h"
+#include "materials/data/LORQueueData.h"
+
+#include <QPointer>
+
+#include <mutex>
+
+class QWidget;
+
+namespace lumora {
+
+// What the two template items share: the made flag, read by the draw thread, a download thread
+// and the main thread (hence its own lock), the busy indicator shown until the small thumbnail is
+// made, and the queue identity (the item's file name).
+class LORTemplateBaseItem : public BaseThumbnailItem, public LORQueueData {
+public:
+    LORTemplateBaseItem() = default;
+    ~LORTemplateBaseItem() override;
+
+    QString dataID() const override { return fileName(); }
+    bool isMakeThumbnail() const;
+    void setMakeThumbnailFlag(bool made);
+
+    // Created and released on the main thread by the grid that shows the item.
+    QWidget* indicator() const { return _indicator.data(); }
+    void setIndicator(QWidget* indicator) { _indicator = indicator; }
+    // Hides and removes the indicator; the item has none afterwards. Main thread.
+    void releaseIndicator();
+
+protected:
+    // Reads `thumbnail` into the small image unless made already (force makes it again) and marks
+    // the item made, also when the file cannot be read (the old image stays). Nothing while the
+    // file is missing. True when the item was marked made.
+    bool makeSmallThumbnailFrom(const QString& thumbnail, bool force);
+
+private:
+    mutable std::mutex madeLock_;
+    bool _isMakeThumbnail = false;
+    QPointer<QWidget> _indicator;
+};
+
+} // namespace lumora

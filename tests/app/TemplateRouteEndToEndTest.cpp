@@ -1,0 +1,183 @@
+// The template route of the product selection, through the real delegate and main window against
+// the sample print service: from a start without a file through the group, shape, type, size,
+// finish and page steps to a book made from the downloaded template in the editing view; a second
+// visit downloads nothing. Each step is left as a picture for a look by eye.
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductSelectionConnection.h"
+#include "app/mainwindow/LORMainWindowController.h"
+#include "foundation/AppServices.h"
+#include "foundation/controls/MouseOverButton.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "materials/data/LORMaterialPaths.h"
+#include "materials/template/LORNewTempalteThumbItem.h"
+#include "materials/data/LORTemplateGroupData.h"
+#include "model/album/KROAlbumObject.h"
+#include "platform/UserDefaults.h"
+#include "product/newSelectProductWindow.h"
+#include "product/steps/NewSelectStepBookFinishController.h"
+#include "product/steps/NewSelectStepBookPageController.h"
+#include "product/steps/NewSelectStepBookShapeController.h"
+#include "product/steps/NewSelectStepBookSizeController.h"
+#include "product/steps/NewSelectStepBookTypeController.h"
+#include "product/steps/NewSelectStepTemplateController.h"
+#include "product/steps/NewSelectStepTopController.h"
+#include "product/steps/NewTemplateThumbnailView.h"
+#include "support/FakeAppServices.h"
+#include "support/SamplePrintService.h"
+#include "support/TestShots.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using D = KROAppllicationDelegate;
+using W = newSelectProductWindow;
+
+namespace {
+
+void copyDefinitions(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        QFile::copy(file, target);
+    }
+}
+
+void shoot(QWidget* widget, const char* name)
+{
+    QTest::qWait(60);
+    widget->grab().save(lumora::testing::shotPath(QString::fromLatin1(name)));
+}
+
+class TemplateEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start());
+        UserDefaults::standard().removeAll();
+        QDir(KROUtilsPaths::materialListPath()).removeRecursively();
+        QFile::remove(KROUtilsPaths::cacheTemplateGroupInfoPlistPath());
+        copyDefinitions(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
+        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        delegate.setSystemSettingKRODic({{"URL", QVariantMap{{"LINK", service.interfaceUrl()}}}});
+        AppServices::setInstance(&delegate);
+        delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
+            messages << message;
+            return 0;
+        });
+        delegate.setPanelRunner([](const D::PanelRequest&) { return QString(); });
+        delegate.shellHooks().quitApplication = [this] { ++quits; };
+        delegate.documentHooks().openUrl = [](const QString&) {};
+    }
+    void TearDown() override
+    {
+        delegate.closeAlbumObj();
+        AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
+        UserDefaults::standard().removeAll();
+        UserDefaults::standard().synchronize();
+        QDir(KROUtilsPaths::materialListPath()).removeRecursively();
+        QFile::remove(KROUtilsPaths::cacheTemplateGroupInfoPlistPath());
+    }
+
+    int requestsTo(const QString& part) const { return int(service.service().requestLog().filter(part).size()); }
+
+    // From the start step to the page step of group 101, vertical, hard cover A4, gloss.
+    W* walkToThePageStep(bool shots)
+    {
+        W* window = KROProductSelectionConnection::of(&delegate)->window();
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        window->topStep()->templateCreateButton()->click();
+        EXPECT_EQ(window->currentTab(), W::kTemplate);
+        NewTemplateThumbnailView* grid = window->templateStep()->thumbView();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto items = grid->templateItems();
+            return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail();
+        }, 10000));
+        if (shots)
+            shoot(window, "template-1-groups.png");
+        for (const auto& item : grid->templateItems())
+            if (item->templateGroupData()->groupID() == "101")
+                QTest::mouseClick(grid, Qt::LeftButton, {}, item->thumbnailDisps().backRect.center().toPoint());
+        EXPECT_EQ(window->currentTab(), W::kBookShape);
+        NewSelectStepBookShapeController* shapes = window->bookShapeStep();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shapes->shapeView(1)->hasPageImage(); }, 10000));
+        if (shots) {
+            shoot(window, "template-2-shape.png");
+            shapes->shapeView(1)->clickNextPageBtn();
+            shoot(window, "template-2-shape-page2.png");
+        }
+        shapes->shapeView(1)->nextButton()->click();
+        EXPECT_EQ(window->currentTab(), W::kBookType);
+        if (shots)
+            shoot(window, "template-3-booktype.png");
+        window->bookTypeStep()->buttons()[0]->click();
+        EXPECT_EQ(window->currentTab(), W::kBookSize);
+        if (shots)
+            shoot(window, "template-4-size.png");
+        window->bookSizeStep()->sizeList(0)->buttons()[0]->click();
+        EXPECT_EQ(window->currentTab(), W::kBookFinish);
+        window->bookFinishStep()->buttons()[0]->click(); // finish position 0
+        EXPECT_EQ(window->currentTab(), W::kBookPage);
+        return window;
+    }
+
+    lumora::testing::SamplePrintService service;
+    D delegate;
+    QStringList messages;
+    int quits = 0;
+};
+
+TEST_F(TemplateEndToEnd, TemplateRouteEndsInABookMadeFromTheDownloadedTemplate)
+{
+    delegate.buildMainWindow();
+    delegate.introduceInitialOperation();
+    ASSERT_TRUE(KROProductSelectionConnection::of(&delegate)->isOpen());
+    W* window = walkToThePageStep(true);
+    ASSERT_TRUE(window);
+    NewSelectStepBookPageController* pages = window->bookPageStep();
+    ASSERT_TRUE(pages->createBookButton()->isEnabled());
+    pages->waitForTemplateDownload();
+    shoot(window, "template-5-pages.png");
+    EXPECT_EQ(requestsTo("/materials/Template/data/holiday_hc_a4.lortemplate"), 1);
+    pages->createBookButton()->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(KROProductSelectionConnection::of(&delegate)->isOpen());
+    EXPECT_EQ(quits, 0);
+    KROAlbumObject* album = delegate.albumObject();
+    EXPECT_EQ(album->bookItemCode(), 5101);
+    EXPECT_EQ(album->pageObjects().size(), 9u) << "the cover and eight pages of the template";
+    LORMainWindowController* main = delegate.mainWindowCtrl();
+    ASSERT_TRUE(main->isVisible());
+    ASSERT_TRUE(main->pageObject());
+    shoot(main, "template-6-editing.png");
+
+    // Home, and the same route again: the cached template and samples are used, nothing fetched.
+    const int samples = requestsTo("/materials/Template/samples/");
+    // A book from a template is a new, unsaved book: closed without saving.
+    ASSERT_TRUE(delegate.deleteAlbumObjectIsPreLoadBook(false, false));
+    delegate.runNewSelectProductWindow(4);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(KROProductSelectionConnection::of(&delegate)->isOpen());
+    window = walkToThePageStep(false);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->bookPageStep()->templateDownloadStarts(), 0);
+    EXPECT_EQ(window->bookShapeStep()->downloadThreadStarts(), 0);
+    window->bookPageStep()->createBookButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
+    EXPECT_EQ(requestsTo("/materials/Template/data/holiday_hc_a4.lortemplate"), 1);
+    EXPECT_EQ(requestsTo("/materials/Template/samples/"), samples);
+}
+
+} // namespace
