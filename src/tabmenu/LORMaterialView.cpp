@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumora {
@@ -80,10 +81,11 @@ void LORMaterialView::setToolTipKeys(const char* category, const char* cancel, c
 void LORMaterialView::setToolBarFrame()
 {
     QComboBox* popup = categoryListPopUp();
-    const QSizeF popupSize = popup->sizeHint();
+    const QSizeF popupSize = popup->sizeHint().expandedTo(popup->minimumSize());
     const QSizeF cancelSize = _cancelButton ? QSizeF(_cancelButton->size()) : QSizeF();
     const QSizeF sortSize = sortButton()->size();
-    const int width = _toolView->width() > 0 ? _toolView->width() : this->width();
+    // The rule reads the pane's width; the size button to the right has room of its own.
+    const double width = std::max(0, this->width() - sliderButton()->width() - 8);
     const ToolBarLayout layout = toolBarLayout(width, double(kHeaderH + kStartAdjustH), popupSize, cancelSize, sortSize);
     _lineCount = layout.lineCount;
     // The rule's y runs up from the bottom; the tool view's rows run down from its top.

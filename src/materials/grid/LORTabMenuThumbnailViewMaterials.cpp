@@ -389,11 +389,12 @@ void LORTabMenuThumbnailView::drawNewIcon(QPainter& p, BaseThumbnailItem& base)
     const QRectF thumb = item->thumbnailDisps().thumbRect;
     if (thumb.isEmpty())
         return;
-    // At the top left of the item's own thumbnail, whatever its row.
-    double top = thumb.y();
+    // At the bottom left of the item's own thumbnail, whatever its row, so the picture's own
+    // top-left corner stays in sight.
+    double bottom = thumb.bottom();
     if (_isInfoView)
-        top -= double(_infoViewAddBottomHeight) * _thumbnailSizeRate;
-    p.drawImage(QPointF(thumb.x(), top), mark);
+        bottom -= double(_infoViewAddBottomHeight) * _thumbnailSizeRate;
+    p.drawImage(QPointF(thumb.x(), bottom - mark.height()), mark);
 }
 
 } // namespace lumora

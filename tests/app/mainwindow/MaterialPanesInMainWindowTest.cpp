@@ -181,7 +181,9 @@ TEST_F(MaterialPanesShell, IllustrationMaskAndBoardReachThePageAndStayAfterReope
     ASSERT_TRUE(illustrations->canDragCurrentItem());
     const std::unique_ptr<QMimeData> drag = illustrations->newDragPasteboardData();
     const size_t objectsBefore = page->getObjectArray().size();
-    ASSERT_TRUE(view->performDrop(*drag, int(illustrations->type()), QPointF(120, 120), 0))
+    const QRectF visible = QRectF(view->visibleRegion().boundingRect());
+    const QPointF dropAt = visible.center() + QPointF(visible.width() / 6, 0);
+    ASSERT_TRUE(view->performDrop(*drag, int(illustrations->type()), dropAt, 0))
         << messages.join(" | ").toStdString();
     endEvent();
     EXPECT_TRUE(QFileInfo::exists(star->filePath())) << "fetched and checked before it reached the page";
