@@ -170,6 +170,15 @@ TEST_F(TemplateRoute, ABookThatDoesNotMatchItsChecksumIsNeverKept)
     EXPECT_TRUE(posted.isEmpty()) << "no book to open: nothing is handed on";
     ASSERT_EQ(host.alerts.size(), 1);
     EXPECT_TRUE(host.alerts[0].contains("downloaded")) << host.alerts[0].toStdString();
+
+    // An address outside this machine that is not https is never asked for.
+    service().write("service/materials/Template/template/101_HC_A4.xml",
+                    templateReply("holiday_hc_a4.lortemplate", "0123456789abcdef0123456789abcdef",
+                                  "http://templates.example/holiday_hc_a4.lortemplate"));
+    step.setTempalteInfo("101", "HC", "A4", "GL", "Holiday");
+    step.waitForTemplateDownload();
+    EXPECT_EQ(step.templateDownloadStarts(), 2);
+    EXPECT_FALSE(QFileInfo::exists(step.dataPath()));
 }
 
 TEST_F(TemplateRoute, FailedOrUnsafeTemplateRepliesLeaveCreateDisabledAndSaySo)

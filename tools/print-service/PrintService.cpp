@@ -1,5 +1,6 @@
 #include "PrintService.h"
 #include "PrintServiceOrders.h"
+#include "PrintServiceOrderForm.h"
 
 #include "MaterialReplies.h"
 
@@ -90,6 +91,7 @@ QByteArray xmlAttributeEscaped(const QString& text)
 struct PrintService::Impl {
     QString data;
     std::unique_ptr<PrintServiceOrders> orders;
+    std::unique_ptr<PrintServiceOrderForm> orderForm;
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -235,6 +237,17 @@ struct PrintService::Impl {
         }
         const std::string command = request.get_param_value("CMD");
         QByteArray reply;
+        QMap<QString, QString> fields;
+        for (const auto& [name, value] : request.params)
+            fields.insert(QString::fromStdString(name), PrintServiceOrders::fromShiftJis(value));
+        int status = 200;
+        if (orderForm->answer(QString::fromStdString(command), fields, &reply, &status)) {
+            if (status != 200)
+                response.status = status;
+            else
+                response.set_content(reply.constData(), size_t(reply.size()), "text/xml; charset=UTF-8");
+            return;
+        }
         if (command == "QRY_VERSION") {
             reply = readSmallFile(serviceFolder() + QStringLiteral("/qry_version.xml"))
                         .value_or(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -251,6 +264,7 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
 {
     d_->data = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
     d_->orders = std::make_unique<PrintServiceOrders>(d_->data);
+    d_->orderForm = std::make_unique<PrintServiceOrderForm>(*d_->orders, d_->data);
     Impl* d = d_.get();
     // Noted before the reply is sent, so a caller that has its answer finds its request here.
     d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
@@ -297,12 +311,22 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
                        std::lock_guard<std::mutex> lock(d->logMutex);
                        d->posts.append(logged);
                    });
+    d->server.Post("/extendorder", [d](const httplib::Request& request, httplib::Response& response,
+                                       const httplib::ContentReader& reader) {
+        d->orderForm->answerUpload(request, response, reader);
+    });
+    // Card data is neither kept nor logged.
+    d->server.Post("/token", [d](const httplib::Request& request, httplib::Response& response) {
+        d->orderForm->answerToken(request, response);
+    });
     d->server.Get("/mypage", [d](const httplib::Request& request, httplib::Response& response) {
         d->orders->answerMyPage(request, response);
     });
 }
 
 PrintService::~PrintService() { stop(); }
+
+PrintServiceOrderForm& PrintService::orderForm() const { return *d_->orderForm; }
 
 bool PrintService::start(int port)
 {

@@ -20,7 +20,10 @@ namespace lumora::printservice {
 //                          "service/xmlupd.xml" is given.
 //   GET  /files/<path>     a file of "service/files", as an attachment
 //   GET  /root/<path>      a definition file of "root", as an attachment
-//   POST /order            order-server commands ("QRY_VERSION": "service/qry_version.xml")
+//   POST /order            order-server commands ("QRY_VERSION": "service/qry_version.xml"; the
+//                          order form's and wizard's commands, PrintServiceOrderForm)
+//   POST /extendorder      the order form's PDF upload ("PDF_UPLOAD")
+//   POST /token            the payment service's card token
 //   POST /ludb/<CMD>       the newer order interface: the log-in with the sample account, the two
 //                          PDF uploads (kept in the upload folder), the automatic log-in address
 //   GET  /mypage           the page the automatic log-in address opens
@@ -28,6 +31,7 @@ namespace lumora::printservice {
 // "{{SHA256:<path below the data folder>}}" (that file's digest) and "{{VER}}" (the query's
 // "VER"), filled in when a reply is sent.
 class PrintServiceOrders;
+class PrintServiceOrderForm;
 
 class PrintService {
 public:
@@ -56,6 +60,8 @@ public:
     // The order server: its upload folder ("uploads" in the data folder unless set) and the
     // faults it can be told to show.
     PrintServiceOrders& orders() const;
+    // The order form's and wizard's commands and the card-token endpoint.
+    PrintServiceOrderForm& orderForm() const;
 
 private:
     struct Impl;

@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kReplyHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QString fromShiftJis(const std::string& bytes)
+} // namespace
+
+QString PrintServiceOrders::fromShiftJis(const std::string& bytes)
 {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -39,6 +41,8 @@ QString fromShiftJis(const std::string& bytes)
     out.resize(out.size() - outLeft);
     return QString::fromStdString(out);
 }
+
+namespace {
 
 QString randomToken(int bytes)
 {
@@ -71,7 +75,7 @@ struct PrintServiceOrders::Impl {
     std::atomic<bool> stopping{false};
     int uploadNumber = 0;
 
-    Fault faultOf(const QString& command)
+    Fault faultOf(const QString& command) const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return faults.value(command, Fault::None);
@@ -138,6 +142,16 @@ bool PrintServiceOrders::setFaultFromText(const QString& text)
 }
 
 void PrintServiceOrders::stopWaiting() { d_->stopping = true; }
+
+bool PrintServiceOrders::stopping() const { return d_->stopping; }
+
+PrintServiceOrders::Fault PrintServiceOrders::fault(const QString& command) const { return d_->faultOf(command); }
+
+QString PrintServiceOrders::accountClientId() const
+{
+    QString loginId, password, clientId;
+    return d_->account(&loginId, &password, &clientId) ? clientId : QString();
+}
 
 void PrintServiceOrders::answer(const std::string& commandName, const httplib::Request& request,
                                 httplib::Response& response, const httplib::ContentReader& reader,

@@ -35,6 +35,12 @@ public:
     bool setFaultFromText(const QString& text);
     // Ends every request kept waiting by Silent; set while the service stops.
     void stopWaiting();
+    bool stopping() const;
+    Fault fault(const QString& command) const;
+    // The sample account's client id; empty when its file does not read.
+    QString accountClientId() const;
+    // A form value's bytes as sent (Shift_JIS); a null text when they are no Shift_JIS.
+    static QString fromShiftJis(const std::string& bytes);
 
     // POST of a newer-interface command: a form or a multipart upload.
     void answer(const std::string& command, const httplib::Request& request, httplib::Response& response,

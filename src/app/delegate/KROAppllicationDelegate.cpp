@@ -198,6 +198,5 @@ int KROAppllicationDelegate::runUserInfoPreferences()
     return docHooks_.runUserInfoPreferences ? docHooks_.runUserInfoPreferences() : -1;
 }
 
-const KROAlbumObject* KROAppllicationDelegate::orderAlubum(qint64 n) const { return n == 0 ? album_.get() : nullptr; }
 
 } // namespace lumora

@@ -73,9 +73,9 @@ public:
     static bool isNewSystemValue(const QString& name);
     void setSystemValueForID(const QString& value, const QString& name);
     void setSystemValue(const QVariantMap& values);
-    void setSystemValueTmp(const QVariantMap& values);
+    void setSystemValueTmp(const QVariantMap& values) override;
     void setSystemValueTmpForID(const QString& value, const QString& name);
-    void releaseSystemValueTmp();
+    void releaseSystemValueTmp() override;
     // "%name" gives the named value, "#..." the character-set text (with "#list[%name]" keyed by
     // a named value); other texts come back unchanged. Nothing for "#x[%y" without "]".
     std::optional<QString> getStrFromParamElement(const QString& text) const override;
@@ -109,7 +109,14 @@ public:
 
     // --- what the order client asks ---
     int runUserInfoPreferences() override;
+    // The books of an order (KROAppllicationDelegateOrderAlbums.cpp).
     const KROAlbumObject* orderAlubum(qint64 n) const override;
+    qint64 orderAlubumCnt() const override;
+    void addOderAlbumObj(qint64 n) override;
+    void cancelOderAlbumObj(qint64 i) override;
+    bool loadOrderAlbumObject(const QString& path, qint64 index) override;
+    std::optional<QString> getStrFromOrderParamElement(const QString& param, qint64 index) const override;
+    void observeOrderAlbumRequests(bool on) override;
 
     // --- text services ---
     static QString pdfStrFromXmlDefinedStr(const QString& text);
@@ -127,7 +134,7 @@ public:
     QVariantMap getImageInfoOfParam(const QString& value) override;
     // The chosen product's banners: "val" -> {"link", "img", "checksum"}, each "val" appended
     // to `vals` in reply order; nothing on a failed query.
-    std::optional<QVariantMap> getBannerInfo(QStringList* vals);
+    std::optional<QVariantMap> getBannerInfo(QStringList* vals) override;
     void setBannerPurpose(int purpose) { bannerPurpose_ = QString::number(purpose); }
     void setBannerWeb(int web) { bannerWeb_ = QString::number(web); }
     // {"link", "img", "checksum"} of the news entry of that kind ("start", "tips", "banner");
@@ -527,6 +534,10 @@ private:
     QVariantMap charsetDic_;
     std::optional<QVariantMap> bookIndexDict_;
     std::unique_ptr<KROAlbumObject> album_;
+    // The order albums beside the open book (order album n is entry n - 1) and the observers of
+    // "orderAdd" and "orderDelete" while an order window runs.
+    std::vector<std::unique_ptr<KROAlbumObject>> orderAlbums_;
+    std::vector<ObserverHandle> orderAlbumObservers_;
     bool testMode_ = false;
     bool isInitialized_ = false;
     bool shouldEnd_ = false;

@@ -93,7 +93,7 @@ LORTemplateSelectWindowController::LORTemplateSelectWindowController(QWidget* pa
     _sortButton = new QPushButton(this);
     _sortButton->setGeometry(400, 14, 32, 28);
     _sortButton->setToolTip(text("STR_BOOK_TEMPLATE_SORT_TOOLTIP"));
-    _sortButton->setText(s("\u21C5"));
+    _sortButton->setText(QStringLiteral("\u21C5"));
     _sortMenu = new QMenu(this);
     _helpButton = new QPushButton(s("?"), this);
     _helpButton->setGeometry(850, 14, 32, 28);

@@ -12,32 +12,14 @@ namespace lumora {
 
 namespace {
 
-QString encoded(const QString& value)
-{
-    const QString text = KROUtilsFiles::encodeURIComponentEncodingType(value, "SHIFT_JISX0213");
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-LOROrderAPI::Params withHeader(const char* command, const LOROrderAPI::Params& fields)
-{
-    LOROrderAPI::Params params = {{QStringLiteral("CMD"), QLatin1String(command)},
-                                  {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
-                                  {QStringLiteral("USERTYPE"), QStringLiteral("C")}};
-    params.append(fields);
-    return params;
-}
-
 // Sends, shows the connection alert or the refusal, and reads an answered reply.
 int runCommand(const LOROrderAPI::Params& params, const char* formatKey,
                const std::function<void(const XmlDocument&)>& read)
 {
-    qint64 errNum = 0;
-    const std::unique_ptr<XmlDocument> reply = LOROrderAPI::orderAPI(params, &errNum);
     qint64 code = 0;
-    if (!reply || !LOROrderAPI::resultCode(*reply, &code)) {
-        LOROrderAPI::showErrorMsg(reply ? 2 : errNum);
+    std::unique_ptr<XmlDocument> reply;
+    if (LOROrderFormCommands::send(params, &code, &reply) != 0)
         return 3;
-    }
     if (code != 0)
         return LOROrderAPI::showAPIErrorMsg(code, localizedString(QLatin1String(formatKey)));
     if (read)
@@ -46,6 +28,34 @@ int runCommand(const LOROrderAPI::Params& params, const char* formatKey,
 }
 
 } // namespace
+
+QString LOROrderFormCommands::encoded(const QString& value)
+{
+    const QString text = KROUtilsFiles::encodeURIComponentEncodingType(value, "SHIFT_JISX0213");
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+LOROrderAPI::Params LOROrderFormCommands::withHeader(const char* command, const LOROrderAPI::Params& fields)
+{
+    LOROrderAPI::Params params = {{QStringLiteral("CMD"), QLatin1String(command)},
+                                  {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
+                                  {QStringLiteral("USERTYPE"), QStringLiteral("C")}};
+    params.append(fields);
+    return params;
+}
+
+int LOROrderFormCommands::send(const LOROrderAPI::Params& params, qint64* code, std::unique_ptr<XmlDocument>* reply)
+{
+    qint64 errNum = 0;
+    std::unique_ptr<XmlDocument> document = LOROrderAPI::orderAPI(params, &errNum);
+    *code = 0;
+    if (!document || !LOROrderAPI::resultCode(*document, code)) {
+        LOROrderAPI::showErrorMsg(document ? 2 : errNum);
+        return 3;
+    }
+    *reply = std::move(document);
+    return 0;
+}
 
 int LOROrderFormCommands::getOptions(const QString& optGroup, QVariantMap* out)
 {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "order/road/LOROrderAPI.h"
+
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace lumora {
+
+class XmlDocument;
 
 // The order server's commands of the order form and the wizard that need no order records:
 // option items, order numbers, the book-data registration and the settlement update. Each sends
@@ -19,6 +25,15 @@ public:
     static int regBookData(qint64 clientId, const QString& cartId);
     // "PAYMENT" (and "COMBINI" for 2) of `payInfo`.
     static int updSettling(qint64 clientId, const QString& cartId, const QVariantMap& payInfo, QVariantMap* out);
+
+    // --- what every command of the order form and the wizard shares ---
+    // "CMD" with "CLIENTTYPE" "M" and "USERTYPE" "C" before the fields.
+    static LOROrderAPI::Params withHeader(const char* command, const LOROrderAPI::Params& fields);
+    // A value percent-encoded in Shift_JIS X0213; "" for none.
+    static QString encoded(const QString& value);
+    // Sends to "ORDER": 3 after the connection alert when no reply with a "result" came back;
+    // otherwise 0 with the result code and the reply.
+    static int send(const LOROrderAPI::Params& params, qint64* code, std::unique_ptr<XmlDocument>* reply);
 };
 
 } // namespace lumora

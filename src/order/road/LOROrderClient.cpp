@@ -42,6 +42,11 @@ std::optional<QVariantMap> LOROrderClient::orderPdfUploadNew2(const QString& pat
     return reply;
 }
 
+int LOROrderClient::pdfUpload(const QString& path, const QVariantMap& orderData)
+{
+    return LOROrderAPI::pdfUpload(path, orderData);
+}
+
 void LOROrderClient::showNewAPIErrorMsg(int code) { LOROrderAPI::showNewAPIErrorMsg(code); }
 
 void LOROrderClient::showConnectionError() { LOROrderAPI::showErrorMsg(lastErrNum_.load()); }

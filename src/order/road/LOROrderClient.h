@@ -14,6 +14,7 @@ public:
     std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict) override;
     std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
                                                   const QString& lorId) override;
+    int pdfUpload(const QString& path, const QVariantMap& orderData) override;
     void showNewAPIErrorMsg(int code) override;
     // The connection alert of the last upload that got no reply.
     void showConnectionError() override;

@@ -11,6 +11,7 @@
 #include "platform/Strings.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,6 +53,46 @@ ConfirmOrderPIController::ConfirmOrderPIController(QWidget* parent) : PIControll
 }
 
 ConfirmOrderPIController::~ConfirmOrderPIController() = default;
+
+void ConfirmOrderPIController::setPageArray(std::vector<std::shared_ptr<KROOutputPage>> pages,
+                                            const QVariantList& pdfFonts, const QStringList& xmlDefines,
+                                            const QVariantList& orderFormDefines, const QString& saveFileName,
+                                            const QVariantMap& orderData)
+{
+    _pageArray = std::move(pages);
+    _pdfFontArray = pdfFonts;
+    _xmlDefineArray = xmlDefines;
+    _orderFormDefineArray = orderFormDefines;
+    _saveFileName = saveFileName;
+    _orderData = orderData;
+}
+
+void ConfirmOrderPIController::runThread(const QVariant& input)
+{
+    bool output = OutputPDF(input);
+    if (output) {
+        runOnMainThreadAndWait([this] {
+            if (!isDestroying())
+                _waitLbl->setText(localizedString(QStringLiteral("STR_ORDER_PROGRESS_UPLOAD_MEG")));
+        });
+        if (!threadCheckpoint()) {
+            output = false;
+        } else {
+            const int result = KROOutputServices::instance().pdfUpload(_saveFileName, _orderData);
+            if (result == 2 || result == 3)
+                setCanselFlag();
+            output = result == 0 && threadStateFlag() != kStopConfirmed;
+        }
+    }
+    // The order-form PDF is not kept once the run is over.
+    if (!_saveFileName.isEmpty())
+        QFile::remove(_saveFileName);
+    setOutput(output);
+    runOnMainThreadAndWait([this] {
+        if (!isDestroying())
+            endThread();
+    });
+}
 
 QString ConfirmOrderPIController::GetTempFilePath() const
 {

@@ -29,6 +29,13 @@ public:
     explicit ConfirmOrderPIController(QWidget* parent = nullptr);
     ~ConfirmOrderPIController() override;
 
+    // The order form's run: the pages, the info page's fonts and items, the XML fragments, the
+    // PDF's path and the order data ("clientID", "cartID", "orderNo") of its upload. The worker
+    // writes the PDF, uploads it ("PDF_UPLOAD") and deletes it; getOutput is true when both
+    // succeeded, isCancel when the run was stopped or the upload refused or unanswered.
+    void setPageArray(std::vector<std::shared_ptr<KROOutputPage>> pages, const QVariantList& pdfFonts,
+                      const QStringList& xmlDefines, const QVariantList& orderFormDefines, const QString& saveFileName,
+                      const QVariantMap& orderData);
     // The run's private folder for the page files, with a trailing "/".
     QString GetTempFilePath() const;
     // Renders and writes the PDF; its argument is ignored.
@@ -42,6 +49,7 @@ protected:
     void awakeFromNib() override;
     void setControllTitlrString() override;
     void startThread() override;
+    void runThread(const QVariant& input) override;
     void endThread() override;
 
     MouseOverButton* _cancelOdrBtn = nullptr;

@@ -63,6 +63,13 @@ std::optional<QVariantMap> KROOutputServices::orderPdfUploadNew2(const QString& 
     return std::nullopt;
 }
 
+int KROOutputServices::pdfUpload(const QString& path, const QVariantMap& orderData)
+{
+    (void)path;
+    (void)orderData;
+    return 3;
+}
+
 void KROOutputServices::showNewAPIErrorMsg(int code)
 {
     // The code's own text belongs to the ordering client's result table; none is known here.

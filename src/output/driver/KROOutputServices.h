@@ -21,6 +21,10 @@ public:
     // The confirmation PDF ("MP_PDF_UPLOAD2"), tagged with the print PDF's identifier.
     virtual std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
                                                           const QString& lorId);
+    // The order form's PDF ("PDF_UPLOAD") with the order data's "clientID", "cartID" and
+    // "orderNo": 0 uploaded; 1 refused and the user chose to retry; 2 refused and declined; 3 no
+    // reply (each after its alert). Without an order client: 3.
+    virtual int pdfUpload(const QString& path, const QVariantMap& orderData);
     // The order server refused with this result code.
     virtual void showNewAPIErrorMsg(int code);
     // The order server gave no readable reply.

@@ -10,6 +10,7 @@
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
 #include "product/ProductSelectionHost.h"
+#include "services/KROBannerFile.h"
 
 #include <QDir>
 #include <QEvent>
@@ -31,15 +32,6 @@ QString bundleImagePath(const char* name)
 {
     return StandardFolders::sharedDataFolder() + QStringLiteral("/images/") + QLatin1String(name) + QStringLiteral(".png");
 }
-
-// The banner file is replaced whole under this lock, so a reader never sees half of it.
-std::mutex& bannerFileLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-constexpr int kBannerTimeoutMs = 5000;
 
 } // namespace
 
@@ -206,36 +198,7 @@ bool NewSelectStepTopController::eventFilter(QObject* watched, QEvent* event)
 
 QString NewSelectStepTopController::fetchBannerFile(const QVariantMap& info, const std::atomic<bool>* cancel)
 {
-    const QString img = info.value(QStringLiteral("img")).toString();
-    if (img.isEmpty())
-        return QString();
-    const QString folder = KROUtilsPaths::bannerImageRootFolderPath();
-    if (!QDir().mkpath(folder))
-        return QString();
-    const QString name = QUrl(img).fileName();
-    const std::optional<QString> file = safeJoinPath(folder, name);
-    const std::optional<QString> temp = safeJoinPath(folder, QStringLiteral("temp_") + name);
-    if (!file || !temp)
-        return QString();
-    const QString checksum = info.value(QStringLiteral("checksum")).toString();
-    if (QFileInfo::exists(*file) && KROSha256::getFileSha256(*file) == checksum)
-        return *file;
-
-    net::HttpOptions options;
-    options.timeoutMs = kBannerTimeoutMs;
-    options.connectTimeoutMs = kBannerTimeoutMs;
-    options.bypassCache = true;
-    const net::HttpResponse response = net::HttpClient(options).download(img, *temp, {}, cancel);
-    if (response.ok() && QFileInfo::exists(*temp)) {
-        if (KROSha256::getFileSha256(*temp) == checksum) {
-            const std::lock_guard<std::mutex> guard(bannerFileLock());
-            QFile::remove(*file);
-            QFile::rename(*temp, *file);
-        } else {
-            QFile::remove(*temp);
-        }
-    }
-    return QFileInfo::exists(*file) ? *file : QString();
+    return KROBannerFile::fetch(info, cancel);
 }
 
 void NewSelectStepTopController::bannerLoader()
@@ -263,7 +226,7 @@ void NewSelectStepTopController::showBanner(const QString& file, const QString& 
     if (!file.isEmpty()) {
         QImage picture;
         {
-            const std::lock_guard<std::mutex> guard(bannerFileLock());
+            const std::lock_guard<std::mutex> guard(KROBannerFile::fileLock());
             picture.load(file);
         }
         if (!picture.isNull())

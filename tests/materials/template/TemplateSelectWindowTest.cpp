@@ -7,6 +7,8 @@
 #include "materials/template/LORTemplateThumbnailItem.h"
 #include "materials/template/LORTemplateThumbnailView.h"
 #include "foundation/utils/KROUtilsFiles.h"
+#include "materials/data/LORQueue.h"
+#include "support/TestShots.h"
 #include "materials/data/LORMaterialCacheData.h"
 #include "materials/data/LORMaterialData.h"
 #include "platform/KeyedArchiver.h"
@@ -105,8 +107,42 @@ TEST_F(TemplateWindow, ChosenTemplateShowsItsInformationAndPages)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(window.pageButton(i)->isEnabled()) << i;
     EXPECT_EQ(window.bookItemCode(), "77");
+    window.grab().save(lumora::testing::shotPath("template-select-window.png"));
     window.cancelButtonClicked();
     EXPECT_EQ(window.result(), 0);
+}
+
+// The grid: the list's order, tool tips only for templates with one, a failed thumbnail keeps the
+// error picture and is not asked for again until the next listing, and the download entry.
+TEST_F(TemplateWindow, GridKeepsTheListOrderAndItsFailures)
+{
+    writeItems(templateItem("b.lortemplate", 1, "x") + templateItem("a.lortemplate", 2, "y"));
+    LORTemplateSelectWindowController window;
+    window.show();
+    LORTemplateThumbnailView* grid = window.thumbView();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto items = grid->templateItems();
+        return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail() && !grid->isMakingThumbnail();
+    }, 10000));
+    EXPECT_EQ(grid->templateItems()[0]->materialData()->materialName(), "b.lortemplate") << "no sorting";
+    grid->makeToolTip();
+    ASSERT_EQ(grid->toolTips().size(), 2);
+    EXPECT_EQ(grid->toolTips()[1].second, "Tip of a.lortemplate");
+
+    const auto first = grid->templateItems()[0];
+    grid->setNeedDisplayThumbnail(first->materialData(), false);
+    EXPECT_TRUE(grid->isErrData("b.lortemplate"));
+    grid->repaint();
+    const auto queue = window.materialManager()->materialDataQueue("Template");
+    EXPECT_TRUE(!queue || queue->duplicateResult("b.lortemplate") == 0) << "a failed template is not asked for again";
+
+    // The data file is missing: the download entry is offered for the selected template.
+    ASSERT_TRUE(grid->selectAt(first->thumbnailDisps().backRect.center()));
+    EXPECT_TRUE(grid->canDownload());
+    EXPECT_FALSE(grid->selectAt(QPointF(-5, -5))) << "outside every cell nothing is selected";
+    EXPECT_FALSE(grid->canDownload());
+    grid->relist();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->isErrData("b.lortemplate") && !grid->isMakingThumbnail(); }, 10000));
 }
 
 TEST_F(TemplateWindow, OkNeedsAChoiceAndKeepsOnlyAFileThatMatchesItsChecksum)
