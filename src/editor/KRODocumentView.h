@@ -325,6 +325,9 @@ private:
     bool dropPictures(const QStringList& paths, int kind, QPointF point, unsigned long flags, qint64 itemCount);
     bool dropIllustrations(const QStringList& paths, QPointF point, unsigned long flags, qint64 itemCount);
     bool dropStencil(const QString& path, QPointF point);
+    // Places the first layout of a box-layout drag at the point; false when the drag carries no
+    // usable layout (or its file could not be fetched).
+    bool dropBoxLayout(const QMimeData& data, QPointF point);
     KROObject* firstUnlockedUnder(QPointF point, long type) const;
 
     KROPageObject* _pageObject = nullptr;

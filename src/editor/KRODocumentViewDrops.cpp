@@ -1,17 +1,19 @@
 // Drops onto the page editing view: pictures from the picture grids and from other programs'
-// file lists, illustrations, die-cut masks and boards from the material grids; the highlight over
-// the box that would take a single picture.
+// file lists, box layouts, illustrations, die-cut masks and boards from the material grids; the
+// highlight over the box that would take a single picture.
 #include "editor/KRODocumentView.h"
 #include "editor/KRODropBox.h"
 #include "editor/KROEditorRules.h"
 #include "foundation/AppServices.h"
 #include "foundation/thumbnails/BaseThumbnailItem.h"
 #include "foundation/thumbnails/BaseThumbnailView.h"
+#include "foundation/thumbnails/BoxLayoutDragItem.h"
 #include "foundation/thumbnails/ThumbnailDragPayload.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsImage.h"
 #include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
+#include "objects/KROBoxTemplate.h"
 #include "objects/KROGroupObject.h"
 #include "objects/KROObject.h"
 #include "objects/LORIllustObject.h"
@@ -143,6 +145,8 @@ bool KRODocumentView::performDrop(const QMimeData& data, int kind, QPointF point
         const QStringList paths = droppedFileNames(data);
         return !paths.isEmpty() && dropPictures(paths, -1, point, flags, paths.size());
     }
+    if (kind == 2)
+        return dropBoxLayout(data, point);
     qint64 count = 0;
     const std::optional<QStringList> paths = payloadPaths(data, kind, &count);
     if (!paths)
@@ -302,6 +306,37 @@ bool KRODocumentView::dropIllustrations(const QStringList& files, QPointF point,
         showObjectMaxAlertAfterDelay(status == 2 ? 1 : 0, 0);
     sendSelectedObjectInfo();
     update();
+    return true;
+}
+
+bool KRODocumentView::dropBoxLayout(const QMimeData& data, QPointF point)
+{
+    const QString type = dragTypeOfKind(2);
+    const QByteArray bytes = data.data(ThumbnailDragPayload::mimeType(type));
+    const auto decoded = ThumbnailDragPayload::decode(type, bytes, [] { return std::make_unique<BoxLayoutDragItem>(); });
+    if (!decoded || decoded->isPaths || decoded->items.empty())
+        return false;
+    const auto* item = static_cast<const BoxLayoutDragItem*>(decoded->items.front().get());
+    const QString path = item->filePath();
+    QVariantMap layout = item->fields().boxInfoDic;
+    if (!QFileInfo(path).isFile()) {
+        if (materialFile(QVariantMap{{QStringLiteral("filePath"), path}}, QStringLiteral("filePath")).isEmpty())
+            return false;
+        // A layout fetched only now was not readable when the drag began.
+        if (layout.isEmpty())
+            layout = KROBoxTemplate::readBoxTemplateFile(path).value_or(QVariantMap());
+    }
+    if (layout.isEmpty())
+        return false;
+    const gfx::Point at = _pageObject->getLayerPointFromViewPoint({point.x(), point.y()});
+    int status = 0;
+    _pageObject->setLayoutBox(layout, at, item->fields().horizontalReverse, item->fields().verticalReverse,
+                              item->fields().dispose, &status);
+    _dropBox->hide();
+    update();
+    sendSelectedObjectInfo();
+    if (status == 1 || status == 2)
+        showObjectMaxAlertAfterDelay(status == 2 ? 1 : 0, 0);
     return true;
 }
 

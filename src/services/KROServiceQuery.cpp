@@ -45,7 +45,7 @@ const QueryCommand kQueryCommands[] = {
 const std::initializer_list<const char*> kLinkKeys = {"OS", "TYPE", "CLIENTID", "PARAM", "VER"};
 const std::initializer_list<const char*> kSiteLinkKeys = {"OS", "TYPE", "SITEID", "CLIENTID", "PARAM", "VER"};
 // Pages of a site: update notes, price list, account help, order-form help.
-constexpr const char* kSiteLinkParams[] = {"4108", "4109", "4105", "4106", "4301", "4302", "4303", "4306", "4313"};
+constexpr const char* kSiteLinkParams[] = {"4108", "4109", "4105", "4106", "4301", "4302", "4303", "4306", "4312", "4313"};
 
 // Replies are a few kilobytes; a larger one is no reply of the service.
 constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;

@@ -131,6 +131,7 @@ protected:
     QHBoxLayout* toolRow() const { return _toolRow; }
     QHBoxLayout* headerRow() const { return _headerRow; }
     MouseOverButton* sliderButton() const { return _thumbnailSliderBtn; }
+    QLabel* statusLabel() const { return _statusLabel; }
     // A button with the named images (base, "_pus", "_ovr", "_dis"), drawn from a label when the
     // shared data folder lacks them.
     static MouseOverButton* makeImageButton(const QString& baseName, const QString& label, QWidget* parent);

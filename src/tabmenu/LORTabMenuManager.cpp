@@ -10,6 +10,8 @@
 #include "tabmenu/LORPageView.h"
 #include "tabmenu/LORTabMenuServices.h"
 #include "tabmenu/LORTabMenuView.h"
+#include "tabmenu/boxlayout/LORBoxThumbnailView.h"
+#include "tabmenu/boxlayout/LORBoxView.h"
 #include "tabmenu/LORTabMenuViewController.h"
 
 #include <QDir>
@@ -212,6 +214,10 @@ void LORTabMenuManager::createNewAlbum(KROAlbumObject* album)
 {
     setBookInfo(album);
     allPageImageMaking(&_pageArray);
+    // The layouts are drawn for the page the main window shows.
+    if (_lorTabMenuCtrl)
+        if (const AppServices* services = AppServices::instance())
+            _lorTabMenuCtrl->tabView()->boxView()->boxThumbnailView()->setActivePageNum(services->shownPageNumber());
 }
 
 void LORTabMenuManager::deleteCurrentAlbum()

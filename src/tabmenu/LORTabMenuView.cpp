@@ -10,6 +10,7 @@
 #include "tabmenu/LORKatanukiView.h"
 #include "tabmenu/LORPageView.h"
 #include "tabmenu/LORTabArrayController.h"
+#include "tabmenu/boxlayout/LORBoxView.h"
 
 namespace lumora {
 
@@ -20,9 +21,9 @@ LORTabMenuView::LORTabMenuView(LORTabArrayController* controller, QWidget* paren
     _pageView = new LORPageView(this);
     _panes[0] = _folderView;
     _panes[1] = _pageView;
-    // The box-layout pane is still an empty pane; the four material panes list the service's
-    // materials of their kind.
-    _panes[2] = new LORMenuView(new LORTabMenuThumbnailView, this);
+    _boxView = new LORBoxView(this);
+    _panes[2] = _boxView;
+    // The four material panes list the service's materials of their kind.
     _panes[3] = new LORIllustView(this);
     _panes[4] = new LORKatanukiView(this);
     _panes[5] = new LORBoardView(this);

@@ -9,14 +9,14 @@
 
 namespace lumora {
 
+class LORBoxView;
 class LORFolderView;
 class LORMenuView;
 class LORPageView;
 struct LORTabArrayController;
 
 // The tab view: the seven panes in tab-type order, one shown at a time, the one of the tab list's
-// selection index. Tabs 3 to 6 hold the material panes; the box-layout pane of tab 2 is empty
-// for now.
+// selection index. Tab 2 holds the box-layout pane, tabs 3 to 6 the material panes.
 class LORTabMenuView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -40,6 +40,7 @@ public:
 
     LORFolderView* folderView() const { return _folderView; }
     LORPageView* pageView() const { return _pageView; }
+    LORBoxView* boxView() const { return _boxView; }
 
 private:
     void showSelectedTab();
@@ -47,6 +48,7 @@ private:
     LORTabArrayController* _tabArrayController;
     LORFolderView* _folderView = nullptr;
     LORPageView* _pageView = nullptr;
+    LORBoxView* _boxView = nullptr;
     std::array<LORMenuView*, 7> _panes{};
     std::array<bool, 7> _added{};
     std::vector<ObserverHandle> _observers;

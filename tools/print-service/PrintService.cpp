@@ -1,5 +1,6 @@
 #include "PrintService.h"
 #include "PrintServiceOrders.h"
+#include "PrintServiceStores.h"
 #include "PrintServiceOrderForm.h"
 
 #include "MaterialReplies.h"
@@ -91,6 +92,7 @@ QByteArray xmlAttributeEscaped(const QString& text)
 struct PrintService::Impl {
     QString data;
     std::unique_ptr<PrintServiceOrders> orders;
+    PrintServiceStores stores;
     std::unique_ptr<PrintServiceOrderForm> orderForm;
     httplib::Server server;
     std::thread thread;
@@ -229,6 +231,16 @@ struct PrintService::Impl {
                             "attachment; filename=\"" + QFileInfo(*path).fileName().toStdString() + "\"");
     }
 
+    // "service/order_<command>.xml" answers an order-server command that needs no logic.
+    std::optional<QByteArray> orderFileReply(const std::string& command) const
+    {
+        if (command.empty() || command.size() > 64
+            || !QRegularExpression(QStringLiteral("^[A-Z0-9_]+$")).match(QString::fromStdString(command)).hasMatch())
+            return std::nullopt;
+        return readSmallFile(serviceFolder() + QStringLiteral("/order_") + QString::fromStdString(command).toLower()
+                             + QStringLiteral(".xml"));
+    }
+
     void answerOrder(const httplib::Request& request, httplib::Response& response)
     {
         {
@@ -240,6 +252,13 @@ struct PrintService::Impl {
         QMap<QString, QString> fields;
         for (const auto& [name, value] : request.params)
             fields.insert(QString::fromStdString(name), PrintServiceOrders::fromShiftJis(value));
+        // The shipped option list, with its pictures, unless the command is told to fail.
+        std::optional<QByteArray> file = orderFileReply(command);
+        if (file && command == "GET_OPTIONS" && orders->fault(QStringLiteral("GET_OPTIONS")) == PrintServiceOrders::Fault::None) {
+            const QByteArray body = filled(*file, request);
+            response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=UTF-8");
+            return;
+        }
         int status = 200;
         if (orderForm->answer(QString::fromStdString(command), fields, &reply, &status)) {
             if (status != 200)
@@ -252,6 +271,8 @@ struct PrintService::Impl {
             reply = readSmallFile(serviceFolder() + QStringLiteral("/qry_version.xml"))
                         .value_or(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                     "<r result=\"0\" modcount=\"1\"><module requireUpdate=\"0\"/></r>\n"));
+        } else if (file) {
+            reply = *file;
         } else {
             reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r result=\"1\"/>\n";
         }
@@ -311,6 +332,9 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
                        std::lock_guard<std::mutex> lock(d->logMutex);
                        d->posts.append(logged);
                    });
+    d->server.Post(R"(/store/?([a-z_]{1,32}))", [d](const httplib::Request& request, httplib::Response& response) {
+        d->stores.answer(request.matches[1], request, response);
+    });
     d->server.Post("/extendorder", [d](const httplib::Request& request, httplib::Response& response,
                                        const httplib::ContentReader& reader) {
         d->orderForm->answerUpload(request, response, reader);

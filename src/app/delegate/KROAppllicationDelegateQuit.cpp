@@ -9,12 +9,14 @@
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/page/KROPageObject.h"
+#include "output/preview/PreviewPageStrip.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "propertybar/AppMenuViewController.h"
 #include "tabmenu/LORTabMenuManager.h"
 #include "tabmenu/LORTabMenuView.h"
 #include "tabmenu/LORTabMenuViewController.h"
+#include "tabmenu/preview/PreviewThumbnailView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,6 +83,8 @@ void KROAppllicationDelegate::buildMainWindow()
     // The tab menu takes its place; its tabs come back as the window information left them.
     LORTabMenuManager::sharedInstance().setDockingWindowController(mainWindowCtrl_->tabMenuCtrl());
     LORTabMenuManager::sharedInstance().defaultData();
+    // The preview window's page strip is the tab menus' page grid.
+    PreviewPageStrip::setFactory([] { return std::make_unique<PreviewThumbnailView>(); });
     mainWindowCtrl_->initialWindow(*windowsInfoDic_);
     ToolButtonsViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);
     AppInfoViewController::sharedInstance().placeInMainWindow(mainWindowCtrl_.get(), this);

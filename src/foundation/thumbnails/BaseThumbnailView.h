@@ -153,7 +153,7 @@ public:
     virtual QString draggingType() const { return kBaseThumbnailDragging; }
     // Builds the drag image and data and starts a drag session of the selected items.
     virtual void prepareDragImage(const QPoint& pos);
-    QImage draggImage() const;
+    virtual QImage draggImage() const;
     // The data for a drag of the selection: file paths for a grid of type 0, else the items.
     std::unique_ptr<QMimeData> newDragPasteboardData() const;
     // The drag data written last (what the drag pasteboard holds), nullptr before any drag.

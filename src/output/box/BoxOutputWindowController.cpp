@@ -4,6 +4,7 @@
 #include "foundation/utils/KROUtils.h"
 #include "model/page/KROPageObject.h"
 #include "objects/KROBoxTemplate.h"
+#include "platform/NotificationCenter.h"
 #include "objects/KROObject.h"
 #include "output/box/BoxOutputView.h"
 #include "platform/Strings.h"
@@ -249,6 +250,8 @@ void BoxOutputWindowController::okInBoxOutputWin()
         return;
     const QString path = QDir(_selectCategoryPath).filePath(boxFileName(*name));
     if (KROBoxTemplate::writeBoxTemplateFile(path, _boxInfoDict)) {
+        // The box-layout pane lists its folder again, so the new layout is offered at once.
+        NotificationCenter::defaultCenter().post(QStringLiteral("DockingBoxViewUpdateNotification"));
         done(1);
         return;
     }

@@ -9,6 +9,7 @@
 #include "output/preview/PreviewImageCache.h"
 #include "output/preview/PreviewImageView.h"
 #include "output/preview/PreviewModeChangeView.h"
+#include "output/preview/PreviewPageStrip.h"
 #include "output/preview/PreviewMouseOverButton.h"
 #include "output/preview/PreviewRealSizeView.h"
 #include "platform/Strings.h"
@@ -77,13 +78,18 @@ PreviewWindowController::PreviewWindowController(QWidget* parent)
 
     _previewTabView = new QStackedWidget(this);
     _previewImageView = new PreviewImageView(this);
-    _previewThumbnailView = new QListWidget;
-    _previewThumbnailView->setViewMode(QListView::IconMode);
-    _previewThumbnailView->setResizeMode(QListView::Adjust);
-    _previewThumbnailView->setMovement(QListView::Static);
-    _previewThumbnailView->setIconSize(QSize(160, 120));
-    _previewThumbnailView->setSpacing(12);
-    _previewThumbnailView->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 0; }"));
+    if (std::unique_ptr<PreviewPageStrip> strip = PreviewPageStrip::create())
+        _pageStrip = strip.release();
+    if (!_pageStrip) {
+        _previewThumbnailView = new QListWidget;
+        _previewThumbnailView->setViewMode(QListView::IconMode);
+        _previewThumbnailView->setResizeMode(QListView::Adjust);
+        _previewThumbnailView->setMovement(QListView::Static);
+        _previewThumbnailView->setIconSize(QSize(160, 120));
+        _previewThumbnailView->setSpacing(12);
+        _previewThumbnailView->setStyleSheet(
+            QStringLiteral("QListWidget { background: black; color: white; border: 0; }"));
+    }
     _previewScrollView = new QScrollArea;
     _previewScrollView->setStyleSheet(QStringLiteral("QScrollArea { background: black; border: 0; }"));
     _previewScrollView->viewport()->setStyleSheet(QStringLiteral("background: black;"));
@@ -91,7 +97,10 @@ PreviewWindowController::PreviewWindowController(QWidget* parent)
     _previewScrollView->setWidget(_previewRealSizeView);
     _previewScrollView->setWidgetResizable(false);
     _previewTabView->addWidget(_previewImageView);
-    _previewTabView->addWidget(_previewThumbnailView);
+    if (_pageStrip)
+        _previewTabView->addWidget(_pageStrip->stripWidget());
+    else
+        _previewTabView->addWidget(_previewThumbnailView);
     _previewTabView->addWidget(_previewScrollView);
 
     _pageChangeView = new PreviewControlView(this);
@@ -139,10 +148,17 @@ PreviewWindowController::PreviewWindowController(QWidget* parent)
     connect(_prevPageButton, &QAbstractButton::clicked, this, [this] { prevPage(); });
     connect(_firstPageButton, &QAbstractButton::clicked, this, [this] { firstPage(); });
     connect(_lastPageButton, &QAbstractButton::clicked, this, [this] { lastPage(); });
-    connect(_previewThumbnailView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        setSelectPage(_previewThumbnailView->row(item));
-        finishImageMode();
-    });
+    if (_pageStrip) {
+        _pageStrip->setPageClickHandler([this](qint64 index) {
+            setSelectPage(static_cast<int>(index));
+            finishImageMode();
+        });
+    } else {
+        connect(_previewThumbnailView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            setSelectPage(_previewThumbnailView->row(item));
+            finishImageMode();
+        });
+    }
     for (QScrollBar* bar : {_previewScrollView->horizontalScrollBar(), _previewScrollView->verticalScrollBar()})
         connect(bar, &QAbstractSlider::actionTriggered, this, [this](int) { hideControlButtonView(); });
 
@@ -188,12 +204,28 @@ void PreviewWindowController::buildPages()
     _navigator = PreviewPageNavigator(static_cast<int>(_pages.size()));
     _cache = std::make_unique<PreviewImageCache>(PreviewImageCache::defaultFolder(), static_cast<int>(_pages.size()),
                                                  [this](int index) { return renderPage(index); });
+    if (_pageStrip) {
+        layoutPageStrip();
+        _pageStrip->createPreviewThumbnail(_pages);
+        _pageStrip->setSelectThumbnail(0);
+        return;
+    }
     _previewThumbnailView->clear();
     for (KROPageObject* page : _pages) {
         auto* item = new QListWidgetItem(page->getPageName(), _previewThumbnailView);
         if (std::shared_ptr<const gfx::Image> thumb = page->thumbnailData())
             item->setIcon(QIcon(QPixmap::fromImage(thumb->toQImage())));
     }
+}
+
+// The strip's cells tile the page-list area.
+void PreviewWindowController::layoutPageStrip()
+{
+    if (!_pageStrip)
+        return;
+    const gfx::Rect area = PreviewModeState::tabRect(PreviewModeState::PageList, width(), height());
+    _pageStrip->stripWidget()->resize(QSizeF(area.width(), area.height()).toSize());
+    _pageStrip->setThumbnailSizePageCount(QSizeF(area.width(), area.height()), static_cast<qint64>(_pages.size()));
 }
 
 QImage PreviewWindowController::renderPage(int index)
@@ -236,7 +268,9 @@ void PreviewWindowController::detachWatchThread()
 void PreviewWindowController::setSelectPage(int index)
 {
     _navigator.select(index);
-    if (_previewThumbnailView->count() > _navigator.current())
+    if (_pageStrip)
+        _pageStrip->setSelectThumbnail(_navigator.current());
+    else if (_previewThumbnailView->count() > _navigator.current())
         _previewThumbnailView->setCurrentRow(_navigator.current());
     if (KROPageObject* page = currentPage()) {
         const QString name = page->getPageName();
@@ -299,6 +333,13 @@ void PreviewWindowController::finishImageMode()
 void PreviewWindowController::pageListMode()
 {
     _mode.setMode(PreviewModeState::PageList);
+    if (_pageStrip) {
+        _previewTabView->setCurrentIndex(1);
+        layoutBars();
+        _pageStrip->relayout();
+        restartCountdown();
+        return;
+    }
     // Pages without a stored thumbnail show their preview picture, made once through the cache.
     for (int i = 0; i < _previewThumbnailView->count(); ++i) {
         QListWidgetItem* item = _previewThumbnailView->item(i);

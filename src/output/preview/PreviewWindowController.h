@@ -27,6 +27,7 @@ class PreviewImageCache;
 class PreviewImageView;
 class PreviewModeChangeView;
 class PreviewMouseOverButton;
+class PreviewPageStrip;
 class PreviewRealSizeView;
 
 // The preview: the book as it will be printed, in a borderless full-screen window on black,
@@ -83,6 +84,8 @@ public:
     const PreviewImageCache* cache() const { return _cache.get(); }
     PreviewImageView* previewImageView() const { return _previewImageView; }
     PreviewRealSizeView* previewRealSizeView() const { return _previewRealSizeView; }
+    // The page strip of the page-list mode; null when the shell installed none.
+    PreviewPageStrip* pageStrip() const { return _pageStrip; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -97,6 +100,7 @@ private:
     void restartCountdown();
     void setAlphaValueAndDraw(bool shown);
     void layoutBars();
+    void layoutPageStrip();
     void updateButtons();
     QImage renderPage(int index);
 
@@ -113,6 +117,7 @@ private:
     MouseOverButton* _lastPageButton = nullptr;
     QLabel* _pageName = nullptr;
     QListWidget* _previewThumbnailView = nullptr;
+    PreviewPageStrip* _pageStrip = nullptr; // owned by the tab view, as its widget
     std::vector<KROPageObject*> _pages;
     int _initialPage = 0;
     PreviewRealSizeView* _previewRealSizeView = nullptr;

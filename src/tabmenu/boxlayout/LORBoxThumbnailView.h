@@ -1,0 +1,87 @@
+#pragma once
+
+#include "materials/grid/LORTabMenuThumbnailView.h"
+
+#include <QSizeF>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumora {
+
+class LORBoxThumbnailItem;
+struct BoxLayoutPage;
+
+// The grid of the box-layout pane (grid type 2, drag type "BoxThumbnailDragging"). Each cell shows
+// the layout's preview drawn for the active page instead of a picture thumbnail; the pane's flips
+// and automatic relocation go to every item, and layouts leave the grid only by being dragged onto
+// the page (a double click does nothing).
+//
+// In own-files mode it lists the user's layout folder: ".txt" files (any case) that hold a usable
+// layout, subfolders when recursive, the "Favorite" folder last and without names already listed,
+// and it shows only the layouts that fit the active page.
+//
+// Previews are made after each listing on the listing thread, on all cores, from a copy of the
+// active page's box areas taken on the main thread; the shown list grows on the main thread as
+// the previews finish, in list order.
+class LORBoxThumbnailView : public LORTabMenuThumbnailView {
+    Q_OBJECT
+public:
+    static inline const QString kBoxThumbnailDragging = QStringLiteral("BoxThumbnailDragging");
+
+    explicit LORBoxThumbnailView(QWidget* parent = nullptr);
+    ~LORBoxThumbnailView() override;
+
+    qint64 activePageNum() const { return _activePageNum.load(); }
+    void setActivePageNum(qint64 page) { _activePageNum.store(page); }
+    // The items whose layout fits the active page, in list order.
+    QList<std::shared_ptr<LORBoxThumbnailItem>> activePageThumbnailArray() const;
+
+    // Flips every item (its preview maker chooses another preview) and redraws; no preview is
+    // made again.
+    void reverseVertical(bool on);
+    void reverseHorizontal(bool on);
+    // Copies "Box"/"Relocation" (or "Box"/"InterlockWithAspect") into every item.
+    void setReArrangeBoxFlag();
+    void setAspectRatioFlag();
+    // Automatic relocation at load: the user default "Box"/"Relocation", else the system settings'
+    // "BOX_" + language id, "AUTORELOCATION" (yes when missing); stored in the configuration.
+    static bool initialRelocation();
+    static void storeInitialRelocation();
+
+    // How the active page is found (the tab manager's pages by default); tests install their own.
+    using PageProvider = std::function<std::optional<BoxLayoutPage>(qint64 pageNum)>;
+    void setPageProvider(PageProvider provider) { pageProvider_ = std::move(provider); }
+
+    QString draggingType() const override { return kBoxThumbnailDragging; }
+    bool isValidFile(const QString& path) const override;
+    qint64 createThumbnailItem(const QString& path, qint64 index) override;
+    std::unique_ptr<BaseThumbnailItem> newDecodedThumbnailItem() const override;
+    // The current preview at most 160 pixels on its longer side; null (no drag) without one.
+    QImage draggImage() const override;
+
+    // The cell rectangle of an item's preview (the base rectangle while it has none).
+    QRectF previewRect(const QRectF& cell, const LORBoxThumbnailItem& item) const;
+
+protected:
+    bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
+                                        QStringList& visited) override;
+    void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
+    void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
+
+private:
+    struct PassState;
+    bool listFolder(const QString& path, quint64 request, qint64& counter, QStringList& visited, bool favorites);
+    std::optional<BoxLayoutPage> activePage() const;
+    void publish(const std::shared_ptr<PassState>& state);
+    QList<std::shared_ptr<LORBoxThumbnailItem>> boxItems() const;
+
+    std::atomic<qint64> _activePageNum{-1};
+    QList<std::shared_ptr<LORBoxThumbnailItem>> _activePageBoxTemplateArray;
+    std::atomic<quint64> passGeneration_{0};
+    PageProvider pageProvider_;
+};
+
+} // namespace lumora
