@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstddef>
@@ -12,10 +13,13 @@
 
 namespace lumora::fuzz {
 
-// One path of this process per suffix.
+// One path of this process per suffix, in memory where the system has a memory folder: every
+// input is written, and the readers' settings are saved and synced, once per run.
 inline QString scratchPath(const char* suffix)
 {
-    return QDir::tempPath() + QStringLiteral("/lumora-fuzz-%1%2").arg(getpid()).arg(QString::fromLatin1(suffix));
+    static const QString folder =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return folder + QStringLiteral("/lumora-fuzz-%1%2").arg(getpid()).arg(QString::fromLatin1(suffix));
 }
 
 inline QString scratchFile(const uint8_t* data, size_t size, const char* suffix)

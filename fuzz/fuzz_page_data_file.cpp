@@ -1,13 +1,20 @@
-// Feeds arbitrary bytes to the page-data file reader, onto the first two pages of one book.
+// Feeds arbitrary bytes to the page-data file reader, onto the first two pages of one book. Each
+// change of the fuzzer gets its checksums made right again, so what lies behind them is fuzzed too.
 #include "model/album/KROAlbumObject.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/engine/CProject.h"
 
 #include "FuzzBook.h"
+#include "FuzzChecksums.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int)
+{
+    return lumora::fuzz::mutateKeepingChecksums(data, size, maxSize, lumora::fuzz::fixPageDataFileChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,12 +1,19 @@
 // Feeds arbitrary bytes to the project-file reader: header, sizes, checksums, sets, thumbnails
-// and page documents, into the book the file names.
+// and page documents, into the book the file names. Each change of the fuzzer gets its checksums
+// made right again, so what lies behind them is fuzzed too.
 #include "model/album/KROAlbumObject.h"
 #include "project/engine/CProject.h"
 
 #include "FuzzBook.h"
+#include "FuzzChecksums.h"
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int)
+{
+    return lumora::fuzz::mutateKeepingChecksums(data, size, maxSize, lumora::fuzz::fixProjectFileChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

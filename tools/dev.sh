@@ -73,6 +73,21 @@ stop_print_service() {
   service_dir=""
 }
 
+# A German UTF-8 locale (decimal comma), generated when missing; prints its name, nothing when it
+# cannot be had.
+ensure_comma_locale() {
+  local name=de_DE.UTF-8
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    local sudo_cmd=""
+    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo -n"
+    if command -v localedef >/dev/null && [ -e /usr/share/i18n/locales/de_DE ]; then
+      $sudo_cmd localedef -i de_DE -f UTF-8 "$name" >&2 || true
+    fi
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || return 0
+  fi
+  echo "$name"
+}
+
 case "$mode" in
   run)
     if [ ! -x "$build_dir/lumora-editor" ]; then
@@ -100,6 +115,14 @@ case "$mode" in
   test)
     cd "$build_dir"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+    # Files and drawings must not follow the user's locale: the suite again under a decimal comma.
+    comma_locale=$(ensure_comma_locale)
+    if [ -n "$comma_locale" ]; then
+      echo "The tests again under LC_ALL=$comma_locale"
+      LC_ALL=$comma_locale QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+    else
+      echo "No locale with a decimal comma could be made (locales, localedef): its run is left out." >&2
+    fi
     ;;
   build) ;;
   *) echo "usage: tools/dev.sh run|test|build" >&2; exit 2 ;;

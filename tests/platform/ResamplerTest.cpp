@@ -373,8 +373,9 @@ TEST(Resampler, DrawingAroundAHiddenRectangleKeepsEveryOtherPixel)
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(hiddenChanged, 5000); // the picture does cover the hidden pixels in the whole drawing
-    // Upright: the marker's red corner at the picture's top left.
-    const uint32_t corner = around->pixel(15, 16);
+    // Upright: the marker's red corner at the picture's top left, probed below its letters (whose
+    // shape follows the font) and left of the hidden rectangle.
+    const uint32_t corner = around->pixel(17, 55);
     EXPECT_GT(int(corner >> 16 & 0xFF), 200);
     EXPECT_LT(int(corner & 0xFF), 60);
 }

@@ -41,6 +41,23 @@ TEST(TextFont, ResolvesNamesFamiliesAndTraits)
     EXPECT_LT(sans.underlinePosition(), 0);
 }
 
+// A book stores a face's name: the name is the face's English one whatever the desktop's
+// language (a Japanese desktop lists "IPAゴシック" first), and the name in another language still
+// finds the same face.
+TEST(TextFont, NamesDoNotFollowTheDesktopsLanguage)
+{
+    if (!Font::exists("IPAGothic"))
+        GTEST_SKIP() << "IPAGothic is not installed";
+    const QStringList families = Font::availableFamilies();
+    EXPECT_TRUE(families.contains("IPAGothic"));
+    EXPECT_FALSE(families.contains(QString::fromUtf8("IPAゴシック")));
+    EXPECT_EQ(Font::createWithName("IPAGothic", 12).name(), "IPAGothic");
+    const Font localized = Font::createWithName(QString::fromUtf8("IPAゴシック"), 12);
+    EXPECT_EQ(localized.familyName(), "IPAGothic");
+    EXPECT_TRUE(Font::exists(QString::fromUtf8("IPAゴシック")));
+    EXPECT_EQ(Font::familyMembers("IPAGothic").size(), 1u);
+}
+
 TEST(TextFramesetter, HardLinesWrappingAndHeightLimit)
 {
     Framesetter fs("one\n\nthree", style("DejaVu Sans", 20));

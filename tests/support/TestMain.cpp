@@ -5,6 +5,8 @@
 #include "support/FakeAppServices.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -54,6 +56,13 @@ int main(int argc, char** argv)
     // Texts for the user follow QLocale; the suite reads and shows them as a C user would
     // whatever the environment, and a test of another locale's texts sets that locale itself.
     QLocale::setDefault(QLocale::c());
+    // The desktop's font follows its language (a Japanese one picks a Japanese face for every
+    // letter); the suite's windows, rulers and marker letters use the face a C user gets.
+    if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) {
+        QFont font = QApplication::font();
+        font.setFamilies({QStringLiteral("DejaVu Sans")});
+        QApplication::setFont(font);
+    }
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -503,7 +503,10 @@ public:
     // ===== order and output (KROAppllicationDelegateOrder.cpp) =====
     void outputPdfNotification();
     void outputConfirmationPdfNotification();
-    void previewNotification(const QVariant& object);
+    // "TOOLPREVIEW": the open book, or with "orderPreViewIndex" i the order's book i from its first page.
+    void previewNotification(const QVariant& object, const QVariantMap& userInfo = {});
+    // The book the preview shows while it runs (null otherwise: the open book).
+    KROAlbumObject* previewAlbum() const { return previewAlbum_; }
     void previewTest(bool clearTestMode);
     void outputPdfTest(bool clearTestMode);
 
@@ -538,6 +541,7 @@ private:
     // "orderAdd" and "orderDelete" while an order window runs.
     std::vector<std::unique_ptr<KROAlbumObject>> orderAlbums_;
     std::vector<ObserverHandle> orderAlbumObservers_;
+    KROAlbumObject* previewAlbum_ = nullptr;
     bool testMode_ = false;
     bool isInitialized_ = false;
     bool shouldEnd_ = false;

@@ -143,10 +143,11 @@ void KROAppllicationDelegate::installDocumentHooks()
         return preferences.exec() == 1 ? 1 : 0;
     };
     docHooks_.runPreview = [this](qint64 initialPage) {
-        if (!album_)
+        KROAlbumObject* book = previewAlbum_ ? previewAlbum_ : album_.get();
+        if (!book)
             return;
         PreviewWindowController preview(mainWindowCtrl_.get());
-        preview.setAlbumObj(album_.get());
+        preview.setAlbumObj(book);
         preview.setInitialPage(int(initialPage));
         preview.detachWatchThread();
         preview.showFullScreen();
@@ -183,7 +184,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         }
     }));
     hooks_.notificationHandlers.insert(QStringLiteral("TOOLPREVIEW"),
-                                       [this](const Notification& n) { previewNotification(n.object); });
+                                       [this](const Notification& n) { previewNotification(n.object, n.userInfo); });
 }
 
 // --- helpers ---

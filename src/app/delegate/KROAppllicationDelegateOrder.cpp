@@ -133,18 +133,30 @@ void KROAppllicationDelegate::outputConfirmationPdfNotification()
     }
 }
 
-void KROAppllicationDelegate::previewNotification(const QVariant& object)
+void KROAppllicationDelegate::previewNotification(const QVariant& object, const QVariantMap& userInfo)
 {
-    if (!album_)
+    // An order window names the book of the order it shows; otherwise the open book.
+    const bool orderBook = userInfo.contains(QStringLiteral("orderPreViewIndex"));
+    KROAlbumObject* book = album_.get();
+    if (orderBook) {
+        const qint64 index = userInfo.value(QStringLiteral("orderPreViewIndex")).toLongLong();
+        book = index == 0 ? album_.get()
+                          : (index >= 1 && index <= qint64(orderAlbums_.size()) ? orderAlbums_[size_t(index - 1)].get() : nullptr);
+    }
+    if (!book)
         return;
     if (menuBar_)
         menuBar_->setVisible(false);
     qint64 initialPage = -1;
-    if (!object.toMap().value(QStringLiteral("fromOutputGuidance")).toBool()) {
+    if (orderBook) {
+        initialPage = 0;
+    } else if (!object.toMap().value(QStringLiteral("fromOutputGuidance")).toBool()) {
         const qint64 shown = mainWindowCtrl_ ? mainWindowCtrl_->getPageNum() : -1;
         initialPage = shown < 0 ? 0 : shown;
     }
+    previewAlbum_ = book;
     docHooks_.runPreview(initialPage);
+    previewAlbum_ = nullptr;
     if (menuBar_)
         menuBar_->setVisible(true);
 }

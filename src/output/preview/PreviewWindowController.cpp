@@ -313,6 +313,12 @@ void PreviewWindowController::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     layoutBars();
+    // The strip's cells follow the window: a grid worked out for the first size would keep
+    // its cell size after the window goes full screen.
+    if (_pageStrip) {
+        layoutPageStrip();
+        _pageStrip->relayout();
+    }
 }
 
 void PreviewWindowController::restartCountdown()
@@ -336,6 +342,7 @@ void PreviewWindowController::pageListMode()
     if (_pageStrip) {
         _previewTabView->setCurrentIndex(1);
         layoutBars();
+        layoutPageStrip();
         _pageStrip->relayout();
         restartCountdown();
         return;

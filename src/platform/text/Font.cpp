@@ -16,12 +16,49 @@ std::mutex& fcMutex()
     return m;
 }
 
-QString fcString(FcPattern* p, const char* object)
+QString fcString(FcPattern* p, const char* object, int index = 0)
 {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(p, object, 0, &value) == FcResultMatch && value)
+    if (FcPatternGetString(p, object, index, &value) == FcResultMatch && value)
         return QString::fromUtf8(reinterpret_cast<const char*>(value));
     return {};
+}
+
+// The names of a face in one of its languages. Fontconfig lists the names of the desktop's
+// language first; a book stores a face's name, so the name is the English one (or, for a face
+// without one, the first in the face's own order) whatever the desktop's language.
+struct FcNames {
+    QString chosen;
+    QStringList others;
+};
+
+FcNames fcNamesOf(FcPattern* p, const char* object, const char* langObject)
+{
+    FcNames names;
+    QStringList values, langs;
+    for (int i = 0;; ++i) {
+        const QString value = fcString(p, object, i);
+        if (value.isNull())
+            break;
+        values.append(value);
+        langs.append(fcString(p, langObject, i));
+    }
+    if (values.isEmpty())
+        return names;
+    qsizetype chosen = langs.indexOf(QStringLiteral("en"));
+    if (chosen < 0) {
+        // No English name: the first of the smallest language tag, so the choice does not
+        // depend on the desktop's language having moved its own name to the front.
+        chosen = 0;
+        for (qsizetype i = 1; i < values.size(); ++i)
+            if (langs[i] < langs[chosen])
+                chosen = i;
+    }
+    names.chosen = values[chosen];
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (i != chosen && values[i] != names.chosen && !names.others.contains(values[i]))
+            names.others.append(values[i]);
+    return names;
 }
 
 int fcInt(FcPattern* p, const char* object, int fallback)
@@ -56,16 +93,18 @@ const std::vector<Face>& allFaces()
         std::lock_guard lock(fcMutex());
         FcInit();
         FcPattern* pattern = FcPatternCreate();
-        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_STYLE, FC_WEIGHT, FC_SLANT,
-                                           FC_POSTSCRIPT_NAME, nullptr);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FULLNAME, FC_FULLNAMELANG, FC_STYLE,
+                                           FC_STYLELANG, FC_WEIGHT, FC_SLANT, FC_POSTSCRIPT_NAME, nullptr);
         FcFontSet* set = FcFontList(nullptr, pattern, os);
         if (set) {
             for (int i = 0; i < set->nfont; ++i) {
                 FcPattern* p = set->fonts[i];
                 Face f;
-                f.family = fcString(p, FC_FAMILY);
-                f.fullName = fcString(p, FC_FULLNAME);
-                f.style = fcString(p, FC_STYLE);
+                const FcNames families = fcNamesOf(p, FC_FAMILY, FC_FAMILYLANG);
+                const FcNames fullNames = fcNamesOf(p, FC_FULLNAME, FC_FULLNAMELANG);
+                f.family = families.chosen;
+                f.fullName = fullNames.chosen;
+                f.style = fcNamesOf(p, FC_STYLE, FC_STYLELANG).chosen;
                 f.weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
                 f.slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
                 if (f.fullName.isEmpty())
@@ -73,11 +112,18 @@ const std::vector<Face>& allFaces()
                                      ? f.family : f.family + QLatin1Char(' ') + f.style;
                 if (!f.family.isEmpty())
                     faces.push_back(f);
-                // Remember PostScript names as extra full names of the same face.
-                const QString ps = fcString(p, FC_POSTSCRIPT_NAME);
-                if (!ps.isEmpty() && ps != f.fullName) {
+                // Remember PostScript names and the names in other languages as extra full
+                // names of the same face, so a book that stored one of them still finds it.
+                QStringList aliases = fullNames.others;
+                if (f.style.isEmpty() || f.style == QLatin1String("Regular"))
+                    aliases += families.others;
+                aliases.append(fcString(p, FC_POSTSCRIPT_NAME));
+                aliases.removeDuplicates();
+                for (const QString& name : aliases) {
+                    if (name.isEmpty() || name == f.fullName || f.family.isEmpty())
+                        continue;
                     Face alias = f;
-                    alias.fullName = ps;
+                    alias.fullName = name;
                     alias.style = QStringLiteral("\x01") + f.style; // marked as an alias
                     faces.push_back(alias);
                 }

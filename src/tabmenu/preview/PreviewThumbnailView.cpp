@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 #include <new>
@@ -107,6 +109,21 @@ void PreviewThumbnailView::relayout()
         disps.thumbRect = imageRect(disps.backRect, *item);
     }
     update();
+}
+
+// The base grid lays itself out again when its superview is resized, with its own column rule;
+// the strip's grid is worked out by the preview window for the page count (c x c > n), so a
+// resize of the superview only places the cells again.
+bool PreviewThumbnailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, [self = QPointer<PreviewThumbnailView>(this)] {
+            if (self)
+                self->relayout();
+        });
+        return QWidget::eventFilter(watched, event);
+    }
+    return BaseThumbnailView::eventFilter(watched, event);
 }
 
 QRectF PreviewThumbnailView::imageRect(const QRectF& cell, const PreviewThumbnailItem& item) const

@@ -141,6 +141,24 @@ TEST_F(OrderAlbums, NotificationsAnsweredOnlyWhileAnOrderWindowRuns)
     EXPECT_EQ(delegate.orderAlubumCnt(), 2);
 }
 
+TEST_F(OrderAlbums, PreviewShowsTheBookTheOrderNames)
+{
+    ASSERT_TRUE(delegate.loadOrderAlbumObject(second, 1));
+    std::vector<std::pair<const KROAlbumObject*, qint64>> previews;
+    delegate.documentHooks().runPreview = [&](qint64 page) {
+        previews.emplace_back(delegate.previewAlbum() ? delegate.previewAlbum() : delegate.albumObject(), page);
+    };
+    delegate.previewNotification({}, {{QStringLiteral("orderPreViewIndex"), 1}});
+    delegate.previewNotification({}, {{QStringLiteral("orderPreViewIndex"), 0}});
+    delegate.previewNotification({}, {{QStringLiteral("orderPreViewIndex"), 2}}); // no such book: nothing
+    delegate.previewNotification({}, {});
+    ASSERT_EQ(previews.size(), 3u);
+    EXPECT_EQ(previews[0], std::make_pair(delegate.orderAlubum(1), qint64(0)));
+    EXPECT_EQ(previews[1].first, delegate.albumObject());
+    EXPECT_EQ(previews[2].first, delegate.albumObject());
+    EXPECT_EQ(delegate.previewAlbum(), nullptr);
+}
+
 TEST_F(OrderAlbums, ParametersReadFromThatBook)
 {
     ASSERT_TRUE(delegate.loadOrderAlbumObject(second, 1));

@@ -11,6 +11,7 @@
 #include "services/KROSecretStore.h"
 #include "support/FakeAppServices.h"
 #include "support/SamplePrintService.h"
+#include "support/SpawnedTool.h"
 #include "support/TempDir.h"
 #include "PrintServiceOrders.h"
 
@@ -20,7 +21,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -46,12 +46,10 @@ void copyTreeForOrder(const QString& from, const QString& to)
 
 QString qpdfCheck(const QString& path)
 {
-    QProcess qpdf;
-    qpdf.setProcessChannelMode(QProcess::MergedChannels);
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-    if (!qpdf.waitForFinished(120000) || qpdf.exitCode() != 0)
-        return QString::fromUtf8(qpdf.readAll());
-    return {};
+    // The service's threads are running: qpdf is spawned, never forked from this process.
+    const lumora::testing::SpawnedToolResult check =
+        lumora::testing::runSpawnedTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    return check.exitCode == 0 ? QString() : check.output + QStringLiteral(" (exit %1)").arg(check.exitCode);
 }
 
 class OrderRoadEndToEnd : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "platform/BuildPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
+#include "support/SpawnedTool.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTimer>
 #include <QStandardPaths>
 
@@ -145,10 +145,9 @@ TEST_F(SampleBook, PrintPdfPassesQpdf)
     typed = {pdf};
     delegate.outputPdfTest(false);
     ASSERT_TRUE(QFileInfo::exists(pdf)) << messages.join(" | ").toStdString();
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--check", pdf});
-    ASSERT_TRUE(qpdf.waitForFinished(120000));
-    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString() << qpdf.readAllStandardError().toStdString();
+    // The delegate's workers are running by now: qpdf is spawned, never forked from this process.
+    const lumora::testing::SpawnedToolResult check = lumora::testing::runSpawnedTool("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
 }
 
 // The book keeps its own copy of a picture from the moment it is placed: the source photo can go

@@ -161,5 +161,37 @@ TEST(PreviewWindowStrip, TheWindowShowsTheStripAndFollowsItsClicks)
     PreviewPageStrip::setFactory({});
 }
 
+// Found under Xvfb: the window went full screen after the strip was laid out, and the base grid's
+// own relayout on the superview's resize put five pages to a row for a nine-page book.
+TEST(PreviewWindowStrip, TheStripFollowsTheWindowSizeWithItsOwnColumns)
+{
+    PreviewPageStrip::setFactory([] { return std::make_unique<PreviewThumbnailView>(); });
+    std::vector<std::unique_ptr<KROPageObject>> pages;
+    std::vector<KROPageObject*> raw;
+    for (qint64 i = 0; i < 9; ++i) {
+        pages.push_back(stripPage(i));
+        raw.push_back(pages.back().get());
+    }
+    {
+        PreviewWindowController window;
+        window.resize(640, 480);
+        window.setPages(raw);
+        window.show();
+        window.pageListMode();
+        window.resize(1600, 1000);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto* strip = dynamic_cast<PreviewThumbnailView*>(window.pageStrip());
+        ASSERT_TRUE(strip);
+        EXPECT_EQ(strip->columns(), 4) << "nine pages: four columns (4 x 4 > 9)";
+        const QRectF first = strip->viewArray()[0]->thumbnailDisps().backRect;
+        const QRectF fifth = strip->viewArray()[4]->thumbnailDisps().backRect;
+        EXPECT_NEAR(first.width() * 4, 1600 - 60, 1.0) << "four cells fill the page-list area's width";
+        EXPECT_NEAR(fifth.x(), 0, 1e-6) << "the fifth page starts the second row";
+        EXPECT_GT(fifth.y(), first.y());
+    }
+    PreviewPageStrip::setFactory({});
+}
+
 } // namespace
 } // namespace lumora
