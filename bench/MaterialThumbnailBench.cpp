@@ -5,6 +5,7 @@
 #include "PrintService.h"
 
 #include "foundation/AppServices.h"
+#include "support/FakeAppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "materials/data/LORMaterialData.h"
 #include "materials/data/LORMaterialManager.h"
@@ -37,14 +38,11 @@ namespace {
 
 constexpr int kThumbnails = 500;
 
-class BenchServices : public AppServices {
+// The test suites' stand-in for the shell, with the settings this run needs.
+class BenchServices : public testing::FakeAppServices {
 public:
     QVariantMap settings;
     QVariantMap systemSettingKRODic() const override { return settings; }
-    qint64 defaultConfigurationIntData(const QString&, const QString&) const override { return 0; }
-    QVariantMap getNewsInfo(const QString&) override { return {}; }
-    int shownPageNumber() const override { return -1; }
-    bool isTestMode() const override { return false; }
     QString getSystemValue(const QString& name) const override
     {
         return name.startsWith(QLatin1String("version-")) ? QStringLiteral("1") : QString();

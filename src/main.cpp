@@ -3,8 +3,10 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/delegate/KROSingleInstance.h"
 #include "foundation/AppServices.h"
+#include "model/album/KROAlbumCommandHost.h"
 #include "platform/Strings.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -53,9 +55,16 @@ int main(int argc, char** argv)
     KROAppllicationDelegate delegate;
     delegate.setTestMode(testMode);
     AppServices::setInstance(&delegate);
+    KROAlbumCommandHost::setInstance(&delegate);
     delegate.setQuestionHandler([](const QString& title, const QString& message, const QStringList& buttons) {
-        QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton);
+        // A single button only tells; several ask.
+        QMessageBox box(buttons.size() > 1 ? QMessageBox::Question : QMessageBox::Information, title, title,
+                        QMessageBox::NoButton);
         box.setInformativeText(message);
+        // Wide enough for its title in the window's title bar.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                          grid->columnCount());
         QList<QAbstractButton*> added;
         for (const QString& text : buttons)
             added.append(box.addButton(text, QMessageBox::ActionRole));
@@ -78,6 +87,7 @@ int main(int argc, char** argv)
     });
     QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int result = app.exec();
+    KROAlbumCommandHost::setInstance(nullptr);
     AppServices::setInstance(nullptr);
     return result;
 }

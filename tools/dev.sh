@@ -100,8 +100,13 @@ case "$mode" in
     # The editor, pointed at the service; closing its window ends the run and the service.
     # Without files named, it opens the sample book.
     books=("${@:2}")
+    # The shipped sample stays as it is: the editor opens a copy of it in the user's data folder,
+    # renewed only when the shipped one is newer.
     if [ ${#books[@]} -eq 0 ] && [ -f data/samples/sample-book.kvd ]; then
-      books=("$PWD/data/samples/sample-book.kvd")
+      samples="${XDG_DATA_HOME:-$HOME/.local/share}/Zudidodi/LumoraEditor/samples"
+      mkdir -p "$samples"
+      cp -u data/samples/sample-book.kvd "$samples/sample-book.kvd"
+      books=("$samples/sample-book.kvd")
     fi
     editor_status=0
     if [ -n "$service_url" ]; then

@@ -503,7 +503,7 @@ void KRODocumentView::handleReplaceJpegData()
     AppServices* services = AppServices::instance();
     if (!_pageObject || !services)
         return;
-    const QString path = services->chooseFilePath(8);
+    const QString path = services->chooseFilePath(8, QString());
     if (path.isEmpty())
         return;
     std::shared_ptr<KROObject> box(KROBoxObject::initWithImage(path, false).release());
@@ -584,7 +584,7 @@ void KRODocumentView::handleExportJpegData()
     AppServices* services = AppServices::instance();
     if (!_pageObject || !services || !confirmMissingPictures())
         return;
-    const QString path = services->chooseFilePath(6);
+    const QString path = services->chooseFilePath(6, _pageObject->getIOFileName());
     if (!path.isEmpty())
         services->runPageJpegExport(_pageObject->getPageNum(), path);
 }
@@ -606,7 +606,7 @@ void KRODocumentView::handleReplacePageData()
     AppServices* services = AppServices::instance();
     if (!_pageObject || !services)
         return;
-    const QString path = services->openPanel(5);
+    const QString path = services->openPanel(5, QString());
     if (path.isEmpty())
         return;
     qint64 version = 0;

@@ -3,6 +3,7 @@
 // step with its cached samples, the page step's "GETTEMPLATE" with the checked template download,
 // and the whole route through the window to a mode-1 result.
 #include "FakeProductHost.h"
+#include "platform/StandardFolders.h"
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtilsFiles.h"
@@ -511,7 +512,8 @@ TEST(TemplateThumbItem, ArchiveAndCopyKeepTheTwoRecordsAndNothingElse)
     group->setGroupName("Holiday");
     group->setIsNewly(true);
     auto cache = std::make_shared<LORTemplateGroupCacheData>();
-    cache->setThumbnailPath("/tmp/none/group101.png");
+    const QString thumbnailPath = StandardFolders::runTemporaryFolder() + QStringLiteral("/none/group101.png");
+    cache->setThumbnailPath(thumbnailPath);
     cache->setDataChecksum("abc");
     LORNewTempalteThumbItem item;
     item.setTemplateGroupData(group);
@@ -531,7 +533,7 @@ TEST(TemplateThumbItem, ArchiveAndCopyKeepTheTwoRecordsAndNothingElse)
     EXPECT_EQ(decoded.templateGroupData()->groupName(), "Holiday");
     EXPECT_TRUE(decoded.templateGroupData()->isNewly());
     EXPECT_EQ(decoded.templateGroupCacheData()->dataChecksum(), "abc");
-    EXPECT_EQ(decoded.filePath(), "/tmp/none/group101.png");
+    EXPECT_EQ(decoded.filePath(), thumbnailPath);
     EXPECT_FALSE(decoded.isMakeThumbnail());
     EXPECT_EQ(decoded.rotate(), 0) << "the base item's fields are not archived";
 

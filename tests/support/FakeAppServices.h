@@ -56,6 +56,12 @@ public:
     int toolMode = 2;
     int toolButtonDecisions = 0;
     int currentToolMode() const override { return toolMode; }
+    int guideRed = 0, guideGreen = 160, guideBlue = 255;
+    void guideLineColorRGB(int* red, int* green, int* blue) const override
+    {
+        *red = guideRed, *green = guideGreen, *blue = guideBlue;
+    }
+    QString tooltipsString(const QVariantMap&) const override { return {}; }
     void decideToolButtonsEnabled() override { ++toolButtonDecisions; }
     int toolResets = 0;
     QVariantMap propertyBar;
@@ -63,10 +69,10 @@ public:
     int appInfoUpdates = 0;
     std::function<bool(const QVariant&)> download;
     QString chosenFile;
-    QString chooseFilePath(int) override { return chosenFile; }
+    QString chooseFilePath(int, const QString&) override { return chosenFile; }
     QString panelPath;
     QString savePanel(int, const QString&) override { return panelPath; }
-    QString openPanel(int) override { return panelPath; }
+    QString openPanel(int, const QString&) override { return panelPath; }
     // Page-data transfers asked for: {type, page, path}; the answer and the format version given.
     QVariantList transfers;
     bool transferResult = true;
@@ -85,6 +91,7 @@ public:
     qint64 optimised = 0;
     qint64 runOptimizeImage() override { return optimised; }
     void changeToolMode(int mode) override { toolMode = mode; }
+    void changeSelectMode() override { changeToolMode(2); }
     void resetToolMode() override
     {
         ++toolResets;

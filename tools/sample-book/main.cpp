@@ -1,40 +1,186 @@
 // Writes the sample book data/samples/sample-book.kvd: a book of the sample product (hard cover,
-// A4, 8 pages) with a few pictures we draw, each with a red top-left corner so a turned or
-// flipped picture shows at a glance. Run with a private HOME and XDG folders (the CMake target
-// does): it builds through the application's own save road.
+// A4, 8 pages) showing what the editor does: pictures in boxes (one cropped and zoomed inside
+// its frame, one with a drop shadow, one cut by a die-cut mask, one with a sloppy border), a
+// Latin and a vertical Japanese text, a rectangle, an ellipse, a line and a board. The pictures
+// are drawn here, photo-like, each with a red top-left corner so that a turned or flipped picture
+// shows at a glance. Run with a private HOME and XDG folders (the CMake target does): it builds
+// through the application's own save road.
 //   make-sample-book <output.kvd>
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
+#include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
+#include "objects/KROBoxObject.h"
+#include "objects/KROLineObject.h"
+#include "objects/KROTextObject.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace lumora;
 
 namespace {
 
-QString drawSamplePicture(const QString& folder, int index, QColor colour)
+// A landscape: sky, sun, hills and a lake, with the red marker in the top-left corner.
+QString drawPhoto(const QString& folder, const QString& name, QColor sky, QColor hills, int sunX)
 {
-    QImage image(600, 400, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.fillRect(QRect(0, 0, 120, 80), Qt::red);
-    painter.setPen(QPen(Qt::white, 12));
-    painter.drawEllipse(QRect(220 + index * 20, 120, 200, 160));
-    painter.end();
-    const QString path = QDir(folder).filePath(QStringLiteral("sample-%1.png").arg(index));
-    image.save(path);
+    QImage image(900, 600, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient skyGradient(0, 0, 0, 380);
+    skyGradient.setColorAt(0, sky.darker(140));
+    skyGradient.setColorAt(1, sky.lighter(150));
+    p.fillRect(image.rect(), skyGradient);
+    QRadialGradient sun(sunX, 150, 90);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(0.5, QColor(255, 220, 120));
+    sun.setColorAt(1, QColor(255, 220, 120, 0));
+    p.fillRect(image.rect(), sun);
+    QPainterPath far;
+    far.moveTo(0, 380);
+    for (int x = 0; x <= 900; x += 30)
+        far.lineTo(x, 330 - 60 * std::sin(x / 140.0) - 25 * std::sin(x / 37.0));
+    far.lineTo(900, 600);
+    far.lineTo(0, 600);
+    p.fillPath(far, hills.lighter(130));
+    QPainterPath near;
+    near.moveTo(0, 450);
+    for (int x = 0; x <= 900; x += 20)
+        near.lineTo(x, 420 - 40 * std::cos(x / 110.0));
+    near.lineTo(900, 600);
+    near.lineTo(0, 600);
+    p.fillPath(near, hills);
+    QLinearGradient lake(0, 500, 0, 600);
+    lake.setColorAt(0, sky.lighter(120));
+    lake.setColorAt(1, sky.darker(160));
+    p.fillRect(QRect(120, 500, 660, 100), lake);
+    p.fillRect(QRect(0, 0, 150, 100), Qt::red);
+    p.end();
+    const QString path = QDir(folder).filePath(name);
+    image.save(path, "PNG");
     return path;
+}
+
+// Die-cut mask: white is kept, black is cut (a heart).
+QString drawMask(const QString& folder)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath heart;
+    heart.moveTo(200, 360);
+    heart.cubicTo(20, 240, 20, 60, 200, 120);
+    heart.cubicTo(380, 60, 380, 240, 200, 360);
+    p.fillPath(heart, Qt::white);
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("heart-mask.png"));
+    image.save(path, "PNG");
+    return path;
+}
+
+// Sloppy border: a ragged dark frame on white.
+QString drawSloppyBorder(const QString& folder)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath inner;
+    inner.moveTo(40, 40);
+    for (int i = 0; i <= 20; ++i)
+        inner.lineTo(40 + i * 16, 36 + 8 * ((i * 7) % 3));
+    for (int i = 0; i <= 14; ++i)
+        inner.lineTo(364 - 6 * ((i * 5) % 3), 40 + i * 16);
+    for (int i = 0; i <= 20; ++i)
+        inner.lineTo(360 - i * 16, 264 - 8 * ((i * 11) % 3));
+    for (int i = 0; i <= 14; ++i)
+        inner.lineTo(36 + 6 * ((i * 3) % 3), 260 - i * 16);
+    QPainterPath frame;
+    frame.addRect(0, 0, 400, 300);
+    p.fillPath(frame.subtracted(inner), Qt::black);
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("sloppy-frame.png"));
+    image.save(path, "PNG");
+    return path;
+}
+
+// Board: soft paper with dots.
+QString drawBoard(const QString& folder)
+{
+    QImage image(600, 848, QImage::Format_RGB32);
+    image.fill(QColor(250, 244, 230));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int y = 20; y < 848; y += 48)
+        for (int x = 20 + (y / 48 % 2) * 24; x < 600; x += 48) {
+            p.setBrush(QColor(236, 214, 190));
+            p.drawEllipse(QPoint(x, y), 5, 5);
+        }
+    p.fillRect(QRect(0, 0, 90, 60), Qt::red);
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("paper-board.png"));
+    image.save(path, "PNG");
+    return path;
+}
+
+QVariantMap colour(int r, int g, int b)
+{
+    return {{QStringLiteral("red"), r}, {QStringLiteral("green"), g}, {QStringLiteral("blue"), b}};
+}
+
+// A picture box from the path, placed on the page at a rectangle in page units.
+KROBoxObject* placePicture(KROPageObject& page, const QString& path, const gfx::Rect& rect)
+{
+    int status = -1;
+    page.DropBoxImageForThumbnail({path}, page.getViewPointFromLayerPoint({rect.midX(), rect.midY()}), false, &status);
+    if (status != 0)
+        return nullptr;
+    auto* box = dynamic_cast<KROBoxObject*>(page.getObjectArray().back());
+    if (box) {
+        box->setRect(rect);
+        box->fitImageToBox();
+    }
+    return box;
+}
+
+KROObject* placeShape(KROPageObject& page, long kind, const gfx::Rect& rect, const QVariantMap& fill, double lineWidth)
+{
+    KROObject* shape = page.createBackShapeObject(page.getViewPointFromLayerPoint(rect.origin),
+                                                  {{QStringLiteral("AppMenuObjType"), qint64(kind)},
+                                                   {QStringLiteral("AppMenuColorRGB"), fill},
+                                                   {QStringLiteral("AppMenuLineWidth"), lineWidth}});
+    if (auto* line = dynamic_cast<KROLineObject*>(shape))
+        line->setStartPointEndPoint(rect.origin, {rect.maxX(), rect.maxY()});
+    else if (shape)
+        shape->setRect(rect);
+    return shape;
+}
+
+KROObject* placeText(KROPageObject& page, const QString& text, const gfx::Rect& rect, const QString& family, double size,
+                     bool vertical, const QVariantMap& fill)
+{
+    return page.createBackTextObjectAt(gfx::Rect(page.getViewPointFromLayerPoint(rect.origin), rect.size),
+                                       {{QStringLiteral("AppMenuFontFamily"), family},
+                                        {QStringLiteral("AppMenuFontSize"), size},
+                                        {QStringLiteral("AppMenuVerticalText"), vertical},
+                                        {QStringLiteral("AppMenuColorRGB"), fill}},
+                                       text);
 }
 
 } // namespace
@@ -73,20 +219,78 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir pictures;
-    const QColor colours[] = {QColor(40, 110, 200), QColor(60, 170, 90), QColor(230, 170, 40)};
-    for (int i = 0; i < 3; ++i) {
-        KROPageObject* page = album->pageObjects()[size_t(i)].get();
+    const QString folder = pictures.path();
+    for (const auto& page : album->pageObjects()) {
         page->setScaleRatio(1);
         page->calcScaleRatio(false, gfx::Rect(0, 0, 100, 100));
-        const gfx::Point at{30000.0, 40000.0};
-        int status = -1;
-        page->DropBoxImageForThumbnail({drawSamplePicture(pictures.path(), i, colours[i])},
-                                       page->getViewPointFromLayerPoint(at), false, &status);
-        if (status != 0) {
-            std::fprintf(stderr, "picture %d was not placed (%d)\n", i, status);
-            return 1;
-        }
     }
+    const auto fraction = [](const KROPageObject& page, double x, double y, double w, double h) {
+        const gfx::Rect layer = page.getLayerRect();
+        return gfx::Rect(layer.minX() + layer.width() * x, layer.minY() + layer.height() * y, layer.width() * w,
+                         layer.height() * h);
+    };
+    bool ok = true;
+
+    // The cover: a whole picture, the title and a board behind them.
+    KROPageObject& cover = *album->pageObjects()[0];
+    cover.setBoard(drawBoard(folder));
+    ok = placePicture(cover, drawPhoto(folder, QStringLiteral("lake.png"), QColor(70, 130, 210), QColor(50, 120, 60), 640),
+                      fraction(cover, 0.1, 0.12, 0.8, 0.4)) && ok;
+    ok = placeText(cover, QStringLiteral("Summer by the Lake"), fraction(cover, 0.1, 0.6, 0.8, 0.08),
+                   QStringLiteral("DejaVu Sans"), 36, false, colour(40, 50, 90)) && ok;
+
+    // Page 1: a picture cropped and zoomed inside its frame, one with a drop shadow, a vertical
+    // Japanese text and the three shapes.
+    KROPageObject& first = *album->pageObjects()[1];
+    KROBoxObject* zoomed = placePicture(first, drawPhoto(folder, QStringLiteral("hills.png"), QColor(230, 140, 80),
+                                                         QColor(90, 110, 50), 200),
+                                        fraction(first, 0.08, 0.06, 0.5, 0.3));
+    if (zoomed) {
+        zoomed->setImageZoomingInBox(zoomed->imageZoomingInBox() * 1.8);
+        zoomed->setImageOffsetInBox({-zoomed->getRect().width() * 0.3, -zoomed->getRect().height() * 0.2});
+    }
+    KROBoxObject* shadowed = placePicture(first, drawPhoto(folder, QStringLiteral("dusk.png"), QColor(120, 90, 170),
+                                                           QColor(40, 60, 90), 450),
+                                          fraction(first, 0.12, 0.45, 0.45, 0.28));
+    if (shadowed) {
+        ImageEffect effect(*shadowed->imageEffect());
+        effect.isEnableDropShadow = 1;
+        effect.dropShadowSize = 100;
+        effect.dropShadowRange = 28;
+        effect.dropShadowAngles = -45;
+        effect.dropShadowAlpha = 80;
+        effect.dropShadowSpread = 7;
+        shadowed->setImageEffect(effect);
+    }
+    ok = zoomed && shadowed && ok;
+    ok = placeText(first, QStringLiteral("夏の思い出"), fraction(first, 0.72, 0.08, 0.1, 0.4), QStringLiteral("IPAGothic"),
+                   32, true, colour(150, 30, 40)) && ok;
+    ok = placeShape(first, 3, fraction(first, 0.64, 0.55, 0.26, 0.12), colour(240, 200, 60), 1) && ok;
+    ok = placeShape(first, 4, fraction(first, 0.64, 0.72, 0.26, 0.14), colour(80, 170, 200), 1) && ok;
+    ok = placeShape(first, 2, fraction(first, 0.1, 0.85, 0.8, 0.04), colour(60, 60, 60), 3) && ok;
+
+    // Page 2: a picture cut by a die-cut mask and one inside a sloppy border.
+    KROPageObject& second = *album->pageObjects()[2];
+    KROBoxObject* masked = placePicture(second, drawPhoto(folder, QStringLiteral("meadow.png"), QColor(110, 180, 230),
+                                                          QColor(70, 160, 60), 700),
+                                        fraction(second, 0.15, 0.08, 0.6, 0.4));
+    KROBoxObject* framed = placePicture(second, drawPhoto(folder, QStringLiteral("shore.png"), QColor(60, 160, 190),
+                                                          QColor(190, 170, 110), 300),
+                                        fraction(second, 0.15, 0.55, 0.6, 0.35));
+    if (masked)
+        second.setStencil({masked}, {drawMask(folder)});
+    if (framed) {
+        const ColorRGB brown(120, 80, 50);
+        framed->setSloppyBorder(KROUtilsPaths::sloppyBorderBaseImagePath(), drawSloppyBorder(folder), &brown);
+    }
+    ok = masked && framed && ok;
+    if (!ok) {
+        std::fprintf(stderr, "the sample objects could not all be placed\n");
+        return 1;
+    }
+    for (const auto& page : album->pageObjects())
+        page->resetSelectedObjects();
+
     album->setSaveMode(1);
     QDir().mkpath(QFileInfo(output).path());
     const bool saved = album->saveProject(output, 1);

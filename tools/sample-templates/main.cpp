@@ -57,7 +57,7 @@ struct TemplateBook {
     const char* size;
     const char* page;
     const char* pageValue;
-    const char* spec;
+    const char* definition;
     QColor colour;
 };
 
@@ -71,11 +71,11 @@ bool writeTemplateBook(const TemplateBook& book)
                                    {QStringLiteral("FinishKey"), QStringLiteral("GL")},
                                    {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
                                    {QStringLiteral("PageValue"), QString::fromLatin1(book.pageValue)}});
-    defaults.setObject(QStringLiteral("BookSpecFilePath"), QString::fromLatin1(book.spec));
+    defaults.setObject(QStringLiteral("BookSpecFilePath"), QString::fromLatin1(book.definition));
     std::unique_ptr<KROAlbumObject> album = KROAlbumObject::albumWithSpecXml(
-        KROUtilsPaths::xmlOriginalRootFolderPath() + QLatin1Char('/') + QString::fromLatin1(book.spec));
+        KROUtilsPaths::xmlOriginalRootFolderPath() + QLatin1Char('/') + QString::fromLatin1(book.definition));
     if (!album || album->pageObjects().size() < 2) {
-        std::fprintf(stderr, "%s gave no book\n", book.spec);
+        std::fprintf(stderr, "%s gave no book\n", book.definition);
         return false;
     }
     QTemporaryDir pictures;

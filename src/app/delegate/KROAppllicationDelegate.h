@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "model/album/KROAlbumCommandHost.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/NotificationCenter.h"
 #include "tabmenu/LORTabMenuServices.h"
@@ -35,7 +36,10 @@ class LOROrderClient;
 // defaults, the named system values and parameter expansion, the character-set table of the
 // chosen language, the book index and the small text services, offered to the lower layers
 // through AppServices.
-class KROAppllicationDelegate : public AppServices, public LOROrderServices, public LORTabMenuServices {
+class KROAppllicationDelegate : public AppServices,
+                                public KROAlbumCommandHost,
+                                public LOROrderServices,
+                                public LORTabMenuServices {
 public:
     // Shows a failure to the user: title, message, button text (already looked up).
     using AlertHandler = std::function<void(const QString& title, const QString& message, const QString& button)>;
@@ -142,6 +146,9 @@ public:
     QVariantMap getNewsInfo(const QString& kind) override;
     const QString& newsBannerUrlStr() const { return newsBannerUrlStr_; }
     const QString& newsBannerTitleStr() const { return newsBannerTitleStr_; }
+    // The address and title of the news window shown after a book opens: the service's "banner"
+    // news, asked once at start.
+    void fetchNewsOnOpening();
     // Always true: the update checks notice a missing connection themselves.
     bool checkServerConnect(const QString& host) const;
     // Opens the service's page of that "PARAM" ("LINK") in the browser. Only https addresses
@@ -200,6 +207,7 @@ public:
     // button chosen.
     using QuestionHandler = std::function<int(const QString& title, const QString& message, const QStringList& buttons)>;
     void setQuestionHandler(QuestionHandler handler) { questionHandler_ = std::move(handler); }
+    const QuestionHandler& questionHandler() const { return questionHandler_; }
 
     // Before the first window; false when the application must end.
     bool applicationWillFinishLaunching();
@@ -284,8 +292,7 @@ public:
     };
     using PanelRunner = std::function<QString(const PanelRequest& request)>;
     void setPanelRunner(PanelRunner runner) { panelRunner_ = std::move(runner); }
-    QString openPanel(int type, const QString& folderPath);
-    QString openPanel(int type) override { return openPanel(type, QString()); }
+    QString openPanel(int type, const QString& folderPath) override;
     QString savePanel(int type, const QString& pageName) override;
     // True when nothing is at the path, or the user chose to replace it.
     bool isCheckOverWrite(const QString& path);
@@ -305,19 +312,42 @@ public:
                               const QString& defaultValue, QString* value) override;
     int shownPageNumber() const override;
     void decideToolButtonsEnabled() override;
-    // The tool-button bar, the page editing view and the information bar for the lower layers.
+    // ===== what the page editing view and the book ask of the shell
+    // (KROAppllicationDelegateEditing.cpp) =====
     void enableToolButton(int button, bool enable) override;
     void setDocumentViewNeedsDisplay() override;
+    void guideLineColorRGB(int* red, int* green, int* blue) const override;
     int currentToolMode() const override;
     void changeToolMode(int mode) override;
     void changeSelectMode() override;
     void resetToolMode() override;
     void updateAppInfo() override;
-    bool downloadActualData(const QVariant& item) override;
-    // The property bar: its values for a new object, its tool tips, its return to the first pane.
+    QString chooseFilePath(int displayType, const QString& proposedName) override;
+    bool runPageDataTransfer(int type, qint64 pageNumber, const QString& path, qint64* formatVersion) override;
+    void runPageJpegExport(qint64 pageNumber, const QString& path) override;
+    void runBoxOutput(qint64 pageNumber) override;
+    qint64 runOptimizeImage() override;
+    // What the book's page commands ask (KROAlbumCommandHost).
+    int runAlert(const QString& title, const QString& message, const QString& informative,
+                 const QStringList& buttons) override;
+    QString fontListSavePath(const QString& proposedPath) override;
+    QString desktopFolderPath() const override;
+    QString chooseJpegPath(int displayType, const QString& proposedName, const QString& startFolder,
+                           const QStringList& fileNames) override;
+    void runJpegExport(int outputType, int rectType, const QString& path, const QList<int>& pageIndexes) override;
+    void setPageObject(KROPageObject* page) override;
+    KROPageObject* shownPageObject() const override;
+    void clearShownPage() override;
+    void redrawPageView() override;
+    void redrawRulers() override;
+
+    // The property bar: its values for a new object, its tool tips, its return to the first pane
+    // (KROAppllicationDelegateQuit.cpp).
     QVariantMap propertyBarDataInfo() const override;
     QString tooltipsString(const QVariantMap& attributes) const override;
     void resetPropertyBar() override;
+    // A material's data fetched before it reaches the page (KROAppllicationDelegateToolHooks.cpp).
+    bool downloadActualData(const QVariant& item) override;
 
     // --- sources of run-time facts (tests replace them) ---
     void setAlertHandler(AlertHandler handler) { alertHandler_ = std::move(handler); }
@@ -381,8 +411,9 @@ public:
         // The page-deletion window: how many to choose, the choosable indexes; the end code and
         // the chosen pages.
         std::function<int(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen)> runPageDelete;
-        // The conversion worker filling the new book from the old pages.
-        std::function<void(const ConvertRequest& request)> runConvertBook;
+        // The conversion worker filling the new book from the old pages; true when every kept
+        // page was converted (false when stopped).
+        std::function<bool(const ConvertRequest& request)> runConvertBook;
         // Order server: log-in (out the log-in information) and the automatic log-in address.
         std::function<int(QVariantMap* authInfo)> sessionAuthUser;
         std::function<int(const QString& sessionId, QString* url)> getAutoLoginUrl;
@@ -490,6 +521,8 @@ public:
     // sub-folders (one level) replace the user's of the same name; the user's other entries stay.
     static bool replacePreset(const QString& userFolder, const QString& originalFolder);
     bool validateMenuItem(QAction* item);
+    // Every item's enabled and check state again, as before a key reaches the menus' shortcuts.
+    void validateAllMenuItems();
     // Runs a menu action; `item` is the menu item (may be null).
     void performMenuAction(const QString& action, QAction* item);
     void rebuildRecentBooks(QMenu* fileMenu, QAction* propertyItem);
@@ -499,6 +532,9 @@ public:
     // ===== book conversion (KROAppllicationDelegateConvert.cpp) =====
     void convertBookType();
     void convertBookTypeOfFinishing(int finishIndex);
+    // The page-delete sheet over the main window: how many pages to choose among the choosable
+    // indexes; 1 with the chosen indexes (ascending) after OK, else 0.
+    int runPageDeleteWindow(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen);
 
     // ===== order and output (KROAppllicationDelegateOrder.cpp) =====
     void outputPdfNotification();
@@ -557,6 +593,8 @@ private:
     PanelRunner panelRunner_;
 
     void installDocumentHooks();
+    // The document hooks that wait for subsystems not built yet, in one place.
+    void installPendingDocumentHooks();
     void installMaterialHooks();
     void removeMaterialHooks();
     void installOutputHooks();

@@ -11,9 +11,12 @@
 #include "model/page/KROPageObject.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "tabmenu/PageDeleteWindowController.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace lumora {
 
@@ -79,6 +82,30 @@ void KROAppllicationDelegate::convertBookType()
     runConversion(change, deletePages, false);
 }
 
+int KROAppllicationDelegate::runPageDeleteWindow(qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen)
+{
+    if (!album_)
+        return 0;
+    PageDeleteWindowController sheet(mainWindowCtrl_.get());
+    sheet.setNeedSelectPages(needSelect);
+    sheet.setCanDeletePageArray(canDelete);
+    std::vector<KROPageObject*> pages;
+    for (const auto& page : album_->pageObjects())
+        pages.push_back(page.get());
+    sheet.setPageArray(pages);
+    sheet.awakeFromNib();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = sheet.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        sheet.move(frame.topLeft());
+    }
+    const int code = sheet.runModal();
+    if (code == 1 && chosen)
+        *chosen = sheet.checkPageArray();
+    sheet.hide();
+    return code == 1 ? 1 : 0;
+}
+
 void KROAppllicationDelegate::convertBookTypeOfFinishing(int finishIndex)
 {
     if (!album_)
@@ -93,7 +120,7 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
 {
     // The new book is built before the old one is dropped: a book definition that gives no book
     // leaves the old book, its edits and its definitions as they were.
-    const QString specPath = KRODefinitionPath::definitionFilePath(
+    const QString definitionPath = KRODefinitionPath::definitionFilePath(
         change.userDefaultDict.value(QStringLiteral("BookSpecFilePath")).toString());
     UserDefaults& defaults = UserDefaults::standard();
     const QVariantMap before = bookDefinitionSnapshot(false);
@@ -101,9 +128,7 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
         defaults.setObject(QLatin1String(key), change.userDefaultDict.value(QLatin1String(key)));
     defaults.synchronize();
     QString errTitle, errMsg, errButton;
-    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(specPath, &errTitle, &errMsg, &errButton);
-    if (!converted) {
-        askQuestion(errTitle, errMsg, {errButton});
+    const auto restoreDefinitions = [&defaults, &before] {
         for (const char* key : kConvertDefinitionKeys) {
             if (before.contains(QLatin1String(key)))
                 defaults.setObject(QLatin1String(key), before.value(QLatin1String(key)));
@@ -111,6 +136,11 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
                 defaults.remove(QLatin1String(key));
         }
         defaults.synchronize();
+    };
+    std::unique_ptr<KROAlbumObject> converted = KROAlbumObject::albumWithSpecXml(definitionPath, &errTitle, &errMsg, &errButton);
+    if (!converted) {
+        askQuestion(errTitle, errMsg, {errButton});
+        restoreDefinitions();
         return;
     }
 
@@ -119,19 +149,24 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
     const qint64 saveMode = album_->saveMode();
     const qint64 itemCode = album_->bookItemCode();
     const QString oldPath = album_->getAlbumFilePath();
-    const QVariantMap oldDefinitions = album_->userDefDict();
-    std::unique_ptr<KROAlbumObject> old = std::move(album_);
 
     converted->setSaveMode(saveMode);
     converted->setOrganizerThumbnailDatas(organizer);
     ConvertRequest request;
     request.album = converted.get();
-    for (const auto& page : old->pageObjects())
+    for (const auto& page : album_->pageObjects())
         request.oldPages.push_back(page.get());
     request.deletePages = deletePages;
     request.convRuleArray = change.convRuleArray;
     request.cutFinishMsg = finishChange;
-    docHooks_.runConvertBook(request);
+    // A stopped conversion drops the partly filled book: the open book, its edits and its
+    // definitions stay as they were.
+    if (!docHooks_.runConvertBook || !docHooks_.runConvertBook(request)) {
+        converted.reset();
+        restoreDefinitions();
+        return;
+    }
+    std::unique_ptr<KROAlbumObject> old = std::move(album_);
 
     // Only now is the old book dropped, its picture cache kept for the new one.
     if (mainWindowCtrl_)
@@ -148,7 +183,6 @@ void KROAppllicationDelegate::runConversion(const ChangeBookResult& change, cons
         defaults.setObject(QLatin1String(key), change.userDefaultDict.value(QLatin1String(key)));
     defaults.synchronize();
     KROConfigurationData::sharedInstance().setConfigurationData(qint64(-1), KROConfigurationData::kProofBookInfo, 0);
-    Q_UNUSED(oldDefinitions);
 
     album_ = std::move(converted);
     album_->setUserDefDict(bookDefinitionSnapshot(true));

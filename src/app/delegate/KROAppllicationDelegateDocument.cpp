@@ -1,11 +1,16 @@
 // Document control: bringing a book into existence (new, from a template, recovered, loaded),
 // saving it, and taking it away again, with the questions asked before work would be lost.
+#include "app/infobar/AppInfoViewController.h"
+#include "app/infobar/NewsWindowController.h"
+#include "app/toolbar/ToolButtonsViewController.h"
 #include "app/windows/KROAlertWindow.h"
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROProductChangeConnection.h"
 #include "app/delegate/KROProductSelectionConnection.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
+#include "editor/KRODocumentView.h"
 #include "foundation/utils/KRODefinitionPath.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
@@ -113,12 +118,26 @@ void KROAppllicationDelegate::installDocumentHooks()
         return result;
     };
     docHooks_.runOptimizeAllPages = [] { OptimizeImagePIController::runOnAllPages(nullptr); };
-    docHooks_.updateShipDate = [](bool) {};
-    docHooks_.isTextEditing = [] { return false; };
-    docHooks_.isTabDraggingObject = [] { return false; };
-    docHooks_.runNewsWindow = [](const QString&, const QString&) {};
-    docHooks_.runChangeBookSelect = [](int) { return ChangeBookResult{}; };
-    docHooks_.runPageDelete = [](qint64, const QVariantList&, QVariantList*) { return 0; };
+    docHooks_.updateShipDate = [this](bool clear) {
+        if (mainWindowCtrl_)
+            AppInfoViewController::sharedInstance().updateShipDate(clear);
+    };
+    docHooks_.isTextEditing = [this] {
+        const KRODocumentView* view = mainWindowCtrl_ ? mainWindowCtrl_->documentView() : nullptr;
+        return view && view->textEditing();
+    };
+    docHooks_.runNewsWindow = [this](const QString& url, const QString& title) {
+        NewsWindowController news(mainWindowCtrl_.get());
+        news.setOpenUrl(url);
+        news.setOpenTitle(title);
+        news.displayNewsCheckBox(true);
+        news.exec();
+    };
+    const auto productChange = std::make_shared<KROProductChangeConnection>(*this);
+    docHooks_.runChangeBookSelect = [productChange](int finishIndex) { return productChange->run(finishIndex); };
+    docHooks_.runPageDelete = [this](qint64 needSelect, const QVariantList& canDelete, QVariantList* chosen) {
+        return runPageDeleteWindow(needSelect, canDelete, chosen);
+    };
     docHooks_.runConvertBook = [](const ConvertRequest& request) {
         ConvertBookPIController controller;
         controller.setAlbumObject(request.album);
@@ -127,6 +146,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         controller.setConvRuleArray(request.convRuleArray);
         controller.setCutFinishMsg(request.cutFinishMsg);
         controller.runModal();
+        return controller.getOutput().toBool();
     };
     // The order server through the order client; its windows are the order library's.
     docHooks_.sessionAuthUser = [](QVariantMap* session) { return LOROrderAPI::sessionAuthUser(session); };
@@ -158,6 +178,7 @@ void KROAppllicationDelegate::installDocumentHooks()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     installOutputHooks();
+    installPendingDocumentHooks();
 
     // The start-up sequence and the main window reach document control through the shell hooks.
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
@@ -199,7 +220,15 @@ void KROAppllicationDelegate::postOpenPage(const QVariantMap& userInfo)
     NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0}, userInfo);
 }
 
-void KROAppllicationDelegate::resetToolButtons() { decideToolButtonsEnabled(); }
+// A book that comes in starts with the arrow tool, shown on.
+void KROAppllicationDelegate::resetToolButtons()
+{
+    if (mainWindowCtrl_) {
+        ToolButtonsViewController::sharedInstance().changeSelectMode();
+        ToolButtonsViewController::sharedInstance().enableButtonsInitialize();
+    }
+    decideToolButtonsEnabled();
+}
 
 void KROAppllicationDelegate::removeBookDefaults()
 {

@@ -3,6 +3,10 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "app/preferences/LORConfigurationController.h"
+#include "app/windows/KROAboutPanelController.h"
+#include "editor/KRODocumentView.h"
+#include "editor/KROEditorRules.h"
 #include "foundation/extensions/FileManagerExtensions.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -11,11 +15,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "project/dialogs/KROProjectPropertyPanelController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
@@ -69,6 +76,108 @@ bool copyPresetFileOver(const QString& source, const QString& target)
     return true;
 }
 
+// The keys a desktop user expects, shown in the menus.
+QList<QKeySequence> menuShortcuts(const QString& action)
+{
+    static const QMap<QString, QList<QKeySequence>> keys{
+        {QStringLiteral("createNewProject:"), {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+        {QStringLiteral("openProject:"), {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {QStringLiteral("saveProject:"), {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {QStringLiteral("saveProjectAsOtherName:"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {QStringLiteral("closeProject:"), {QKeySequence(Qt::CTRL | Qt::Key_W)}},
+        {QStringLiteral("terminate:"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {QStringLiteral("undo:"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+        {QStringLiteral("redo:"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        {QStringLiteral("cut:"), {QKeySequence(Qt::CTRL | Qt::Key_X)}},
+        {QStringLiteral("copy:"), {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+        {QStringLiteral("paste:"), {QKeySequence(Qt::CTRL | Qt::Key_V)}},
+        {QStringLiteral("selectAll:"), {QKeySequence(Qt::CTRL | Qt::Key_A)}},
+        {QStringLiteral("delete:"), {QKeySequence(Qt::Key_Delete)}},
+        {QStringLiteral("openPreferneces:"), {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
+        // Plus sits on the equals key of most keyboards.
+        {QStringLiteral("zoomIn:"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+        {QStringLiteral("zoomOut:"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+        {QStringLiteral("magFit:"), {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+    };
+    return keys.value(action);
+}
+
+KROEditorRules::EditAction editActionOf(const QString& action)
+{
+    using A = KROEditorRules::EditAction;
+    static const QMap<QString, A> actions{{QStringLiteral("undo:"), A::Undo},
+                                          {QStringLiteral("redo:"), A::Redo},
+                                          {QStringLiteral("copy:"), A::Copy},
+                                          {QStringLiteral("cut:"), A::Cut},
+                                          {QStringLiteral("paste:"), A::Paste},
+                                          {QStringLiteral("pasteImageEffectOnly:"), A::PasteImageEffectOnly},
+                                          {QStringLiteral("delete:"), A::Delete},
+                                          {QStringLiteral("selectAll:"), A::SelectAll}};
+    return actions.value(action, A::Other);
+}
+
+void performEditAction(KRODocumentView* view, KROEditorRules::EditAction edit)
+{
+    // A key reaches here without its menu opening: the view's rules decide once more.
+    if (!view || !view->getPageObject() || !view->validateMenuItem(edit))
+        return;
+    using A = KROEditorRules::EditAction;
+    switch (edit) {
+    case A::Undo:
+        view->undo();
+        break;
+    case A::Redo:
+        view->redo();
+        break;
+    case A::Copy:
+        view->copy();
+        break;
+    case A::Cut:
+        view->cut();
+        break;
+    case A::Paste:
+        // The application menu's Paste item (tag 4) pastes at the book's copy offset.
+        view->paste(4);
+        break;
+    case A::PasteImageEffectOnly:
+        view->pasteImageEffectOnly();
+        break;
+    case A::Delete:
+        view->deleteAction();
+        break;
+    case A::SelectAll:
+        view->selectAll();
+        break;
+    case A::Other:
+        break;
+    }
+}
+
+// Brings the items' enabled states up to date before a key is matched against their shortcuts,
+// so a key does what its item would do now (nothing, while a text is edited in place).
+class ShortcutValidator : public QObject {
+public:
+    ShortcutValidator(KROAppllicationDelegate* delegate, QObject* parent) : QObject(parent), delegate_(delegate) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && !validating_) {
+            validating_ = true;
+            delegate_->validateAllMenuItems();
+            validating_ = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    KROAppllicationDelegate* delegate_;
+    bool validating_ = false;
+};
+
+// The page view's zoom step, as its own Ctrl+plus and Ctrl+minus keys take it.
+constexpr float kZoomStep = 0.2f;
+constexpr float kZoomMin = 0.15f;
+constexpr float kZoomMax = 4.0f;
+
 } // namespace
 
 const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelegate::menuItemEntries(int menuTag)
@@ -76,7 +185,8 @@ const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelega
     static const std::vector<MenuItemEntry> application{{0, "STR_MENU_M_ABOUT", "showAbout:", false},
                                                        {1, "STR_MENU_M_PREFERENCES", "openPreferneces:", false},
                                                        {6, "STR_MENU_M_EXIT", "terminate:", false}};
-    // Close, Save as template and Restore materials are placed by this application's layout.
+    // Close, Save as template, Check for Updates, the page exports and replacements and the box
+    // layout are placed by this application's layout.
     static const std::vector<MenuItemEntry> file{{0, "STR_MENU_M_HOME", "home:", false},
                                                 {1, "STR_MENU_M_NEW", "createNewProject:", false},
                                                 {2, "STR_MENU_M_CREATE_TEMPLATE", "openTemplate:", false},
@@ -86,6 +196,11 @@ const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelega
                                                 {5, "STR_MENU_M_SAVE_AS", "saveProjectAsOtherName:", false},
                                                 {11, "STR_MENU_M_SAVE_TEMPLATE", "saveTemplateProject:", false},
                                                 {12, "STR_MENU_M_CHECK_UPDATE", "checkUpdate:", false},
+                                                {13, "STR_MENU_P_EXPORT_PAGEDATA", "exportAsData:", false},
+                                                {14, "STR_MENU_P_REPRACE_PAGEDATA", "replaceByData:", false},
+                                                {15, "STR_MENU_P_EXPORT_JPEG", "exportAsJPEG:", false},
+                                                {16, "STR_MENU_P_REPRACE_JPEG", "replaceByJPEG:", false},
+                                                {17, "STR_MENU_M_SAVE_BOX", "saveAsBox:", false},
                                                 {7, "STR_MENU_M_PROPERTY", "openBookProperty:", false}};
     static const std::vector<MenuItemEntry> edit{{0, "STR_MENU_M_UNDO", "undo:", false},
                                                 {1, "STR_MENU_M_REDO", "redo:", false},
@@ -100,7 +215,9 @@ const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelega
                                                 {2, "STR_MENU_M_RATE", "magRatio:", false},
                                                 {3, nullptr, nullptr, true},
                                                 {4, "STR_MENU_M_ELIMARK_TXT", "markEliminateTxt:", true},
-                                                {5, "STR_MENU_M_ELIMARK_IMG", "markEliminateImg:", true}};
+                                                {5, "STR_MENU_M_ELIMARK_IMG", "markEliminateImg:", true},
+                                                {20, "STR_MENU_M_ZOOM_IN", "zoomIn:", false},
+                                                {21, "STR_MENU_M_ZOOM_OUT", "zoomOut:", false}};
     static const std::vector<MenuItemEntry> tool{{0, "STR_MENU_M_EXJPEG_NOTFINISH", "exportAllPageAsJPEG:", true},
                                                 {1, "STR_MENU_M_EXJPEG_FINISH", "exportAllFinishPageAsJPEG:", true},
                                                 {2, nullptr, nullptr, true},
@@ -117,7 +234,8 @@ const std::vector<KROAppllicationDelegate::MenuItemEntry>& KROAppllicationDelega
                                                 {14, "STR_MENU_EXPORT_TEXTINFO", "exportTextInfo:", true},
                                                 {15, nullptr, nullptr, true},
                                                 {16, "STR_MENU_M_EXTHUMBJPEG", "exportAllPageAsThumbnailJPEG:", true},
-                                                {17, "STR_MENU_M_CONFIRMATION_PDF", "saveConfirmationPdf:", false}};
+                                                {17, "STR_MENU_M_CONFIRMATION_PDF", "saveConfirmationPdf:", false},
+                                                {18, "STR_MENU_M_REPLACE_ALL_JPEG", "replaceAllPageByJPEG:", true}};
     static const std::vector<MenuItemEntry> help{{0, "STR_MENU_M_ONLINE_HELP", "showOnlineHelp:", false},
                                                 {1, "STR_MENU_M_GLOBALSITE", "showVuzovorozGlobalSite:", false}};
     static const std::vector<MenuItemEntry> none;
@@ -199,6 +317,7 @@ void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
 {
     menuBar_ = bar;
     bar->clear();
+    QCoreApplication::instance()->installEventFilter(new ShortcutValidator(this, bar));
     for (const MenuTitle& top : kTopMenus) {
         QMenu* menu = bar->addMenu(top.key ? menuText(top.key) : QCoreApplication::applicationName());
         menu->menuAction()->setData(top.tag);
@@ -216,6 +335,8 @@ void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
             }
             item->setData(entry.tag);
             item->setVisible(!entry.testModeOnly || testMode_);
+            if (entry.action)
+                item->setShortcuts(menuShortcuts(QLatin1String(entry.action)));
             const QString action = QLatin1String(entry.action ? entry.action : "");
             if (action == QLatin1String("showRuler:") || action == QLatin1String("showGuideLine:") ||
                 action == QLatin1String("markEliminateTxt:") || action == QLatin1String("markEliminateImg:"))
@@ -226,6 +347,7 @@ void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
                     QAction* entry = zoom->addAction(title);
                     entry->setProperty(kMenuActionProperty, zoomAction);
                     entry->setCheckable(zoomAction != QLatin1String("magInput:"));
+                    entry->setShortcuts(menuShortcuts(zoomAction));
                     QObject::connect(entry, &QAction::triggered, [this, entry] {
                         performMenuAction(entry->property(kMenuActionProperty).toString(), entry);
                     });
@@ -305,7 +427,8 @@ bool KROAppllicationDelegate::menuActionEnabled(const QString& action, const Men
         return true;
     if (action == QLatin1String("magRatio:"))
         return s.keyWindow && s.book;
-    if (action == QLatin1String("magFit:") || action == QLatin1String("selectScaleMenuItem:"))
+    if (action == QLatin1String("magFit:") || action == QLatin1String("selectScaleMenuItem:") ||
+        action == QLatin1String("zoomIn:") || action == QLatin1String("zoomOut:"))
         return s.book && s.pageShown;
     return false;
 }
@@ -313,10 +436,17 @@ bool KROAppllicationDelegate::menuActionEnabled(const QString& action, const Men
 bool KROAppllicationDelegate::validateMenuItem(QAction* item)
 {
     const QString action = item->property(kMenuActionProperty).toString();
-    // The Edit menu belongs to the page editing view that has the focus.
-    const QAction* editMenu = menuBar_ ? menuBar_->actions().value(2) : nullptr;
-    if (editMenu && editMenu->menu() && editMenu->menu()->actions().contains(item))
-        return item->isEnabled();
+    // The Edit menu belongs to the page editing view.
+    const KROEditorRules::EditAction edit = editActionOf(action);
+    if (edit != KROEditorRules::EditAction::Other) {
+        const KRODocumentView* view = mainWindowCtrl_ ? mainWindowCtrl_->documentView() : nullptr;
+        QString title;
+        const bool enabled = view && view->getPageObject() && view->validateMenuItem(edit, &title);
+        if (!title.isEmpty())
+            item->setText(title);
+        item->setEnabled(enabled);
+        return enabled;
+    }
     const MenuState state = menuState();
     if (action == QLatin1String("openBookProperty:") && item->parent()) {
         if (QMenu* fileMenu = qobject_cast<QMenu*>(item->parent()))
@@ -372,6 +502,23 @@ void KROAppllicationDelegate::rebuildRecentBooks(QMenu* fileMenu, QAction* prope
     }
 }
 
+void KROAppllicationDelegate::validateAllMenuItems()
+{
+    if (!menuBar_)
+        return;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && !item->property(kMenuActionProperty).toString().isEmpty())
+                validateMenuItem(item);
+            if (item->menu())
+                walk(item->menu());
+        }
+    };
+    for (QAction* top : menuBar_->actions())
+        if (top->menu())
+            walk(top->menu());
+}
+
 double KROAppllicationDelegate::zoomInputValue(qint64 percent) { return std::clamp(double(percent) / 100.0, 0.15, 4.0); }
 
 void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* item)
@@ -382,8 +529,32 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
     // A triggered checkable item has already flipped its mark: the state before is the opposite.
     const bool wasChecked = item && item->isCheckable() ? !checked : false;
 
+    if (const KROEditorRules::EditAction edit = editActionOf(action); edit != KROEditorRules::EditAction::Other) {
+        performEditAction(mainWindowCtrl_ ? mainWindowCtrl_->documentView() : nullptr, edit);
+        decideToolButtonsEnabled();
+        return;
+    }
     if (action == QLatin1String("home:"))
         homeCommand();
+    else if (action == QLatin1String("showAbout:"))
+        KROAboutPanelController::sharedInstance().showPanel();
+    else if (action == QLatin1String("openPreferneces:")) {
+        LORConfigurationController preferences(QStringLiteral("LORConfigurationController"), mainWindowCtrl_.get());
+        preferences.exec();
+    } else if (action == QLatin1String("openBookProperty:")) {
+        if (album_) {
+            KROProjectPropertyPanelController panel(mainWindowCtrl_.get());
+            panel.runModal();
+            panel.hide();
+        }
+    } else if (action == QLatin1String("zoomIn:") || action == QLatin1String("zoomOut:")) {
+        if (const KROPageObject* page = mainWindowCtrl_ ? mainWindowCtrl_->pageObject() : nullptr) {
+            const float ratio = float(page->getScaleRatio());
+            center.post(QStringLiteral("ChangeScaleDocumentWindow"),
+                        action == QLatin1String("zoomIn:") ? std::min(ratio + kZoomStep, kZoomMax)
+                                                           : std::max(ratio - kZoomStep, kZoomMin));
+        }
+    }
     else if (action == QLatin1String("createNewProject:"))
         newBookCommand(0);
     else if (action == QLatin1String("openTemplate:"))

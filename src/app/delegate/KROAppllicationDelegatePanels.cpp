@@ -10,8 +10,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace lumora {
 
@@ -30,13 +34,40 @@ QString rememberedFolderOr(const QString& fallback)
     return !stored.isEmpty() && QFileInfo(stored).isDir() ? stored : fallback;
 }
 
+QString fileTypeName(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    if (lower == QLatin1String("kvd"))
+        return localizedString(QStringLiteral("STR_FILE_TYPE_PROJECT"));
+    if (lower == QLatin1String("kvp"))
+        return localizedString(QStringLiteral("STR_FILE_TYPE_PAGEDATA"));
+    if (lower == QLatin1String("pdf"))
+        return localizedString(QStringLiteral("STR_FILE_TYPE_PDF"));
+    return extension;
+}
+
 QString runPlatformPanel(const KROAppllicationDelegate::PanelRequest& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return QString();
     QFileDialog dialog(nullptr, request.title.isEmpty() ? request.message : request.title, request.folder);
     dialog.setObjectName(request.save ? QStringLiteral("SavePanel") : QStringLiteral("OpenPanel"));
+    // The application's own panel everywhere, so its columns can be given their room.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setLabelText(QFileDialog::FileName, localizedString(QStringLiteral("STR_FILE_FILE_PATH")));
+    // The panel shows the kind of file it is for, not "All Files".
+    QStringList types = request.fileTypes;
+    if (request.save && types.isEmpty()) {
+        const QString extension = KROAppllicationDelegate::savePanelExtension(request.type);
+        if (!extension.isEmpty())
+            types = {extension.mid(1)};
+    }
+    if (!types.isEmpty() && !request.chooseFolders) {
+        QStringList patterns;
+        for (const QString& type : types)
+            patterns.append(QStringLiteral("*.") + type);
+        dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(fileTypeName(types.front()), patterns.join(QLatin1Char(' '))));
+    }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -48,13 +79,12 @@ QString runPlatformPanel(const KROAppllicationDelegate::PanelRequest& request)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!request.fileTypes.isEmpty()) {
-            QStringList patterns;
-            for (const QString& type : request.fileTypes)
-                patterns.append(QStringLiteral("*.") + type);
-            dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
-        }
     }
+    // Room for the size and date columns, which otherwise come cut off.
+    dialog.resize(std::max(dialog.width(), 860), std::max(dialog.height(), 520));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

@@ -67,6 +67,17 @@ QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& kind)
     return *info;
 }
 
+void KROAppllicationDelegate::fetchNewsOnOpening()
+{
+    const std::optional<QByteArray> reply = KROServiceQuery::send(serviceQueryUrl(QStringLiteral("NEWS")));
+    if (!reply)
+        return;
+    QString title;
+    QString url;
+    if (KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &url))
+        setNewsInfo(url, title);
+}
+
 bool KROAppllicationDelegate::checkServerConnect(const QString& host) const
 {
     (void)host;

@@ -430,6 +430,7 @@ bool KROAppllicationDelegate::applicationInitialMovement()
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
         showFontAlert();
     buildMainWindow();
+    fetchNewsOnOpening();
     return true;
 }
 

@@ -3,7 +3,11 @@
 #include "foundation/thumbnails/ThumbnailImageSource.h"
 
 #include <QFileInfo>
+#include <QPainter>
+#include <QProgressBar>
 #include <QWidget>
+
+#include <cmath>
 
 namespace lumora {
 
@@ -33,6 +37,40 @@ void LORTemplateBaseItem::releaseIndicator()
     _indicator->hide();
     _indicator->deleteLater();
     _indicator = nullptr;
+}
+
+void LORTemplateBaseItem::attachIndicator(QWidget* parent)
+{
+    auto* indicator = new QProgressBar(parent);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setFixedSize(48, 10);
+    indicator->hide();
+    setIndicator(indicator);
+}
+
+void LORTemplateBaseItem::drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect)
+{
+    if (!isMakeThumbnail()) {
+        if (QWidget* indicator = _indicator.data()) {
+            const QRect cell = thumbnailDisps().backRect.toAlignedRect();
+            indicator->move(cell.center() - QPoint(indicator->width() / 2, indicator->height() / 2));
+            if (indicator->isHidden())
+                indicator->show();
+        }
+        return;
+    }
+    releaseIndicator();
+    const QRectF whole(std::floor(imageRect.x()), std::floor(imageRect.y()), std::ceil(imageRect.width()),
+                       std::ceil(imageRect.height()));
+    p.save();
+    const QPointF centre = whole.center();
+    p.translate(centre);
+    p.rotate(double(rotate()));
+    p.translate(-centre);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(whole, smallThumbCGImage());
+    p.restore();
 }
 
 bool LORTemplateBaseItem::makeSmallThumbnailFrom(const QString& thumbnail, bool force)

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace lumora {
@@ -28,6 +30,11 @@ public:
     void setIndicator(QWidget* indicator) { _indicator = indicator; }
     // Hides and removes the indicator; the item has none afterwards. Main thread.
     void releaseIndicator();
+    // Gives the item a busy indicator, a hidden child of the grid `parent`. Main thread.
+    void attachIndicator(QWidget* parent);
+    // Draws the made small thumbnail turned by the item's rotation into `imageRect` (dropping
+    // the indicator), or, while it is not made, shows the indicator in the middle of its cell.
+    void drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect);
 
 protected:
     // Reads `thumbnail` into the small image unless made already (force makes it again) and marks

@@ -22,7 +22,6 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QToolTip>
 
 #include <cmath>
@@ -152,14 +151,8 @@ bool LORTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
     if (listingCancelled(request))
         return false;
     runOnMainThreadAndWait([this, made] {
-        for (const auto& item : made) {
-            auto* indicator = new QProgressBar(this);
-            indicator->setRange(0, 0);
-            indicator->setTextVisible(false);
-            indicator->setFixedSize(48, 10);
-            indicator->hide();
-            item->setIndicator(indicator);
-        }
+        for (const auto& item : made)
+            item->attachIndicator(this);
         {
             std::lock_guard lock(mutex_imageArray);
             const ItemArray empty;
@@ -261,22 +254,7 @@ void LORTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnai
     disps.thumbRect = r;
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    if (!item->isMakeThumbnail()) {
-        if (QWidget* indicator = item->indicator()) {
-            const QRect cell = disps.backRect.toAlignedRect();
-            indicator->move(cell.center() - QPoint(indicator->width() / 2, indicator->height() / 2));
-            indicator->show();
-        }
-        return;
-    }
-    item->releaseIndicator();
-    const QRectF whole(std::floor(r.x()), std::floor(r.y()), std::ceil(r.width()), std::ceil(r.height()));
-    p.save();
-    p.translate(whole.center());
-    p.rotate(double(item->rotate()));
-    p.translate(-whole.center());
-    p.drawImage(whole, item->smallThumbCGImage());
-    p.restore();
+    item->drawThumbnailOrIndicator(p, r);
 }
 
 void LORTemplateThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& base)

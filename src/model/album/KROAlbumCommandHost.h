@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace lumora {
@@ -27,6 +28,17 @@ public:
     virtual QString fontListSavePath(const QString& proposedPath) = 0;
     // The user's desktop folder.
     virtual QString desktopFolderPath() const = 0;
+    // The application's own file dialog for the JPEG commands: display type 6 a JPEG file
+    // (proposing `proposedName` in the dialog's folder), 7 a folder for the JPEGs `fileNames`,
+    // 8 a JPEG to open, 9 a folder of JPEGs; `startFolder`, when given, is where it starts. The
+    // chosen path, empty when cancelled.
+    virtual QString chooseJpegPath(int displayType, const QString& proposedName, const QString& startFolder,
+                                   const QStringList& fileNames) = 0;
+    // The JPEG export worker under its progress window. Output types: 0 the pages of the index
+    // list into the folder `path`, 1 all pages into it, 2 the one listed page into the file
+    // `path`, 3 thumbnails of all pages into the folder, 4 the listed page's thumbnail into the
+    // file; rect type 1 the finish areas, 0 whole pages.
+    virtual void runJpegExport(int outputType, int rectType, const QString& path, const QList<int>& pageIndexes) = 0;
 
     // The main window's page editing view.
     virtual void setPageObject(KROPageObject* page) = 0;

@@ -176,6 +176,22 @@ public:
     void replacePageData(const Notification& notification);
     void clearPage(const Notification& notification);
 
+    // ===== JPEG commands (KROAlbumObjectJpegCommands.cpp) =====
+    // "ExportJpegData" ("kIndexArray", "kIsFinishArea"), "ExportThumbJpegData" ("kIndexArray"),
+    // "ExportAllPageJpegData" ("kIsFinishArea"), "ExportAllThumbJpegData": the pages as JPEG files
+    // through the file dialog and the JPEG export worker. "ReplaceJpegData" (object: page
+    // indexes) and "ReplaceAllPageJpegData": pages replaced by one chosen JPEG each, as one
+    // undoable step per page.
+    void requestExportJpegData(const Notification& notification);
+    void requestExportThumbJpegData(const Notification& notification);
+    void requestExportAllPageJpegData(const Notification& notification);
+    void requestExportAllPageThumbJpegData(const Notification& notification);
+    void requestReplaceJpegData(const Notification& notification);
+    void requestReplaceAllPageJpegData(const Notification& notification);
+    // File names in the order of the replacement by a folder: digits after letters, a name
+    // before the longer names it begins.
+    static QStringList sortedForReplace(QStringList names);
+
     // The list as page positions; nothing when an element is no whole number of a page.
     std::optional<std::vector<qint64>> pageIndexesFromList(const QVariant& list) const;
     // Moves the pages: position i gets the page that was at order[i]; the pages moved take the
@@ -236,6 +252,9 @@ public:
 
 private:
     void observePageCommands();
+    bool confirmJpegPictures(const std::vector<const KROPageObject*>& pages, bool wholeBook) const;
+    void requestJpegExport(const QList<int>& indexes, bool allPages, bool thumbnails, bool finishArea);
+    bool replacePageByJpeg(qint64 index, const QString& path);
     bool isShownPage(const KROPageObject* page) const;
     std::vector<ObserverHandle> _pageCommandObservers;
     QVariantMap _copyGuideLineDict;

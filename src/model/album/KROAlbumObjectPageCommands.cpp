@@ -85,6 +85,12 @@ void KROAlbumObject::observePageCommands()
         {"ExportPageData", &KROAlbumObject::exportPageData},
         {"ReplacePageData", &KROAlbumObject::replacePageData},
         {"ClearPage", &KROAlbumObject::clearPage},
+        {"ExportJpegData", &KROAlbumObject::requestExportJpegData},
+        {"ExportThumbJpegData", &KROAlbumObject::requestExportThumbJpegData},
+        {"ExportAllPageJpegData", &KROAlbumObject::requestExportAllPageJpegData},
+        {"ExportAllThumbJpegData", &KROAlbumObject::requestExportAllPageThumbJpegData},
+        {"ReplaceJpegData", &KROAlbumObject::requestReplaceJpegData},
+        {"ReplaceAllPageJpegData", &KROAlbumObject::requestReplaceAllPageJpegData},
     };
     for (const auto& [name, handler] : commands) {
         const auto method = handler;

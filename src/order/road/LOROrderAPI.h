@@ -75,7 +75,8 @@ public:
                                                            const QString& lorId, qint64* errNum = nullptr);
     static Params makeDictOfMpPdfUpload2(const QString& path, const QVariantMap& authUserDict, const QString& lorId);
     static int getAutoLoginUrl(const QString& sessionId, QString* url);
-    // The older upload ("PDF_UPLOAD") of one file, and of several with "orderNo0", "orderNo1"...
+    // The older upload ("PDF_UPLOAD") of one file, and of several with "orderNo0", "orderNo1"...,
+    // in turn until one is refused (its result is the answer).
     static int pdfUpload(const QString& path, const QVariantMap& orderData);
     static int orderPdfUpload(const QStringList& paths, const QVariantMap& orderData);
 

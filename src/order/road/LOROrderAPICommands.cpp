@@ -367,15 +367,15 @@ int LOROrderAPI::pdfUpload(const QString& path, const QVariantMap& orderData)
 
 int LOROrderAPI::orderPdfUpload(const QStringList& paths, const QVariantMap& orderData)
 {
-    int last = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         QVariantMap one = orderData;
         one.insert(QStringLiteral("orderNo"), orderData.value(QStringLiteral("orderNo%1").arg(i)));
+        // A refused book ends the order: no later book goes up without it.
         const int result = pdfUpload(paths.at(i), one);
         if (result != 0)
-            last = result;
+            return result;
     }
-    return last;
+    return 0;
 }
 
 } // namespace lumora

@@ -24,18 +24,22 @@ namespace {
 constexpr qint64 kMaxDefinitionBytes = 8ll * 1024 * 1024;
 
 // The expanded parameter text; nothing for a value that expands to nothing.
-std::optional<QString> expandDefinitionParam(const QString& text)
+std::optional<QString> expandDefinitionParam(const QString& text,
+                                             const KROOutputDefinitionReader::ParamResolver& resolver)
 {
     const AppServices* services = AppServices::instance();
-    const std::optional<QString> value = services ? services->getStrFromParamElement(text) : std::optional(text);
+    const std::optional<QString> value = resolver ? resolver(text)
+                                         : services ? services->getStrFromParamElement(text)
+                                                    : std::optional(text);
     if (!value || value->isEmpty())
         return std::nullopt;
     return value;
 }
 
-QString expandedAttribute(const XmlNode& node, const char* name)
+QString expandedAttribute(const XmlNode& node, const char* name, const KROOutputDefinitionReader::ParamResolver& resolver)
 {
-    return expandDefinitionParam(node.attributeForName(QLatin1String(name))).value_or(QString(QLatin1String("")));
+    return expandDefinitionParam(node.attributeForName(QLatin1String(name)), resolver)
+        .value_or(QString(QLatin1String("")));
 }
 
 // Reads, verifies and parses; the root element's name must be `rootName`.
@@ -83,7 +87,8 @@ QString KROOutputDefinitionReader::definitionPath(const QString& defaultsKey)
 }
 
 KROOutputDefinitionReader::Status KROOutputDefinitionReader::readOrderForm(const QString& path, QVariantList* fonts,
-                                                                           QVariantList* items)
+                                                                           QVariantList* items,
+                                                                           const ParamResolver& resolver)
 {
     fonts->clear();
     items->clear();
@@ -95,14 +100,14 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readOrderForm(const
     for (const XmlNode& font : root.elementsForName(QStringLiteral("font"))) {
         QVariantMap record;
         for (const char* key : {"id", "name", "subtype", "encoding", "descendantfonts", "fontdescriptor"})
-            record.insert(QLatin1String(key), expandedAttribute(font, key));
+            record.insert(QLatin1String(key), expandedAttribute(font, key, resolver));
         fonts->append(record);
     }
     for (const XmlNode& stream : root.elementsForName(QStringLiteral("stream"))) {
         QVariantList params;
         for (const XmlNode& param : stream.elementsForName(QStringLiteral("param"))) {
             const QString text = param.stringValue();
-            std::optional<QString> value = expandDefinitionParam(text);
+            std::optional<QString> value = expandDefinitionParam(text, resolver);
             if (!value)
                 continue;
             // The account's id is sent without its mail domain.
@@ -125,7 +130,8 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readOrderForm(const
 }
 
 KROOutputDefinitionReader::Status KROOutputDefinitionReader::readXmlFormat(const QString& path, bool removeSurplus,
-                                                                           QStringList* fragments)
+                                                                           QStringList* fragments,
+                                                                           const ParamResolver& resolver)
 {
     fragments->clear();
     std::unique_ptr<XmlDocument> document;
@@ -135,7 +141,7 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readXmlFormat(const
     for (const XmlNode& stream : document->rootElement().elementsForName(QStringLiteral("stream"))) {
         QStringList params;
         for (const XmlNode& param : stream.elementsForName(QStringLiteral("param")))
-            if (const std::optional<QString> value = expandDefinitionParam(param.stringValue()))
+            if (const std::optional<QString> value = expandDefinitionParam(param.stringValue(), resolver))
                 params << KROUtilsFiles::escapeXmlString(*value);
         const QString filled = fillXmlPlaceholders(firstChildText(stream, "item"), params, removeSurplus);
         fragments->append(xmlStrFromXmlDefinedStr(filled));

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+#include <optional>
+
 namespace lumora {
 
 // Readers of the two checksummed definition files the print PDF is made from besides its pages:
@@ -35,11 +38,17 @@ public:
     // folder.
     static QString definitionPath(const QString& defaultsKey);
 
+    // A definition parameter's value ("%name", "#..."); nothing leaves the parameter out. Without
+    // one the application's named values answer.
+    using ParamResolver = std::function<std::optional<QString>(const QString& param)>;
+
     // The lists are emptied first, so reading twice leaves one copy.
-    static Status readOrderForm(const QString& path, QVariantList* fonts, QVariantList* items);
+    static Status readOrderForm(const QString& path, QVariantList* fonts, QVariantList* items,
+                                const ParamResolver& resolver = {});
     // With `removeSurplus` a placeholder left over once the parameters ran out is removed (both
     // characters); otherwise it stays as it is.
-    static Status readXmlFormat(const QString& path, bool removeSurplus, QStringList* fragments);
+    static Status readXmlFormat(const QString& path, bool removeSurplus, QStringList* fragments,
+                                const ParamResolver& resolver = {});
 
     // --- the text rules, exposed for their tests ---
     // Processing A: "\'", "\?", "\\", "\n", "\r", "\t" resolved; before any other character the

@@ -150,10 +150,13 @@ std::vector<std::thread> startPdfWorkers(size_t count, const std::function<void(
     return pool;
 }
 
-std::string expandedLabel(const QString& title)
+std::string expandedLabel(const QString& title,
+                          const std::function<std::optional<QString>(const QString&)>& resolver)
 {
     const AppServices* services = AppServices::instance();
-    const std::optional<QString> label = services ? services->getStrFromParamElement(title) : std::optional(title);
+    const std::optional<QString> label = resolver ? resolver(title)
+                                         : services ? services->getStrFromParamElement(title)
+                                                    : std::optional(title);
     return label ? label->toStdString() : std::string();
 }
 
@@ -325,7 +328,7 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
         pdf.pageWidth.push_back(page.getPdfPageSize().width * toPoints);
         pdf.pageHeight.push_back(page.getPdfPageSize().height * toPoints);
         pdf.gsCount.push_back(int(page.getPdfLineArray().size() + 2 * page.getPdfQuadArray().size()));
-        pdf.pageLabels.push_back(expandedLabel(page.getPdfTitle()));
+        pdf.pageLabels.push_back(expandedLabel(page.getPdfTitle(), options.paramResolver));
         const std::vector<PdfTextRecord>& texts = pageTexts[size_t(i)].texts;
         pdf.textCount.push_back(int(texts.size()));
         for (const PdfTextRecord& text : texts) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -51,6 +52,8 @@ public:
         int languageCodePage = 0; // "pdfencoding" of the language, 0 for none
         int threads = 0;          // 0: every core
         std::time_t moment = 0;   // 0: now
+        // The page titles' named values; the application's when not set.
+        std::function<std::optional<QString>(const QString&)> paramResolver;
     };
 
     struct Callbacks {

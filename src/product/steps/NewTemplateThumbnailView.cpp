@@ -18,7 +18,6 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QToolTip>
 
 #include <cmath>
@@ -160,14 +159,8 @@ bool NewTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
         return false;
     // Indicators are widgets: made on the main thread, children of the grid.
     runOnMainThreadAndWait([this, made] {
-        for (const auto& item : made) {
-            auto* indicator = new QProgressBar(this);
-            indicator->setRange(0, 0);
-            indicator->setTextVisible(false);
-            indicator->setFixedSize(48, 10);
-            indicator->hide();
-            item->setIndicator(indicator);
-        }
+        for (const auto& item : made)
+            item->attachIndicator(this);
         std::lock_guard lock(mutex_imageArray);
         setSelIndexArrayPtr({});
         const ItemArray empty;
@@ -274,23 +267,7 @@ void NewTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnai
     const QRectF r = imageRect(*item);
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    if (item->isMakeThumbnail()) {
-        item->releaseIndicator();
-        const QRectF whole(std::floor(r.x()), std::floor(r.y()), std::ceil(r.width()), std::ceil(r.height()));
-        p.save();
-        const QPointF centre = whole.center();
-        p.translate(centre);
-        p.rotate(double(item->rotate()));
-        p.translate(-centre);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(whole, item->smallThumbCGImage());
-        p.restore();
-    } else if (QWidget* indicator = item->indicator()) {
-        const QRect cell = item->thumbnailDisps().backRect.toAlignedRect();
-        indicator->move(cell.center() - QPoint(indicator->width() / 2, indicator->height() / 2));
-        if (indicator->isHidden())
-            indicator->show();
-    }
+    item->drawThumbnailOrIndicator(p, r);
 }
 
 void NewTemplateThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& base)

@@ -561,6 +561,7 @@ TEST_F(DocumentControl, FewerPagesAskForThePagesToDrop)
         ++conversions;
         deleted = request.deletePages;
         EXPECT_EQ(request.oldPages.size(), pages.size());
+        return true;
     };
 
     answers = {0}; // the decrease question: OK
@@ -601,12 +602,46 @@ TEST_F(DocumentControl, ConversionToABookDefinitionThatFailsKeepsTheOldBook)
                                    {}};
     };
     int conversions = 0;
-    delegate.documentHooks().runConvertBook = [&](const D::ConvertRequest&) { ++conversions; };
+    delegate.documentHooks().runConvertBook = [&](const D::ConvertRequest&) {
+        ++conversions;
+        return true;
+    };
     delegate.convertBookType();
     EXPECT_EQ(conversions, 0);
     EXPECT_EQ(delegate.albumObject(), old);
     EXPECT_TRUE(old->isEdited()) << "the edits are still there";
     EXPECT_EQ(UserDefaults::standard().string("BookSpecFilePath"), "books/hc_a4.xml");
+}
+
+TEST_F(DocumentControl, AStoppedConversionKeepsTheOldBookAndItsDefinitions)
+{
+    ASSERT_TRUE(openBook());
+    KROAlbumObject* old = delegate.albumObject();
+    old->cancelEditedFlag();
+    const QVariantMap attributes = UserDefaults::standard().dictionary("BookAttributes");
+    QVariantList documents;
+    for (const auto& page : old->pageObjects())
+        documents << QVariantMap{{"Document_File", page->getPageFileId()}};
+    QVariantMap newAttributes = attributes;
+    newAttributes["FinishKey"] = "MT";
+    delegate.documentHooks().runChangeBookSelect = [&](int) {
+        return D::ChangeBookResult{1, documents, {{"BookAttributes", newAttributes}, {"BookSpecFilePath", "books/hc_a4.xml"}}, {}};
+    };
+    int conversions = 0;
+    delegate.documentHooks().runConvertBook = [&](const D::ConvertRequest& request) {
+        ++conversions;
+        EXPECT_NE(request.album, old);
+        return false;
+    };
+    answers = {0};
+    delegate.convertBookType();
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(delegate.albumObject(), old) << "the partly filled book is dropped";
+    EXPECT_FALSE(old->isEdited());
+    EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes"), attributes);
+    delegate.convertBookTypeOfFinishing(1);
+    EXPECT_EQ(conversions, 2);
+    EXPECT_EQ(delegate.albumObject(), old);
 }
 
 // --- the order road and the test-mode flag ---

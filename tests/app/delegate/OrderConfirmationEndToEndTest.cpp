@@ -3,6 +3,7 @@
 // open book written and uploaded (valid for qpdf, its MD5 line verifies), the book data
 // registered, and the finished window; then the refusal and retry paths.
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "platform/StandardFolders.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "order/confirm/ConfirmOrderView.h"
 #include "order/confirm/ConfirmOrderWindowController.h"
@@ -158,7 +159,7 @@ TEST_F(OrderConfirmationEndToEnd, OrderExecutedAndItsPdfUploaded)
     EXPECT_EQ(service.service().orderForm().registeredBooks(), 1);
     // Written in the run's private folder, named by the order number, gone after the upload.
     EXPECT_EQ(QFileInfo(pdf).fileName(), orderNo + QStringLiteral(".pdf"));
-    EXPECT_FALSE(pdf.startsWith(QStringLiteral("/tmp/") + orderNo));
+    EXPECT_TRUE(pdf.startsWith(StandardFolders::runTemporaryFolder() + QLatin1Char('/'))) << pdf.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
 
     const QString file = service.service().orders().uploadFolder() + QLatin1Char('/') + uploaded()[0];

@@ -134,13 +134,14 @@ TEST(KROUtilsPaths, FreeSpaceCheckComparesWithTheDestinationVolume)
     EXPECT_TRUE(KROUtils::checkDirectoryFreeSizeOfFileData(tmp.file("not/yet/made"), small));
     EXPECT_FALSE(KROUtils::checkDirectoryFreeSizeOfFileData(tmp.path(), tmp.file("missing")));
 
-    // A sparse file exactly as large as the free space is not "smaller".
+    // A sparse file larger than the free space is not "smaller" (a margin, because other
+    // programs free and fill the disk between the two looks).
     struct statvfs v {};
     ASSERT_EQ(::statvfs(QFile::encodeName(tmp.path()).constData(), &v), 0);
     const qint64 freeBytes = qint64(v.f_bavail) * qint64(v.f_frsize);
     QFile big(tmp.file("big.bin"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    if (!big.resize(freeBytes + 1))
+    if (!big.resize(freeBytes + (qint64(1) << 30)))
         GTEST_SKIP() << "sparse files not supported here";
     big.close();
     EXPECT_FALSE(KROUtils::checkDirectoryFreeSizeOfFileData(tmp.path(), big.fileName()));

@@ -2,6 +2,7 @@
 // category list, the chosen template's information and page previews with the page buttons, and
 // OK with the MD5-checked download of the template's data file.
 #include "materials/MaterialServiceFixture.h"
+#include "platform/StandardFolders.h"
 #include "materials/data/LORMaterialManager.h"
 #include "materials/template/LORTemplateSelectWindowController.h"
 #include "materials/template/LORTemplateThumbnailItem.h"
@@ -187,7 +188,8 @@ TEST(TemplateThumbItemArchive, KeepsTheTwoRecordsAndNothingElse)
     material->setMaterialName("a.lortemplate");
     material->setBookName("A");
     auto cache = std::make_shared<LORMaterialCacheData>();
-    cache->setDataPath("/tmp/none/a.lortemplate");
+    const QString dataPath = StandardFolders::runTemporaryFolder() + QStringLiteral("/none/a.lortemplate");
+    cache->setDataPath(dataPath);
     LORTemplateThumbnailItem item;
     item.setMaterialData(material);
     item.setMaterialCacheData(cache);
@@ -200,7 +202,7 @@ TEST(TemplateThumbItemArchive, KeepsTheTwoRecordsAndNothingElse)
     LORTemplateThumbnailItem decoded;
     ASSERT_TRUE(decoded.initWithCoder(reader));
     EXPECT_EQ(decoded.materialData()->bookName(), "A");
-    EXPECT_EQ(decoded.filePath(), "/tmp/none/a.lortemplate");
+    EXPECT_EQ(decoded.filePath(), dataPath);
     EXPECT_EQ(decoded.rotate(), 0);
 }
 

@@ -7,6 +7,10 @@
 #include "model/album/KROAlbumFileWorkers.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
+#include "model/page/KROUndoManager.h"
+#include "objects/KROBoxObject.h"
+#include "support/MarkerPicture.h"
+#include "support/TempDir.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -67,6 +71,23 @@ public:
     }
     void redrawPageView() override { ++viewRedraws; }
     void redrawRulers() override { ++rulerRedraws; }
+    // The JPEG commands' dialog and worker: {display type, proposed name, start folder, names}
+    // and {output type, rect type, path, indexes}.
+    QStringList jpegPathAnswers;
+    QVariantList jpegDialogs;
+    QVariantList jpegExports;
+    QString chooseJpegPath(int type, const QString& name, const QString& folder, const QStringList& names) override
+    {
+        jpegDialogs.append(QVariant(QVariantList{type, name, folder, names}));
+        return jpegPathAnswers.isEmpty() ? QString() : jpegPathAnswers.takeFirst();
+    }
+    void runJpegExport(int outputType, int rectType, const QString& path, const QList<int>& indexes) override
+    {
+        QVariantList list;
+        for (const int index : indexes)
+            list.append(index);
+        jpegExports.append(QVariant(QVariantList{outputType, rectType, path, list}));
+    }
 
     QString proposedName;
 };
@@ -580,6 +601,97 @@ TEST_F(PageCommands, ReadyMadeContentLoadsEachLayoutsFile)
     }
     workers.succeed = false;
     EXPECT_FALSE(album->readDefaultSettingPageData(nullptr, 100));
+}
+
+TEST_F(PageCommands, JpegExportsAskTheDialogAndHandTheWorkerItsOutputType)
+{
+    const auto album = threePages();
+    struct Case {
+        const char* name;
+        QVariantMap userInfo;
+        int dialogType;
+        const char* proposed; // the page name the dialog proposes, "" for a folder
+        qsizetype names;      // file names the folder dialog is told
+        int outputType, rectType;
+        QVariantList indexes;
+    } cases[] = {
+        {"ExportJpegData", {{"kIndexArray", QVariantList{1}}, {"kIsFinishArea", true}}, 6, "second", 0, 2, 1, {1}},
+        {"ExportJpegData", {{"kIndexArray", QVariantList{0, 2}}}, 7, "", 2, 0, 0, {0, 2}},
+        {"ExportThumbJpegData", {{"kIndexArray", QVariantList{2}}}, 6, "third", 0, 4, 0, {2}},
+        {"ExportAllPageJpegData", {{"kIsFinishArea", true}}, 7, "", 3, 1, 1, {}},
+        {"ExportAllThumbJpegData", {}, 7, "", 3, 3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        host.jpegDialogs.clear();
+        host.jpegExports.clear();
+        host.jpegPathAnswers = {dir.file("chosen")};
+        post(QString::fromLatin1(c.name), {}, c.userInfo);
+        ASSERT_EQ(host.jpegDialogs.size(), 1) << c.name;
+        const QVariantList dialog = host.jpegDialogs[0].toList();
+        EXPECT_EQ(dialog[0].toInt(), c.dialogType) << c.name;
+        EXPECT_EQ(dialog[1].toString(), QLatin1String(c.proposed)) << c.name;
+        EXPECT_EQ(dialog[3].toStringList().size(), c.names) << c.name;
+        ASSERT_EQ(host.jpegExports.size(), 1) << c.name;
+        const QVariantList run = host.jpegExports[0].toList();
+        EXPECT_EQ(run[0].toInt(), c.outputType) << c.name;
+        EXPECT_EQ(run[1].toInt(), c.rectType) << c.name;
+        EXPECT_EQ(run[2].toString(), dir.file("chosen")) << c.name;
+        EXPECT_EQ(run[3].toList(), c.indexes) << c.name;
+    }
+    // Thumbnails start on the desktop; a cancelled dialog runs nothing.
+    host.jpegDialogs.clear();
+    host.jpegExports.clear();
+    post("ExportAllThumbJpegData", {});
+    ASSERT_EQ(host.jpegDialogs.size(), 1);
+    EXPECT_EQ(host.jpegDialogs[0].toList()[2].toString(), host.desktop);
+    EXPECT_TRUE(host.jpegExports.isEmpty());
+    // No page list, or pages outside the book: nothing is asked.
+    post("ExportJpegData", {}, {{"kIndexArray", QVariantList{7}}});
+    post("ReplaceJpegData", QVariantList{});
+    EXPECT_EQ(host.jpegDialogs.size(), 1);
+}
+
+TEST_F(PageCommands, ReplacingAllPagesTakesMatchingNamesFirstThenTheOthersInOrder)
+{
+    const auto album = threePages();
+    testing::TempDir folder;
+    for (const char* name : {"second.jpg", "b.jpg", "a1.jpg", "notes.txt"}) {
+        const QImage picture = testing::markerPicture({60, 40});
+        if (QString::fromLatin1(name).endsWith(QLatin1String(".jpg")))
+            ASSERT_TRUE(picture.save(folder.file(QString::fromLatin1(name)), "JPEG"));
+        else
+            folder.write(QString::fromLatin1(name), "text");
+    }
+    host.jpegPathAnswers = {folder.path()};
+    post("ReplaceAllPageJpegData", {});
+    const auto pictureOf = [&](size_t page) {
+        const std::vector<KROObject*> objects = album->pageObjects()[page]->getObjectArray();
+        const auto* box = objects.size() == 1 ? dynamic_cast<const KROBoxObject*>(objects[0]) : nullptr;
+        return box ? QFileInfo(box->imagePath()).fileName() : QStringLiteral("-");
+    };
+    // "second" has its own file; the others take the unmatched files in replacement order, where
+    // letters come before digits: "a1.jpg", then "b.jpg".
+    EXPECT_EQ(pictureOf(0), QStringLiteral("a1.jpg"));
+    EXPECT_EQ(pictureOf(1), QStringLiteral("second.jpg"));
+    EXPECT_EQ(pictureOf(2), QStringLiteral("b.jpg"));
+    // Each page's replacement is one undoable step.
+    album->pageObjects()[1]->undoManager()->undo();
+    EXPECT_EQ(pictureOf(1), QStringLiteral("-"));
+}
+
+TEST_F(PageCommands, ReplacingListedPagesByOneJpeg)
+{
+    const auto album = threePages();
+    const QString picture = dir.file("one.jpg");
+    ASSERT_TRUE(testing::markerPicture({60, 40}).save(picture, "JPEG"));
+    host.jpegPathAnswers = {picture};
+    PostLog log({"CreatePageCashNotification"});
+    post("ReplaceJpegData", QVariantList{0, 2});
+    EXPECT_EQ(album->pageObjects()[0]->getObjectArray().size(), 1u);
+    EXPECT_TRUE(album->pageObjects()[1]->getObjectArray().empty());
+    EXPECT_EQ(album->pageObjects()[2]->getObjectArray().size(), 1u);
+    EXPECT_EQ(log.posts.size(), 2u);
+    EXPECT_EQ(host.jpegDialogs[0].toList()[0].toInt(), 8);
 }
 
 } // namespace

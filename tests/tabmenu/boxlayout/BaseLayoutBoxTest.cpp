@@ -13,7 +13,7 @@ namespace {
 
 using testing::TempDir;
 
-QVariantMap layout(const QString& id, const QList<testing::LayoutBoxSpec>& boxes)
+QVariantMap layout(const QString& id, const QList<testing::LayoutBoxRect>& boxes)
 {
     TempDir dir;
     const QString path = testing::writeLayout(dir.path() + "/l.txt", id, boxes);
@@ -82,7 +82,7 @@ TEST(BaseLayoutBox, FitTestIgnoresLetterCaseAndZeroBoxes)
     struct Case {
         const char* layoutId;
         const char* pageId;
-        QList<testing::LayoutBoxSpec> boxes;
+        QList<testing::LayoutBoxRect> boxes;
         bool fits;
     };
     const Case cases[] = {

@@ -13,17 +13,17 @@
 namespace lumora::testing {
 
 // One box of a layout file: the corners in percent of the mount area, the angle.
-struct LayoutBoxSpec {
+struct LayoutBoxRect {
     double x1, y1, x2, y2;
     double rotate = 0;
 };
 
 // A layout file's text for the box-area id.
-inline QString layoutText(const QString& boxId, const QList<LayoutBoxSpec>& boxes)
+inline QString layoutText(const QString& boxId, const QList<LayoutBoxRect>& boxes)
 {
     QString text = QStringLiteral("[information]\nboxid=%1\n").arg(boxId);
     int n = 1;
-    for (const LayoutBoxSpec& b : boxes)
+    for (const LayoutBoxRect& b : boxes)
         text += QStringLiteral("[num%1]\noffset=0\nx1=%2\ny1=%3\nx2=%4\ny2=%5\nrotate=%6\n")
                     .arg(n++)
                     .arg(b.x1)
@@ -35,7 +35,7 @@ inline QString layoutText(const QString& boxId, const QList<LayoutBoxSpec>& boxe
 }
 
 inline QString writeLayout(const QString& path, const QString& boxId = QStringLiteral("1"),
-                           const QList<LayoutBoxSpec>& boxes = {{10, 10, 45, 45}, {55, 55, 90, 90}})
+                           const QList<LayoutBoxRect>& boxes = {{10, 10, 45, 45}, {55, 55, 90, 90}})
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

@@ -1,0 +1,136 @@
+// A two-book order of the wizard placed on loopback against the sample print service: the
+// registration makes the cart, both books get an order number, both PDFs go up and pass
+// `qpdf --check`, the book data is registered and the order settled.
+#include "order/wizard/OrderWizardFixture.h"
+
+#include "model/album/KROAlbumObject.h"
+#include "order/wizard/OrderInfoManager.h"
+#include "order/wizard/OrderSetp1BookController.h"
+#include "order/wizard/OrderStep1Controller.h"
+#include "order/wizard/OrderStep4Controller.h"
+#include "order/wizard/OrderStep6Controller.h"
+#include "order/wizard/OrderWindowController.h"
+#include "order/wizard/OrderWizardCommands.h"
+#include "PrintService.h"
+#include "PrintServiceOrderForm.h"
+#include "PrintServiceOrders.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace lumora::testing {
+namespace {
+
+using Page = OrderWindowController::Page;
+
+int qpdfCheck(const QString& path, QString* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    if (!process.waitForFinished(60000))
+        return -1;
+    *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class OrderWizardLoopback : public OrderWizardTest {
+protected:
+    void SetUp() override
+    {
+        OrderWizardTest::SetUp();
+        // The real registration and settlement; only the links stay recorded.
+        const OrderWizardCommands real = OrderWizardCommands::real();
+        OrderWizardCommands& commands = OrderWizardCommands::current();
+        commands.regOrderInfo = real.regOrderInfo;
+        commands.reqSettling2 = real.reqSettling2;
+        commands.getOrderNo = real.getOrderNo;
+        commands.pdfUpload = real.pdfUpload;
+        commands.regBookData = real.regBookData;
+        answerAddsWith([this] { return makeAlbum(QStringLiteral("/home/someone/Books/Winter.kvd")); });
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        resultObserver = ObserverHandle(center, center.addObserver(QStringLiteral("orderResult"), [this](const Notification& n) {
+            results.append(n.userInfo.value(QStringLiteral("orderValue")).toBool());
+        }));
+        errorObserver = ObserverHandle(center, center.addObserver(QStringLiteral("orderAPIError"),
+                                                                  [this](const Notification&) { ++apiErrors; }));
+    }
+
+    void toConfirmation(OrderWindowController& window)
+    {
+        window.setAuthUserInfo({{QStringLiteral("clientID"), service.service().orders().accountClientId()}});
+        window.step1()->addOrder();
+        ASSERT_EQ(window.orderData()->bookDatasCount(), 2);
+        window.step1()->bookController(0)->_purposePop->setCurrentIndex(1);
+        window.step1()->bookController(1)->_purposePop->setCurrentIndex(2);
+        window.pushNext();
+        window.pushNext();
+        fillOrderer(window, false);
+        window.pushNext();
+        ASSERT_EQ(window.currentPage(), Page::Payment);
+        window.step4()->pushPaymentRdoBtn(0);
+        window.pushNext();
+        ASSERT_EQ(window.currentPage(), Page::Confirmation) << (alerts.empty() ? "" : alerts.back().informativeText.toStdString());
+    }
+
+    QStringList uploadedPdfs() const
+    {
+        const QString folder = service.service().orders().uploadFolder();
+        QStringList paths;
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*-orderform.pdf")}, QDir::Files, QDir::Name))
+            paths.append(folder + QLatin1Char('/') + name);
+        return paths;
+    }
+
+    QList<bool> results;
+    int apiErrors = 0;
+    ObserverHandle resultObserver;
+    ObserverHandle errorObserver;
+};
+
+TEST_F(OrderWizardLoopback, ATwoBookOrderIsPlacedWithBothPdfsValid)
+{
+    OrderWindowController window;
+    ASSERT_NO_FATAL_FAILURE(toConfirmation(window));
+    ASSERT_EQ(service.service().orderForm().registrations().size(), 1);
+    EXPECT_EQ(service.service().orderForm().registrations()[0].value(QStringLiteral("ITEMCOUNT")), QStringLiteral("2"));
+    window.pushNext();
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty() || apiErrors > 0; }));
+    ASSERT_EQ(apiErrors, 0) << (alerts.empty() ? "" : alerts.back().informativeText.toStdString());
+    ASSERT_EQ(results, QList<bool>{true}) << (alerts.empty() ? "" : alerts.back().informativeText.toStdString());
+    EXPECT_EQ(window.currentPage(), Page::Finished);
+
+    const QVariantMap payment = window.orderData()->creditData();
+    const QStringList pdfs = uploadedPdfs();
+    ASSERT_EQ(pdfs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString number = payment.value(QStringLiteral("orderNo%1").arg(i)).toString();
+        const QString pdf = service.service().orders().uploadFolder() + QLatin1Char('/') + number + QStringLiteral("-orderform.pdf");
+        ASSERT_TRUE(pdfs.contains(pdf)) << pdf.toStdString();
+        QString output;
+        EXPECT_EQ(qpdfCheck(pdf, &output), 0) << output.toStdString();
+    }
+    EXPECT_EQ(service.service().orderForm().registeredBooks(), 1);
+    for (const QString& path : window.step6()->saveFileNames())
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(window.step6()->temporaryFolder().isEmpty());
+}
+
+TEST_F(OrderWizardLoopback, ARefusedUploadLeavesTheLaterBookUnsentAndTheOrderUnregistered)
+{
+    service.service().orders().setFault(QStringLiteral("PDF_UPLOAD"), printservice::PrintServiceOrders::Fault::Refuse);
+    answer = [](const LOROrderAPI::Alert&) { return 1; }; // no retry
+    OrderWindowController window;
+    ASSERT_NO_FATAL_FAILURE(toConfirmation(window));
+    window.pushNext();
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty() || apiErrors > 0; }));
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_TRUE(uploadedPdfs().isEmpty());
+    EXPECT_EQ(service.service().orderForm().registeredBooks(), 0);
+    EXPECT_EQ(window.currentPage(), Page::Confirmation);
+}
+
+} // namespace
+} // namespace lumora::testing
