@@ -234,12 +234,13 @@ void BM_MaterialGridFramesWhileThumbnailsArrive(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         f.clearCache();
+        // The manager outlives the grid that reads its queues.
+        LORMaterialManager manager;
         QScrollArea scroll;
         auto* grid = new LORTabMenuThumbnailView;
         scroll.setWidget(grid);
         scroll.resize(900, 400);
         scroll.show();
-        LORMaterialManager manager;
         GridDelegate delegate;
         delegate.grid = grid;
         manager.setDelegate(&delegate);
@@ -264,12 +265,12 @@ void BM_MaterialGridFramesAllMade(benchmark::State& state)
     Fixture& f = fixture();
     FrameTimes times;
     f.clearCache();
+    LORMaterialManager manager;
     QScrollArea scroll;
     auto* grid = new LORTabMenuThumbnailView;
     scroll.setWidget(grid);
     scroll.resize(900, 400);
     scroll.show();
-    LORMaterialManager manager;
     GridDelegate delegate;
     delegate.grid = grid;
     manager.setDelegate(&delegate);

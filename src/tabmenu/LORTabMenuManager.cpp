@@ -74,10 +74,16 @@ void LORTabMenuManager::setDockingWindowController(LORTabMenuViewController* con
 
 void LORTabMenuManager::setMaterialManager(LORMaterialManager* manager)
 {
-    if (_materialManager && _materialManager != manager)
+    if (_materialManager && _materialManager != manager) {
+        // The old manager may go next: its worker stops reporting to the panes first.
         _materialManager->setDelegate(nullptr);
+        _materialManager->waitStopDownloadMaterialThread();
+    }
     _materialManager = manager;
     connectMaterialDelegate();
+    // The grids read the manager's queues while they draw: none keeps one that went.
+    if (_lorTabMenuCtrl)
+        _lorTabMenuCtrl->tabView()->setMaterialManager(manager);
 }
 
 void LORTabMenuManager::connectMaterialDelegate()

@@ -50,6 +50,12 @@ void LORTabMenuView::stopThumbnailThreads()
         pane->thumbnailView()->stopThumbnailThreads();
 }
 
+void LORTabMenuView::setMaterialManager(LORMaterialManager* manager)
+{
+    for (qint64 type = 2; type <= 6; ++type)
+        _panes[size_t(type)]->thumbnailView()->setMaterialManager(manager);
+}
+
 void LORTabMenuView::addDockingTabViewItem()
 {
     if (_tabArrayController->content.isEmpty())

@@ -165,11 +165,12 @@ bool LORTabMenuThumbnailView::listMaterials(bool isParent, quint64 request)
         });
     }
     const std::shared_ptr<const LORMaterialList> list = materialList();
-    LORMaterialManager* manager = materialManager();
-    // What the pane and the manager know is read on the main thread, where they live.
+    // What the pane and the manager know is read on the main thread, where they live (and where
+    // the manager is taken away when it goes).
     QString completeList;
     runOnMainThreadAndWait([&] {
         const LORThumbnailPaneHost* pane = paneHost();
+        LORMaterialManager* manager = materialManager();
         if (!pane || !manager || !list || !list->isFavorite())
             return;
         completeList = manager->getSortMaterialListPathDic().value(sortListKey(pane->viewType(), pane->getPageFileId()));

@@ -21,6 +21,7 @@
 #include "support/SamplePrintService.h"
 #include "support/TempDir.h"
 #include "tabmenu/LORMenuView.h"
+#include "tabmenu/LORTabMenuManager.h"
 #include "tabmenu/LORTabMenuView.h"
 #include "tabmenu/LORTabMenuViewController.h"
 
@@ -253,6 +254,15 @@ TEST_F(MaterialPanesShell, IllustrationMaskAndBoardReachThePageAndStayAfterReope
     delegate.mainWindowCtrl()->setPageObject(reopened);
     endEvent();
     keepScreenshot(delegate.mainWindowCtrl()->window()->grab().toImage(), QStringLiteral("reopened.png"));
+
+    // The shell's end takes the material manager away before the window goes, while the window
+    // still repaints: no grid keeps the manager that went.
+    LORTabMenuManager::sharedInstance().setMaterialManager(nullptr);
+    for (qint64 type = 3; type <= 6; ++type)
+        EXPECT_EQ(gridOf(type)->materialManager(), nullptr) << type;
+    gridOf(5)->repaint();
+    LORTabMenuManager::sharedInstance().setMaterialManager(delegate.materialManager());
+    EXPECT_EQ(gridOf(5)->materialManager(), delegate.materialManager());
     (void)illustrationPath;
     (void)maskPath;
 }
