@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
@@ -397,6 +398,35 @@ void LORBoxThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem
         return;
     const bool failed = box && box->isMakeImage();
     drawFitted(p, failed ? errorPicture() : loadingPicture(), r);
+}
+
+// ---- mouse -------------------------------------------------------------------------------------
+
+void LORBoxThumbnailView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        LORTabMenuThumbnailView::mousePressEvent(event);
+        return;
+    }
+    boxMouseDown(event->position(), event->button(), 1);
+}
+
+void LORBoxThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        LORTabMenuThumbnailView::mouseDoubleClickEvent(event);
+        return;
+    }
+    boxMouseDown(event->position(), event->button(), 2);
+}
+
+void LORBoxThumbnailView::boxMouseDown(const QPointF& point, Qt::MouseButton button, int clickCount)
+{
+    _isDown = true;
+    if (button == Qt::LeftButton)
+        _seletionPoint = point;
+    if (clickCount == 2 && !_selIndexes.isEmpty())
+        apply();
 }
 
 QImage LORBoxThumbnailView::draggImage() const

@@ -64,14 +64,21 @@ public:
 
     // The cell rectangle of an item's preview (the base rectangle while it has none).
     QRectF previewRect(const QRectF& cell, const LORBoxThumbnailItem& item) const;
+    // Layouts reach the page only by dragging: a double click applies nothing.
+    void apply() override {}
 
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
     void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
+    // A press as the base grid's, but it posts no "SelectThumbnail": only the selection change at
+    // the release does.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void boxMouseDown(const QPointF& point, Qt::MouseButton button, int clickCount);
     struct PassState;
     bool listFolder(const QString& path, quint64 request, qint64& counter, QStringList& visited, bool favorites);
     std::optional<BoxLayoutPage> activePage() const;
