@@ -1,23 +1,32 @@
 // The box-layout tab of the real main window, driven as a user would: the layouts that fit the
-// shown page are listed with their names under their previews, and a layout dragged from the grid
-// with the mouse lands on the page as boxes.
+// shown page are listed with their names under their previews; the sample service's layouts are
+// offered by category, fetched with the grid's download command and dragged onto the page.
 #include "app/realshell/RealShellFixture.h"
 
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "editor/KRODocumentView.h"
 #include "foundation/utils/KROUtils.h"
+#include "materials/data/LORCategoryData.h"
+#include "materials/data/LORMaterialList.h"
+#include "objects/KROObject.h"
+#include "objects/KROObjectTypes.h"
+#include "platform/gfx/Geometry.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "tabmenu/LORTabMenuView.h"
 #include "tabmenu/LORTabMenuViewController.h"
+#include "tabmenu/boxlayout/BaseLayoutBox.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 #include "tabmenu/boxlayout/LORBoxView.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 
 namespace lumora::testing {
@@ -71,7 +80,10 @@ TEST_F(BoxLayoutsInTheWindow, NamesStandUnderThePreviewsInTheWindow)
     const QString root = KROUtils::boxRootFolderPath();
     writeLayout(root + "/Wide pair.txt", boxId);
     writeLayout(root + "/Favorite/Kept.txt", boxId);
-    NotificationCenter::defaultCenter().post("DockingBoxViewUpdateNotification");
+    // The user's own layouts: their entry of the category pop-up, once the service's categories
+    // are there.
+    ASSERT_TRUE(waitFor([&] { return pane()->categoryListPopUp()->count() > 3 && !pane()->isFetchingList(); }));
+    pane()->selectCategory(3);
     ASSERT_TRUE(listed(2));
     QTest::qWait(50);
     shot("box-names.png");
@@ -98,6 +110,77 @@ TEST_F(BoxLayoutsInTheWindow, NamesStandUnderThePreviewsInTheWindow)
         EXPECT_GT(dark, 10) << grid()->infoString(*item).toStdString();
     }
     EXPECT_EQ(names, (QStringList{"Wide pair", "Kept"})) << "file names without extension, favourites last";
+}
+
+TEST_F(BoxLayoutsInTheWindow, TheServicesLayoutsAreOfferedByCategoryAndOneReachesThePage)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitFor([&] { return pane()->categoryListPopUp()->count() > 0 && !pane()->isFetchingList(); }));
+    // The first category, the favourites and the user's own layouts, then the others.
+    ASSERT_TRUE(pane()->categoryAt(0));
+    EXPECT_EQ(pane()->categoryAt(0)->categoryID(), "000");
+    EXPECT_FALSE(pane()->categoryAt(1)) << "a separator";
+    ASSERT_TRUE(pane()->categoryAt(2) && pane()->categoryAt(3));
+    EXPECT_EQ(pane()->categoryAt(2)->categoryID(), "-1");
+    EXPECT_EQ(pane()->categoryAt(3)->categoryID(), "-2");
+    QStringList others;
+    for (int i = 5; i < pane()->categoryListPopUp()->count(); ++i)
+        if (const auto category = pane()->categoryAt(i))
+            others << category->categoryID();
+    EXPECT_EQ(others, (QStringList{"3", "10"}));
+    EXPECT_EQ(pane()->sortMenu()->actions().size(), 2);
+
+    // All of the service's layouts, in its order, each named under its cell.
+    ASSERT_TRUE(listed(2)) << grid()->viewArray().size() << " user " << grid()->isUserData() << " list "
+                           << (grid()->materialList() ? grid()->materialList()->materialDataDic().size() : -1)
+                           << " items " << grid()->thumbnailArray().size() << " key " << grid()->queueKey().toStdString()
+                           << " popup " << pane()->categoryListPopUp()->currentIndex() << " "
+                           << messages.join(" | ").toStdString();
+    QStringList names;
+    for (const auto& item : grid()->viewArray())
+        names << grid()->infoString(*item);
+    EXPECT_EQ(names, (QStringList{"two-rows", "three-tiles"}));
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isUsableBox()) << "a layout file is fetched only when it is wanted";
+    grid()->setSelIndexArrayPtr({0});
+    EXPECT_TRUE(grid()->draggImage().isNull()) << "no drag before the layout is there";
+    shot("box-service.png");
+
+    // The grid's download command fetches it; its preview for this page follows.
+    grid()->download();
+    ASSERT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); })) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(grid()->activePageThumbnailArray().contains(first));
+    QTest::qWait(50);
+    shot("box-service-fetched.png");
+
+    // Dragged onto the page: the layout's two boxes are placed there.
+    qint64 boxesBefore = 0;
+    for (KROObject* object : shown->getObjectArray())
+        boxesBefore += object->objectType() == kObjectTypeBox ? 1 : 0;
+    ASSERT_LE(boxesBefore, 2);
+    ASSERT_FALSE(grid()->draggImage().isNull());
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    const QVariantMap mount =
+        shown->getBoxAreaArray().front().toMap().value("BoxMountArea").toList().front().toMap();
+    const gfx::Rect pixels = gfx::rectFromString(mount.value("BoxMountAreaBox").toString());
+    const gfx::Rect micro = KROUtils::convertMicroMUnitFromFromRect(KROUtils::kUnitPixel, pixels, shown->getDpi());
+    const gfx::Point centre = shown->getViewPointFromLayerPoint({micro.midX(), micro.midY()});
+    ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), QPointF(centre.x, centre.y), 0))
+        << messages.join(" | ").toStdString();
+    QApplication::processEvents();
+    qint64 boxesAfter = 0;
+    for (KROObject* object : shown->getObjectArray())
+        boxesAfter += object->objectType() == kObjectTypeBox ? 1 : 0;
+    EXPECT_EQ(boxesAfter, 2) << "with relocation the page's boxes take the layout's places, new ones fill the rest";
+    shot("box-service-dropped.png");
+
+    // The user's own layouts are one entry of the same pop-up.
+    writeLayout(KROUtils::boxRootFolderPath() + "/Mine.txt", shown->getBoxAreaArray().front().toMap().value("BoxArea").toString());
+    pane()->selectCategory(3);
+    ASSERT_TRUE(waitFor([&] { return grid()->isUserData() && !grid()->isMakingThumbnail() && grid()->viewArray().size() == 1; }));
+    EXPECT_EQ(grid()->infoString(*grid()->viewArray().front()), "Mine");
 }
 
 } // namespace
