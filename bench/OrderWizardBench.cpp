@@ -62,6 +62,8 @@ public:
     void setSystemValueTmp(const QVariantMap&) override {}
     void releaseSystemValueTmp() override {}
     std::optional<QVariantMap> getBannerInfo(QStringList*) override { return std::nullopt; }
+    void setBannerPurpose(qint64) override {}
+    void setBannerWeb(qint64) override {}
 };
 
 QVariantMap benchDefinitions()
