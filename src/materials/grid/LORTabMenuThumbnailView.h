@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QSet>
 #include <QStringList>
 
 #include <atomic>
@@ -179,9 +178,6 @@ private:
     std::atomic<bool> _makingAndDrawThumbnailThreadCancelled{false};
     mutable std::mutex errLock_;
     QStringList _arrayErrDataID;
-    // The materials whose thumbnails this listing has seen in, or put into, the download line
-    // (main thread): one that left the line is being fetched or was, and is not asked for again.
-    QSet<QString> requestedThumbnails_;
     QRectF _prevVisibleRect;
 };
 

@@ -140,7 +140,6 @@ void LORTabMenuThumbnailView::listingWillStart()
     waitStopMakeAndDrawThumbnail();
     _drawItemQueue.clear();
     resetErrDataID();
-    runOnMainThreadAndWait([this] { requestedThumbnails_.clear(); });
     onPane(&LORThumbnailPaneHost::waitTumbnail);
 }
 
@@ -342,8 +341,8 @@ void LORTabMenuThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
     const std::shared_ptr<LORQueue> downloads = manager ? manager->materialDataQueue(_queueKey) : nullptr;
     // The items hold copies of the records; the download line holds the manager's own, and a
     // promotion moves that one (a copy would wait beside it and be fetched twice).
-    const std::shared_ptr<LORMaterialList> managerList =
-        downloads ? manager->getMaterialList(LORMaterialManager::downloadTypeForKey(_queueKey)) : nullptr;
+    const qint64 kind = LORMaterialManager::downloadTypeForKey(_queueKey);
+    const std::shared_ptr<LORMaterialList> managerList = downloads ? manager->getMaterialList(kind) : nullptr;
     // A pass over a new part of the grid (scrolled or resized) puts what left the view back in
     // line; what is in view goes first in both queues.
     const QRectF visible = visibleRect();
@@ -373,13 +372,9 @@ void LORTabMenuThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
                                            drawQueued = true;
                                        } else if (downloads && item->materialData()) {
                                            const int waiting = downloads->duplicateResult(name);
-                                           // Waiting first already, or taken out of the line by the
-                                           // worker (being fetched): nothing to ask for.
-                                           if ((waiting & 2) || (waiting == 0 && requestedThumbnails_.contains(name))) {
-                                               requestedThumbnails_.insert(name);
+                                           // Waiting first already, or on its way: nothing to ask for.
+                                           if ((waiting & 2) || (waiting == 0 && manager->isFetchingThumbnail(kind, name)))
                                                return;
-                                           }
-                                           requestedThumbnails_.insert(name);
                                            std::shared_ptr<LORMaterialData> record =
                                                managerList ? managerList->materialDataForKey(name) : nullptr;
                                            if (!record)
