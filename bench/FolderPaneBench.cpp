@@ -2,7 +2,8 @@
 // same files in the same run: the time until the first screen of thumbnails is shown, then the
 // frames of scrolling to the end with the used-count badges drawn, and the memory each took.
 // LUMORA_BENCH_FOLDER_JPEGS (count, default 2000) and LUMORA_BENCH_JPEG_WIDTH (default 1600)
-// size the folder. Run it on one core (taskset -c 0) for the frame times.
+// size the folder. Run it on one core (taskset -c 0) for the frame times; worst_frame_cpu_ms is
+// the worst frame's own processor time, which other programs on the core do not stretch.
 #include "BenchMemory.h"
 #include "foundation/thumbnails/BaseThumbnailView.h"
 #include "platform/gfx/Image.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 using namespace lumora;
@@ -91,6 +93,14 @@ public:
     std::optional<QVariantMap> none;
     QHash<QString, qint64> uses;
 };
+
+// The processor time of the calling thread: a frame's own work, whatever else the core runs.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The memory of the small thumbnails a grid holds, in MiB.
 double thumbnailMiB(BaseThumbnailView& grid)
@@ -168,6 +178,7 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
     long peakKiB = 0;
     qsizetype mostHeld = 0;
     double heldMiB = 0;
+    double worstFrameCpu = 0;
     int slowFrames = 0;
     for (auto _ : state) {
         bench::resetPeakMemory();
@@ -198,11 +209,13 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
         double total = 0;
         const auto drawFrame = [&] {
             QElapsedTimer one;
+            const double cpuStart = threadCpuMs();
             one.start();
             QPainter p(&frame);
             grid.render(&p, QPoint(), QRegion(grid.visibleRect().toAlignedRect()));
             p.end();
             const double ms = double(one.nsecsElapsed()) / 1e6;
+            worstFrameCpu = std::max(worstFrameCpu, threadCpuMs() - cpuStart);
             worstFrame = std::max(worstFrame, ms);
             slowFrames += ms >= 16 ? 1 : 0;
             if (std::getenv("LUMORA_BENCH_FRAMES"))
@@ -236,6 +249,7 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
     state.counters["most_thumbnails_held"] = double(mostHeld);
     state.counters["thumbnails_MiB"] = heldMiB;
     state.counters["frames_over_16ms"] = slowFrames;
+    state.counters["worst_frame_cpu_ms"] = worstFrameCpu;
 }
 BENCHMARK(BM_FolderFirstScreen_PictureFolderPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -181,6 +181,9 @@ void LORFolderThumbnailView::keepThumbnailsInView(bool startMaking)
         for (const ItemPtr& item : _thumbnailArray)
             if (item && !kept.contains(item.get()) && !item->smallThumbCGImage().isNull())
                 item->releaseThumbnailImages();
+        // A thumbnail made meanwhile for a cell no longer kept is dropped, not stored.
+        std::lock_guard wantedLock(wantedMutex_);
+        keptItems_ = std::move(kept);
     }
     bool start = false;
     {
@@ -216,6 +219,9 @@ void LORFolderThumbnailView::makeWantedThumbnails(const std::function<bool()>& s
             const QImage image = item->newSmallThumbnailImage();
             {
                 std::lock_guard lock(imageArrayMutex());
+                std::lock_guard wantedLock(wantedMutex_);
+                if (!keptItems_.contains(item.get()))
+                    continue;
                 item->setSmallThumbCGImage(image);
             }
             drawThumbnailAndInfoString(item);

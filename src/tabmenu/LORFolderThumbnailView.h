@@ -3,6 +3,7 @@
 #include "materials/grid/LORTabMenuThumbnailView.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -83,8 +84,10 @@ private:
     bool _isFileExtension = false;
     // Uses of each picture in the book, counted for the drawing pass under way.
     QHash<QString, qint64> uses_;
+    // Lock order: the grid's array lock, then this one.
     std::mutex wantedMutex_;
     ItemArray wanted_;
+    QSet<const BaseThumbnailItem*> keptItems_;
     std::atomic<int> makers_{0};
     std::atomic<bool> closing_{false};
     bool keepQueued_ = false;
