@@ -75,6 +75,12 @@ void LORBaseMenuView::addField(Field f, const QString& captionKey, int fieldWidt
     auto* edit = new MenuTextField(this);
     edit->setObjectName(QStringLiteral("field%1").arg(int(f)));
     edit->setLimit(limit);
+    // Wide enough for the longest value the field shows in this font (a spread's "-888.88 mm"),
+    // so no digit is clipped off.
+    const QString widest = f == kC ? QStringLiteral("-888.8 \u00b0")
+                         : f == kM ? QStringLiteral("8888.8 %")
+                                   : QStringLiteral("-888.88 mm");
+    fieldWidth = std::max(fieldWidth, edit->fontMetrics().horizontalAdvance(widest) + 14);
     place(edit, fieldWidth, 8);
     labels_[f] = caption;
     fields_[f] = edit;

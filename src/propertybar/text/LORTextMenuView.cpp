@@ -252,6 +252,13 @@ void LORTextMenuView::fillFontBox()
         names << entry.displayName;
     cmbFontName_->addItems(names);
     cmbFontName_->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // The pop-up is as wide as the longest name needs (drawn in its own, often wider, face),
+    // not as narrow as the box, so no name is cut short.
+    const QFontMetrics metrics(cmbFontName_->font());
+    int widest = 0;
+    for (const QString& name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    cmbFontName_->view()->setMinimumWidth(std::max(cmbFontName_->width(), widest * 5 / 4 + 32));
     const int initial = fontList_->initialIndex();
     if (!shown.isEmpty())
         cmbFontName_->setEditText(shown);
