@@ -1,8 +1,9 @@
 // The picture-folder pane's grid over a folder of 2,000 photos, beside the shared grid over the
 // same files in the same run: the time until the first screen of thumbnails is shown, then the
-// frames of scrolling to the end with the used-count badges drawn, and the memory it took.
+// frames of scrolling to the end with the used-count badges drawn, and the memory each took.
 // LUMORA_BENCH_FOLDER_JPEGS (count, default 2000) and LUMORA_BENCH_JPEG_WIDTH (default 1600)
-// size the folder. Run it on one core (taskset -c 0) for the frame times.
+// size the folder. Run it on one core (taskset -c 0) for the frame times; worst_frame_cpu_ms is
+// the worst frame's own processor time, which other programs on the core do not stretch.
 #include "BenchMemory.h"
 #include "foundation/thumbnails/BaseThumbnailView.h"
 #include "platform/gfx/Image.h"
@@ -23,7 +24,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
 
 using namespace lumora;
 
@@ -76,12 +80,37 @@ QString photoFolder()
 // Every picture of the folder is used twice in the "book": every cell draws a badge.
 class EveryPictureUsed : public LORTabMenuServices {
 public:
+    explicit EveryPictureUsed(const QString& folder)
+    {
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            uses.insert(QDir(folder).filePath(name), 2);
+    }
     const std::optional<QVariantMap>& windowsInfoDictionary() const override { return none; }
     KROAlbumObject* albumObject() const override { return nullptr; }
-    qint64 existImagePathNumFromAlbum(const QString& path) const override { return path.isEmpty() ? 0 : 2; }
+    qint64 existImagePathNumFromAlbum(const QString& path) const override { return uses.value(path, 0); }
+    QHash<QString, qint64> imagePathUses() const override { return uses; }
     QString chooseFolder(const QString&) override { return {}; }
     std::optional<QVariantMap> none;
+    QHash<QString, qint64> uses;
 };
+
+// The processor time of the calling thread: a frame's own work, whatever else the core runs.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The memory of the small thumbnails a grid holds, in MiB.
+double thumbnailMiB(BaseThumbnailView& grid)
+{
+    std::lock_guard lock(grid.imageArrayMutex());
+    double bytes = 0;
+    for (const auto& item : grid.thumbnailArray())
+        bytes += item ? double(item->smallThumbCGImage().sizeInBytes()) : 0;
+    return bytes / (1024.0 * 1024.0);
+}
 
 // True once every cell in the visible part has its small thumbnail.
 bool firstScreenShown(BaseThumbnailView& grid)
@@ -111,7 +140,10 @@ void BM_FolderFirstScreen_SharedGrid(benchmark::State& state)
 {
     ensureApplication();
     const QString folder = photoFolder();
+    long peakKiB = 0;
+    double heldMiB = 0;
     for (auto _ : state) {
+        bench::resetPeakMemory();
         QScrollArea area;
         area.resize(1200, 150);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,8 +155,16 @@ void BM_FolderFirstScreen_SharedGrid(benchmark::State& state)
         clock.start();
         grid->makeBackgroundImageArray(folder, true);
         state.SetIterationTime(waitFirstScreen(*grid, clock) / 1e3);
+        state.PauseTiming();
+        while (grid->isMakingThumbnail())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        peakKiB = std::max(peakKiB, bench::processStatusKiB("VmHWM:"));
+        heldMiB = std::max(heldMiB, thumbnailMiB(*grid));
         grid->stopThumbnailThreads();
+        state.ResumeTiming();
     }
+    state.counters["peak_rss_MiB"] = double(peakKiB) / 1024.0;
+    state.counters["thumbnails_MiB"] = heldMiB;
 }
 BENCHMARK(BM_FolderFirstScreen_SharedGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -132,10 +172,14 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
 {
     ensureApplication();
     const QString folder = photoFolder();
-    EveryPictureUsed services;
+    EveryPictureUsed services(folder);
     LORTabMenuServices::setInstance(&services);
     double worstFrame = 0, meanFrame = 0;
     long peakKiB = 0;
+    qsizetype mostHeld = 0;
+    double heldMiB = 0;
+    double worstFrameCpu = 0;
+    int slowFrames = 0;
     for (auto _ : state) {
         bench::resetPeakMemory();
         LORFolderView pane;
@@ -148,26 +192,50 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
         LORFolderThumbnailView& grid = *pane.folderThumbnailView();
         state.SetIterationTime(waitFirstScreen(grid, clock) / 1e3);
 
-        // Scrolling to the end, one screen width per frame, each frame drawn with its badges.
+        // Scrolling to the end, half a screen width per step, each frame drawn with its badges:
+        // the frame that first shows the new cells, then the one after their thumbnails arrived.
         state.PauseTiming();
-        while (grid.isMakingThumbnail())
+        const auto settle = [&] {
+            do
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            while (grid.isMakingThumbnail() || grid.isMakingKeptThumbnails());
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        settle();
         QScrollBar* bar = pane.scrollView()->horizontalScrollBar();
         const int step = std::max(1, pane.scrollView()->viewport()->width() / 2);
         QImage frame(pane.scrollView()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         int frames = 0;
         double total = 0;
-        for (int x = 0; x <= bar->maximum(); x += step) {
-            bar->setValue(x);
+        const auto drawFrame = [&] {
             QElapsedTimer one;
+            const double cpuStart = threadCpuMs();
             one.start();
             QPainter p(&frame);
             grid.render(&p, QPoint(), QRegion(grid.visibleRect().toAlignedRect()));
             p.end();
             const double ms = double(one.nsecsElapsed()) / 1e6;
+            worstFrameCpu = std::max(worstFrameCpu, threadCpuMs() - cpuStart);
             worstFrame = std::max(worstFrame, ms);
+            slowFrames += ms >= 16 ? 1 : 0;
+            if (std::getenv("LUMORA_BENCH_FRAMES"))
+                std::fprintf(stderr, "frame %d at %d: %.2f ms\n", frames, bar->value(), ms);
             total += ms;
             ++frames;
+        };
+        // The first screen is on show before any scrolling: drawn once, untimed, as the window
+        // system would have drawn it (the process's first drawing sets up its fonts).
+        {
+            QPainter p(&frame);
+            grid.render(&p, QPoint(), QRegion(grid.visibleRect().toAlignedRect()));
+        }
+        for (int x = 0; x <= bar->maximum(); x += step) {
+            bar->setValue(x);
+            drawFrame();
+            settle();
+            drawFrame();
+            mostHeld = std::max(mostHeld, grid.heldThumbnailCount());
+            heldMiB = std::max(heldMiB, thumbnailMiB(grid));
         }
         meanFrame = frames ? total / frames : 0;
         peakKiB = std::max(peakKiB, bench::processStatusKiB("VmHWM:"));
@@ -178,6 +246,10 @@ void BM_FolderFirstScreen_PictureFolderPane(benchmark::State& state)
     state.counters["worst_frame_ms"] = worstFrame;
     state.counters["mean_frame_ms"] = meanFrame;
     state.counters["peak_rss_MiB"] = double(peakKiB) / 1024.0;
+    state.counters["most_thumbnails_held"] = double(mostHeld);
+    state.counters["thumbnails_MiB"] = heldMiB;
+    state.counters["frames_over_16ms"] = slowFrames;
+    state.counters["worst_frame_cpu_ms"] = worstFrameCpu;
 }
 BENCHMARK(BM_FolderFirstScreen_PictureFolderPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,6 +1,10 @@
 #include "tabmenu/LORFolderThumbnailView.h"
 
+#include "foundation/thumbnails/ThumbnailImageSource.h"
+#include "foundation/thumbnails/ThumbnailLayout.h"
 #include "foundation/utils/KROUtils.h"
+#include "materials/grid/LORTabMenuThumbnailItem.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -16,10 +20,16 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
+#include <QThread>
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace lumora {
 
@@ -54,7 +64,19 @@ LORFolderThumbnailView::LORFolderThumbnailView(QWidget* parent) : LORTabMenuThum
     _isFileExtension = readFileExtensionSetting();
 }
 
-LORFolderThumbnailView::~LORFolderThumbnailView() = default;
+LORFolderThumbnailView::~LORFolderThumbnailView()
+{
+    // The workers call this grid's overrides: they end before any part of it goes.
+    closing_ = true;
+    {
+        std::lock_guard lock(wantedMutex_);
+        wanted_.clear();
+    }
+    stopThumbnailThreads();
+    while (makers_.load() > 0)
+        runCurrentRunLoop(0.01);
+    std::lock_guard last(wantedMutex_);
+}
 
 LORFolderView* LORFolderThumbnailView::folderPane() const
 {
@@ -66,7 +88,191 @@ void LORFolderThumbnailView::listingWillStart()
 {
     // The cells are drawn while the folder is listed.
     _isClear = false;
+    {
+        std::lock_guard lock(wantedMutex_);
+        wanted_.clear();
+    }
     LORTabMenuThumbnailView::listingWillStart();
+}
+
+bool LORFolderThumbnailView::isValidFile(const QString& path) const { return KROUtils::isImageFileWithUti(path); }
+
+qint64 LORFolderThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
+{
+    std::shared_ptr<LORTabMenuThumbnailItem> item;
+    try {
+        item = std::make_shared<LORTabMenuThumbnailItem>();
+    } catch (const std::bad_alloc&) {
+        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+        return 1;
+    }
+    item->setImageFilePath(path);
+    // Only pictures of 8-bit RGB pixels are listed.
+    const QVariantMap properties = item->imageProperties();
+    const QString model = properties.value(QLatin1String(ThumbnailImageSource::kColorModel)).toString();
+    const qint64 depth = properties.value(QLatin1String(ThumbnailImageSource::kDepth)).toLongLong();
+    if (model.compare(QLatin1String("RGB"), Qt::CaseInsensitive) != 0 || (depth > 0 && depth != 8))
+        return 0;
+    appendThumbnailItem(item);
+    return 0;
+}
+
+// ---- the thumbnails kept -----------------------------------------------------------------------
+
+QList<qint64> LORFolderThumbnailView::keptIndexes() const
+{
+    const qint64 count = _viewArray.size();
+    qint64 first = count, last = -1;
+    ThumbnailLayout::forEachCellIn(visibleRect(), count, _xDisp, _isWide, widthOfThumbnail(), heightOfThumbnail(),
+                                   [&](qint64 i) {
+                                       first = std::min(first, i);
+                                       last = std::max(last, i);
+                                   });
+    if (last < 0) {
+        // Nothing in view yet (no layout, the pane hidden): the first cells.
+        first = 0;
+        last = -1;
+    }
+    QList<qint64> kept;
+    for (qint64 i = first; i <= last; ++i)
+        kept.append(i);
+    const qint64 limit = kept.size() + kKeptThumbnails;
+    for (qint64 step = 1; kept.size() < limit && (last + step < count || first - step >= 0); ++step) {
+        if (last + step < count)
+            kept.append(last + step);
+        if (first - step >= 0 && kept.size() < limit)
+            kept.append(first - step);
+    }
+    return kept;
+}
+
+const BaseThumbnailItem* LORFolderThumbnailView::firstShownItem(const QRectF& visible) const
+{
+    qint64 first = -1;
+    ThumbnailLayout::forEachCellIn(visible, _viewArray.size(), _xDisp, _isWide, widthOfThumbnail(),
+                                   heightOfThumbnail(), [&](qint64 i) { first = first < 0 ? i : std::min(first, i); });
+    return first >= 0 ? _viewArray[first].get() : nullptr;
+}
+
+qsizetype LORFolderThumbnailView::heldThumbnailCount()
+{
+    std::lock_guard lock(imageArrayMutex());
+    qsizetype held = 0;
+    for (const auto& item : _thumbnailArray)
+        held += item && !item->smallThumbCGImage().isNull() ? 1 : 0;
+    return held;
+}
+
+void LORFolderThumbnailView::keepThumbnailsInView(bool startMaking)
+{
+    keepQueued_ = false;
+    ItemArray missing;
+    {
+        std::lock_guard lock(imageArrayMutex());
+        QSet<const BaseThumbnailItem*> kept;
+        for (const qint64 i : keptIndexes()) {
+            const ItemPtr& item = _viewArray[i];
+            if (!item)
+                continue;
+            kept.insert(item.get());
+            if (item->smallThumbCGImage().isNull())
+                missing.append(item);
+        }
+        for (const ItemPtr& item : _thumbnailArray)
+            if (item && !kept.contains(item.get()) && !item->smallThumbCGImage().isNull())
+                item->releaseThumbnailImages();
+        // A thumbnail made meanwhile for a cell no longer kept is dropped, not stored.
+        std::lock_guard wantedLock(wantedMutex_);
+        keptItems_ = std::move(kept);
+    }
+    bool start = false;
+    {
+        std::lock_guard lock(wantedMutex_);
+        wanted_ = missing;
+        start = startMaking && !closing_ && !wanted_.isEmpty() && makers_.load() == 0;
+        if (start)
+            ++makers_;
+    }
+    if (start)
+        std::thread([this] { makeWantedThumbnails([this] { return closing_.load(); }); }).detach();
+}
+
+void LORFolderThumbnailView::makeWantedThumbnails(const std::function<bool()>& stop)
+{
+    // makers_ counts the calling thread already; each thread leaves it as its last touch of the grid.
+    const auto work = [this, &stop] {
+        for (;;) {
+            ItemPtr item;
+            {
+                std::lock_guard lock(wantedMutex_);
+                if (wanted_.isEmpty() || closing_ || stop()) {
+                    --makers_;
+                    return;
+                }
+                item = wanted_.takeFirst();
+            }
+            {
+                std::lock_guard lock(imageArrayMutex());
+                if (!item || !item->smallThumbCGImage().isNull())
+                    continue;
+            }
+            const QImage image = item->newSmallThumbnailImage();
+            {
+                std::lock_guard lock(imageArrayMutex());
+                std::lock_guard wantedLock(wantedMutex_);
+                if (!keptItems_.contains(item.get()))
+                    continue;
+                item->setSmallThumbCGImage(image);
+            }
+            drawThumbnailAndInfoString(item);
+        }
+    };
+    qsizetype pending = 0;
+    {
+        std::lock_guard lock(wantedMutex_);
+        pending = wanted_.size();
+    }
+    const int helpers = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), std::max<qsizetype>(1, pending)));
+    std::vector<std::thread> threads;
+    for (int h = 1; h < helpers; ++h) {
+        ++makers_;
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void LORFolderThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)
+{
+    // The cells in view and their neighbours, visible ones first; the others when they come into view.
+    runOnMainThreadAndWait([this] {
+        keepThumbnailsInView(false);
+        std::lock_guard lock(wantedMutex_);
+        ++makers_;
+    });
+    makeWantedThumbnails(cancelled);
+    if (!cancelled())
+        runOnMainThread([self = QPointer<LORFolderThumbnailView>(this)] {
+            if (self)
+                self->notifyUpdatingControlsAfterMakingThumbnail();
+        });
+}
+
+void LORFolderThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
+{
+    LORTabMenuServices* services = LORTabMenuServices::instance();
+    uses_ = services && _isInfoView ? services->imagePathUses() : QHash<QString, qint64>();
+    LORTabMenuThumbnailView::drawByDrawRect(p, rect);
+    // When other cells came into view, the thumbnails follow once this pass is over.
+    const QRectF visible = visibleRect();
+    if (!keepQueued_ && (visible != keptRect_ || _viewArray.size() != keptCount_ || keptFirst_ != firstShownItem(visible))) {
+        keptRect_ = visible;
+        keptCount_ = _viewArray.size();
+        keptFirst_ = firstShownItem(visible);
+        keepQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { keepThumbnailsInView(); }, Qt::QueuedConnection);
+    }
 }
 
 QString LORFolderThumbnailView::infoString(const BaseThumbnailItem& item) const
@@ -140,10 +346,17 @@ void LORFolderThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& item
     if (!_isInfoView)
         return;
     LORTabMenuThumbnailView::drawInfoString(p, item);
-    const qint64 count = usedCount(item);
+    const QString folder = thumbnailParentPath();
+    const qint64 count =
+        uses_.value(folder.isEmpty() ? item.filePath() : folder + QLatin1Char('/') + item.fileName(), 0);
     if (count <= 0)
         return;
-    const QImage badge = usedCountImage(count);
+    // Ten pictures in all, made once (the stand-in is painted, not read).
+    static QImage badges[10];
+    const int slot = int(std::clamp<qint64>(count, 1, 10)) - 1;
+    if (badges[slot].isNull())
+        badges[slot] = usedCountImage(count);
+    const QImage& badge = badges[slot];
     p.drawImage(badgeRect(item, QSizeF(badge.size())), badge);
 }
 

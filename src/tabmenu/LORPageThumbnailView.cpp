@@ -5,6 +5,7 @@
 #include "foundation/utils/KROUtils.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
+#include "model/page/KROUndoManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/gfx/Image.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -384,14 +386,30 @@ bool LORPageThumbnailView::concludeReorder(const QList<qint64>& dragged, qint64 
     const std::optional<QList<qint64>> order = reorderedIndexes(manager.fileIdArray(), dragged, insertion);
     if (!order)
         return false;
+    // The step is undone from the page shown now, where Undo looks.
+    KROPageObject* shown = nullptr;
+    const AppServices* app = AppServices::instance();
+    const LORTabMenuServices* services = LORTabMenuServices::instance();
+    KROAlbumObject* album = services ? services->albumObject() : nullptr;
+    const int shownIndex = app ? app->shownPageNumber() : -1;
+    if (album && shownIndex >= 0 && size_t(shownIndex) < album->pageObjects().size())
+        shown = album->pageObjects()[size_t(shownIndex)].get();
+    applyPageOrder(*order, shown);
+    return true;
+}
+
+void LORPageThumbnailView::applyPageOrder(const QList<qint64>& order, KROPageObject* undoPage)
+{
+    if (order.size() != _thumbnailArray.size())
+        return;
     {
         std::lock_guard lock(imageArrayMutex());
         const ItemArray before = _thumbnailArray;
-        for (qsizetype i = 0; i < order->size(); ++i)
-            _thumbnailArray[i] = before[order->at(i)];
+        for (qsizetype i = 0; i < order.size(); ++i)
+            _thumbnailArray[i] = before[order.at(i)];
     }
     QVariantList former;
-    for (const qint64 i : *order)
+    for (const qint64 i : order)
         former.append(i);
     NotificationCenter::defaultCenter().post(QStringLiteral("ReplacePageNotification"), QVariant(former), {}, this);
     updateThumbnailIndex();
@@ -402,8 +420,18 @@ bool LORPageThumbnailView::concludeReorder(const QList<qint64>& dragged, qint64 
     rebuildSelIndexes();
     setRelatedDispArg(false);
     update();
-    manager.updatePageObject();
-    return true;
+    LORTabMenuManager::sharedInstance().updatePageObject();
+
+    // Undo puts every page back where it was (the inverse order), and registers the way back.
+    if (!undoPage || !undoPage->undoManager())
+        return;
+    QList<qint64> inverse(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        inverse[order.at(i)] = i;
+    undoPage->undoManager()->registerUndo(this, [self = QPointer<LORPageThumbnailView>(this), inverse, undoPage] {
+        if (self)
+            self->applyPageOrder(inverse, undoPage);
+    });
 }
 
 void LORPageThumbnailView::dragEnterEvent(QDragEnterEvent* event)

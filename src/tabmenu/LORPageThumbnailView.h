@@ -58,8 +58,12 @@ public:
     // range or when the order of page file ids would change.
     static std::optional<QList<qint64>> reorderedIndexes(const QStringList& fileIds, const QList<qint64>& dragged,
                                                          qint64 insertion);
-    // Reorders by a drop of those pages at the insertion index; false when refused.
+    // Reorders by a drop of those pages at the insertion index, one undo step of the page shown;
+    // false when refused.
     bool concludeReorder(const QList<qint64>& dragged, qint64 insertion);
+    // Puts the pages in that order (entry i: the former index of the page at position i) and lets
+    // Undo on `undoPage` (none: no undo) put them back.
+    void applyPageOrder(const QList<qint64>& order, KROPageObject* undoPage);
 
     // The context menu's items and their enabled states for the current right-click set.
     struct MenuState {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -22,6 +23,9 @@ public:
     virtual KROAlbumObject* albumObject() const = 0;
     // How many picture uses of all pages of the open book are of that path; 0 without a book.
     virtual qint64 existImagePathNumFromAlbum(const QString& path) const = 0;
+    // The same for every used picture at once (path -> uses), from one walk of the book; empty
+    // without a book.
+    virtual QHash<QString, qint64> imagePathUses() const = 0;
     // The folder chooser opened at the folder (the home folder's "Pictures" when empty): the
     // chosen folder, empty when cancelled.
     virtual QString chooseFolder(const QString& folderPath) = 0;

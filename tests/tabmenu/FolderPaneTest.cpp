@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,54 @@ TEST_F(FolderPane, ApplyPostsTheSelectedPathsAndTypeZero)
     ASSERT_EQ(paths.size(), 3);
     EXPECT_EQ(paths[0], grid->viewArray()[2]->filePath());
     EXPECT_EQ(paths[1], grid->viewArray()[0]->filePath());
+}
+
+// However large the folder, the grid holds the thumbnails of the cells in view and of a bounded
+// number of their neighbours; cells scrolled into view get theirs, upright.
+TEST_F(FolderPane, ThumbnailsHeldStayNearTheViewAsItScrolls)
+{
+    const qsizetype count = LORFolderThumbnailView::kKeptThumbnails + 120;
+    const QImage marker = testing::markerPicture({48, 32});
+    for (qsizetype i = 0; i < count; ++i)
+        marker.save(dir.file(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPG", 90);
+    pane.show();
+    open(dir.path(), count);
+    LORFolderThumbnailView* grid = pane.folderThumbnailView();
+    const auto inView = [grid] {
+        QList<qint64> shown;
+        const QRectF visible = grid->visibleRect();
+        for (qint64 i = 0; i < grid->viewArray().size(); ++i)
+            if (grid->viewArray()[i]->thumbnailDisps().backRect.intersects(visible))
+                shown << i;
+        return shown;
+    };
+    const auto settled = [&] {
+        return testing::spinUntil([&] {
+            if (grid->isMakingKeptThumbnails())
+                return false;
+            for (const qint64 i : inView())
+                if (grid->viewArray()[i]->smallThumbCGImage().isNull())
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_FALSE(inView().isEmpty());
+    // The grid follows the view after each drawing pass.
+    grid->repaint();
+    ASSERT_TRUE(settled());
+    const qsizetype bound = inView().size() + LORFolderThumbnailView::kKeptThumbnails;
+    EXPECT_LE(grid->heldThumbnailCount(), bound);
+    EXPECT_LT(grid->heldThumbnailCount(), count) << "not every picture of the folder";
+
+    QScrollBar* bar = pane.scrollView()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    grid->repaint();
+    ASSERT_TRUE(settled()) << "the cells at the end get their thumbnails";
+    EXPECT_LE(grid->heldThumbnailCount(), bound);
+    EXPECT_TRUE(grid->viewArray().first()->smallThumbCGImage().isNull()) << "the first cell's was let go";
+    const QImage shown = grid->viewArray()[inView().last()]->smallThumbCGImage();
+    EXPECT_TRUE(testing::readMarker(shown).upright) << testing::readMarker(shown).describe().toStdString();
 }
 
 TEST_F(FolderPane, OnlyADroppedFolderBecomesThePanesFolder)

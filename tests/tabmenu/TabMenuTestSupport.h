@@ -26,6 +26,13 @@ public:
     const std::optional<QVariantMap>& windowsInfoDictionary() const override { return windowsInfo; }
     KROAlbumObject* albumObject() const override { return album; }
     qint64 existImagePathNumFromAlbum(const QString& path) const override { return uses.value(path, 0); }
+    QHash<QString, qint64> imagePathUses() const override
+    {
+        QHash<QString, qint64> table;
+        for (auto it = uses.begin(); it != uses.end(); ++it)
+            table.insert(it.key(), it.value());
+        return table;
+    }
     QString chooseFolder(const QString&) override { return chosenFolder; }
 };
 

@@ -121,17 +121,22 @@ KROAlbumServices* KROAppllicationDelegate::getAlbumObject() const { return album
 
 qint64 KROAppllicationDelegate::existImagePathNumFromAlbum(const QString& path) const
 {
+    return imagePathUses().value(path, 0);
+}
+
+QHash<QString, qint64> KROAppllicationDelegate::imagePathUses() const
+{
+    QHash<QString, qint64> uses;
     if (!album_)
-        return 0;
-    qint64 uses = 0;
+        return uses;
     for (const std::unique_ptr<KROPageObject>& page : album_->pageObjects()) {
         // The page's used pictures: every image box that holds one.
         for (KROObject* object : page->getObjectArray()) {
             if (object->objectType() != kObjectTypeBox)
                 continue;
             const auto* picture = dynamic_cast<const PictureObject*>(object);
-            if (picture && picture->hasImage() && picture->imageOriginalPath() == path)
-                ++uses;
+            if (picture && picture->hasImage())
+                ++uses[picture->imageOriginalPath()];
         }
     }
     return uses;

@@ -109,6 +109,7 @@ public:
     KROAlbumServices* getAlbumObject() const override;
     // How many picture uses of all pages are of that path; 0 without a book.
     qint64 existImagePathNumFromAlbum(const QString& path) const override;
+    QHash<QString, qint64> imagePathUses() const override;
     // The folder chooser of the picture-folder pane (panel type 2).
     QString chooseFolder(const QString& folderPath) override { return openPanel(2, folderPath); }
 

@@ -58,6 +58,8 @@ void BaseThumbnailView::mouseReleaseEvent(QMouseEvent* event)
 void BaseThumbnailView::mouseDown(const QPointF& point, Qt::MouseButton button, int clickCount)
 {
     _isDown = true;
+    // A drag session takes the release of the press that began it: a new press starts afresh.
+    _isNotDrag = false;
     if (button == Qt::LeftButton)
         _seletionPoint = point;
     if (clickCount == 2 && !_selIndexes.isEmpty())
@@ -73,11 +75,13 @@ void BaseThumbnailView::mouseDragged(const QPointF& point, Qt::KeyboardModifiers
         const qint64 hit = hitIndex(_seletionPoint);
         if (hit >= 0) {
             if (!_selIndexes.contains(hit)) {
+                // Selected first as by a click; the drag of the new selection follows.
                 _isDown = false;
                 _isDrag = false;
                 _isNotDrag = true;
                 QPointF at = _seletionPoint;
                 selectThumbnailEventIsDrag(&at, modifiers, false);
+                _isNotDrag = false;
             }
             prepareDragImage(_seletionPoint.toPoint());
             // The drag session has the rest of this press; no rubber band follows.

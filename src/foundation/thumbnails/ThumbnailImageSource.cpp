@@ -17,6 +17,10 @@ QVariantMap readImageProperties(const QString& path)
     QVariantMap properties;
     properties.insert(QLatin1String(kPixelWidth), p.width);
     properties.insert(QLatin1String(kPixelHeight), p.height);
+    if (!p.colorModel.isEmpty())
+        properties.insert(QLatin1String(kColorModel), p.colorModel);
+    if (p.depth > 0)
+        properties.insert(QLatin1String(kDepth), p.depth);
     if (p.orientation > 0)
         properties.insert(QLatin1String(kOrientation), p.orientation);
     if (p.tiffOrientation > 0)

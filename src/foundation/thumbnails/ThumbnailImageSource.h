@@ -23,8 +23,11 @@ inline constexpr const char* kOrientation = "Orientation";
 inline constexpr const char* kTIFFDictionary = "{TIFF}";
 inline constexpr const char* kExifDictionary = "{Exif}";
 inline constexpr const char* kExifDateTimeOriginal = "DateTimeOriginal";
+inline constexpr const char* kColorModel = "ColorModel";
+inline constexpr const char* kDepth = "Depth";
 
-// Pixel size, orientation (top level and TIFF directory) and the EXIF capture date of image 0.
+// Pixel size, colour model and depth, orientation (top level and TIFF directory) and the EXIF
+// capture date of image 0.
 // Empty map when the file is not a readable image.
 QVariantMap readImageProperties(const QString& path);
 
