@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -39,6 +40,8 @@ struct PageCacheWriters {
     std::map<QString, quint64> lastWritten;
     std::map<QString, std::shared_ptr<std::mutex>> fileLocks;
 };
+
+std::atomic<bool> pageCacheEnabled{true};
 
 PageCacheWriters& pageCacheWriters()
 {
@@ -80,6 +83,10 @@ void runPageCacheWriter(QString path, QByteArray bytes, quint64 ticket, quint64 
 }
 
 } // namespace
+
+void KROPageCache::setEnabled(bool enabled) { pageCacheEnabled.store(enabled); }
+
+bool KROPageCache::isEnabled() { return pageCacheEnabled.load(); }
 
 QString KROPageCache::pageCashName() { return KROUtilsPaths::pageCashFolderPath() + QStringLiteral("/apc"); }
 
