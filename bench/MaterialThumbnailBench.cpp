@@ -16,10 +16,19 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
+
+#include "materials/grid/LORTabMenuThumbnailView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -163,5 +172,121 @@ void BM_MaterialThumbnails500Curl(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kThumbnails);
 }
 BENCHMARK(BM_MaterialThumbnails500Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The material grid while the 500 thumbnails arrive: the grid (in its scroll area) lists the 500
+// materials, the manager's worker fetches the thumbnails and each arrival is handed to the grid,
+// which makes the small thumbnail on the download thread and asks for its cell to be redrawn.
+// Meanwhile the main thread draws the visible part of the grid frame after frame and scrolls one
+// row every tenth frame; each frame's time (events served plus the drawing) is measured. The
+// contender is the same grid drawing the same frames with every thumbnail already made.
+struct GridDelegate : LORMaterialManagerDelegate {
+    LORTabMenuThumbnailView* grid = nullptr;
+    std::atomic<int> done{0};
+    void onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material, qint64, bool success) override
+    {
+        grid->setNeedDisplayThumbnail(material, success);
+        ++done;
+    }
+    void onDownloadTemplateInfo(const std::shared_ptr<LORMaterialData>&, const QString&, bool) override {}
+    void onDownloadTemplatePagePreviewData(const std::shared_ptr<LORMaterialData>&, const QString&, bool) override {}
+};
+
+struct FrameTimes {
+    double worst = 0;
+    double total = 0;
+    int frames = 0;
+    void add(double ms)
+    {
+        worst = std::max(worst, ms);
+        total += ms;
+        ++frames;
+    }
+};
+
+double drawFrame(QScrollArea& scroll, LORTabMenuThumbnailView& grid, QImage& target, int frame)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (frame % 10 == 9)
+        scroll.verticalScrollBar()->setValue((scroll.verticalScrollBar()->value() + 130) % std::max(1, scroll.verticalScrollBar()->maximum()));
+    QCoreApplication::processEvents();
+    QPainter p(&target);
+    const QRect visible = grid.visibleRect().toAlignedRect();
+    grid.render(&p, QPoint(), QRegion(visible));
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void listInto(LORTabMenuThumbnailView& grid, LORMaterialManager& manager)
+{
+    manager.updateCategoryList(1);
+    manager.updateMaterialList(1, QStringLiteral("000"), QStringLiteral("1"), QString(), QString());
+    grid.setMaterialManager(&manager);
+    grid.setQueueKey(QStringLiteral("Illust"));
+    grid.setMaterialList(manager.getMaterialList(1));
+    grid.makeBackgroundImageArray(QString(), true);
+    waitServingEvents([&] { return grid.viewArray().size() == kThumbnails && !grid.isMakingThumbnail(); });
+}
+
+void BM_MaterialGridFramesWhileThumbnailsArrive(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    FrameTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.clearCache();
+        // The manager outlives the grid that reads its queues.
+        LORMaterialManager manager;
+        QScrollArea scroll;
+        auto* grid = new LORTabMenuThumbnailView;
+        scroll.setWidget(grid);
+        scroll.resize(900, 400);
+        scroll.show();
+        GridDelegate delegate;
+        delegate.grid = grid;
+        manager.setDelegate(&delegate);
+        listInto(*grid, manager);
+        QImage target(scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        manager.runDownloadMaterialThread(1);
+        for (int frame = 0; delegate.done.load() < kThumbnails; ++frame)
+            times.add(drawFrame(scroll, *grid, target, frame));
+        manager.waitStopDownloadThreadAll();
+        manager.setDelegate(nullptr);
+    }
+    state.counters["frame_mean_ms"] = times.frames ? times.total / times.frames : 0;
+    state.counters["frame_worst_ms"] = times.worst;
+    state.counters["frames"] = times.frames;
+}
+BENCHMARK(BM_MaterialGridFramesWhileThumbnailsArrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The contender: the same frames of the same grid with every thumbnail already made.
+void BM_MaterialGridFramesAllMade(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    FrameTimes times;
+    f.clearCache();
+    LORMaterialManager manager;
+    QScrollArea scroll;
+    auto* grid = new LORTabMenuThumbnailView;
+    scroll.setWidget(grid);
+    scroll.resize(900, 400);
+    scroll.show();
+    GridDelegate delegate;
+    delegate.grid = grid;
+    manager.setDelegate(&delegate);
+    listInto(*grid, manager);
+    manager.runDownloadMaterialThread(1);
+    waitServingEvents([&] { return delegate.done.load() == kThumbnails; });
+    manager.waitStopDownloadThreadAll();
+    manager.setDelegate(nullptr);
+    QImage target(scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        for (int frame = 0; frame < 200; ++frame)
+            times.add(drawFrame(scroll, *grid, target, frame));
+    state.counters["frame_mean_ms"] = times.frames ? times.total / times.frames : 0;
+    state.counters["frame_worst_ms"] = times.worst;
+    state.counters["frames"] = times.frames;
+}
+BENCHMARK(BM_MaterialGridFramesAllMade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"
 #include "foundation/utils/KROUtils.h"
+#include "materials/data/LORMaterialManager.h"
 #include "materials/grid/LORTabMenuThumbnailView.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
@@ -159,6 +160,7 @@ LORMenuView::LORMenuView(LORTabMenuThumbnailView* grid, QWidget* parent) : QWidg
 LORMenuView::~LORMenuView()
 {
     _observers.clear();
+    endListFetches();
     // The grid's threads call back into the pane: they end while the pane is still whole.
     _thumbnailView->stopThumbnailThreads();
     _thumbnailView->stopObserveFolder();
@@ -312,10 +314,11 @@ qint64 LORMenuView::getDownloadType(qint64 tabType) { return tabType >= 2 && tab
 
 void LORMenuView::runDownloadMaterialThread(qint64 tabType)
 {
-    // The picture and page panes download nothing; the material panes start theirs once the
-    // material manager serves them.
+    // The picture and page panes download nothing, nor does a pane showing the user's own files.
     if (_thumbnailView->isUserData() || getDownloadType(tabType) < 0)
         return;
+    if (LORMaterialManager* manager = materialManager())
+        manager->runDownloadMaterialThread(getDownloadType(tabType));
 }
 
 // ---- size slider -------------------------------------------------------------------------------

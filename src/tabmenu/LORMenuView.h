@@ -7,15 +7,21 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QScrollBar;
 
 namespace lumora {
 
+class LORCategoryData;
+class LORMaterialManager;
 class LORTabMenuThumbnailView;
 class MouseOverButton;
 struct LORTabArrayController;
@@ -74,6 +80,36 @@ public:
     // --- materials ---
     void runDownloadMaterialThread(qint64 tabType);
     static qint64 getDownloadType(qint64 tabType);
+    // The run's material manager (the tab-menu manager's); none before the shell installs it.
+    static LORMaterialManager* materialManager();
+
+    // --- category and sort menus of the material panes ---
+    // The category pop-up (separators are entries of their own) and the sort menu, built from the
+    // material manager's lists. Lists are fetched off the main thread: the status line shows the
+    // loading state until the grid has listed what arrived.
+    virtual void makeCategory();
+    virtual void remakeCategory() {}
+    // A category entry chosen (its index in the pop-up): a new one is loaded; the entry is
+    // checked and the scroller updated in any case.
+    void selectCategory(int index);
+    void selectOrder(int index);
+    void sortButtonClicked();
+    // Loads the category's list for the page value and order into the grid.
+    void updateMaterialList(const std::shared_ptr<LORCategoryData>& category, const QString& nowPage,
+                            const QString& order);
+    void handleDidDeleteFavoriteListItem();
+    // The page value the pane's lists are asked for ("" but for the design-board pane).
+    virtual QString listPageFileId() const { return QStringLiteral(""); }
+    QComboBox* categoryListPopUp() const { return _categoryListPopUp; }
+    MouseOverButton* sortButton() const { return _sortButton; }
+    QMenu* sortMenu() const { return _sortMenu; }
+    // The category record of a pop-up entry; null for separators and beyond the end.
+    std::shared_ptr<LORCategoryData> categoryAt(int index) const;
+    QString orderAt(int index) const;
+    qint64 selectCategoryIndex() const { return _selectCategoryIndex; }
+    qint64 sortIndex() const { return _sortIndex; }
+    // True while a list is being fetched for this pane.
+    bool isFetchingList() const;
 
     // --- size slider ---
     void openThumbnailSliderWnd();
@@ -99,6 +135,27 @@ protected:
     // A button with the named images (base, "_pus", "_ovr", "_dis"), drawn from a label when the
     // shared data folder lacks them.
     static MouseOverButton* makeImageButton(const QString& baseName, const QString& label, QWidget* parent);
+    // Makes the category pop-up and the sort button (children of `parent`) and observes
+    // "CategoryListDidUpdate"; the material panes place them.
+    void createCategoryControls(QWidget* parent);
+    // Fills the pop-up from category records (null for a separator) and checks nothing.
+    void setCategoryEntries(const std::vector<std::shared_ptr<LORCategoryData>>& entries);
+    void checkCategoryEntry(int index);
+    // Fills the sort menu from the category list's orders (ids by integer value).
+    void fillSortMenu(const QVariantMap& orders);
+    // Fetches the lists of the requests this run does not hold yet on a worker, then runs `then`
+    // on the main thread (at once when nothing is missing). A newer fetch outdates an older one.
+    // The requests are (category id, order) pairs for one page value.
+    void fetchListsThen(qint64 kind, const QString& nowPage, const QList<std::pair<QString, QString>>& requests,
+                        std::function<void()> then);
+    // Loads a list after its fetch: the manager builds it, the grid shows it.
+    void loadFetchedList(qint64 kind, const QString& categoryID, const QString& nowPage, const QString& order);
+    // Outdates every fetch and waits for their workers (before the pane goes).
+    void endListFetches();
+
+    std::vector<std::shared_ptr<LORCategoryData>> _categoryEntries;
+    qint64 _selectCategoryIndex = 0;
+    qint64 _sortIndex = 0;
 
     qint64 _viewType = 0;
     QString _folderPath = QStringLiteral("");
@@ -119,6 +176,12 @@ private:
     bool _isUpdateNow = false;
     bool _syncingScroller = false;
     std::vector<ObserverHandle> _observers;
+    QComboBox* _categoryListPopUp = nullptr;
+    MouseOverButton* _sortButton = nullptr;
+    QMenu* _sortMenu = nullptr;
+    bool _fillingCategories = false;
+    struct FetchState;
+    std::shared_ptr<FetchState> fetchState_;
 };
 
 } // namespace lumora

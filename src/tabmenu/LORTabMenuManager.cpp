@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/album/KROAlbumObject.h"
+#include "materials/data/LORMaterialManager.h"
 #include "model/page/KROPageObject.h"
 #include "tabmenu/LORFolderView.h"
 #include "tabmenu/LORPageThumbnailView.h"
@@ -68,6 +69,27 @@ LORTabMenuManager::~LORTabMenuManager() { _observers.clear(); }
 void LORTabMenuManager::setDockingWindowController(LORTabMenuViewController* controller)
 {
     _lorTabMenuCtrl = controller;
+    connectMaterialDelegate();
+}
+
+void LORTabMenuManager::setMaterialManager(LORMaterialManager* manager)
+{
+    if (_materialManager && _materialManager != manager) {
+        // The old manager may go next: its worker stops reporting to the panes first.
+        _materialManager->setDelegate(nullptr);
+        _materialManager->waitStopDownloadMaterialThread();
+    }
+    _materialManager = manager;
+    connectMaterialDelegate();
+    // The grids read the manager's queues while they draw: none keeps one that went.
+    if (_lorTabMenuCtrl)
+        _lorTabMenuCtrl->tabView()->setMaterialManager(manager);
+}
+
+void LORTabMenuManager::connectMaterialDelegate()
+{
+    if (_materialManager)
+        _materialManager->setDelegate(_lorTabMenuCtrl.data());
 }
 
 LORTabMenuViewController* LORTabMenuManager::getDockingWindowController() const { return _lorTabMenuCtrl.data(); }

@@ -15,6 +15,7 @@ namespace lumora {
 
 class KROAlbumObject;
 class KROPageObject;
+class LORMaterialManager;
 class LORTabMenuViewController;
 
 // The one tab-menu manager of the run. It builds the seven tabs at start-up from the saved window
@@ -57,6 +58,17 @@ public:
 
     static bool isFolderExistsAtPath(const QString& path);
 
+    // --- materials ---
+    // The run's material manager (the shell owns it); its thumbnail downloads are reported to
+    // the docking window's panes.
+    void setMaterialManager(LORMaterialManager* manager);
+    LORMaterialManager* materialManager() const { return _materialManager; }
+    // Fetches an applied or dropped material's file under the download window: true when it is
+    // there and matches its checksum. The item names the material's file ("dataPath", or a
+    // drop's "filePath"); the material is the one the manager's lists hold for that file. False
+    // without a manager or such a material.
+    bool downloadActualData(const QVariant& item);
+
 private:
     LORTabMenuManager();
     ~LORTabMenuManager();
@@ -65,7 +77,10 @@ private:
     void deleteCurrentAlbum();
     void updateThumbnail(KROPageObject* page);
 
+    void connectMaterialDelegate();
+
     QPointer<LORTabMenuViewController> _lorTabMenuCtrl;
+    LORMaterialManager* _materialManager = nullptr;
     KROAlbumObject* _album = nullptr;
     std::vector<KROPageObject*> _pageArray;
     QSizeF _maxPageSize;

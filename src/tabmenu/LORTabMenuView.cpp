@@ -2,7 +2,12 @@
 
 #include "materials/grid/LORTabMenuThumbnailView.h"
 #include "platform/MainThread.h"
+#include "materials/data/LORMaterialManager.h"
+#include "tabmenu/LORBoardView.h"
+#include "tabmenu/LORDesignBoardView.h"
 #include "tabmenu/LORFolderView.h"
+#include "tabmenu/LORIllustView.h"
+#include "tabmenu/LORKatanukiView.h"
 #include "tabmenu/LORPageView.h"
 #include "tabmenu/LORTabArrayController.h"
 #include "tabmenu/boxlayout/LORBoxView.h"
@@ -18,8 +23,11 @@ LORTabMenuView::LORTabMenuView(LORTabArrayController* controller, QWidget* paren
     _panes[1] = _pageView;
     _boxView = new LORBoxView(this);
     _panes[2] = _boxView;
-    for (int type = 3; type < 7; ++type)
-        _panes[size_t(type)] = new LORMenuView(new LORTabMenuThumbnailView, this);
+    // The four material panes list the service's materials of their kind.
+    _panes[3] = new LORIllustView(this);
+    _panes[4] = new LORKatanukiView(this);
+    _panes[5] = new LORBoardView(this);
+    _panes[6] = new LORDesignBoardView(this);
     for (LORMenuView* pane : _panes) {
         pane->setTabArrayController(controller);
         addWidget(pane);
@@ -42,6 +50,12 @@ void LORTabMenuView::stopThumbnailThreads()
         pane->thumbnailView()->stopThumbnailThreads();
 }
 
+void LORTabMenuView::setMaterialManager(LORMaterialManager* manager)
+{
+    for (qint64 type = 2; type <= 6; ++type)
+        _panes[size_t(type)]->thumbnailView()->setMaterialManager(manager);
+}
+
 void LORTabMenuView::addDockingTabViewItem()
 {
     if (_tabArrayController->content.isEmpty())
@@ -58,6 +72,9 @@ void LORTabMenuView::addDockingTabViewItem()
         _folderView->makeChildFolder();
     } else if (type == 1) {
         pane->setFolderPath(entry.value(QStringLiteral("tabPath")).toString());
+    } else if (type >= 3) {
+        pane->thumbnailView()->setQueueKey(LORMaterialManager::getMaterialInfoKey(LORMenuView::getDownloadType(type)));
+        pane->makeCategory();
     }
     pane->setThumbRate(entry.value(QStringLiteral("tabThumbSizeRate")).toDouble());
     _added[size_t(type)] = true;

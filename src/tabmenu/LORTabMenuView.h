@@ -14,9 +14,10 @@ class LORFolderView;
 class LORMenuView;
 class LORPageView;
 struct LORTabArrayController;
+class LORMaterialManager;
 
 // The tab view: the seven panes in tab-type order, one shown at a time, the one of the tab list's
-// selection index. The material panes of tab types 3 to 6 are empty panes for now.
+// selection index. Tab 2 holds the box-layout pane, tabs 3 to 6 the material panes.
 class LORTabMenuView : public QStackedWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
     bool isDraggingObj() const;
     // Ends the listing and thumbnail threads of every pane's grid (before the panes go).
     void stopThumbnailThreads();
+    // The material manager every material grid reads (null when the run's manager goes).
+    void setMaterialManager(LORMaterialManager* manager);
 
     LORFolderView* folderView() const { return _folderView; }
     LORPageView* pageView() const { return _pageView; }

@@ -1,6 +1,8 @@
 #include "tabmenu/LORTabMenuViewController.h"
 
+#include "materials/data/LORMaterialManager.h"
 #include "materials/grid/LORTabMenuThumbnailView.h"
+#include "tabmenu/LORTabMenuManager.h"
 #include "tabmenu/LORMenuView.h"
 #include "tabmenu/LORTabMenuView.h"
 
@@ -21,6 +23,13 @@ LORTabMenuViewController::LORTabMenuViewController(QWidget* parent) : QWidget(pa
 
 LORTabMenuViewController::~LORTabMenuViewController()
 {
+    // No download report may reach the panes once they go.
+    if (LORMaterialManager* manager = LORTabMenuManager::sharedInstance().materialManager()) {
+        if (manager->delegate() == this) {
+            manager->setDelegate(nullptr);
+            manager->waitStopDownloadMaterialThread();
+        }
+    }
     _observers.clear();
     stopThumbnailThreads();
 }
@@ -45,6 +54,13 @@ void LORTabMenuViewController::addDockingTabItem(qint64 tabType, const QString& 
 void LORTabMenuViewController::updateTabArrayController(qint64 /*index*/)
 {
     // The tab list is the array controller's content itself: nothing to copy.
+}
+
+void LORTabMenuViewController::onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material,
+                                                  qint64 downloadType, bool success)
+{
+    if (LORMenuView* pane = _tabMenuView->paneOfType(downloadType + 2))
+        pane->thumbnailView()->setNeedDisplayThumbnail(material, success);
 }
 
 void LORTabMenuViewController::updateView(bool show)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "materials/data/LORMaterialManagerDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "tabmenu/LORTabArrayController.h"
 
@@ -14,7 +15,7 @@ class LORTabMenuView;
 // The tab area of the main window: the tab list and the tab view with its seven panes. The shell
 // puts it into the main window's tab-menu place and hands it to the tab-menu manager, which adds
 // the tabs at start-up.
-class LORTabMenuViewController : public QWidget {
+class LORTabMenuViewController : public QWidget, public LORMaterialManagerDelegate {
     Q_OBJECT
 public:
     explicit LORTabMenuViewController(QWidget* parent = nullptr);
@@ -31,6 +32,13 @@ public:
     void updateView(bool show);
     // Ends the grids' threads; the window calls it before it takes its widgets down.
     void stopThumbnailThreads();
+
+    // The material manager's reports, on its download thread: a finished thumbnail goes to the
+    // grid of its kind's pane.
+    void onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material, qint64 downloadType,
+                            bool success) override;
+    void onDownloadTemplateInfo(const std::shared_ptr<LORMaterialData>&, const QString&, bool) override {}
+    void onDownloadTemplatePagePreviewData(const std::shared_ptr<LORMaterialData>&, const QString&, bool) override {}
 
     // The split view may make the tab area as low as it likes, down to collapsed.
     QSize minimumSizeHint() const override { return QSize(0, 0); }

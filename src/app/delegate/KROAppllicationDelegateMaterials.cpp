@@ -7,6 +7,7 @@
 #include "materials/data/LORMaterialManager.h"
 #include "materials/download/LORUpdateMaterialPIController.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
+#include "tabmenu/LORTabMenuManager.h"
 
 #include <QApplication>
 
@@ -15,6 +16,8 @@ namespace lumora {
 void KROAppllicationDelegate::installMaterialHooks()
 {
     materialManager_ = std::make_unique<LORMaterialManager>();
+    // The tab menus list, download and apply through the one manager.
+    LORTabMenuManager::sharedInstance().setMaterialManager(materialManager_.get());
     // After a book is made, loaded, converted or recovered its product's lists are fetched;
     // without this no list would ever be fetched and every material pane would stay empty.
     ProjectSaveLoadPIController::setMaterialRefresh([manager = materialManager_.get()](PIController& progress) {
@@ -25,6 +28,8 @@ void KROAppllicationDelegate::installMaterialHooks()
 void KROAppllicationDelegate::removeMaterialHooks()
 {
     ProjectSaveLoadPIController::setMaterialRefresh({});
+    if (LORTabMenuManager::sharedInstance().materialManager() == materialManager_.get())
+        LORTabMenuManager::sharedInstance().setMaterialManager(nullptr);
     materialManager_.reset();
 }
 

@@ -1,13 +1,13 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 
+#include "tabmenu/LORTabMenuManager.h"
+
 namespace lumora {
 
-// No material pane hands out items the manager could fetch yet, so an item whose data is not
-// here cannot be had: the drop is refused rather than reported as done.
+// A material applied or dropped whose file is not here yet is fetched (and checked) first.
 bool KROAppllicationDelegate::downloadActualData(const QVariant& item)
 {
-    (void)item;
-    return false;
+    return LORTabMenuManager::sharedInstance().downloadActualData(item);
 }
 
 } // namespace lumora

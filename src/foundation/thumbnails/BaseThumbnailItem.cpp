@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <utility>
+
 namespace lumora {
 
 namespace {
@@ -97,11 +99,27 @@ double BaseThumbnailItem::rotateWithOrientation() const
     return r;
 }
 
+QImage BaseThumbnailItem::smallThumbCGImage() const
+{
+    std::lock_guard lock(imageLock_);
+    return _smallThumbCGImage;
+}
+
+void BaseThumbnailItem::setSmallThumbCGImage(const QImage& image)
+{
+    QImage previous;
+    {
+        std::lock_guard lock(imageLock_);
+        previous = std::exchange(_smallThumbCGImage, image);
+    }
+    // The old picture is freed outside the lock.
+}
+
 void BaseThumbnailItem::makeSmallThumbnail(bool force)
 {
-    if ((!force && !_smallThumbCGImage.isNull()) || _filePath.isEmpty())
+    if ((!force && !smallThumbCGImage().isNull()) || _filePath.isEmpty())
         return;
-    _smallThumbCGImage = newSmallThumbnailImage();
+    setSmallThumbCGImage(newSmallThumbnailImage());
 }
 
 QImage BaseThumbnailItem::newSmallThumbnailImage() const
@@ -113,7 +131,7 @@ QImage BaseThumbnailItem::newSmallThumbnailImage() const
 
 void BaseThumbnailItem::copyInto(BaseThumbnailItem& target) const
 {
-    target._smallThumbCGImage = _smallThumbCGImage.copy();
+    target.setSmallThumbCGImage(smallThumbCGImage().copy());
     target._filePath = _filePath;
     target._fileAttribute = _fileAttribute;
     target._imageProperties = _imageProperties;

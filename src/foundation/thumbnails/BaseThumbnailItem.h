@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 
 namespace lumora {
 
@@ -21,7 +22,9 @@ class ColorSpace;
 // One file shown in a thumbnail grid: path, file attributes, image properties, the small thumbnail
 // made in the background, the user's rotation, selection and visibility flags and where the grid
 // draws it. Filled on the grid's worker threads and read on the main thread; the grid's mutex
-// orders the two (an item has no lock of its own).
+// orders the two, and the small thumbnail has a lock of its own besides: it is stored again on a
+// worker (a download that ended) while the main thread lays out or drags, and a copy taken during
+// a store would share a picture the store frees.
 class BaseThumbnailItem {
 public:
     // Keys of the file-attribute dictionary.
@@ -47,9 +50,9 @@ public:
     QIcon iconOfSize(const QSize& size);
     QSize iconSize() const { return _iconSize; }
 
-    QImage smallThumbCGImage() const { return _smallThumbCGImage; }
-    void setSmallThumbCGImage(const QImage& image) { _smallThumbCGImage = image; }
-    void releaseThumbnailImages() { _smallThumbCGImage = QImage(); }
+    QImage smallThumbCGImage() const;
+    void setSmallThumbCGImage(const QImage& image);
+    void releaseThumbnailImages() { setSmallThumbCGImage(QImage()); }
 
     const ThumbDisps& thumbnailDisps() const { return _thumbnailDisps; }
     ThumbDisps& thumbnailDisps() { return _thumbnailDisps; }
@@ -109,7 +112,11 @@ public:
 protected:
     void copyInto(BaseThumbnailItem& target) const;
 
+private:
+    mutable std::mutex imageLock_;
     QImage _smallThumbCGImage;
+
+protected:
     QString _filePath;
     QVariantMap _fileAttribute;
     QVariantMap _imageProperties;

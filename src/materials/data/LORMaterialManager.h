@@ -66,6 +66,25 @@ public:
     // "-2" (the user's own files) does nothing. Main thread.
     void updateMaterialList(qint64 kind, const QString& categoryID, const QString& order, const QString& bookSizeID,
                             const QString& nowPage);
+    // --- lists fetched off the main thread ---
+    // A material-list request: its address and the file it is kept in. Made on the main thread
+    // (it reads the product and the service address); "-1" asks for the kind's "000" list, by
+    // which favourites are ordered; "-2" asks for nothing (an empty address).
+    struct MaterialListRequest {
+        QString address;
+        QString filePath;
+    };
+    static MaterialListRequest materialListRequest(qint64 kind, const QString& categoryID, const QString& order,
+                                                   const QString& bookSizeID, const QString& nowPage);
+    // Whether this run already holds the list of that address.
+    bool hasMaterialListFile(const QString& address) const;
+    // Fetches a request's list into its file on any thread, touching no manager state: true when
+    // a 2xx reply was written whole.
+    static bool fetchMaterialList(const MaterialListRequest& request);
+    // Takes a fetched list file for its address, so updateMaterialList reads it instead of asking
+    // the service again. Main thread.
+    void setMaterialListFile(const QString& address, const QString& path);
+
     std::shared_ptr<LORCategoryList> getCategoryList(qint64 kind) const;
     std::shared_ptr<LORMaterialList> getMaterialList(qint64 kind) const;
     std::shared_ptr<LORMaterialList> getFavoriteMaterialList(qint64 kind) const;

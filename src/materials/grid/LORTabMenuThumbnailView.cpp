@@ -65,8 +65,9 @@ LORTabMenuThumbnailView::LORTabMenuThumbnailView(QWidget* parent) : BaseThumbnai
 
 LORTabMenuThumbnailView::~LORTabMenuThumbnailView()
 {
-    // The listing thread calls this grid's hooks: it ends before the grid goes.
+    // The listing and draw threads call this grid's hooks: they end before the grid goes.
     stopThumbnailThreads();
+    waitStopMakeAndDrawThumbnail();
 }
 
 QImage LORTabMenuThumbnailView::loadingPicture()
@@ -122,14 +123,6 @@ void LORTabMenuThumbnailView::onPane(void (LORThumbnailPaneHost::*call)())
         if (LORThumbnailPaneHost* pane = paneHost())
             (pane->*call)();
     });
-}
-
-void LORTabMenuThumbnailView::listingWillStart() { onPane(&LORThumbnailPaneHost::waitTumbnail); }
-
-void LORTabMenuThumbnailView::listingDidEnd()
-{
-    onPane(&LORThumbnailPaneHost::updateTumbnail);
-    onPane(&LORThumbnailPaneHost::horizonScrollUpdate);
 }
 
 bool LORTabMenuThumbnailView::isValidFile(const QString& path) const
@@ -202,10 +195,20 @@ void LORTabMenuThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnail
     p.translate(-centre);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QImage image = item.smallThumbCGImage();
-    if (!image.isNull())
+    const auto* material = dynamic_cast<const LORTabMenuThumbnailItem*>(&item);
+    if (material && listsMaterials() && material->materialData()) {
+        // Loading until the thumbnail was tried; an error when it failed or cannot be used.
+        if (isErrData(material->materialName()) || (material->isMakeThumbnail() && image.isNull()))
+            drawFitted(p, errorPicture(), r);
+        else if (!image.isNull())
+            p.drawImage(r, image);
+        else
+            p.drawImage(r, loadingPicture());
+    } else if (!image.isNull()) {
         p.drawImage(r, image);
-    else
+    } else {
         drawFitted(p, loadingPicture(), r);
+    }
     p.restore();
 }
 

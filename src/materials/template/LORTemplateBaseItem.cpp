@@ -82,7 +82,7 @@ bool LORTemplateBaseItem::makeSmallThumbnailFrom(const QString& thumbnail, bool 
     const QImage image =
         ThumbnailImageSource::newSmallThumbnail(thumbnail, _isUseOrientation, _readImageSizeVal, _colorSpaceRef);
     if (!image.isNull())
-        _smallThumbCGImage = image;
+        setSmallThumbCGImage(image);
     setMakeThumbnailFlag(true);
     return true;
 }

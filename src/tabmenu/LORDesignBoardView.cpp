@@ -1,0 +1,163 @@
+#include "tabmenu/LORDesignBoardView.h"
+
+#include "foundation/extensions/StringExtensions.h"
+#include "materials/data/LORCategoryData.h"
+#include "materials/data/LORCategoryList.h"
+#include "materials/data/LORMaterialData.h"
+#include "materials/data/LORMaterialList.h"
+#include "materials/data/LORMaterialManager.h"
+#include "materials/grid/LORTabMenuThumbnailView.h"
+#include "model/page/KROPageObject.h"
+#include "platform/MainThread.h"
+#include "tabmenu/LORDesignShapeThumbnailView.h"
+#include "tabmenu/LORTabArrayController.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QSet>
+
+#include <algorithm>
+
+namespace lumora {
+
+namespace {
+
+constexpr qint64 kDesignBoardKind = 4;
+
+QStringList sortedCategoryIDs(const LORCategoryList& list)
+{
+    QStringList ids = list.categoryDataDic().keys();
+    std::stable_sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
+        return StringExtensions::compareCategoryID(a, b) == OrderedAscending;
+    });
+    return ids;
+}
+
+} // namespace
+
+LORDesignBoardView::LORDesignBoardView(QWidget* parent)
+    : LORMaterialView(new LORDesignShapeThumbnailView, QString(), false, parent)
+{
+    setToolTipKeys("STR_MENU_DSH_P_CATEGORY", nullptr, "STR_MENU_DSH_P_THUMB_SIZE", "STR_MENU_DSH_P_THUMB_SORT");
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    _paneObservers.emplace_back(center, center.addObserver(QStringLiteral("SetPageObject"), [this](const Notification& n) {
+        const auto* page = n.userInfo.value(QStringLiteral("page")).value<KROPageObject*>();
+        const std::optional<QString> id = page ? std::optional<QString>(page->getPageFileId()) : std::nullopt;
+        runOnMainThreadAndWait([this, id] { setPageObject(id); });
+    }));
+    _paneObservers.emplace_back(center, center.addObserver(QStringLiteral("DeleteCurrentAlbum"), [this](const Notification&) {
+        runOnMainThreadAndWait([this] { handleDeleteAlbum(); });
+    }));
+}
+
+LORDesignBoardView::~LORDesignBoardView() { _paneObservers.clear(); }
+
+std::vector<std::shared_ptr<LORCategoryData>> LORDesignBoardView::menuEntries(const QSet<QString>* present) const
+{
+    std::vector<std::shared_ptr<LORCategoryData>> entries;
+    LORMaterialManager* manager = materialManager();
+    const auto categories = manager ? manager->getCategoryList(kDesignBoardKind) : nullptr;
+    if (!categories)
+        return entries;
+    const QStringList ids = sortedCategoryIDs(*categories);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto category = categories->categoryDataForKey(ids[i]);
+        if (!category)
+            continue;
+        if (i == 0) {
+            entries.push_back(category);
+            if (ids.size() >= 2) {
+                entries.push_back(nullptr);
+                entries.push_back(LORCategoryData::favoriteData());
+                entries.push_back(nullptr);
+            }
+        } else if (!present || present->isEmpty() || present->contains(ids[i])) {
+            entries.push_back(category);
+        }
+    }
+    return entries;
+}
+
+void LORDesignBoardView::makeCategory()
+{
+    setCategoryEntries({});
+    _selectCategoryIndex = 0;
+    sortMenu()->clear();
+    _sortIndex = 0;
+    LORMaterialManager* manager = materialManager();
+    const auto categories = manager ? manager->getCategoryList(kDesignBoardKind) : nullptr;
+    if (!categories) {
+        _thumbnailView->setMaterialManager(manager);
+        _thumbnailView->setMaterialList(nullptr);
+        _thumbnailView->makeBackgroundImageArray(QString(), true);
+        return;
+    }
+    const auto entries = menuEntries(nullptr);
+    setCategoryEntries(entries);
+    if (!entries.empty())
+        checkCategoryEntry(0);
+    fillSortMenu(categories->orderDic());
+    if (_pageFileId)
+        remakeCategoryThen([this] { loadSelectedForPage(); });
+}
+
+void LORDesignBoardView::loadSelectedForPage()
+{
+    if (const auto category = categoryAt(int(_selectCategoryIndex)))
+        updateMaterialList(category, getPageFileId(), orderAt(int(_sortIndex)));
+}
+
+void LORDesignBoardView::remakeCategoryThen(std::function<void()> then)
+{
+    const int noted = std::max(0, categoryListPopUp()->currentIndex());
+    const QString page = getPageFileId();
+    const QString order = orderAt(int(_sortIndex));
+    const bool askPresent = _pageFileId.has_value() && !sortMenu()->actions().isEmpty();
+    const QString all = QString::fromLatin1(LORCategoryData::kAllCategoryID);
+    const auto rebuild = [this, noted, page, order, askPresent, all, then] {
+        QSet<QString> present;
+        LORMaterialManager* manager = materialManager();
+        if (askPresent && manager) {
+            manager->updateMaterialList(kDesignBoardKind, all, order, QStringLiteral(""), page);
+            if (const auto list = manager->getMaterialList(kDesignBoardKind))
+                for (const auto& material : list->materialDataDic())
+                    if (material)
+                        present.insert(material->categoryID());
+        }
+        setCategoryEntries({});
+        _selectCategoryIndex = 0;
+        if (!manager || !manager->getCategoryList(kDesignBoardKind))
+            return;
+        const auto entries = menuEntries(&present);
+        setCategoryEntries(entries);
+        // The position chosen before stays chosen, and is the one remembered.
+        if (noted < int(entries.size()) && categoryAt(noted)) {
+            checkCategoryEntry(noted);
+            _selectCategoryIndex = noted;
+        }
+        if (then)
+            then();
+    };
+    if (askPresent)
+        fetchListsThen(kDesignBoardKind, page, {{all, order}}, rebuild);
+    else
+        rebuild();
+}
+
+void LORDesignBoardView::setPageObject(const std::optional<QString>& pageFileId)
+{
+    const std::optional<QString> old = _pageFileId;
+    _pageFileId = pageFileId;
+    if (!pageFileId || sortMenu()->actions().isEmpty())
+        return;
+    // Pages of one page document share their list.
+    if (old && *old == *pageFileId)
+        return;
+    remakeCategoryThen([this] {
+        loadSelectedForPage();
+        if (_tabArrayController && _tabArrayController->selectionIndex == _viewType)
+            runDownloadMaterialThread(_viewType);
+    });
+}
+
+} // namespace lumora
