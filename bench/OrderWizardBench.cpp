@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -62,6 +63,8 @@ public:
     void setSystemValueTmp(const QVariantMap&) override {}
     void releaseSystemValueTmp() override {}
     std::optional<QVariantMap> getBannerInfo(QStringList*) override { return std::nullopt; }
+    void setBannerPurpose(qint64) override {}
+    void setBannerWeb(qint64) override {}
 };
 
 QVariantMap benchDefinitions()
@@ -180,18 +183,23 @@ void BM_WizardOrderTwoBooks(benchmark::State& state)
         OrderStep6Controller step;
         bool done = false;
         bool success = false;
+        // The main thread sleeps until the run reports: a polling loop would take a core from
+        // the page rendering.
+        QEventLoop loop;
         NotificationCenter& center = NotificationCenter::defaultCenter();
         ObserverHandle result(center, center.addObserver(QStringLiteral("orderResult"), [&](const Notification& n) {
             done = true;
             success = n.userInfo.value(QStringLiteral("orderValue")).toBool();
+            loop.quit();
         }, &step));
         ObserverHandle error(center, center.addObserver(QStringLiteral("orderAPIError"), [&](const Notification&) {
             done = true;
+            loop.quit();
         }, &step));
         step.setInputData(&order);
         step.executeOrder(false);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done)
+            loop.exec();
         if (!success) {
             state.SkipWithError("the order run failed");
             OrderWizardCommands::reset();

@@ -41,7 +41,8 @@ LORDesignBoardView::LORDesignBoardView(QWidget* parent)
     setToolTipKeys("STR_MENU_DSH_P_CATEGORY", nullptr, "STR_MENU_DSH_P_THUMB_SIZE", "STR_MENU_DSH_P_THUMB_SORT");
     NotificationCenter& center = NotificationCenter::defaultCenter();
     _paneObservers.emplace_back(center, center.addObserver(QStringLiteral("SetPageObject"), [this](const Notification& n) {
-        const auto* page = n.userInfo.value(QStringLiteral("page")).value<KROPageObject*>();
+        // The editing view announces its page as a plain pointer.
+        const auto* page = static_cast<const KROPageObject*>(n.userInfo.value(QStringLiteral("page")).value<void*>());
         const std::optional<QString> id = page ? std::optional<QString>(page->getPageFileId()) : std::nullopt;
         runOnMainThreadAndWait([this, id] { setPageObject(id); });
     }));

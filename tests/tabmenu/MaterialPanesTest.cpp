@@ -9,6 +9,7 @@
 #include "materials/data/LORMaterialManager.h"
 #include "materials/data/LORMaterialPaths.h"
 #include "materials/grid/LORTabMenuThumbnailItem.h"
+#include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "tabmenu/LORBoardView.h"
 #include "tabmenu/LORDesignBoardView.h"
@@ -199,6 +200,20 @@ TEST_F(MaterialPanesTest, DesignBoardsReloadOnlyForAnotherPageDocument)
     pane.selectCategory(4);
     settle(pane);
     EXPECT_EQ(itemRequests(), afterP2) << "the re-selected position is the remembered one";
+}
+
+TEST_F(MaterialPanesTest, DesignBoardsFollowThePageTheEditingViewAnnounces)
+{
+    LORDesignBoardView pane;
+    open(pane, 6);
+    KROPageObject page;
+    page.setPageFileId(QStringLiteral("P3"));
+    // As the editing view posts it when it shows a page.
+    NotificationCenter::defaultCenter().post(QStringLiteral("SetPageObject"), QVariant(),
+                                             {{QStringLiteral("page"), QVariant::fromValue(static_cast<void*>(&page))}});
+    settle(pane);
+    EXPECT_EQ(pane.getPageFileIdOfPage(), std::optional<QString>(QStringLiteral("P3")));
+    EXPECT_EQ(pane.thumbnailView()->viewArray().size(), 2);
 }
 
 TEST(MaterialToolBar, OneLineUntilTheControlsDoNotFit)

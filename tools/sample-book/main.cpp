@@ -2,7 +2,7 @@
 // A4, 8 pages) showing what the editor does: pictures in boxes (one cropped and zoomed inside
 // its frame, one with a drop shadow, one cut by a die-cut mask, one with a sloppy border), a
 // Latin and a vertical Japanese text, a rectangle, an ellipse, a line and a board. The pictures
-// are drawn here, photo-like, each with a red top-left corner so that a turned or flipped picture
+// are drawn here (the sloppy border is one of the shipped ones, data/SloppyBorders), photo-like, each with a red top-left corner so that a turned or flipped picture
 // shows at a glance. Run with a private HOME and XDG folders (the CMake target does): it builds
 // through the application's own save road.
 //   make-sample-book <output.kvd>
@@ -89,32 +89,6 @@ QString drawMask(const QString& folder)
     p.fillPath(heart, Qt::white);
     p.end();
     const QString path = QDir(folder).filePath(QStringLiteral("heart-mask.png"));
-    image.save(path, "PNG");
-    return path;
-}
-
-// Sloppy border: a ragged dark frame on white.
-QString drawSloppyBorder(const QString& folder)
-{
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath inner;
-    inner.moveTo(40, 40);
-    for (int i = 0; i <= 20; ++i)
-        inner.lineTo(40 + i * 16, 36 + 8 * ((i * 7) % 3));
-    for (int i = 0; i <= 14; ++i)
-        inner.lineTo(364 - 6 * ((i * 5) % 3), 40 + i * 16);
-    for (int i = 0; i <= 20; ++i)
-        inner.lineTo(360 - i * 16, 264 - 8 * ((i * 11) % 3));
-    for (int i = 0; i <= 14; ++i)
-        inner.lineTo(36 + 6 * ((i * 3) % 3), 260 - i * 16);
-    QPainterPath frame;
-    frame.addRect(0, 0, 400, 300);
-    p.fillPath(frame.subtracted(inner), Qt::black);
-    p.end();
-    const QString path = QDir(folder).filePath(QStringLiteral("sloppy-frame.png"));
     image.save(path, "PNG");
     return path;
 }
@@ -281,7 +255,9 @@ int main(int argc, char** argv)
         second.setStencil({masked}, {drawMask(folder)});
     if (framed) {
         const ColorRGB brown(120, 80, 50);
-        framed->setSloppyBorder(KROUtilsPaths::sloppyBorderBaseImagePath(), drawSloppyBorder(folder), &brown);
+        // One of the shipped borders: its pattern matches the shipped base picture's size.
+        framed->setSloppyBorder(KROUtilsPaths::sloppyBorderBaseImagePath(),
+                                KROUtilsPaths::sloppyBorderOriginalRootFolderPath() + QStringLiteral("/brush.png"), &brown);
     }
     ok = masked && framed && ok;
     if (!ok) {

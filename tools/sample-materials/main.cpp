@@ -3,10 +3,22 @@
 // thumbnail with a red top-left corner so a turned or flipped thumbnail shows at a glance; then
 // writes every kind's category list and item list. The lists name their files relative to
 // "{{BASE}}" and give each material file's MD5 as "{{MD5:<path>}}", which the service fills in.
+// Design boards are page data: an inner page of the sample product with the design as its board,
+// written by the application's own page-data writer. Run with a private HOME and XDG folders (the
+// CMake target does).
 //   draw-sample-materials <data folder>
+#include "app/delegate/KROAppllicationDelegate.h"
+#include "foundation/AppServices.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/album/KROAlbumFileWorkers.h"
+#include "model/album/KROAlbumObject.h"
+#include "model/page/KROPageObject.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +29,8 @@
 #include <functional>
 #include <vector>
 
+using namespace lumora;
+
 namespace {
 
 struct Sample {
@@ -25,9 +39,11 @@ struct Sample {
     QString tips;
     std::function<QImage()> draw; // picture kinds; empty for text files
     QByteArray text;              // box layouts
+    std::function<bool(const QString& file)> write = {}; // files written otherwise (page data)
 };
 
 QString g_root;
+bool g_failed = false;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -120,6 +136,80 @@ QImage designBoard(QColor colour)
     return image;
 }
 
+// The inner page of the sample product (hard cover, A4) that design boards are made for.
+std::unique_ptr<KROAlbumObject> sampleBook()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(QStringLiteral("BookAttributes"),
+                       QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
+                                   {QStringLiteral("SizeKey"), QStringLiteral("A4")},
+                                   {QStringLiteral("PageKey"), QStringLiteral("P8")},
+                                   {QStringLiteral("FinishKey"), QStringLiteral("GL")},
+                                   {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
+                                   {QStringLiteral("PageValue"), QStringLiteral("8")}});
+    defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/hc_a4.xml"));
+    std::unique_ptr<KROAlbumObject> album =
+        KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/books/hc_a4.xml"));
+    if (!album || album->pageObjects().size() < 2)
+        return nullptr;
+    album->setSaveMode(1);
+    return album;
+}
+
+// A design board as page data: the design drawn at the page's own size as the page's board, a
+// title text, written with its picture inside the file.
+bool writeDesignBoard(const QString& file, QColor colour, const QString& title)
+{
+    std::unique_ptr<KROAlbumObject> album = sampleBook();
+    if (!album)
+        return false;
+    KROPageObject& page = *album->pageObjects()[1];
+    page.setScaleRatio(1);
+    page.calcScaleRatio(false, gfx::Rect(0, 0, 100, 100));
+    const int w = int(page.getPageWidth()), h = int(page.getPageHeight());
+    QImage design(w, h, QImage::Format_RGB32);
+    {
+        QPainter p(&design);
+        QLinearGradient gradient(0, 0, 0, h);
+        gradient.setColorAt(0, colour.lighter(170));
+        gradient.setColorAt(1, Qt::white);
+        p.fillRect(design.rect(), gradient);
+        const int inset = w / 14;
+        p.setPen(QPen(colour, w / 60));
+        p.drawRect(QRect(inset, inset, w - 2 * inset, h - 2 * inset));
+        p.fillRect(QRect(0, 0, w / 8, h / 12), Qt::red);
+    }
+    QTemporaryDir scratch;
+    const QString picture = QDir(scratch.path()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".jpg"));
+    if (!design.save(picture, "JPEG", 90))
+        return false;
+    page.setBoard(picture);
+    const gfx::Rect layer = page.getLayerRect();
+    page.createBackTextObjectAt(gfx::Rect(page.getViewPointFromLayerPoint({layer.minX() + layer.width() * 0.15,
+                                                                           layer.minY() + layer.height() * 0.8}),
+                                          {layer.width() * 0.7, layer.height() * 0.06}),
+                                {{QStringLiteral("AppMenuFontFamily"), QStringLiteral("DejaVu Sans")},
+                                 {QStringLiteral("AppMenuFontSize"), 28.0},
+                                 {QStringLiteral("AppMenuVerticalText"), false},
+                                 {QStringLiteral("AppMenuColorRGB"),
+                                  QVariantMap{{QStringLiteral("red"), colour.red()},
+                                              {QStringLiteral("green"), colour.green()},
+                                              {QStringLiteral("blue"), colour.blue()}}}},
+                                title);
+    page.resetSelectedObjects();
+    KROAlbumFileWorkers* workers = KROAlbumFileWorkers::instance();
+    if (!workers)
+        return false;
+    QString error;
+    QFile::remove(file);
+    const QString folder = QDir(scratch.path()).filePath(QStringLiteral("page"));
+    if (!workers->savePageData(*album, file, folder, 1, 3, 1, &error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
+        return false;
+    }
+    return QFileInfo(file).size() > 0;
+}
+
 // The small thumbnail the service lists: on white, at most 160 pixels, red top-left corner.
 QImage thumbnail(const QImage& picture)
 {
@@ -167,8 +257,11 @@ void writeKind(const QString& kind, const QList<QPair<QString, QString>>& catego
         const QString dataPath = QStringLiteral("materials/%1/data/%2").arg(kind, s.name);
         const QString thumbPath = QStringLiteral("materials/%1/thumb/%2_t.png").arg(kind, base);
         const QString dataFile = folder + QStringLiteral("/data/") + s.name;
-        if (s.draw) {
-            QDir().mkpath(QFileInfo(dataFile).absolutePath());
+        QDir().mkpath(QFileInfo(dataFile).absolutePath());
+        if (s.write) {
+            if (!s.write(dataFile))
+                g_failed = true;
+        } else if (s.draw) {
             s.draw().save(dataFile);
         } else {
             writeFile(dataFile, s.text);
@@ -211,13 +304,21 @@ QByteArray boxLayout(const std::vector<QRectF>& boxes, const std::vector<double>
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Lumora Editor"));
+    app.setOrganizationName(QStringLiteral("Zudidodi"));
     if (argc != 2) {
         std::fprintf(stderr, "usage: draw-sample-materials <data folder>\n");
         return 2;
     }
+    KROAppllicationDelegate delegate;
+    AppServices::setInstance(&delegate);
     g_root = QDir(QString::fromLocal8Bit(argv[1])).absoluteFilePath(QStringLiteral("service/materials"));
-    QDir(g_root).removeRecursively();
+    // The template books and replies beside them are the template tool's: only what this tool
+    // writes is drawn again.
+    for (const char* folder : {"Illust", "Mask", "Board", "DesignBoard", "Box", "Template/groups"})
+        QDir(g_root + QLatin1Char('/') + QLatin1String(folder)).removeRecursively();
 
     const std::vector<Sample> illust = {
         {QStringLiteral("star.png"), QStringLiteral("3"), QStringLiteral("A golden star"), [] { return star(QColor(0xf5, 0xb8, 0x00)); }, {}},
@@ -233,8 +334,10 @@ int main(int argc, char** argv)
         {QStringLiteral("paper.jpg"), QStringLiteral("10"), QStringLiteral("Paper"), [] { return board(QColor(0xf4, 0xe6, 0xc8), QColor(0xe2, 0xcf, 0xa5)); }, {}},
     };
     const std::vector<Sample> designs = {
-        {QStringLiteral("frame-blue.jpg"), QStringLiteral("3"), QStringLiteral("Blue frame"), [] { return designBoard(QColor(0x30, 0x60, 0xc0)); }, {}},
-        {QStringLiteral("frame-green.jpg"), QStringLiteral("10"), QStringLiteral("Green frame"), [] { return designBoard(QColor(0x30, 0x90, 0x50)); }, {}},
+        {QStringLiteral("frame-blue.kvp"), QStringLiteral("3"), QStringLiteral("Blue frame"), [] { return designBoard(QColor(0x30, 0x60, 0xc0)); }, {},
+         [](const QString& file) { return writeDesignBoard(file, QColor(0x30, 0x60, 0xc0), QStringLiteral("Our holiday")); }},
+        {QStringLiteral("frame-green.kvp"), QStringLiteral("10"), QStringLiteral("Green frame"), [] { return designBoard(QColor(0x30, 0x90, 0x50)); }, {},
+         [](const QString& file) { return writeDesignBoard(file, QColor(0x30, 0x90, 0x50), QStringLiteral("In the garden")); }},
     };
     const std::vector<QRectF> two = {QRectF(5, 5, 90, 42), QRectF(5, 53, 90, 42)};
     const std::vector<QRectF> three = {QRectF(5, 5, 90, 55), QRectF(5, 65, 42, 30), QRectF(53, 65, 42, 30)};
@@ -282,5 +385,10 @@ int main(int argc, char** argv)
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list value=\"0\">\n  <category id=\"000\" parentid=\"\">All</category>\n"
               "  <order id=\"1\">Newest first</order>\n  <booksize id=\"21\">A4</booksize>\n</list>\n");
     writeFile(g_root + QStringLiteral("/Template/items.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list value=\"0\">\n</list>\n");
+    AppServices::setInstance(nullptr);
+    if (g_failed) {
+        std::fprintf(stderr, "the sample design boards could not be written\n");
+        return 1;
+    }
     return 0;
 }

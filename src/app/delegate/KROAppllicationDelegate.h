@@ -139,8 +139,8 @@ public:
     // The chosen product's banners: "val" -> {"link", "img", "checksum"}, each "val" appended
     // to `vals` in reply order; nothing on a failed query.
     std::optional<QVariantMap> getBannerInfo(QStringList* vals) override;
-    void setBannerPurpose(int purpose) { bannerPurpose_ = QString::number(purpose); }
-    void setBannerWeb(int web) { bannerWeb_ = QString::number(web); }
+    void setBannerPurpose(qint64 purpose) override { bannerPurpose_ = QString::number(purpose); }
+    void setBannerWeb(qint64 web) override { bannerWeb_ = QString::number(web); }
     // {"link", "img", "checksum"} of the news entry of that kind ("start", "tips", "banner");
     // empty when there is none. The "banner" entry's title and address are remembered.
     QVariantMap getNewsInfo(const QString& kind) override;

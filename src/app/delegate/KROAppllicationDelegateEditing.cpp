@@ -4,6 +4,7 @@
 #include "app/infobar/AppInfoViewController.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/toolbar/ToolButtonsViewController.h"
+#include "app/windows/GeneralEnterWindow.h"
 #include "editor/KRODocumentView.h"
 #include "foundation/color/ColorRGB.h"
 #include "model/album/KROAlbumFileWorkers.h"
@@ -119,6 +120,17 @@ void KROAppllicationDelegate::runBoxOutput(qint64 pageNumber)
     if (!page)
         return;
     BoxOutputWindowController dialog(mainWindowCtrl_.get());
+    // The layout's name and a new category's name are typed into the value-entry dialog, which
+    // stays open until the dialog's own name check passes.
+    dialog.setNameAsker([](const QString& title, const std::function<bool(const QString&)>& check) -> std::optional<QString> {
+        GeneralEnterWindow window(2);
+        window.setCheckOption(GeneralEnterWindow::kCheckCustom);
+        window.setCustomCheckMethod(check);
+        if (window.doModal(title, QString(), QString()) != 1)
+            return std::nullopt;
+        return window.stringValue();
+    });
+    dialog.setAlertRunner([this](const PdfOutputAlert& alert) { return askQuestion(alert.title, alert.message, alert.buttons); });
     dialog.setPageObject(page);
     dialog.exec();
     dialog.hide();

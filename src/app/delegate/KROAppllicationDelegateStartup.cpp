@@ -227,6 +227,11 @@ bool KROAppllicationDelegate::checkUserDataFolder()
         applyShellAttributes(images);
     }
 
+    // Every sloppy border takes its frame shape from the shipped base picture: a user folder made
+    // before it was shipped gets the shipped borders, or no border would ever draw.
+    if (!QFileInfo::exists(KROUtilsPaths::sloppyBorderBaseImagePath()))
+        replacePreset(KROUtilsPaths::sloppyBorderRootFolderPath(), KROUtilsPaths::sloppyBorderOriginalRootFolderPath());
+
     const QString cache = KROUtilsPaths::pageCashFolderPath();
     if (QFileInfo::exists(cache)) {
         if (!QFileInfo(cache).isDir()) {

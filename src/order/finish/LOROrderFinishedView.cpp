@@ -1,6 +1,7 @@
 #include "order/finish/LOROrderFinishedView.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
+#include "order/LOROrderShopCodes.h"
 #include "order/road/LOROrderAPI.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/MainThread.h"
@@ -119,9 +120,8 @@ QString LOROrderFinishedView::shopName(const QVariant& combini)
 {
     bool number = false;
     const qint64 value = combini.toString().toLongLong(&number);
-    if (!number || value < 0 || value > 6)
-        return QStringLiteral("");
-    return localizedString(QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_%1").arg(value + 1));
+    const QString key = number ? LOROrderShopCodes::shopNameKey(value) : QString();
+    return key.isEmpty() ? QStringLiteral("") : localizedString(key);
 }
 
 QString LOROrderFinishedView::composeMessage(const QString& templateText, const std::vector<Replacement>& replacements)

@@ -1,5 +1,6 @@
 #include "order/form/OrderPaymentPanel.h"
 
+#include "order/LOROrderShopCodes.h"
 #include "order/form/OrderFormSupport.h"
 
 #include <QButtonGroup>
@@ -119,12 +120,8 @@ void OrderPaymentPanel::initCreditDatePop()
 
 void OrderPaymentPanel::fillShopPop()
 {
-    csShopPop_->clear();
     // Item 0 is no choice; the input check refuses it.
-    csShopPop_->addItem(QString());
-    for (const QString& key : orderform::orderSettingsList("CSCNT", "CS_CMB%d"))
-        csShopPop_->addItem(orderform::text(key.toUtf8().constData()));
-    csShopPop_->setCurrentIndex(0);
+    LOROrderShopCodes::fillShopPop(csShopPop_, QString());
 }
 
 QVariantMap OrderPaymentPanel::inputData() const
@@ -137,7 +134,7 @@ QVariantMap OrderPaymentPanel::inputData() const
         payment = 3;
     } else if (csRdo_->isChecked()) {
         payment = 2;
-        combini = csShopPop_->currentIndex() - 1;
+        combini = LOROrderShopCodes::combiniOf(csShopPop_);
     }
     return {{QStringLiteral("PAYMENT"), payment},
             {QStringLiteral("CARDNO"), creditCardNumTxt_->text()},
@@ -153,9 +150,7 @@ void OrderPaymentPanel::setPaymentInfo(const QVariantMap& info)
     qint64 tag = 0;
     const qint64 payment = info.value(QStringLiteral("PAYMENT")).toLongLong();
     if (payment == 2) {
-        const qint64 index = info.value(QStringLiteral("COMBINI")).toLongLong() + 1;
-        if (index >= 0 && index < csShopPop_->count())
-            csShopPop_->setCurrentIndex(int(index));
+        LOROrderShopCodes::selectCombini(csShopPop_, info.value(QStringLiteral("COMBINI")));
         tag = 2;
     } else if (payment == 3) {
         creditCardNumTxt_->setText(info.value(QStringLiteral("CARDNO")).toString());
@@ -173,7 +168,7 @@ OrderPaymentPanel::Incomplete OrderPaymentPanel::checkInput()
         creditCardNumTxt_->selectAll();
         return CardNumberMissing;
     }
-    if (csRdo_->isChecked() && csShopPop_->currentIndex() == 0)
+    if (csRdo_->isChecked() && !LOROrderShopCodes::hasChosenShop(csShopPop_))
         return ShopMissing;
     return Complete;
 }

@@ -25,6 +25,10 @@ public:
     // The service's banners of the chosen product: "val" -> {"link", "img", "checksum"}, each
     // "val" appended to `vals` in reply order; nothing when the query failed.
     virtual std::optional<QVariantMap> getBannerInfo(QStringList* vals) = 0;
+    // The purpose code and the club box (1 or 0) the banner queries send, as the order wizard's
+    // book check leaves them.
+    virtual void setBannerPurpose(qint64 purpose) = 0;
+    virtual void setBannerWeb(qint64 web) = 0;
 
     static LOROrderServices* instance();
     static void setInstance(LOROrderServices* services);

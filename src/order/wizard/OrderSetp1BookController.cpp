@@ -5,6 +5,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "model/album/KROAlbumObject.h"
+#include "order/road/LOROrderServices.h"
 #include "order/wizard/OrderBookData.h"
 #include "order/wizard/OrderWizardAlbums.h"
 #include "order/wizard/OrderWizardCommands.h"
@@ -237,6 +238,11 @@ bool OrderSetp1BookController::checkProjectValue()
     if (_purposePop->currentIndex() <= 0)
         return error("STR_ORDER_INPUT_PURPOSE_LBL");
     inputBookData();
+    // The banners of the finished order follow the purpose and the club box.
+    if (LOROrderServices* services = LOROrderServices::instance()) {
+        services->setBannerPurpose(_purposePop->currentData().toLongLong());
+        services->setBannerWeb(_clubLumoraChk->isChecked() ? 1 : 0);
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "order/wizard/OrderStep2Controller.h"
 
 #include "foundation/utils/KROUtilsUnits.h"
+#include "order/form/OrderFormSupport.h"
+#include "order/form/OrderOptionPictures.h"
 #include "order/wizard/OrderOptionalItem.h"
 #include "order/wizard/OrderWizardCommands.h"
 #include "platform/NotificationCenter.h"
@@ -8,8 +10,11 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,6 +27,39 @@ namespace {
 QString amountText(qint64 amount)
 {
     return KROUtilsUnits::priceString(amount, false) + localizedString(QStringLiteral("STR_ORDER_INPUT_OPTION_PRICE_LBL"));
+}
+
+// A linked name asks for its row's picture when the mouse is released over it.
+class LinkedName : public QObject {
+public:
+    LinkedName(QLabel* label, std::function<void()> clicked) : QObject(label), clicked_(std::move(clicked))
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* label = static_cast<QLabel*>(watched);
+            if (label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                clicked_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
+bool showPicture(QLabel* view, const QString& path)
+{
+    const QImage image = QImageReader(path).read();
+    if (image.isNull())
+        return false;
+    view->setPixmap(QPixmap::fromImage(image.scaled(view->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return true;
 }
 
 } // namespace
@@ -42,7 +80,27 @@ OrderStep2Controller::OrderStep2Controller(QWidget* parent) : QWidget(parent)
     rows_->setAlignment(Qt::AlignTop);
     scroll->setWidget(area);
     scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(scroll, 1);
+    _optItemImg = new QLabel(this);
+    _optItemImg->setObjectName(QStringLiteral("optItemImg"));
+    _optItemImg->setFixedSize(200, 200);
+    _optItemImg->setAlignment(Qt::AlignCenter);
+    middle->addWidget(_optItemImg, 0, Qt::AlignTop);
+    layout->addLayout(middle, 1);
+    pictures_ = new OrderOptionPictures(this);
+    connect(pictures_, &OrderOptionPictures::ready, this, [this](qint64 index, const QString& path) {
+        if (index >= 0 && index < qint64(_optionalItemArray.size()))
+            _optionalItemArray[size_t(index)]->setCachePath(path);
+        else
+            _optDefaultImgCachePath = path;
+        displayOptImage(path);
+    });
+    connect(pictures_, &OrderOptionPictures::failed, this, [this](qint64) { displayOptDefaultImage(); });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    imageObserver_ = ObserverHandle(center, center.addObserver(QStringLiteral("InputOrderUpdateImage"), [this](const Notification& n) {
+        updateOptImage(n.userInfo.value(QStringLiteral("InputOrderImageIndexKey")).toLongLong());
+    }, this));
     auto* subtotal = new QHBoxLayout;
     subtotal->addWidget(new QLabel(localizedString(QStringLiteral("STR_ORDER_INPUT_OPTION_SUBTOTAL_LBL")), this));
     _optSubtotalValueLbl = new QLabel(this);
@@ -52,7 +110,12 @@ OrderStep2Controller::OrderStep2Controller(QWidget* parent) : QWidget(parent)
     createOptionalItems();
 }
 
-OrderStep2Controller::~OrderStep2Controller() = default;
+// A running picture download ends before the rows go.
+OrderStep2Controller::~OrderStep2Controller()
+{
+    imageObserver_.reset();
+    pictures_->stop();
+}
 
 void OrderStep2Controller::createOptionalItems()
 {
@@ -71,7 +134,18 @@ void OrderStep2Controller::createOptionalItems()
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         const QVariantMap info = sorted[i].toMap();
         auto row = std::make_unique<OrderOptionalItem>();
-        auto* name = new QLabel(info.value(QStringLiteral("optName")).toString());
+        auto* name = new QLabel;
+        const QString title = info.value(QStringLiteral("optName")).toString();
+        if (!info.value(QStringLiteral("optImgUrl")).toString().isEmpty()) {
+            orderform::setLinkText(name, title);
+            new LinkedName(name, [this, i] {
+                NotificationCenter::defaultCenter().post(QStringLiteral("InputOrderUpdateImage"), {},
+                                                         {{QStringLiteral("InputOrderImageIndexKey"), qint64(i)}}, this);
+            });
+        } else {
+            name->setText(title);
+        }
+        name->setObjectName(QStringLiteral("optName%1").arg(i));
         name->setWordWrap(true);
         name->setFixedWidth(186);
         auto* count = new QComboBox;
@@ -92,6 +166,63 @@ void OrderStep2Controller::createOptionalItems()
         _optionalItemArray.push_back(std::move(row));
     }
     _optDefaultImgUrl = reply.value(QStringLiteral("optDefImgUrl")).toString();
+    updateOptImage(-1);
+}
+
+QString OrderStep2Controller::createCachePathFromItemIndex(qint64 index) const
+{
+    if (index >= 0 && index < qint64(_optionalItemArray.size())) {
+        const QVariantMap item = _optionalItemArray[size_t(index)]->itemInfoDic();
+        return OrderOptionPictures::rowPicturePath(item.value(QStringLiteral("optGoodsCd")).toString(),
+                                                   item.value(QStringLiteral("optImgUrl")).toString())
+            .value_or(QString());
+    }
+    if (!_optDefaultImgCachePath.isEmpty())
+        return _optDefaultImgCachePath;
+    return OrderOptionPictures::defaultPicturePath(_optDefaultImgUrl).value_or(QString());
+}
+
+std::optional<QString> OrderStep2Controller::getGoodsCdFromUrl(const QString& url) const
+{
+    for (const auto& row : _optionalItemArray)
+        if (row->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() == url)
+            return row->itemInfoDic().value(QStringLiteral("optGoodsCd")).toString();
+    return std::nullopt;
+}
+
+void OrderStep2Controller::updateOptImage(qint64 index)
+{
+    const QString path = createCachePathFromItemIndex(index);
+    if (!path.isEmpty() && path == _optCurrentImgPath)
+        return;
+    if (index < 0 && displayOptDefaultImage())
+        return;
+    const bool row = index >= 0 && index < qint64(_optionalItemArray.size());
+    const QString url =
+        row ? _optionalItemArray[size_t(index)]->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() : _optDefaultImgUrl;
+    // No address, or names that cannot be a file of the cache: nothing to fetch.
+    if (url.isEmpty() || path.isEmpty())
+        return;
+    pictures_->fetch(row ? index : -1, url, path);
+}
+
+void OrderStep2Controller::displayOptImage(const QString& path)
+{
+    if (path == _optCurrentImgPath)
+        return;
+    if (showPicture(_optItemImg, path)) {
+        _optCurrentImgPath = path;
+        return;
+    }
+    displayOptDefaultImage();
+}
+
+bool OrderStep2Controller::displayOptDefaultImage()
+{
+    if (_optDefaultImgCachePath.isEmpty() || !showPicture(_optItemImg, _optDefaultImgCachePath))
+        return false;
+    _optCurrentImgPath = _optDefaultImgCachePath;
+    return true;
 }
 
 qint64 OrderStep2Controller::subtotal() const

@@ -97,12 +97,8 @@ OrderStep4Controller::OrderStep4Controller(QWidget* parent) : QWidget(parent)
     initCreditDatePop();
 
     _csShopPop->setEnabled(false);
-    const AppServices* services = AppServices::instance();
-    const QVariantMap order =
-        services ? services->systemSettingKRODic().value(QStringLiteral("ORDER")).toMap() : QVariantMap();
-    for (const LOROrderShopItem& item : LOROrderShopCodes::shopItems(order))
-        _csShopPop->addItem(localizedString(item.textKey), item.combini);
-    _csShopPop->setCurrentIndex(_csShopPop->count() > 0 ? 0 : -1);
+    // Item 0 is no choice; the page check refuses it.
+    LOROrderShopCodes::fillShopPop(_csShopPop, text("STR_ORDER_INPUT_CS_SHOP_CMB_0"));
 
     _deliveryDatePop->addItem(text("STR_ORDER_INPUT_DELIVERY_DATE"), -1);
     _deliveryTimePop->addItem(text("STR_ORDER_INPUT_DELIVERY_TIME"));
@@ -311,7 +307,7 @@ bool OrderStep4Controller::checkStep4Value()
         if (code.size() != 3 && code.size() != 4)
             return codeError("STR_ORDER_CARD_SECURITYCODE_ERROR");
     }
-    if (_csRdo->isChecked() && _csShopPop->currentIndex() <= 0) {
+    if (_csRdo->isChecked() && !LOROrderShopCodes::hasChosenShop(_csShopPop)) {
         orderWizardInputError(text("STR_ORDER_INPUT_CS_LBL"));
         return false;
     }
@@ -325,8 +321,8 @@ QVariantMap OrderStep4Controller::inputCreditDateData()
 {
     const int payment = _codRdo->isChecked() ? 1 : _creditRdo->isChecked() ? 3 : _csRdo->isChecked() ? 2 : 0;
     qint64 combini = 0;
-    if (payment == 2 && _csShopPop->currentIndex() >= 0)
-        combini = LOROrderShopCodes::combiniOf({QString(), _csShopPop->currentData().toLongLong()});
+    if (payment == 2)
+        combini = LOROrderShopCodes::combiniOf(_csShopPop);
     QString date;
     QString time;
     const int entry = _deliveryDatePop->currentData().toInt();

@@ -1,10 +1,8 @@
 #include "order/wizard/OrderStep5Controller.h"
 
-#include "foundation/utils/KROUtilsUnits.h"
-#include "order/wizard/OrderInfoManager.h"
-#include "platform/Strings.h"
+#include "order/confirm/ConfirmOrderView.h"
 
-#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace lumora {
@@ -12,31 +10,41 @@ namespace lumora {
 OrderStep5Controller::OrderStep5Controller(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    summary_ = new QLabel(this);
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    summary_->setWordWrap(true);
-    layout->addWidget(summary_, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    makeView();
+}
+
+void OrderStep5Controller::makeView()
+{
+    auto* view = new ConfirmOrderView(this);
+    view->okButton()->hide();
+    view->cancelButton()->hide();
+    if (_confirmOrderView) {
+        delete layout()->replaceWidget(_confirmOrderView, view);
+        delete _confirmOrderView;
+    } else {
+        static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
+    }
+    _confirmOrderView = view;
+    filled_ = false;
 }
 
 void OrderStep5Controller::setOrderAndPostInfo(const QVariantMap& registration, const OrderInfoManager* order)
 {
-    QStringList lines;
-    if (order)
-        for (const auto& book : order->bookDataArray())
-            lines.append(QStringLiteral("%1  %2  x %3").arg(book->projectName(), book->typeName()).arg(book->bookNum()));
-    const auto amount = [&](const char* key, const char* label) {
-        if (registration.contains(QLatin1String(key)))
-            lines.append(localizedString(QLatin1String(label)) + QStringLiteral("  ")
-                         + KROUtilsUnits::priceString(registration.value(QLatin1String(key)).toLongLong(), true));
-    };
-    amount("fee_without_tax", "STR_ORDER_CONFIRM_FEE_LBL");
-    amount("discount_without_tax", "STR_ORDER_CONFIRM_DISCOUNT_LBL");
-    amount("totalTax", "STR_ORDER_CONFIRM_TAX_LBL");
-    amount("chargePrice_with_tax", "STR_ORDER_CONFIRM_TOTAL_LBL");
-    summary_->setText(lines.join(QLatin1Char('\n')));
+    // The view adds rows to what it shows: a registration after Back starts from empty tables.
+    if (filled_)
+        makeView();
+    _confirmOrderView->setOrderAndPostInfo2(registration, order);
+    filled_ = true;
 }
 
-QString OrderStep5Controller::shownText() const { return summary_->text(); }
+void OrderStep5Controller::setOrderData(const QVariantMap& data) { _confirmOrderView->setOrderData(data); }
+
+QVariantMap OrderStep5Controller::orderData() const { return _confirmOrderView->orderData(); }
+
+void OrderStep5Controller::setSettlingInfo(const QVariantMap& settling, const QVariantMap& priceData)
+{
+    _confirmOrderView->setSettlingInfo(settling, priceData);
+}
 
 } // namespace lumora

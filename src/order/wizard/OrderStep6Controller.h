@@ -54,6 +54,9 @@ public:
     int32_t threadState() const { return _threadStateFlag.load(); }
     // The paths of the PDFs of the current run (empty names once gone).
     QStringList saveFileNames() const { return _saveFileNameArray; }
+    // The XML-format strings and the order-form entries of each book, as the builders made them.
+    const std::vector<QStringList>& xmlDefines() const { return _xmlDefineArray; }
+    const std::vector<QVariantList>& orderFormDefines() const { return _orderFormDefineArray; }
     QString temporaryFolder() const;
     // Pages drawn at once per book (0: every core).
     void setRenderThreads(int threads) { renderThreads_ = threads; }

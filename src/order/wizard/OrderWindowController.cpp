@@ -2,6 +2,7 @@
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"
+#include "order/finish/OrderStep7Controller.h"
 #include "order/form/LOROrderStoredInfo.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderStep1Controller.h"
@@ -11,6 +12,7 @@
 #include "order/wizard/OrderStep4Controller.h"
 #include "order/wizard/OrderStep5Controller.h"
 #include "order/wizard/OrderStep6Controller.h"
+#include "order/wizard/OrderWizardAlbums.h"
 #include "order/wizard/OrderWizardCommands.h"
 #include "platform/StandardFolders.h"
 #include "platform/Strings.h"
@@ -72,6 +74,8 @@ QVariantMap storedOrderer(const QVariantMap& orderer)
 OrderWindowController::OrderWindowController(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
+    // Step 1's Add and Cancel reach the shell only while an order window runs.
+    OrderWizardAlbums::observeRequests(true);
     setWindowTitle(localizedString(QStringLiteral("STR_ORDER_INPUT_WIN_TITLE")));
     auto* layout = new QVBoxLayout(this);
     _tabView = new QStackedWidget(this);
@@ -81,13 +85,10 @@ OrderWindowController::OrderWindowController(QWidget* parent) : QDialog(parent)
     _step4Ctrl = new OrderStep4Controller;
     _step5Ctrl = new OrderStep5Controller;
     _step6Ctrl = new OrderStep6Controller;
-    _step7Ctrl = new QWidget;
-    auto* finished = new QVBoxLayout(_step7Ctrl);
-    finished->addWidget(new QLabel(localizedString(QStringLiteral("STR_ORDER_FINISH_TITLE_LBL")), _step7Ctrl));
-    finished->addStretch();
+    _step7Ctrl = std::make_unique<OrderStep7Controller>();
     _step3OtherCtrl = new OrderStep3OtherController;
     for (QWidget* page : std::initializer_list<QWidget*>{_step1Ctrl, _step2Ctrl, _step3Ctrl, _step4Ctrl, _step5Ctrl,
-                                                         _step6Ctrl, _step7Ctrl, _step3OtherCtrl})
+                                                         _step6Ctrl, _step7Ctrl->view(), _step3OtherCtrl})
         _tabView->addWidget(page);
     layout->addWidget(_tabView, 1);
     auto* buttons = new QHBoxLayout;
@@ -143,6 +144,17 @@ OrderWindowController::~OrderWindowController()
     // The run reads the order, which goes before the pages do.
     _step6Ctrl->stopAndWait();
     forgetCardData();
+    dropOrderAlbums();
+    OrderWizardAlbums::observeRequests(false);
+}
+
+void OrderWindowController::dropOrderAlbums()
+{
+    // The shell keeps the books a wizard added until told: the next order starts from the open
+    // book alone, so its count of books is that order's.
+    for (qint64 i = OrderWizardAlbums::count() - 1; i >= 1; --i)
+        NotificationCenter::defaultCenter().post(QStringLiteral("orderDelete"), {},
+                                                 {{QStringLiteral("orderDeleteValue"), i}}, this);
 }
 
 void OrderWindowController::setAuthUserInfo(const QVariantMap& session)
@@ -217,7 +229,16 @@ void OrderWindowController::pushNext()
     }
     case Payment: {
         const bool ok = _step4Ctrl->checkStep4Value();
-        _orderData->setCreditDate(_step4Ctrl->inputCreditDateData());
+        const QVariantMap entered = _step4Ctrl->inputCreditDateData();
+        if (_step4Ctrl->retryFlg()) {
+            // The placed order keeps its client, cart and order numbers; only the payment changes.
+            QVariantMap payment = _orderData->creditData();
+            for (auto it = entered.constBegin(); it != entered.constEnd(); ++it)
+                payment.insert(it.key(), it.value());
+            _orderData->setCreditDate(payment);
+        } else {
+            _orderData->setCreditDate(entered);
+        }
         if (!ok)
             return;
         break;
@@ -269,12 +290,21 @@ void OrderWindowController::pushNext()
     }
     switch (page) {
     case Payment:
+        if (_step4Ctrl->retryFlg()) {
+            updateSettlement();
+            return;
+        }
         if (registerOrder() != 0)
             return;
         _step5Ctrl->setOrderAndPostInfo(_regOrderInfo, _orderData.get());
         showPage(Confirmation);
         return;
     case Confirmation: {
+        if (_step4Ctrl->retryFlg()) {
+            // The books are printed and uploaded already: only the payment is settled again.
+            settle();
+            return;
+        }
         QVariantMap payment = _orderData->creditData();
         payment.insert(QStringLiteral("clientID"), _authUserInfo.value(QStringLiteral("clientID")).toLongLong());
         payment.insert(QStringLiteral("cartID"), _regOrderInfo.value(QStringLiteral("cartID")));
@@ -286,8 +316,8 @@ void OrderWindowController::pushNext()
     }
     case Finished:
         LOROrderStoredInfo::write(storedOrderer(_orderData->addressData()));
-        if (!orderLink1_.isEmpty())
-            OrderWizardLinks::openServerLink(orderLink1_);
+        if (const QString link = _step7Ctrl->getOrderLink1(); !link.isEmpty())
+            OrderWizardLinks::openServerLink(link);
         done(1);
         return;
     case OrderRun:
@@ -363,18 +393,25 @@ void OrderWindowController::reject()
     done(0);
 }
 
+void OrderWindowController::backToConfirmation()
+{
+    showAllButtons();
+    _step6Ctrl->cancelOrderBtnState(true);
+    setNextTitle("STR_ORDER_INPUT_OK_BTN");
+    showPage(Confirmation);
+}
+
 void OrderWindowController::uploadResult(const Notification& notification)
 {
-    const auto backToConfirmation = [this] {
-        showAllButtons();
-        _step6Ctrl->cancelOrderBtnState(true);
-        setNextTitle("STR_ORDER_INPUT_OK_BTN");
-        showPage(Confirmation);
-    };
     if (!notification.userInfo.value(QStringLiteral("orderValue")).toBool()) {
         backToConfirmation();
         return;
     }
+    settle();
+}
+
+void OrderWindowController::settle()
+{
     QVariantMap reply;
     const int result = OrderWizardCommands::current().reqSettling2(_orderData->creditData(), &reply);
     forgetCardData();
@@ -387,6 +424,7 @@ void OrderWindowController::uploadResult(const Notification& notification)
         setNextTitle("STR_ORDER_FINISH_CLOSE_BTN");
         _step6Ctrl->cancelOrderBtnState(true);
         settlement_ = reply;
+        _step7Ctrl->setShowString(reply, _orderData->creditData());
         showPage(Finished);
         return;
     case 2: done(1); return;
@@ -395,10 +433,25 @@ void OrderWindowController::uploadResult(const Notification& notification)
         showAllButtons();
         _step6Ctrl->cancelOrderBtnState(true);
         setNextTitle("STR_ORDER_INPUT_OK_BTN");
-        _step4Ctrl->setRetryFlg(false);
+        // The order is placed: the payment chosen again updates it instead of registering it anew.
+        _step4Ctrl->setRetryFlg(true);
         showPage(Payment);
         return;
     default: backToConfirmation(); return;
+    }
+}
+
+void OrderWindowController::updateSettlement()
+{
+    QVariantMap reply;
+    const int result = OrderWizardCommands::current().updSettling(_orderData->creditData(), &reply);
+    switch (result) {
+    case 0:
+        _step5Ctrl->setSettlingInfo(reply, _regOrderInfo);
+        showPage(Confirmation);
+        return;
+    case 1: return; // step 4 stays, ready for another try
+    default: done(1); return;
     }
 }
 

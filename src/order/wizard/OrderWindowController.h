@@ -20,13 +20,17 @@ class OrderStep3OtherController;
 class OrderStep4Controller;
 class OrderStep5Controller;
 class OrderStep6Controller;
+class OrderStep7Controller;
 
 // The tabbed order wizard: books, optional items, orderer (and, with the other-address box on,
 // the other delivery address as page 7), delivery and payment, confirmation, order run,
 // finished. Next checks the page shown and moves on; the order is registered ("REG_ORDERINF")
 // before the confirmation, placed on page 5 and settled ("REQ_SETTLING2") when the run
-// succeeded. The modal run ends with 0 (cancelled, closed) or 1 (finished, or ended by the
-// server). Nothing in the application opens it.
+// succeeded. A settlement that asks for another payment leads back to step 4: the new payment
+// updates the placed order ("UPD_SETTLING") and is settled again, without a second
+// registration or upload. The modal run ends with 0 (cancelled, closed) or 1 (finished, or
+// ended by the server). While the window lives the shell answers its "orderAdd" and
+// "orderDelete"; the order albums it loaded go with it. Nothing in the application opens it.
 class OrderWindowController : public QDialog {
     Q_OBJECT
 public:
@@ -49,8 +53,6 @@ public:
     void orderRegistration();
 
     int currentPage() const;
-    // The finished page's order link; opened at the end only when https.
-    void setOrderLink1(const QString& link) { orderLink1_ = link; }
     QVariantMap settlementReply() const { return settlement_; }
 
     OrderStep1Controller* step1() const { return _step1Ctrl; }
@@ -60,6 +62,7 @@ public:
     OrderStep4Controller* step4() const { return _step4Ctrl; }
     OrderStep5Controller* step5() const { return _step5Ctrl; }
     OrderStep6Controller* step6() const { return _step6Ctrl; }
+    OrderStep7Controller* step7() const { return _step7Ctrl.get(); }
     MouseOverButton* cancelButton() const { return _cancelBtn; }
     MouseOverButton* okButton() const { return _okBtn; }
     MouseOverButton* backButton() const { return _backBtn; }
@@ -77,12 +80,18 @@ private:
     void showAllButtons();
     int registerOrder();
     void forgetCardData();
+    // "REQ_SETTLING2" after a successful run (or, after a retry, on Next of the confirmation).
+    void settle();
+    // "UPD_SETTLING" with the payment chosen again after a settlement retry.
+    void updateSettlement();
+    void backToConfirmation();
+    // Drops the order albums this window had the shell load.
+    void dropOrderAlbums();
 
     std::unique_ptr<OrderInfoManager> _orderData;
     QVariantMap _regOrderInfo;
     QVariantMap _authUserInfo;
     QVariantMap settlement_;
-    QString orderLink1_;
     bool otherAddress_ = false;
     bool backDisabled_ = false;
 
@@ -94,7 +103,7 @@ private:
     OrderStep4Controller* _step4Ctrl = nullptr;
     OrderStep5Controller* _step5Ctrl = nullptr;
     OrderStep6Controller* _step6Ctrl = nullptr;
-    QWidget* _step7Ctrl = nullptr;
+    std::unique_ptr<OrderStep7Controller> _step7Ctrl;
     MouseOverButton* _cancelBtn = nullptr;
     MouseOverButton* _okBtn = nullptr;
     MouseOverButton* _backBtn = nullptr;

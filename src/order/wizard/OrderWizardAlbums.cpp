@@ -1,6 +1,5 @@
 #include "order/wizard/OrderWizardAlbums.h"
 
-#include "foundation/AppServices.h"
 #include "model/album/KROAlbumObject.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/UserDefaults.h"
@@ -15,10 +14,8 @@ const KROAlbumObject* album(qint64 index)
 
 qint64 count()
 {
-    qint64 n = 0;
-    while (n < 64 && album(n))
-        ++n;
-    return n;
+    const LOROrderServices* services = LOROrderServices::instance();
+    return services ? services->orderAlubumCnt() : 0;
 }
 
 QVariantMap userDefDict(qint64 index)
@@ -36,9 +33,15 @@ QVariantMap userDefDict(qint64 index)
 
 std::optional<QString> paramElement(const QString& param, qint64 index)
 {
-    (void)index;
-    const AppServices* services = AppServices::instance();
-    return services ? services->getStrFromParamElement(param) : std::optional<QString>(param);
+    // Each book's own attributes: a later book of another product names its own values.
+    const LOROrderServices* services = LOROrderServices::instance();
+    return services ? services->getStrFromOrderParamElement(param, index) : std::optional<QString>(param);
+}
+
+void observeRequests(bool on)
+{
+    if (LOROrderServices* services = LOROrderServices::instance())
+        services->observeOrderAlbumRequests(on);
 }
 
 } // namespace lumora::OrderWizardAlbums

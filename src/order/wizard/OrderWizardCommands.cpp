@@ -2,12 +2,12 @@
 
 #include "foundation/AppServices.h"
 #include "order/form/LOROrderFormCommands.h"
+#include "order/form/LOROrderLookups.h"
 #include "order/form/LOROrderRegistration.h"
 #include "order/road/LOROrderAPI.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
-#include "services/KROServiceQuery.h"
 
 #include <mutex>
 
@@ -70,8 +70,8 @@ OrderWizardCommands OrderWizardCommands::real()
         return LOROrderFormCommands::updSettling(clientIdOf(payment), cartIdOf(payment), payment, reply);
     };
     commands.getOptions = [](QVariantMap* reply) { return LOROrderFormCommands::getOptions(QString(), reply); };
-    commands.addressOfZip = [](const QString&) { return std::optional<QVariantMap>(); };
-    commands.deliveryDateForZip = [](const QString&) { return std::optional<QVariantList>(); };
+    commands.addressOfZip = [](const QString& zip) { return LOROrderLookups::getAddressOfZip(zip); };
+    commands.deliveryDateForZip = [](const QString& zip) { return LOROrderLookups::getDeliveryDateForZip(zip); };
     commands.getOrderNo = [](const QVariantMap& payment, QVariantMap* reply) {
         return LOROrderFormCommands::getOrderNo(clientIdOf(payment), cartIdOf(payment), reply);
     };
@@ -94,15 +94,7 @@ void OrderWizardCommands::reset() { current() = real(); }
 
 namespace OrderWizardLinks {
 
-QString serviceLink(const QString& page)
-{
-    const AppServices* services = AppServices::instance();
-    const QString base = KROServiceQuery::serviceBaseUrl(services ? services->systemSettingKRODic() : QVariantMap());
-    const QString version = QStringLiteral("%1.%2.%3.%4")
-                                .arg(systemValue("version-major"), systemValue("version-minor"),
-                                     systemValue("version-revision"), systemValue("version-build"));
-    return KROServiceQuery::queryUrl(base, QStringLiteral("LINK"), {{QStringLiteral("PARAM"), page}}, version);
-}
+QString serviceLink(const QString& page) { return LOROrderLookups::linkAddress(page); }
 
 void openServiceLink(const QString& page)
 {

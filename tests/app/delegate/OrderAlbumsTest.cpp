@@ -3,6 +3,10 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
+#include "order/wizard/OrderInfoManager.h"
+#include "order/wizard/OrderStep1Controller.h"
+#include "order/wizard/OrderWindowController.h"
+#include "order/wizard/OrderWizardCommands.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
@@ -192,6 +196,30 @@ TEST_F(OrderAlbums, ParametersReadFromThatBook)
     };
     for (const Case& c : cases)
         EXPECT_EQ(delegate.getStrFromOrderParamElement(c.param, c.index), c.expected) << c.param.toStdString();
+}
+
+// The order wizard against the real delegate: its Add loads a book beside the open one while the
+// wizard runs, and the books it added go with it.
+TEST_F(OrderAlbums, TheWizardsBooksLiveAsLongAsTheWizard)
+{
+    chosen = second;
+    // No order server here: the optional items are not asked for.
+    OrderWizardCommands::current().getOptions = [](QVariantMap*) { return 3; };
+    {
+        OrderWindowController wizard;
+        ASSERT_EQ(wizard.orderData()->bookDatasCount(), 1);
+        wizard.step1()->addOrder();
+        ASSERT_EQ(completed, std::vector<bool>{true});
+        EXPECT_EQ(delegate.orderAlubumCnt(), 2);
+        EXPECT_EQ(wizard.orderData()->bookDatasCount(), 2);
+        EXPECT_EQ(delegate.orderAlubum(1)->getAlbumFilePath(), second);
+    }
+    EXPECT_EQ(delegate.orderAlubumCnt(), 1);
+    // Without a wizard the delegate answers no "orderAdd".
+    postAdd(1);
+    EXPECT_EQ(delegate.orderAlubumCnt(), 1);
+    EXPECT_EQ(completed.size(), 1u);
+    OrderWizardCommands::reset();
 }
 
 } // namespace

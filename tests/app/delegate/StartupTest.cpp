@@ -150,6 +150,22 @@ TEST_F(Startup, UserDataFolderIsCompletedFromTheSharedFolder)
     EXPECT_TRUE(alerts.first().contains(KROUtilsPaths::pageCashFolderPath())) << alerts.first().toStdString();
 }
 
+TEST_F(Startup, AUserFolderWithoutTheSloppyBorderBaseGetsTheShippedBorders)
+{
+    D delegate;
+    ASSERT_TRUE(delegate.checkUserDataFolder());
+    const QString base = KROUtilsPaths::sloppyBorderBaseImagePath();
+    EXPECT_EQ(TempDir::read(base), TempDir::read(KROUtilsPaths::sloppyBorderOriginalRootFolderPath() + QStringLiteral("/BASE.png")));
+    // A folder made before the borders were shipped: the base and the shipped borders come back,
+    // the user's own border stays.
+    QDir(KROUtilsPaths::sloppyBorderRootFolderPath()).removeRecursively();
+    writeFile(KROUtilsPaths::sloppyBorderRootFolderPath() + QStringLiteral("/mine.png"), "own");
+    ASSERT_TRUE(delegate.checkUserDataFolder());
+    EXPECT_TRUE(QFileInfo::exists(base));
+    EXPECT_TRUE(QFileInfo::exists(KROUtilsPaths::sloppyBorderRootFolderPath() + QStringLiteral("/brush.png")));
+    EXPECT_EQ(TempDir::read(KROUtilsPaths::sloppyBorderRootFolderPath() + QStringLiteral("/mine.png")), QByteArray("own"));
+}
+
 TEST_F(Startup, EffectPresetsAreMergedAfterAnUpdateFromAnOldVersion)
 {
     const QVariantMap user{{QStringLiteral("EffectNameTone"),

@@ -273,16 +273,16 @@ TEST_F(LORMaterialManagerTest, FavouritesMergedAndWritten)
 TEST_F(LORMaterialManagerTest, DesignBoardFavouritesBelongToTheirPage)
 {
     const qint64 kind = LORMaterialKind::kDesignBoard;
-    const QString key = LORMaterialPaths::cacheEntryKey(kind, QStringLiteral("frame-blue.jpg"));
+    const QString key = LORMaterialPaths::cacheEntryKey(kind, QStringLiteral("frame-blue.kvp"));
     ASSERT_TRUE(LORMaterialManager::writeFavoriteMaterialInfo({{key, QVariantMap()}}));
     LORMaterialManager manager;
     manager.updateCategoryList(kind);
     manager.updateMaterialList(kind, QStringLiteral("000"), QStringLiteral("1"), QString(), QStringLiteral("hc-inner"));
-    EXPECT_EQ(manager.getMaterialList(kind)->materialDataForKey(QStringLiteral("frame-blue.jpg"))->nowPage(),
+    EXPECT_EQ(manager.getMaterialList(kind)->materialDataForKey(QStringLiteral("frame-blue.kvp"))->nowPage(),
               QStringLiteral("hc-inner"));
     EXPECT_TRUE(manager.getSortMaterialListPathDic().contains(QStringLiteral("4hc-inner")));
     manager.updateMaterialList(kind, QStringLiteral("-1"), QStringLiteral("1"), QString(), QStringLiteral("hc-inner"));
-    EXPECT_EQ(manager.getMaterialList(kind)->materialDataDic().keys(), QStringList{QStringLiteral("frame-blue.jpg")});
+    EXPECT_EQ(manager.getMaterialList(kind)->materialDataDic().keys(), QStringList{QStringLiteral("frame-blue.kvp")});
     manager.updateMaterialList(kind, QStringLiteral("-1"), QStringLiteral("1"), QString(), QStringLiteral("hc-cover"));
     EXPECT_TRUE(manager.getMaterialList(kind)->materialDataDic().isEmpty());
     EXPECT_TRUE(manager.getMaterialList(kind)->isFavorite());

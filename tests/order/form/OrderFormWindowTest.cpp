@@ -224,9 +224,9 @@ TEST_F(OrderFormWindow, ChecksRunInTheirOrder)
     EXPECT_FALSE(body->checkInputData());
     ASSERT_FALSE(alerts.empty());
     EXPECT_TRUE(alerts.back().informativeText.contains(text("STR_ORDER_INPUT_CS_LBL")));
-    // The shop item maps to its index minus one.
+    // The shop item keeps the code of its settings entry: the "0" entry before it moves nothing.
     child<QComboBox>(form.get(), "csShopPop")->setCurrentIndex(2);
-    EXPECT_EQ(body->inputData().value("payInfo").toMap().value("COMBINI").toLongLong(), 1);
+    EXPECT_EQ(body->inputData().value("payInfo").toMap().value("COMBINI").toLongLong(), 2);
     EXPECT_EQ(child<QComboBox>(form.get(), "csShopPop")->itemText(2), text("STR_ORDER_CS_SHOP_3"));
 }
 

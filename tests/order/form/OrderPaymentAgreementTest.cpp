@@ -28,7 +28,8 @@ TEST_F(PaymentWindow, ShowsAndHandsBackThePaymentOfAnOrder)
         QVariantMap expected; // the keys compared
     } cases[] = {
         {{{"PAYMENT", 2}, {"COMBINI", 0}}, 2, {{"PAYMENT", 2}, {"COMBINI", 0}}},
-        {{{"PAYMENT", 2}, {"COMBINI", 1}}, 2, {{"PAYMENT", 2}, {"COMBINI", 1}}},
+        // The third store's entry follows a "0" entry: it keeps its own code, 2.
+        {{{"PAYMENT", 2}, {"COMBINI", 2}}, 2, {{"PAYMENT", 2}, {"COMBINI", 2}}},
         {{{"PAYMENT", 3}, {"CARDNO", "4111"}, {"EXPIRE_M", "07"}, {"EXPIRE_Y", "29"}},
          1,
          {{"PAYMENT", 3}, {"CARDNO", "4111"}, {"EXPIRE_M", "07"}, {"EXPIRE_Y", "29"}, {"COMBINI", 0}}},

@@ -65,6 +65,10 @@ public:
     void releaseSystemValueTmp() override { tmpValues.clear(); }
     std::optional<QVariantMap> banners;
     QStringList bannerIds;
+    std::optional<qint64> bannerPurpose;
+    std::optional<qint64> bannerWeb;
+    void setBannerPurpose(qint64 purpose) override { bannerPurpose = purpose; }
+    void setBannerWeb(qint64 web) override { bannerWeb = web; }
     std::optional<QVariantMap> getBannerInfo(QStringList* vals) override
     {
         if (vals)

@@ -1,5 +1,6 @@
 #include "order/wizard/OrderWizardFixture.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
@@ -78,6 +79,24 @@ void copyInto(const QString& from, const QString& to)
 
 } // namespace
 
+std::optional<QString> WizardOrderServices::getStrFromOrderParamElement(const QString& param, qint64 index) const
+{
+    static const QMap<QString, QString> attributeKeys = {{"%booktype", "BookTypeKey"},   {"%size", "SizeKey"},
+                                                         {"%page", "PageKey"},           {"%finish", "FinishKey"},
+                                                         {"%colorspace", "ColorSpaceKey"}, {"%cover_finish", "CoverFinishKey"}};
+    if (attributeKeys.contains(param)) {
+        const KROAlbumObject* album = orderAlubum(index);
+        const QVariant value =
+            album ? album->userDefDict().value(QStringLiteral("BookAttributes")).toMap().value(attributeKeys.value(param))
+                  : QVariant();
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toString();
+    }
+    const AppServices* services = AppServices::instance();
+    return services ? services->getStrFromParamElement(param) : std::optional<QString>(param);
+}
+
 void OrderWizardTest::SetUp()
 {
     OrderTest::SetUp();
@@ -91,15 +110,14 @@ void OrderWizardTest::SetUp()
                     {QStringLiteral("PURPOSE_CMB0"), QStringLiteral("0,STR_ORDER_INPUT_PURPOSE_CMB0")},
                     {QStringLiteral("PURPOSE_CMB1"), QStringLiteral("1,STR_ORDER_INPUT_PURPOSE_CMB1")},
                     {QStringLiteral("PURPOSE_CMB2"), QStringLiteral("2,STR_ORDER_INPUT_PURPOSE_CMB2")},
-                    {QStringLiteral("CSCNT"), QStringLiteral("8")},
-                    {QStringLiteral("CS_CMB0"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_0")},
-                    {QStringLiteral("CS_CMB1"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_1")},
-                    {QStringLiteral("CS_CMB2"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_2")},
-                    {QStringLiteral("CS_CMB3"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_3")},
-                    {QStringLiteral("CS_CMB4"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_4")},
-                    {QStringLiteral("CS_CMB5"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_5")},
-                    {QStringLiteral("CS_CMB6"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_6")},
-                    {QStringLiteral("CS_CMB7"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_7")}});
+                    {QStringLiteral("CSCNT"), QStringLiteral("7")},
+                    {QStringLiteral("CS_CMB0"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_1")},
+                    {QStringLiteral("CS_CMB1"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_2")},
+                    {QStringLiteral("CS_CMB2"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_3")},
+                    {QStringLiteral("CS_CMB3"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_4")},
+                    {QStringLiteral("CS_CMB4"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_5")},
+                    {QStringLiteral("CS_CMB5"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_6")},
+                    {QStringLiteral("CS_CMB6"), QStringLiteral("STR_ORDER_INPUT_CS_SHOP_CMB_7")}});
 
     const QString root = KROUtilsPaths::xmlRootFolderPath();
     const QString shared = QString::fromLocal8Bit(qgetenv("LUMORA_SHARED_DATA")) + QStringLiteral("/root/");
@@ -137,6 +155,14 @@ void OrderWizardTest::SetUp()
         ++settlements;
         if (result == 0)
             *reply = {{QStringLiteral("checkNo"), QStringLiteral("K-1")}};
+        return result;
+    };
+    commands.updSettling = [this](const QVariantMap& payment, QVariantMap* reply) {
+        const size_t turn = updatedPayments.size();
+        updatedPayments.push_back(payment);
+        const int result = turn < updateResults.size() ? updateResults[turn] : 0;
+        if (result == 0)
+            *reply = {{QStringLiteral("fee"), QStringLiteral("500")}, {QStringLiteral("chargePrice"), QStringLiteral("7100")}};
         return result;
     };
     commands.deliveryDateForZip = [this](const QString&) { return std::optional<QVariantList>(deliveryDates); };

@@ -6,6 +6,7 @@
 #include "support/SamplePrintService.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <QUrl>
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
     {
         return n >= 0 && n < qint64(albums.size()) ? albums[size_t(n)].get() : nullptr;
     }
+    // As the shell counts: the open book's place is counted even when no book is open.
+    qint64 orderAlubumCnt() const override { return std::max<qint64>(1, qint64(albums.size())); }
+    // The book attributes of that album; other names and texts as the named system values give them.
+    std::optional<QString> getStrFromOrderParamElement(const QString& param, qint64 index) const override;
 };
 
 // The wizard against the sample print service: a definition folder with a small two-page book
@@ -56,6 +61,8 @@ protected:
     std::vector<int> settlementResults; // answered in turn, 0 when used up
     int settlements = 0;
     QVariantMap lastSettlementPayment;
+    std::vector<int> updateResults; // "UPD_SETTLING" answered in turn, 0 when used up
+    std::vector<QVariantMap> updatedPayments;
     QVariantList deliveryDates;
 
 private:

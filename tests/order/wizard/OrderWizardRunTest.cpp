@@ -3,11 +3,15 @@
 // and the private temporary files gone afterwards.
 #include "order/wizard/OrderWizardFixture.h"
 
+#include "foundation/controls/MouseOverButton.h"
 #include "model/album/KROAlbumObject.h"
+#include "order/confirm/ConfirmOrderContentsView.h"
+#include "order/confirm/ConfirmOrderView.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderSetp1BookController.h"
 #include "order/wizard/OrderStep1Controller.h"
 #include "order/wizard/OrderStep4Controller.h"
+#include "order/wizard/OrderStep5Controller.h"
 #include "order/wizard/OrderStep6Controller.h"
 #include "order/wizard/OrderWindowController.h"
 #include "order/wizard/OrderWizardCommands.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -221,6 +226,109 @@ TEST_F(OrderWizardRun, PagesOfALaterBookAreCheckedAgainstItsOwnDefinition)
     EXPECT_EQ(alerts[0].informativeText, localizedString(QStringLiteral("STR_ORDER_WARNING_PDF_SIZE")));
     EXPECT_EQ(orderNoRequests, 0);
     EXPECT_TRUE(uploadedFrom.isEmpty());
+}
+
+TEST_F(OrderWizardRun, EachBookNamesItsOwnProductInItsDefinitions)
+{
+    OrderWindowController window;
+    window.step1()->addOrder();
+    ASSERT_EQ(window.orderData()->bookDatasCount(), 2);
+    QVariantMap definitions = albums.albums[1]->userDefDict();
+    QVariantMap attributes = definitions.value(QStringLiteral("BookAttributes")).toMap();
+    attributes.insert(QStringLiteral("BookTypeKey"), QStringLiteral("XQ-OTHER"));
+    attributes.insert(QStringLiteral("SizeKey"), QStringLiteral("SZ-OTHER"));
+    definitions.insert(QStringLiteral("BookAttributes"), attributes);
+    albums.albums[1]->setUserDefDict(definitions);
+    window.step6()->setInputData(window.orderData());
+    ASSERT_TRUE(window.step6()->setXmlDefine());
+    ASSERT_TRUE(window.step6()->setOrderFormDefine());
+    ASSERT_EQ(window.step6()->xmlDefines().size(), 2u);
+    const QString first = window.step6()->xmlDefines()[0].join(QLatin1Char('\n'));
+    const QString second = window.step6()->xmlDefines()[1].join(QLatin1Char('\n'));
+    EXPECT_TRUE(first.contains(QStringLiteral("TB"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("XQ-OTHER")));
+    EXPECT_TRUE(second.contains(QStringLiteral("XQ-OTHER"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("SZ-OTHER")));
+    const auto formText = [&](size_t book) {
+        QString all;
+        for (const QVariant& entry : window.step6()->orderFormDefines()[book])
+            for (const QVariant& param : entry.toMap().value(QStringLiteral("param")).toList())
+                all += param.toMap().value(QStringLiteral("param")).toString() + QLatin1Char('|');
+        return all;
+    };
+    EXPECT_FALSE(formText(0).contains(QStringLiteral("XQ-OTHER")));
+    EXPECT_TRUE(formText(1).contains(QStringLiteral("XQ-OTHER"))) << formText(1).toStdString();
+}
+
+TEST_F(OrderWizardRun, ASettlementRetryUpdatesThePlacedOrderInsteadOfPlacingItAgain)
+{
+    OrderWindowController window;
+    toConfirmation(window);
+    ASSERT_EQ(registrations, 1);
+    settlementResults = {1, 0};
+    window.pushNext();
+    ASSERT_TRUE(runEnded());
+    ASSERT_EQ(results, QList<bool>{true});
+    ASSERT_EQ(settlements, 1);
+    ASSERT_EQ(window.currentPage(), Page::Payment);
+    EXPECT_TRUE(window.step4()->retryFlg());
+    EXPECT_FALSE(window.backButton()->isEnabled());
+
+    // Another payment: a store. The update is asked for again while it answers "retry".
+    window.step4()->pushPaymentRdoBtn(2);
+    window.step4()->_csShopPop->setCurrentIndex(2);
+    updateResults = {1, 0};
+    window.pushNext();
+    EXPECT_EQ(window.currentPage(), Page::Payment);
+    window.pushNext();
+    ASSERT_EQ(window.currentPage(), Page::Confirmation);
+    ASSERT_EQ(updatedPayments.size(), 2u);
+    const QVariantMap updated = updatedPayments.back();
+    EXPECT_EQ(updated.value("PAYMENT").toInt(), 2);
+    EXPECT_EQ(updated.value("COMBINI").toLongLong(), 1);
+    EXPECT_EQ(updated.value("cartID").toString(), "C1");
+    EXPECT_EQ(updated.value("clientID").toLongLong(), 10001);
+    EXPECT_EQ(updated.value("orderNo1").toString(), orderNumbers[1]);
+    // The confirmation shows the amounts of the new payment.
+    EXPECT_TRUE(window.step5()->confirmOrderView()->contentsView()->totalPriceLbl()->text().startsWith("7,100"))
+        << window.step5()->confirmOrderView()->contentsView()->totalPriceLbl()->text().toStdString();
+
+    // Next settles the placed order: no registration, order numbers or uploads a second time.
+    window.pushNext();
+    EXPECT_EQ(window.currentPage(), Page::Finished);
+    EXPECT_EQ(settlements, 2);
+    EXPECT_EQ(lastSettlementPayment.value("PAYMENT").toInt(), 2);
+    EXPECT_EQ(lastSettlementPayment.value("cartID").toString(), "C1");
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(orderNoRequests, 1);
+    EXPECT_EQ(uploadedFrom.size(), 2);
+    EXPECT_EQ(results.size(), 1);
+}
+
+TEST_F(OrderWizardRun, AnUpdateRefusedOrUnansweredEndsTheWizardWithoutAnotherRegistration)
+{
+    for (int refusal : {2, 3}) {
+        SCOPED_TRACE(refusal);
+        results.clear();
+        registrations = 0;
+        settlements = 0;
+        updatedPayments.clear();
+        settlementResults = {1};
+        updateResults = {refusal};
+        OrderWindowController window;
+        toConfirmation(window);
+        window.pushNext();
+        ASSERT_TRUE(runEnded());
+        ASSERT_EQ(window.currentPage(), Page::Payment);
+        window.step4()->pushPaymentRdoBtn(0);
+        window.pushNext();
+        EXPECT_EQ(updatedPayments.size(), 1u);
+        EXPECT_EQ(window.result(), 1);
+        EXPECT_EQ(registrations, 1);
+        EXPECT_EQ(settlements, 1);
+    }
+    // The books a wizard added go with it: the next one starts from the open book alone.
+    EXPECT_EQ(albums.albums.size(), 1u);
 }
 
 TEST(OrderWizardFiles, OrderNumbersBecomeOneSafeNamePart)

@@ -8,6 +8,8 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "order/LOROrderShopCodes.h"
+#include "order/confirm/ConfirmOrderView.h"
+#include "order/finish/OrderStep7Controller.h"
 #include "order/wizard/OrderAddressFields.h"
 #include "order/wizard/OrderInfoManager.h"
 #include "order/wizard/OrderSetp1BookController.h"
@@ -15,6 +17,7 @@
 #include "order/wizard/OrderStep3Controller.h"
 #include "order/wizard/OrderStep3OtherController.h"
 #include "order/wizard/OrderStep4Controller.h"
+#include "order/wizard/OrderStep5Controller.h"
 #include "order/wizard/OrderTabContainerView.h"
 #include "order/wizard/OrderWindowController.h"
 #include "order/wizard/OrderWizardCommands.h"
@@ -148,6 +151,55 @@ TEST_F(OrderWizardWindow, RegistrationRefusedKeepsStep4AndSettlementRetryDisable
     EXPECT_FALSE(window.orderData()->creditData().contains("SECURITY_CODE"));
 }
 
+TEST_F(OrderWizardWindow, TheConfirmationIsTheSharedViewFilledAnewOnEveryRegistration)
+{
+    OrderWindowController window;
+    passBooks(window);
+    fillOrderer(window, false);
+    window.pushNext();
+    window.step4()->pushPaymentRdoBtn(0);
+    window.pushNext();
+    ASSERT_EQ(window.currentPage(), Page::Confirmation);
+    ConfirmOrderView* view = window.step5()->confirmOrderView();
+    ASSERT_FALSE(view->rows(0).isEmpty());
+    const QVariantMap first = view->rows(0).front().toMap();
+    EXPECT_EQ(first.value("name").toString(), "Test book");
+    EXPECT_EQ(first.value("num").toLongLong(), 1);
+    EXPECT_EQ(view->addresseeName(), "YamadaHana");
+    // The wizard's buttons lead on; the view's own are not shown.
+    EXPECT_FALSE(view->okButton()->isVisibleTo(&window));
+    EXPECT_FALSE(view->cancelButton()->isVisibleTo(&window));
+    const qsizetype rows = view->rows(0).size();
+
+    // Back to step 4 and on again: registered again, the tables hold this registration only.
+    window.pushBack();
+    ASSERT_EQ(window.currentPage(), Page::Payment);
+    window.pushNext();
+    ASSERT_EQ(window.currentPage(), Page::Confirmation);
+    EXPECT_EQ(registrations, 2);
+    EXPECT_EQ(window.step5()->confirmOrderView()->rows(0).size(), rows);
+    EXPECT_EQ(window.step5()->orderData().value("payInfo").toMap().value("PAYMENT").toInt(), 1);
+}
+
+TEST_F(OrderWizardWindow, TheBookCheckLeavesTheBannersPurposeAndClubBox)
+{
+    OrderWindowController window;
+    OrderSetp1BookController* book = window.step1()->bookController(0);
+    book->_purposePop->setCurrentIndex(2);
+    book->_clubLumoraChk->setChecked(true);
+    window.pushNext();
+    ASSERT_EQ(window.currentPage(), Page::Options);
+    EXPECT_EQ(albums.bannerPurpose, std::optional<qint64>(2));
+    EXPECT_EQ(albums.bannerWeb, std::optional<qint64>(1));
+    // A refused check leaves them as they were.
+    window.pushBack();
+    book->_purposePop->setCurrentIndex(0);
+    book->_clubLumoraChk->setChecked(false);
+    window.pushNext();
+    EXPECT_EQ(window.currentPage(), Page::Books);
+    EXPECT_EQ(albums.bannerWeb, std::optional<qint64>(1));
+}
+
 TEST_F(OrderWizardWindow, FinishedOrderStoresTheOrdererWithoutMailAndOpensOnlyHttpsLinks)
 {
     OrderWindowController window;
@@ -158,10 +210,16 @@ TEST_F(OrderWizardWindow, FinishedOrderStoresTheOrdererWithoutMailAndOpensOnlyHt
     window.step4()->pushPaymentRdoBtn(0);
     window.pushNext();
     ASSERT_EQ(window.currentPage(), Page::Confirmation);
+    // The order link is the "order1" banner's, which the finished step's banner loader reads.
+    const auto bannerLink = [this](const QString& link) {
+        albums.banners = QVariantMap{{QStringLiteral("order1"), QVariantMap{{QStringLiteral("link"), link}}}};
+        albums.bannerIds = {QStringLiteral("order1")};
+    };
+    bannerLink(QStringLiteral("file:///etc/passwd"));
     NotificationCenter::defaultCenter().post(QStringLiteral("orderResult"), {}, {{QStringLiteral("orderValue"), true}},
                                              window.step6());
     ASSERT_EQ(window.currentPage(), Page::Finished);
-    window.setOrderLink1(QStringLiteral("file:///etc/passwd"));
+    ASSERT_TRUE(waitUntil([&] { return !window.step7()->getOrderLink1().isEmpty(); }));
     window.pushNext();
     EXPECT_EQ(window.result(), 1);
     EXPECT_TRUE(opened.isEmpty());
@@ -186,9 +244,10 @@ TEST_F(OrderWizardWindow, FinishedOrderStoresTheOrdererWithoutMailAndOpensOnlyHt
     third.pushNext();
     third.step4()->pushPaymentRdoBtn(0);
     third.pushNext();
+    bannerLink(QStringLiteral("https://shop.example/order?id=1"));
     NotificationCenter::defaultCenter().post(QStringLiteral("orderResult"), {}, {{QStringLiteral("orderValue"), true}},
                                              third.step6());
-    third.setOrderLink1(QStringLiteral("https://shop.example/order?id=1"));
+    ASSERT_TRUE(waitUntil([&] { return !third.step7()->getOrderLink1().isEmpty(); }));
     third.pushNext();
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://shop.example/order?id=1")});
 }
@@ -406,6 +465,20 @@ TEST_F(OrderWizardWindow, PagesArePicturedForALook)
     window.step4()->pushPaymentRdoBtn(1);
     shoot("payment");
     EXPECT_EQ(window.currentPage(), Page::Payment);
+    window.step4()->pushPaymentRdoBtn(2);
+    window.step4()->_csShopPop->setCurrentIndex(2);
+    window.pushNext();
+    ASSERT_EQ(window.currentPage(), Page::Confirmation);
+    shoot("confirmation");
+    QVariantMap payment = window.orderData()->creditData();
+    payment.insert(QStringLiteral("orderBookCnt"), 2);
+    payment.insert(QStringLiteral("orderNo0"), QStringLiteral("R0001-1"));
+    payment.insert(QStringLiteral("orderNo1"), QStringLiteral("R0001-2"));
+    window.orderData()->setCreditDate(payment);
+    NotificationCenter::defaultCenter().post(QStringLiteral("orderResult"), {}, {{QStringLiteral("orderValue"), true}},
+                                             window.step6());
+    ASSERT_EQ(window.currentPage(), Page::Finished);
+    shoot("finished");
 }
 
 } // namespace
