@@ -1,6 +1,7 @@
 // The box-layout grid over 200 user layouts: the time until the first screen of previews is shown
 // and until every preview is drawn, beside the bare work in the same run (reading each layout file
-// and drawing its four previews on one thread, with no grid).
+// and drawing its four previews, with no grid): once dropping each preview at once, and once
+// keeping them all as the grid does, on one thread and on all cores (Arg 0).
 // LUMORA_BENCH_BOX_LAYOUTS (count, default 200) sizes the folder.
 #include "objects/KROBoxTemplate.h"
 #include "tabmenu/boxlayout/BaseLayoutBox.h"
@@ -13,10 +14,14 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace lumora;
 
@@ -115,7 +120,40 @@ void BM_BoxLayoutPreviews_BareWork(benchmark::State& state)
         benchmark::DoNotOptimize(made);
     }
 }
-BENCHMARK(BM_BoxLayoutPreviews_BareWork)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BoxLayoutPreviews_BareWork)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same work keeping every preview, as the grid must (four previews per layout stay in memory
+// while the layouts are shown), on one thread and on all cores as the grid's pass runs it.
+void BM_BoxLayoutPreviews_BareWorkKept(benchmark::State& state)
+{
+    const QString folder = layoutFolder();
+    const BoxLayoutPage page = benchPage();
+    const int threads = state.range(0) > 0 ? int(state.range(0)) : std::max(1, QThread::idealThreadCount());
+    for (auto _ : state) {
+        const QStringList names = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        std::vector<std::unique_ptr<BaseLayoutBox>> kept(size_t(names.size()));
+        std::atomic<qsizetype> next{0};
+        const auto work = [&] {
+            for (qsizetype i = next.fetch_add(1); i < names.size(); i = next.fetch_add(1)) {
+                const std::optional<QVariantMap> info =
+                    KROBoxTemplate::readBoxTemplateFile(QDir(folder).filePath(names[i]));
+                auto box = std::make_unique<BaseLayoutBox>();
+                box->setBoxInfo(info ? &*info : nullptr);
+                if (box->isVisible(page.boxAreas))
+                    box->makeBoxImage(page);
+                kept[size_t(i)] = std::move(box);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int h = 1; h < threads; ++h)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        benchmark::DoNotOptimize(kept.data());
+    }
+}
+BENCHMARK(BM_BoxLayoutPreviews_BareWorkKept)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BoxLayoutPreviews_Grid(benchmark::State& state)
 {

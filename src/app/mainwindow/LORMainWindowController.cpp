@@ -11,13 +11,17 @@
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "platform/Strings.h"
+#include "materials/grid/LORTabMenuThumbnailView.h"
 #include "propertybar/AppMenuViewController.h"
+#include "tabmenu/LORMenuView.h"
+#include "tabmenu/LORTabMenuView.h"
 #include "tabmenu/LORTabMenuViewController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -140,7 +144,31 @@ double LORMainWindowController::constrainSplitPosition(double proposed)
 double LORMainWindowController::computedSplitPosition() const
 {
     const double scroller = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 15;
-    return std::trunc(tabThumbnailHeight_ + scroller + 28 + 18 + 1);
+    return std::trunc(tabThumbnailHeight() + scroller + 28 + 18 + 1);
+}
+
+double LORMainWindowController::tabThumbnailHeight() const
+{
+    if (tabThumbnailHeight_)
+        return *tabThumbnailHeight_;
+    const LORMenuView* pane = tabMenuCtrl_->tabView() ? tabMenuCtrl_->tabView()->currentTabViewItem() : nullptr;
+    const auto* column = pane ? qobject_cast<const QBoxLayout*>(pane->layout()) : nullptr;
+    if (!column || !pane->thumbnailView())
+        return 120;
+    // The pane's rows above and below its grid: its tab buttons, tool bar and status line.
+    const QMargins margins = column->contentsMargins();
+    double around = margins.top() + margins.bottom();
+    int rows = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        if (item->isEmpty() || (pane->scrollView() && item->widget() == pane->scrollView()))
+            continue;
+        around += item->sizeHint().height();
+        ++rows;
+    }
+    around += std::max(0, column->spacing()) * rows;
+    const double scroller = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 15;
+    return double(pane->thumbnailView()->heightOfThumbnail()) + std::max(0.0, around - (scroller + 28 + 18 + 1));
 }
 
 void LORMainWindowController::initialWindow(const QVariantMap& windowsInfo)

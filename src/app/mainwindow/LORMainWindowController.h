@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -63,6 +64,9 @@ public:
     double computedSplitPosition() const;
     // The tab menu's thumbnail height; the tab menu reports it when it is placed.
     void setTabThumbnailHeight(double height) { tabThumbnailHeight_ = height; }
+    // Unless reported: the current pane's row of cells with its name lines, plus what that pane
+    // stacks around its grid beyond the header, status line and scroller the split counts.
+    double tabThumbnailHeight() const;
 
     // --- enabling rules ---
     static ToolButtonStates toolButtonStates(const KROPageObject* page, bool editingTextInPlace);
@@ -94,7 +98,7 @@ private:
     LOROperationViewController* operation_ = nullptr;
     LORTopViewController* top_ = nullptr;
     KROPageObject* page_ = nullptr;
-    double tabThumbnailHeight_ = 120;
+    std::optional<double> tabThumbnailHeight_;
     ToolButtonStates toolButtons_;
     std::array<bool, kAlignButtonCount> alignButtons_{};
     std::function<void(int, bool)> toolSink_;

@@ -15,6 +15,7 @@ class QMenu;
 
 namespace lumora {
 
+class LORMaterialCacheData;
 class LORMaterialData;
 class LORMaterialList;
 class LORMaterialManager;
@@ -67,7 +68,7 @@ public:
     bool listsMaterials() const { return !_queueKey.isEmpty() && !_userData; }
 
     // The manager's thumbnail download of that material ended (any thread).
-    void setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material, bool success);
+    virtual void setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material, bool success);
     void waitStopMakeAndDrawThumbnail();
     bool isDrawThreadRunning() const { return _drawThreadRunning.load(); }
     LORQueue& drawItemQueue() { return _drawItemQueue; }
@@ -110,7 +111,7 @@ public:
     bool canDownloadSelected() const;
     bool canDeleteSelected() const;
     void addSelectedFileToFavorites();
-    void download();
+    virtual void download();
     void deleteSelectedFile() override;
     bool performKeyEquivalent(QKeyEvent* event) override;
     void prepareDragImage(const QPoint& pos) override;
@@ -137,6 +138,9 @@ protected:
 
     // True for the grids that show materials in their list's order (never re-sorted by name).
     virtual bool keepsListOrder() const { return false; }
+    // The item of a listed material with its records (the box-layout grid makes its own).
+    virtual std::shared_ptr<LORTabMenuThumbnailItem> createMaterialItem(
+        const std::shared_ptr<LORMaterialData>& material, const std::shared_ptr<LORMaterialCacheData>& cache);
     // The removal question; true to remove. Tests answer it themselves.
     virtual bool confirmRemoveFavorites();
     // A favourites list that could not be written: the user is told, the old list stays.

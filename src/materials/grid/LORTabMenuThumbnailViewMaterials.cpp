@@ -210,13 +210,11 @@ bool LORTabMenuThumbnailView::listMaterials(bool isParent, quint64 request)
             return false;
         std::shared_ptr<LORTabMenuThumbnailItem> item;
         try {
-            item = std::make_shared<LORTabMenuThumbnailItem>();
+            item = createMaterialItem(entry.material, LORMaterialManager::cacheDataFor(cacheEntries, kind, entry.name));
         } catch (const std::bad_alloc&) {
             runOnMainThreadAndWait([this] { showMemoryAlert(); });
             break;
         }
-        item->setMaterialData(entry.material);
-        item->setMaterialCacheData(LORMaterialManager::cacheDataFor(cacheEntries, kind, entry.name));
         appendThumbnailItem(item);
         _drawItemQueue.enqueue(item, false);
     }
@@ -233,6 +231,15 @@ bool LORTabMenuThumbnailView::listMaterials(bool isParent, quint64 request)
             doSortIsNeedThumbnailMakeIsNeedThumbnailDraw(true, true, true);
     }
     return true;
+}
+
+std::shared_ptr<LORTabMenuThumbnailItem> LORTabMenuThumbnailView::createMaterialItem(
+    const std::shared_ptr<LORMaterialData>& material, const std::shared_ptr<LORMaterialCacheData>& cache)
+{
+    auto item = std::make_shared<LORTabMenuThumbnailItem>();
+    item->setMaterialData(material);
+    item->setMaterialCacheData(cache);
+    return item;
 }
 
 void LORTabMenuThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)

@@ -3,6 +3,8 @@
 #include "foundation/AppServices.h"
 #include "foundation/extensions/FileManagerExtensions.h"
 #include "foundation/utils/KROUtils.h"
+#include "materials/data/LORMaterialCacheData.h"
+#include "materials/data/LORMaterialData.h"
 #include "materials/grid/LORThumbnailPaneHost.h"
 #include "model/page/KROPageObject.h"
 #include "platform/MainThread.h"
@@ -15,9 +17,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <new>
 #include <thread>
@@ -130,6 +134,8 @@ QList<std::shared_ptr<LORBoxThumbnailItem>> LORBoxThumbnailView::activePageThumb
 
 bool LORBoxThumbnailView::isValidFile(const QString& path) const
 {
+    if (!isUserData())
+        return LORTabMenuThumbnailView::isValidFile(path);
     const QFileInfo info(path);
     return info.isFile() && info.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
 }
@@ -149,6 +155,18 @@ qint64 LORBoxThumbnailView::createThumbnailItem(const QString& path, qint64 /*in
     if (item->isUsableBox())
         appendThumbnailItem(item);
     return 0;
+}
+
+std::shared_ptr<LORTabMenuThumbnailItem> LORBoxThumbnailView::createMaterialItem(
+    const std::shared_ptr<LORMaterialData>& material, const std::shared_ptr<LORMaterialCacheData>& cache)
+{
+    auto item = std::make_shared<LORBoxThumbnailItem>();
+    item->setMaterialData(material);
+    item->setMaterialCacheData(cache);
+    // Listed whatever its state: without its file it waits for the download.
+    item->setBoxFilePath(cache ? cache->dataPath() : QString());
+    item->setDispose(configurationFlag(kRelocationKey));
+    return item;
 }
 
 std::unique_ptr<BaseThumbnailItem> LORBoxThumbnailView::newDecodedThumbnailItem() const
@@ -266,6 +284,7 @@ std::optional<BoxLayoutPage> LORBoxThumbnailView::activePage() const
 
 void LORBoxThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)
 {
+    runOnMainThreadAndWait([this] { _refreshed.clear(); });
     auto state = std::make_shared<PassState>();
     state->generation = passGeneration_.fetch_add(1) + 1;
     state->ownFiles = isUserData();
@@ -395,8 +414,118 @@ void LORBoxThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem
     const QRectF r = thumbnailDrawRect(*item);
     if (r.isEmpty())
         return;
-    const bool failed = box && box->isMakeImage();
-    drawFitted(p, failed ? errorPicture() : loadingPicture(), r);
+    // A service layout whose file came after the listing (the grid's download command, a drop)
+    // is read and previewed now.
+    if (!item->isUsableBox() && item->materialCacheData() && !_refreshed.contains(item) &&
+        QFileInfo::exists(item->materialCacheData()->dataPath()))
+        scheduleRefresh(item);
+    const bool failed = (box && box->isMakeImage()) || (item->materialData() && isErrData(item->materialName()));
+    // Until its file is fetched a service layout shows the service's thumbnail of it, not the
+    // loading picture for ever.
+    const QImage thumbnail = item->smallThumbCGImage();
+    if (!failed && !thumbnail.isNull() && !item->isUsableBox())
+        drawFitted(p, thumbnail, r);
+    else
+        drawFitted(p, failed ? errorPicture() : loadingPicture(), r);
+}
+
+void LORBoxThumbnailView::scheduleRefresh(LORBoxThumbnailItem* item)
+{
+    _refreshed.insert(item);
+    std::shared_ptr<LORBoxThumbnailItem> shared;
+    for (const auto& candidate : boxItems())
+        if (candidate.get() == item)
+            shared = candidate;
+    if (!shared)
+        return;
+    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<LORBoxThumbnailItem>(shared)] {
+        if (const auto live = weak.lock())
+            refreshServiceLayout(live);
+    });
+}
+
+void LORBoxThumbnailView::refreshServiceLayout(const std::shared_ptr<LORBoxThumbnailItem>& item)
+{
+    if (!item->makeBoxInfoDic() || !item->isUsableBox()) {
+        update();
+        return;
+    }
+    const std::optional<BoxLayoutPage> page = activePage();
+    BaseLayoutBox* box = item->layoutBox();
+    if (page && box && box->isVisible(page->boxAreas)) {
+        if (!box->isMakeImage())
+            box->makeBoxImage(*page);
+        std::lock_guard lock(imageArrayMutex());
+        if (!_activePageBoxTemplateArray.contains(item))
+            _activePageBoxTemplateArray.append(item);
+    }
+    update();
+    if (LORThumbnailPaneHost* pane = paneHost())
+        pane->updateTumbnail();
+}
+
+void LORBoxThumbnailView::download()
+{
+    QList<std::shared_ptr<LORBoxThumbnailItem>> chosen;
+    for (qint64 index : selIndexes())
+        if (index >= 0 && index < _viewArray.size())
+            if (auto item = std::dynamic_pointer_cast<LORBoxThumbnailItem>(_viewArray[index]))
+                chosen.append(item);
+    LORTabMenuThumbnailView::download();
+    for (const auto& item : chosen)
+        if (!item->isUsableBox())
+            refreshServiceLayout(item);
+}
+
+void LORBoxThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material,
+                                                  bool success)
+{
+    LORTabMenuThumbnailView::setNeedDisplayThumbnail(material, success);
+    if (isUserData() || !material || !success)
+        return;
+    const QString name = material->materialName();
+    for (const auto& item : boxItems())
+        if (item->materialData() && item->materialName() == name)
+            runOnMainThread([self = QPointer<LORBoxThumbnailView>(this), weak = std::weak_ptr<LORBoxThumbnailItem>(item)] {
+                if (const auto live = weak.lock(); live && self)
+                    self->refreshServiceLayout(live);
+            });
+}
+
+// ---- mouse -------------------------------------------------------------------------------------
+
+void LORBoxThumbnailView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        LORTabMenuThumbnailView::mousePressEvent(event);
+        return;
+    }
+    boxMouseDown(event->position(), event->button(), 1);
+}
+
+void LORBoxThumbnailView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        LORTabMenuThumbnailView::mouseDoubleClickEvent(event);
+        return;
+    }
+    boxMouseDown(event->position(), event->button(), 2);
+}
+
+void LORBoxThumbnailView::boxMouseDown(const QPointF& point, Qt::MouseButton button, int clickCount)
+{
+    _isDown = true;
+    if (button == Qt::LeftButton)
+        _seletionPoint = point;
+    if (clickCount == 2 && !_selIndexes.isEmpty())
+        apply();
+}
+
+void LORBoxThumbnailView::prepareDragImage(const QPoint& pos)
+{
+    if (draggImage().isNull())
+        return;
+    BaseThumbnailView::prepareDragImage(pos);
 }
 
 QImage LORBoxThumbnailView::draggImage() const
@@ -405,6 +534,8 @@ QImage LORBoxThumbnailView::draggImage() const
     if (index < 0 || index >= _viewArray.size())
         return {};
     const auto* item = dynamic_cast<const LORBoxThumbnailItem*>(_viewArray[index].get());
+    if (item && item->materialData() && isErrData(item->materialName()))
+        return {};
     const QImage preview = item && item->layoutBox() ? item->layoutBox()->layoutBoxImage() : QImage();
     if (preview.isNull() || preview.width() == 0 || preview.height() == 0)
         return {};

@@ -2,6 +2,7 @@
 
 #include "materials/grid/LORTabMenuThumbnailView.h"
 
+#include <QSet>
 #include <QSizeF>
 
 #include <atomic>
@@ -56,32 +57,59 @@ public:
     void setPageProvider(PageProvider provider) { pageProvider_ = std::move(provider); }
 
     QString draggingType() const override { return kBoxThumbnailDragging; }
+    // The user's layout files: ".txt" in any letter case. Service layouts' thumbnails are checked
+    // as pictures, as in every material grid.
     bool isValidFile(const QString& path) const override;
     qint64 createThumbnailItem(const QString& path, qint64 index) override;
     std::unique_ptr<BaseThumbnailItem> newDecodedThumbnailItem() const override;
-    // The current preview at most 160 pixels on its longer side; null (no drag) without one.
+    // The current preview at most 160 pixels on its longer side; null (no drag) without one, or
+    // for a service layout whose thumbnail could not be had.
     QImage draggImage() const override;
+    // A drag starts only from a layout with a preview.
+    void prepareDragImage(const QPoint& pos) override;
+    // A service layout's thumbnail download ended: besides the thumbnail, its layout file is read
+    // again and previewed when it fits the active page.
+    void setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material, bool success) override;
+    // The download command: the fetched layouts are read and previewed at once.
+    void download() override;
 
     // The cell rectangle of an item's preview (the base rectangle while it has none).
     QRectF previewRect(const QRectF& cell, const LORBoxThumbnailItem& item) const;
+    // Layouts reach the page only by dragging: a double click applies nothing.
+    void apply() override {}
 
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
     void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
+    // A service layout: its file is the cached layout file, read at once when it is there.
+    std::shared_ptr<LORTabMenuThumbnailItem> createMaterialItem(
+        const std::shared_ptr<LORMaterialData>& material, const std::shared_ptr<LORMaterialCacheData>& cache) override;
+    // Layouts stay in the service's (or the folder's) order.
+    bool keepsListOrder() const override { return true; }
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
+    // A press as the base grid's, but it posts no "SelectThumbnail": only the selection change at
+    // the release does.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void boxMouseDown(const QPointF& point, Qt::MouseButton button, int clickCount);
     struct PassState;
     bool listFolder(const QString& path, quint64 request, qint64& counter, QStringList& visited, bool favorites);
     std::optional<BoxLayoutPage> activePage() const;
     void publish(const std::shared_ptr<PassState>& state);
     QList<std::shared_ptr<LORBoxThumbnailItem>> boxItems() const;
+    // Reads a service layout whose file arrived after the listing and previews it (main thread).
+    void refreshServiceLayout(const std::shared_ptr<LORBoxThumbnailItem>& item);
+    void scheduleRefresh(LORBoxThumbnailItem* item);
 
     std::atomic<qint64> _activePageNum{-1};
     QList<std::shared_ptr<LORBoxThumbnailItem>> _activePageBoxTemplateArray;
     std::atomic<quint64> passGeneration_{0};
     PageProvider pageProvider_;
+    // Service layouts whose arrived file was read already in this listing.
+    QSet<const void*> _refreshed;
 };
 
 } // namespace lumora

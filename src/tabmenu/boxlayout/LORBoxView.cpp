@@ -1,19 +1,29 @@
 #include "tabmenu/boxlayout/LORBoxView.h"
 
 #include "foundation/controls/MouseOverButton.h"
+#include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtils.h"
+#include "materials/data/LORCategoryData.h"
+#include "materials/data/LORCategoryList.h"
+#include "materials/data/LORMaterialData.h"
+#include "materials/data/LORMaterialList.h"
+#include "materials/data/LORMaterialManager.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
 #include "services/KROConfigurationData.h"
+#include "tabmenu/LORTabArrayController.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -23,6 +33,7 @@ namespace {
 
 constexpr long kRelocationKey = 3;
 constexpr int kMarginR = 8;
+constexpr qint64 kBoxKind = 0;
 
 KROPageObject* pageOf(const QVariant& value)
 {
@@ -43,12 +54,14 @@ LORBoxView::LORBoxView(QWidget* parent) : LORMenuView(new LORBoxThumbnailView, p
     LORBoxThumbnailView* grid = boxThumbnailView();
     grid->setIsRecursive(true);
     grid->setUserDataFlag(true);
+    grid->setQueueKey(LORMaterialManager::getMaterialInfoKey(kBoxKind));
     LORBoxThumbnailView::storeInitialRelocation();
 
     _toolBar = new QWidget(this);
     _toolBar->setObjectName(QStringLiteral("boxToolBar"));
-    _categoryPlace = new QWidget(_toolBar);
-    _categoryPlace->setFixedSize(0, 0);
+    createCategoryControls(_toolBar);
+    categoryListPopUp()->setToolTip(localizedString(QStringLiteral("STR_MENU_B_P_CATEGORY")));
+    sortButton()->setToolTip(localizedString(QStringLiteral("STR_MENU_B_P_THUMB_SORT")));
     _cancelButton = makeImageButton(QStringLiteral("no36_tabtool_btn_cancel"),
                                     localizedString(QStringLiteral("STR_TAB_BUTTON_CANCEL_BOX")), _toolBar);
     _cancelButton->setToolTip(localizedString(QStringLiteral("STR_MENU_B_P_CANCEL_BOX")));
@@ -101,6 +114,9 @@ LORBoxView::LORBoxView(QWidget* parent) : LORMenuView(new LORBoxThumbnailView, p
     }));
     _boxObservers.emplace_back(center, center.addObserver(QStringLiteral("DockingBoxViewUpdateNotification"),
                                                           onMain([](LORBoxView* pane) { pane->dockingViewUpdateNotification(); })));
+    _boxObservers.emplace_back(center, center.addObserver(QStringLiteral("FavoriteListDidDeleteItem"),
+                                                          [this](const Notification&) { handleDidDeleteFavoriteListItem(); },
+                                                          grid));
 
     // The user's layout folder, made when missing; without it the pane lists nothing.
     const QString folder = KROUtils::boxRootFolderPath();
@@ -183,7 +199,15 @@ void LORBoxView::setPageObjectNotification(const QVariantMap& userInfo)
     // Pages of one page document offer the same layouts.
     if (hadPage && previous == _pageFileId)
         return;
-    reloadList();
+    if (!hasServiceCategories()) {
+        reloadList();
+        return;
+    }
+    remakeCategoryThen([this] {
+        loadSelectedForPage();
+        if (_tabArrayController && _tabArrayController->selectionIndex == _viewType)
+            runDownloadMaterialThread(_viewType);
+    });
 }
 
 void LORBoxView::handleDeleteAlbum()
@@ -207,12 +231,129 @@ void LORBoxView::handleChangeValueFromOption(const QVariantMap& userInfo)
         }
 }
 
-void LORBoxView::dockingViewUpdateNotification() { updateFolder(); }
+void LORBoxView::dockingViewUpdateNotification()
+{
+    updateFolder();
+    makeCategory();
+}
 
 void LORBoxView::reloadList()
 {
     if (boxThumbnailView()->isUserData())
         _thumbnailView->makeBackgroundImageArray(_folderPath, true);
+}
+
+// ---- categories --------------------------------------------------------------------------------
+
+bool LORBoxView::hasServiceCategories() const { return sortMenu() && !sortMenu()->actions().isEmpty(); }
+
+std::vector<std::shared_ptr<LORCategoryData>> LORBoxView::menuEntries(const QSet<QString>* present) const
+{
+    std::vector<std::shared_ptr<LORCategoryData>> entries;
+    LORMaterialManager* manager = materialManager();
+    const auto categories = manager ? manager->getCategoryList(kBoxKind) : nullptr;
+    if (!categories)
+        return entries;
+    QStringList ids = categories->categoryDataDic().keys();
+    std::stable_sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
+        return StringExtensions::compareCategoryID(a, b) == OrderedAscending;
+    });
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto category = categories->categoryDataForKey(ids[i]);
+        if (!category)
+            continue;
+        if (i == 0) {
+            entries.push_back(category);
+            if (ids.size() >= 2) {
+                entries.push_back(nullptr);
+                entries.push_back(LORCategoryData::favoriteData());
+                entries.push_back(LORCategoryData::userData());
+                entries.push_back(nullptr);
+            }
+        } else if (!present || present->isEmpty() || present->contains(ids[i])) {
+            entries.push_back(category);
+        }
+    }
+    return entries;
+}
+
+void LORBoxView::makeCategory()
+{
+    setCategoryEntries({});
+    _selectCategoryIndex = 0;
+    sortMenu()->clear();
+    _sortIndex = 0;
+    LORMaterialManager* manager = materialManager();
+    const auto categories = manager ? manager->getCategoryList(kBoxKind) : nullptr;
+    if (!categories) {
+        // The user's own layouts need no service.
+        LORBoxThumbnailView* grid = boxThumbnailView();
+        grid->setMaterialManager(manager);
+        grid->setMaterialList(nullptr);
+        grid->setUserDataFlag(true);
+        reloadList();
+        setToolBarFrame();
+        return;
+    }
+    const auto entries = menuEntries(nullptr);
+    setCategoryEntries(entries);
+    if (!entries.empty())
+        checkCategoryEntry(0);
+    fillSortMenu(categories->orderDic());
+    setToolBarFrame();
+    if (!_pageObject)
+        return;
+    remakeCategoryThen([this] {
+        loadSelectedForPage();
+        if (_tabArrayController && _tabArrayController->selectionIndex == _viewType)
+            runDownloadMaterialThread(_viewType);
+    });
+}
+
+void LORBoxView::loadSelectedForPage()
+{
+    if (const auto category = categoryAt(int(_selectCategoryIndex)))
+        updateMaterialList(category, getPageFileId(), orderAt(int(_sortIndex)));
+}
+
+void LORBoxView::remakeCategoryThen(std::function<void()> then)
+{
+    const int noted = std::max(0, categoryListPopUp()->currentIndex());
+    const QString page = getPageFileId();
+    const QString order = orderAt(int(_sortIndex));
+    const bool askPresent = _pageObject && hasServiceCategories();
+    const QString all = QString::fromLatin1(LORCategoryData::kAllCategoryID);
+    const auto rebuild = [this, noted, page, order, askPresent, all, then] {
+        QSet<QString> present;
+        LORMaterialManager* manager = materialManager();
+        if (askPresent && manager) {
+            manager->updateMaterialList(kBoxKind, all, order, QStringLiteral(""), page);
+            if (const auto list = manager->getMaterialList(kBoxKind))
+                for (const auto& material : list->materialDataDic())
+                    if (material)
+                        present.insert(material->categoryID());
+        }
+        setCategoryEntries({});
+        _selectCategoryIndex = 0;
+        if (!manager || !manager->getCategoryList(kBoxKind))
+            return;
+        const auto entries = menuEntries(&present);
+        setCategoryEntries(entries);
+        // The position chosen before stays chosen when the new menu still has it.
+        if (noted < int(entries.size()) && categoryAt(noted)) {
+            checkCategoryEntry(noted);
+            _selectCategoryIndex = noted;
+        } else if (categoryAt(0)) {
+            checkCategoryEntry(0);
+        }
+        setToolBarFrame();
+        if (then)
+            then();
+    };
+    if (askPresent)
+        fetchListsThen(kBoxKind, page, {{all, order}}, rebuild);
+    else
+        rebuild();
 }
 
 // ---- status and layout -------------------------------------------------------------------------
@@ -255,7 +396,8 @@ int LORBoxView::toolBarLineCount(double width, double margin, const QList<double
 
 QList<QWidget*> LORBoxView::toolBarButtons() const
 {
-    return {_cancelButton, _hantenLeftRightButton, _hantenTopBottomButton, _aspectRatioButton, _putInSquareButton};
+    return {_cancelButton, _hantenLeftRightButton, _hantenTopBottomButton, _aspectRatioButton, _putInSquareButton,
+            sortButton()};
 }
 
 void LORBoxView::setToolBarFrame()
@@ -264,14 +406,17 @@ void LORBoxView::setToolBarFrame()
     QList<double> widths;
     for (QWidget* button : buttons)
         widths << button->width();
-    const double popup = _categoryPlace->width();
+    QComboBox* popupBox = categoryListPopUp();
+    popupBox->resize(popupBox->sizeHint().expandedTo(popupBox->minimumSize()));
+    QWidget* category = popupBox;
+    const double popup = category->width();
     _lineCount = toolBarLineCount(width(), kMarginR + sliderButton()->width(), widths, popup);
     // Rows of controls from x = 0, each keeping its size.
     QList<QList<QWidget*>> rows;
     switch (_lineCount) {
-    case 3: rows = {{_categoryPlace}, buttons.mid(0, 3), buttons.mid(3)}; break;
-    case 2: rows = {{_categoryPlace}, buttons}; break;
-    default: rows = {QList<QWidget*>{_categoryPlace} + buttons}; break;
+    case 3: rows = {{category}, buttons.mid(0, 3), buttons.mid(3)}; break;
+    case 2: rows = {{category}, buttons}; break;
+    default: rows = {QList<QWidget*>{category} + buttons}; break;
     }
     int y = 2;
     for (const QList<QWidget*>& row : rows) {

@@ -3,12 +3,17 @@
 #include "tabmenu/LORMenuView.h"
 
 #include <QList>
+#include <QSet>
 #include <QVariantList>
+
+#include <functional>
+#include <memory>
 
 namespace lumora {
 
 class KROPageObject;
 class LORBoxThumbnailView;
+class LORCategoryData;
 
 // The box-layout pane (tab type 2). Its grid shows the layouts that fit the page being edited,
 // drawn for that page; the user drags them onto the page. The tool bar flips every layout left to
@@ -25,6 +30,14 @@ public:
 
     LORBoxThumbnailView* boxThumbnailView() const;
     QString getPageFileId() const override;
+    QString listPageFileId() const override { return getPageFileId(); }
+
+    // The category pop-up from the service's box-layout categories: the first, then the
+    // favourites and the user's own layouts, then the others; after a page is followed only the
+    // categories that hold layouts for its page file id. Without the service's categories the
+    // pane lists the user's own layouts.
+    void makeCategory() override;
+    void remakeCategory() override { remakeCategoryThen({}); }
     const KROPageObject* pageObject() const { return _pageObject; }
     bool isHantenLeftRight() const { return _isHantenLeftRight; }
     bool isHantenTopBottom() const { return _isHantenTopBottom; }
@@ -64,6 +77,10 @@ protected:
 private:
     // Lists the layouts again for the followed page.
     void reloadList();
+    void remakeCategoryThen(std::function<void()> then);
+    std::vector<std::shared_ptr<LORCategoryData>> menuEntries(const QSet<QString>* present) const;
+    void loadSelectedForPage();
+    bool hasServiceCategories() const;
     QList<QWidget*> toolBarButtons() const;
 
     MouseOverButton* _hantenLeftRightButton = nullptr;
@@ -72,7 +89,6 @@ private:
     MouseOverButton* _aspectRatioButton = nullptr;
     MouseOverButton* _putInSquareButton = nullptr;
     QWidget* _toolBar = nullptr;
-    QWidget* _categoryPlace = nullptr;
     bool _isHantenLeftRight = false;
     bool _isHantenTopBottom = false;
     KROPageObject* _pageObject = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/thumbnails/BoxLayoutDragItem.h"
 #include "foundation/thumbnails/ThumbnailDragPayload.h"
 #include "foundation/utils/KROUtils.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/KROConfigurationData.h"
 #include "support/FakeAppServices.h"
@@ -14,9 +15,12 @@
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSet>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +190,35 @@ TEST_F(BoxGrid, DragCarriesTheLayoutAndItsFlagsButNoPreview)
         EXPECT_TRUE(fields.aspectRatio);
         EXPECT_EQ(fields.boxInfoDic, *item->boxInfoDic());
     }
+}
+
+TEST_F(BoxGrid, APressPostsNoSelectionOnlyTheReleaseDoes)
+{
+    testing::writeLayout(root + "/a.txt");
+    ASSERT_EQ(list().size(), 1);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    int selections = 0, applies = 0;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    ObserverHandle selected(center, center.addObserver("SelectThumbnail", [&](const Notification&) { ++selections; }));
+    ObserverHandle applied(center, center.addObserver("ApplyBoxNotification", [&](const Notification&) { ++applies; }));
+    const QPoint at = grid->viewArray().front()->thumbnailDisps().backRect.center().toPoint();
+
+    QTest::mousePress(grid, Qt::LeftButton, {}, at);
+    EXPECT_EQ(selections, 0) << "the press itself posts nothing";
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, at);
+    EXPECT_GT(selections, 0) << "the release posts the new selection";
+    EXPECT_EQ(grid->selIndexes(), QList<qint64>{0});
+    const int afterRelease = selections;
+
+    // A double click on a selected layout: no selection notice from the press and nothing applied.
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), grid->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &twice);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selections, afterRelease);
+    EXPECT_EQ(applies, 0);
+    EXPECT_EQ(grid->selIndexes(), QList<qint64>{0});
 }
 
 TEST(BoxRelocation, UserSettingThenSystemSettingsThenOn)
