@@ -25,12 +25,14 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 using namespace lumora;
 
@@ -181,10 +183,20 @@ BENCHMARK(BM_MaterialThumbnails500Curl)->Unit(benchmark::kMillisecond)->UseRealT
 // contender is the same grid drawing the same frames with every thumbnail already made.
 struct GridDelegate : LORMaterialManagerDelegate {
     LORTabMenuThumbnailView* grid = nullptr;
+    // Materials arrived (each counted once) and thumbnails fetched again.
     std::atomic<int> done{0};
+    std::atomic<int> again{0};
+    std::mutex lock;
+    QSet<QString> arrived;
     void onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material, qint64, bool success) override
     {
         grid->setNeedDisplayThumbnail(material, success);
+        std::lock_guard guard(lock);
+        if (arrived.contains(material->materialName())) {
+            ++again;
+            return;
+        }
+        arrived.insert(material->materialName());
         ++done;
     }
     void onDownloadTemplateInfo(const std::shared_ptr<LORMaterialData>&, const QString&, bool) override {}
@@ -231,6 +243,7 @@ void BM_MaterialGridFramesWhileThumbnailsArrive(benchmark::State& state)
 {
     Fixture& f = fixture();
     FrameTimes times;
+    int fetchedAgain = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.clearCache();
@@ -248,14 +261,20 @@ void BM_MaterialGridFramesWhileThumbnailsArrive(benchmark::State& state)
         QImage target(scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
         manager.runDownloadMaterialThread(1);
-        for (int frame = 0; delegate.done.load() < kThumbnails; ++frame)
+        for (int frame = 0; delegate.done.load() < kThumbnails && manager.isDownloadThreadRunning(); ++frame)
             times.add(drawFrame(scroll, *grid, target, frame));
         manager.waitStopDownloadThreadAll();
         manager.setDelegate(nullptr);
+        fetchedAgain += delegate.again.load();
+        if (delegate.done.load() != kThumbnails) {
+            state.SkipWithError("a thumbnail never arrived");
+            break;
+        }
     }
     state.counters["frame_mean_ms"] = times.frames ? times.total / times.frames : 0;
     state.counters["frame_worst_ms"] = times.worst;
     state.counters["frames"] = times.frames;
+    state.counters["fetched_again"] = fetchedAgain;
 }
 BENCHMARK(BM_MaterialGridFramesWhileThumbnailsArrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -276,9 +295,12 @@ void BM_MaterialGridFramesAllMade(benchmark::State& state)
     manager.setDelegate(&delegate);
     listInto(*grid, manager);
     manager.runDownloadMaterialThread(1);
-    waitServingEvents([&] { return delegate.done.load() == kThumbnails; });
+    // At least: a thumbnail fetched twice must not leave the run waiting forever.
+    waitServingEvents([&] { return delegate.done.load() == kThumbnails || !manager.isDownloadThreadRunning(); });
     manager.waitStopDownloadThreadAll();
     manager.setDelegate(nullptr);
+    if (delegate.done.load() != kThumbnails)
+        state.SkipWithError("a thumbnail never arrived");
     QImage target(scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         for (int frame = 0; frame < 200; ++frame)

@@ -137,6 +137,9 @@ public:
     // The kind the thumbnail worker works on; -1 when idle.
     qint64 currentDownloadType() const { return _currentDownloadType.load(); }
     bool isDownloadThreadRunning() const { return _runDownloadThread.load(); }
+    // Whether the worker is fetching that material's thumbnail now (taken out of the line, not
+    // reported yet). Any thread.
+    bool isFetchingThumbnail(qint64 kind, const QString& materialName) const;
     // Fetches one material file under the material download window: true when it arrived whole
     // and matches its MD5. A failure shows the material error alert; a cancel returns false
     // silently. Main thread.
@@ -170,6 +173,9 @@ private:
     QMap<QString, std::shared_ptr<LORMaterialList>> _materialDataDic;
     QMap<QString, std::shared_ptr<LORMaterialList>> _favoriteDataDic;
     mutable std::mutex queueMutex_;
+    // The kind and name of the thumbnail the worker fetches, under queueMutex_.
+    qint64 fetchingKind_ = -1;
+    QString fetchingName_;
     QMap<QString, std::shared_ptr<LORQueue>> _materialDataQueueDic;
     std::atomic<LORMaterialManagerDelegate*> _delegate{nullptr};
     std::atomic<bool> _runDownloadThread{false};

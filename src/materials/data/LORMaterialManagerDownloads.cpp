@@ -75,13 +75,27 @@ void LORMaterialManager::downloadMaterial(qint64 kind)
         const auto material = std::dynamic_pointer_cast<LORMaterialData>(item);
         if (!material)
             continue;
+        {
+            std::lock_guard lock(queueMutex_);
+            fetchingKind_ = kind;
+            fetchingName_ = material->materialName();
+        }
         const std::shared_ptr<LORMaterialCacheData> cache = cacheDataFor(cacheEntries, kind, material->materialName());
         const bool success = cache && requestFile(material->thumbnailURL(), cache->thumbnailPath());
         if (LORMaterialManagerDelegate* delegate = _delegate.load())
             delegate->onDownloadMaterial(material, kind, success);
+        std::lock_guard lock(queueMutex_);
+        fetchingKind_ = -1;
+        fetchingName_.clear();
     }
     _currentDownloadType = -1;
     _runDownloadThread = false;
+}
+
+bool LORMaterialManager::isFetchingThumbnail(qint64 kind, const QString& materialName) const
+{
+    std::lock_guard lock(queueMutex_);
+    return fetchingKind_ == kind && !materialName.isEmpty() && fetchingName_ == materialName;
 }
 
 void LORMaterialManager::waitStopDownloadMaterialThread()

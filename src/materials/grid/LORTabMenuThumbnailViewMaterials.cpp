@@ -346,6 +346,10 @@ void LORTabMenuThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
     }
     LORMaterialManager* manager = materialManager();
     const std::shared_ptr<LORQueue> downloads = manager ? manager->materialDataQueue(_queueKey) : nullptr;
+    // The items hold copies of the records; the download line holds the manager's own, and a
+    // promotion moves that one (a copy would wait beside it and be fetched twice).
+    const qint64 kind = LORMaterialManager::downloadTypeForKey(_queueKey);
+    const std::shared_ptr<LORMaterialList> managerList = downloads ? manager->getMaterialList(kind) : nullptr;
     // A pass over a new part of the grid (scrolled or resized) puts what left the view back in
     // line; what is in view goes first in both queues.
     const QRectF visible = visibleRect();
@@ -366,12 +370,23 @@ void LORTabMenuThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
                                        const QString name = item->materialName();
                                        if (isErrData(name))
                                            return;
+                                       // The queues keep every enqueue: a cell already first in line
+                                       // stays where it is, so no pass queues it twice.
                                        const QString thumbnail = item->thumbnailSourcePath();
                                        if (!thumbnail.isEmpty() && QFileInfo::exists(thumbnail)) {
-                                           _drawItemQueue.enqueue(item, true);
+                                           if (!(_drawItemQueue.duplicateResult(item->dataID()) & 2))
+                                               _drawItemQueue.enqueue(item, true);
                                            drawQueued = true;
                                        } else if (downloads && item->materialData()) {
-                                           downloads->enqueue(std::const_pointer_cast<LORMaterialData>(item->materialData()), true);
+                                           const int waiting = downloads->duplicateResult(name);
+                                           // Waiting first already, or on its way: nothing to ask for.
+                                           if ((waiting & 2) || (waiting == 0 && manager->isFetchingThumbnail(kind, name)))
+                                               return;
+                                           std::shared_ptr<LORMaterialData> record =
+                                               managerList ? managerList->materialDataForKey(name) : nullptr;
+                                           if (!record)
+                                               record = std::const_pointer_cast<LORMaterialData>(item->materialData());
+                                           downloads->enqueue(record, true);
                                        }
                                    });
     // A cached thumbnail found after the listing's thread ended is made by a new one.

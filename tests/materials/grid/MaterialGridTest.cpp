@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace lumora {
@@ -268,6 +269,14 @@ TEST_F(MaterialGridTest, VisibleCellsGoFirstInTheDownloadQueue)
         << first->dataID().toStdString();
     EXPECT_GT(at, 20) << "the top rows are out of view";
     EXPECT_EQ(downloads->duplicateResult(QStringLiteral("m00.png")), 1) << "out of view: back in the normal line";
+    // Promoted, not added: every other material still waits once, so none is fetched twice.
+    EXPECT_EQ(downloads->count(), 39);
+    QSet<QString> waiting{first->dataID()};
+    while (const auto next = downloads->dequeue()) {
+        EXPECT_FALSE(waiting.contains(next->dataID())) << "fetched twice: " << next->dataID().toStdString();
+        waiting.insert(next->dataID());
+    }
+    EXPECT_EQ(waiting.size(), 40);
 }
 
 TEST_F(MaterialGridTest, FavouritesFollowTheCompleteListAndChangeOnlyWhenWritten)
