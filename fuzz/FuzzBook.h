@@ -3,6 +3,8 @@
 // For the container readers: a private user folder with the shipped book index and book
 // definitions, so that a file that passes its header check goes on into the book it names.
 #include "foundation/utils/KROUtilsPaths.h"
+#include "model/cache/KROPageCache.h"
+#include "model/page/KROPageThumbnails.h"
 #include "platform/UserDefaults.h"
 
 #include "FuzzFile.h"
@@ -26,7 +28,12 @@ inline void prepareBookFolders(const char* name)
         // Text objects need the font database, which needs a GUI application.
         static int argc = 1;
         static char* argv[] = {const_cast<char*>(name), nullptr};
-        new QGuiApplication(argc, argv);
+        startGuiApplication(argc, argv);
+        // Every opened book would encode and write a recovery file per page and draw a thumbnail
+        // of each blank page before reading anything, which was most of an input's time: the
+        // same for every input, and nothing here recovers or shows a book.
+        KROPageCache::setEnabled(false);
+        setNewPagesDrawThumbnails(false);
         const QString root = KROUtilsPaths::xmlRootFolderPath();
         QDir().mkpath(root + QStringLiteral("/books"));
         QDir().mkpath(root + QStringLiteral("/profile"));

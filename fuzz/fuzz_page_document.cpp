@@ -5,7 +5,6 @@
 
 #include "FuzzFile.h"
 
-#include <QGuiApplication>
 #include <QDir>
 
 #include <cstddef>
@@ -18,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz_page_document";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
+    static const bool started = [] {
+        lumora::fuzz::startGuiApplication(argc, argv);
+        return true;
     }();
-    (void)app;
+    (void)started;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString cache = lumora::fuzz::scratchPath("-page-cache");
     for (const int event : {3, 5}) {

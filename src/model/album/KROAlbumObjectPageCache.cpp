@@ -28,7 +28,8 @@ void KROAlbumObject::observePageCashRequests()
 
 void KROAlbumObject::createPageCash(qint64 position)
 {
-    if (position < 0 || position >= getPageCount() || position >= qint64(_pageObjectArray.size()))
+    if (!KROPageCache::isEnabled() || position < 0 || position >= getPageCount()
+        || position >= qint64(_pageObjectArray.size()))
         return;
     // Every position up to the one asked for gets its own name, so that the list index is
     // always the page position, whatever order the requests come in.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -41,6 +42,8 @@ struct PageCacheWriters {
     std::map<QString, quint64> lastWritten;
     std::map<QString, std::shared_ptr<std::mutex>> fileLocks;
 };
+
+std::atomic<bool> pageCacheEnabled{true};
 
 PageCacheWriters& pageCacheWriters()
 {
@@ -82,6 +85,10 @@ void runPageCacheWriter(QString path, std::function<QByteArray()> bytes, quint64
 }
 
 } // namespace
+
+void KROPageCache::setEnabled(bool enabled) { pageCacheEnabled.store(enabled); }
+
+bool KROPageCache::isEnabled() { return pageCacheEnabled.load(); }
 
 QString KROPageCache::pageCashName() { return KROUtilsPaths::pageCashFolderPath() + QStringLiteral("/apc"); }
 

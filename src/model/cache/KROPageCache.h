@@ -51,6 +51,11 @@ public:
     static void deletePageCash();
     // The product and its book definition are known and the folder holds a cache file.
     static bool existCashData();
+
+    // On for the whole run. Only a fuzzing harness, which opens thousands of books a second and
+    // never recovers one, turns it off: books then take no page archives and write no files.
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
 };
 
 } // namespace lumora

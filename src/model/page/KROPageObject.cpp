@@ -1,4 +1,5 @@
 #include "model/page/KROPageObject.h"
+#include "model/page/KROPageThumbnails.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
@@ -33,7 +34,7 @@ KROPageObject::KROPageObject(qint64 pageNum, const QVariantMap& pageInfo, KROAlb
     _pageNum = pageNum;
     _oldPageNum = pageNum;
     setPageInfo(pageInfo);
-    if (setThumbnail)
+    if (setThumbnail && newPagesDrawThumbnails())
         setThumbnailData();
 }
 

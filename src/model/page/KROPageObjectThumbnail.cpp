@@ -1,16 +1,23 @@
 #include "model/page/KROPageObject.h"
+#include "model/page/KROPageThumbnails.h"
 
 #include "foundation/utils/KROUtils.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace lumora {
 
 namespace {
 constexpr double kThumbnailSide = 200;
-}
+std::atomic<bool> drawFirstThumbnails{true};
+} // namespace
+
+void setNewPagesDrawThumbnails(bool on) { drawFirstThumbnails.store(on); }
+
+bool newPagesDrawThumbnails() { return drawFirstThumbnails.load(); }
 
 void KROPageObject::setThumbnailSize()
 {

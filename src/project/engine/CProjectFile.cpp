@@ -157,7 +157,8 @@ qint64 pfFirstMarker(int fd, qint64 from, qint64 to, std::string_view marker)
     const qint64 pieces = (to - from + kPiece - 1) / kPiece;
     std::atomic<qint64> first{std::numeric_limits<qint64>::max()};
     WorkerPool::shared().parallelFor(int(pieces), 1, [&](int begin, int end) {
-        std::unique_ptr<char[]> buffer(new char[size_t(kPiece + overlap)]);
+        // No piece reads more than the range holds: a small file gets a small buffer.
+        std::unique_ptr<char[]> buffer(new char[size_t(std::min(kPiece + overlap, to - from))]);
         for (int p = begin; p < end; ++p) {
             const qint64 start = from + kPiece * p;
             if (start >= first.load())

@@ -201,6 +201,25 @@ TEST_F(PageCache, BookLeavesOneFileAPageAndTheFlagsFollowTheDefaults)
     EXPECT_FALSE(KROAlbumObject::existCashData());
 }
 
+// Switched off (only a fuzzing harness does), a book made or edited writes no cache file; back on,
+// the next book writes one per page again.
+TEST_F(PageCache, SwitchedOffABookWritesNoCacheFile)
+{
+    {
+        struct Off {
+            Off() { KROPageCache::setEnabled(false); }
+            ~Off() { KROPageCache::setEnabled(true); }
+        } off;
+        const auto album = book();
+        NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1), {}, album.get());
+        KROPageCache::waitForPendingWrites();
+        EXPECT_TRUE(cacheEntries().isEmpty()) << cacheEntries().join(' ').toStdString();
+        EXPECT_FALSE(KROAlbumObject::existCashData());
+    }
+    const auto album = book();
+    EXPECT_EQ(cacheEntries().size(), album->getPageCount());
+}
+
 TEST_F(PageCache, DeletionTakesOnlyCacheFiles)
 {
     const QString folder = KROUtilsPaths::pageCashFolderPath();

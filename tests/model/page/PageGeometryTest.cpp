@@ -1,6 +1,7 @@
 // A page's geometry from its page description: units, the view mapping and fit scale, the
 // thumbnail, fill colours, the ready-made page file and value snapping.
 #include "model/page/KROPageObject.h"
+#include "model/page/KROPageThumbnails.h"
 
 #include "model/ModelTestSupport.h"
 #include "foundation/color/ColorRGB.h"
@@ -187,6 +188,26 @@ TEST_F(PageGeometry, ThumbnailIsDrawnUprightWithTheFillColours)
     EXPECT_EQ(thumbnail->pixel(10, 90), 0xFFFFFFFFu);
     gfx::Image::toQImage(std::const_pointer_cast<gfx::Image>(thumbnail))
         .save(dir.file("thumbnail.png"));
+}
+
+// Switched off (only a fuzzing harness does), a new page keeps its thumbnail size and draws none
+// until asked; back on, new pages draw theirs at once again.
+TEST_F(PageGeometry, NewPagesDrawNoThumbnailWhileSwitchedOff)
+{
+    {
+        struct Off {
+            Off() { setNewPagesDrawThumbnails(false); }
+            ~Off() { setNewPagesDrawThumbnails(true); }
+        } off;
+        KROPageObject page(0, description(2480, 3508, 300), nullptr, true);
+        EXPECT_EQ(page.getThumbnailSize(), gfx::Size(141, 200));
+        EXPECT_FALSE(page.thumbnailData());
+        page.thumbnailRedraw();
+        ASSERT_TRUE(page.thumbnailData());
+        EXPECT_EQ(page.thumbnailData()->height(), 200);
+    }
+    KROPageObject page(0, description(2480, 3508, 300), nullptr, true);
+    EXPECT_TRUE(page.thumbnailData());
 }
 
 TEST_F(PageGeometry, PortraitThumbnailSizeAndNoneForAnEmptyPage)
