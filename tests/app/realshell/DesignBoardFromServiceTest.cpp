@@ -32,9 +32,15 @@ TEST_F(DesignBoards, EachListedDesignBoardDownloadsAndReplacesAnInnerPage)
     LORMaterialManager* manager = delegate().materialManager();
     ASSERT_NE(manager, nullptr);
     const qint64 kind = LORMaterialKind::kDesignBoard;
-    manager->updateCategoryList(kind);
-    manager->updateMaterialList(kind, QStringLiteral("000"), QStringLiteral("1"), QString(), target->getPageFileId());
-    ASSERT_NE(manager->getMaterialList(kind), nullptr);
+    // The opened book's own material refresh may still be resetting the lists on its worker, so
+    // ask again until a listing stands, and keep that listing.
+    std::shared_ptr<LORMaterialList> listed;
+    ASSERT_TRUE(waitFor([&] {
+        manager->updateCategoryList(kind);
+        manager->updateMaterialList(kind, QStringLiteral("000"), QStringLiteral("1"), QString(), target->getPageFileId());
+        listed = manager->getMaterialList(kind);
+        return listed != nullptr;
+    }));
 
     struct Board {
         const char* name;
@@ -42,7 +48,7 @@ TEST_F(DesignBoards, EachListedDesignBoardDownloadsAndReplacesAnInnerPage)
     };
     for (const Board& board : {Board{"frame-blue.kvp", "Our holiday"}, Board{"frame-green.kvp", "In the garden"}}) {
         SCOPED_TRACE(board.name);
-        const std::shared_ptr<LORMaterialData> material = manager->getMaterialList(kind)->materialDataForKey(QString::fromLatin1(board.name));
+        const std::shared_ptr<LORMaterialData> material = listed->materialDataForKey(QString::fromLatin1(board.name));
         ASSERT_NE(material, nullptr);
         ASSERT_FALSE(material->checksum().isEmpty());
         const QString file = scratch(QString::fromLatin1(board.name));
