@@ -26,13 +26,10 @@ LORIllustThumbnailView::~LORIllustThumbnailView() = default;
 
 void LORIllustThumbnailView::apply()
 {
-    const ItemArray selected = selectedThumbnail();
-    if (selected.isEmpty())
+    const std::optional<QVariantList> selected = selectedApplyInfo();
+    if (!selected)
         return;
-    QVariantList items;
-    for (const ItemPtr& base : selected)
-        if (const auto item = std::dynamic_pointer_cast<LORTabMenuThumbnailItem>(base))
-            items.append(item->applyInfo());
+    const QVariantList& items = *selected;
     NotificationCenter::defaultCenter().post(QStringLiteral("ApplyIllust"), QVariant::fromValue<QObject*>(this),
                                              {{QStringLiteral("type"), qint64(3)}, {QStringLiteral("thumbItemArray"), items}},
                                              this);

@@ -16,13 +16,10 @@ LORKatanukiThumbnailView::~LORKatanukiThumbnailView() = default;
 
 void LORKatanukiThumbnailView::apply()
 {
-    const ItemArray selected = selectedThumbnail();
-    if (selected.isEmpty())
+    const std::optional<QVariantList> selected = selectedApplyInfo();
+    if (!selected)
         return;
-    QVariantList items;
-    for (const ItemPtr& base : selected)
-        if (const auto item = std::dynamic_pointer_cast<LORTabMenuThumbnailItem>(base))
-            items.append(item->applyInfo());
+    const QVariantList& items = *selected;
     NotificationCenter::defaultCenter().post(QStringLiteral("ApplyKatanuki"), items,
                                              {{QStringLiteral("thumbItemArray"), items}}, this);
 }

@@ -269,4 +269,16 @@ void LORTabMenuThumbnailView::openOtherApplication()
 
 void LORTabMenuThumbnailView::openProperty() { KROUtils::openInformationWindow(selectedFiles()); }
 
+std::optional<QVariantList> LORTabMenuThumbnailView::selectedApplyInfo() const
+{
+    const ItemArray selected = selectedThumbnail();
+    if (selected.isEmpty())
+        return std::nullopt;
+    QVariantList items;
+    for (const ItemPtr& base : selected)
+        if (const auto item = std::dynamic_pointer_cast<LORTabMenuThumbnailItem>(base))
+            items.append(item->applyInfo());
+    return items;
+}
+
 } // namespace lumora

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -124,6 +125,10 @@ public Q_SLOTS:
     void openProperty();
 
 protected:
+    // What an apply posts for the selected materials (each item's `applyInfo()`); none when
+    // nothing is selected.
+    std::optional<QVariantList> selectedApplyInfo() const;
+
     void listingWillStart() override;
     void listingDidEnd() override;
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
