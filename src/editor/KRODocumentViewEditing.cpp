@@ -65,8 +65,10 @@ int cautionSide(const KROPageObject& page, KROObject* object)
 
 void KRODocumentView::setPageObject(KROPageObject* page)
 {
+    // The page's own book writes its cache file; no other book is asked.
     NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"),
-                                             QVariant(qint64(_pageObject ? _pageObject->getPageNum() : 0)), {}, this);
+                                             QVariant(qint64(_pageObject ? _pageObject->getPageNum() : 0)), {},
+                                             _pageObject ? _pageObject->owner() : nullptr);
     // The edit belongs to the page shown so far: it ends there, before that page goes.
     stopEditing(true);
     _pageObject = page;

@@ -132,8 +132,8 @@ public:
     void setAllFixedBox();
 
     // --- page cache and recovery (KROAlbumObjectPageCache.cpp) ---
-    // The observer of "CreatePageCashNotification": the page's archive is taken now, on the
-    // calling thread, and written by a thread of its own.
+    // The observer of "CreatePageCashNotification" with this book as its sender: the page's
+    // archive is taken now, on the calling thread, and written by a thread of its own.
     void createPageCash(qint64 position);
     // The cache file of each page position, in position order.
     const QStringList& pageCashPathArray() const { return _pageCashPathArray; }

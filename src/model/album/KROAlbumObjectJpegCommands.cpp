@@ -144,7 +144,7 @@ void KROAlbumObject::requestReplaceJpegData(const Notification& notification)
     if (replaced)
         host->redrawPageView();
     for (const int index : indexes)
-        NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"), qint64(index));
+        NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"), qint64(index), {}, this);
 }
 
 QStringList KROAlbumObject::sortedForReplace(QStringList names)
@@ -183,7 +183,7 @@ void KROAlbumObject::requestReplaceAllPageJpegData(const Notification&)
         if (!picture.isEmpty())
             replacePageByJpeg(qint64(i), picture);
         host->redrawPageView();
-        NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"), qint64(i));
+        NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"), qint64(i), {}, this);
     }
 }
 

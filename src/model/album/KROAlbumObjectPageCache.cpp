@@ -16,14 +16,17 @@ const QString kCreatePageCashNotification = QStringLiteral("CreatePageCashNotifi
 void KROAlbumObject::observePageCashRequests()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    _pageCashObserver = ObserverHandle(center, center.addObserver(kCreatePageCashNotification,
-                                                                  [this](const Notification& n) {
-                                                                      bool ok = false;
-                                                                      const qint64 position =
-                                                                          n.object.toLongLong(&ok);
-                                                                      if (ok)
-                                                                          createPageCash(position);
-                                                                  }));
+    // Only requests about this book's pages: every book shares the cache file names, and another
+    // book's request may come from the thread that builds or loads that book.
+    _pageCashObserver = ObserverHandle(center, center.addObserver(
+                                                   kCreatePageCashNotification,
+                                                   [this](const Notification& n) {
+                                                       bool ok = false;
+                                                       const qint64 position = n.object.toLongLong(&ok);
+                                                       if (ok)
+                                                           createPageCash(position);
+                                                   },
+                                                   this));
 }
 
 void KROAlbumObject::createPageCash(qint64 position)

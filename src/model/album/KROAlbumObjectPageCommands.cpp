@@ -21,7 +21,11 @@ namespace {
 const QString kCreatePageCash = QStringLiteral("CreatePageCashNotification");
 const QString kChangeCopyAndPasteButton = QStringLiteral("ChangeCopyAndPasteButton");
 
-void postPageCash(qint64 index) { NotificationCenter::defaultCenter().post(kCreatePageCash, index); }
+// Only the book itself answers: every book observes the request.
+void postPageCash(const KROAlbumObject* album, qint64 index)
+{
+    NotificationCenter::defaultCenter().post(kCreatePageCash, index, {}, album);
+}
 
 QString pageCommandText(const char* key) { return localizedString(QString::fromLatin1(key)); }
 
@@ -143,7 +147,7 @@ void KROAlbumObject::closeThumbnailNotification(const Notification& notification
 {
     if (const std::optional<std::vector<qint64>> indexes = pageIndexesFromList(notification.object))
         for (const qint64 index : *indexes)
-            postPageCash(index);
+            postPageCash(this, index);
 }
 
 // --- page copy and paste ---
@@ -217,7 +221,7 @@ void KROAlbumObject::pastePage(const Notification& notification)
             KROAlbumCommandHost::instance()->redrawPageView();
             KROAlbumCommandHost::instance()->redrawRulers();
         }
-        postPageCash(index);
+        postPageCash(this, index);
     }
     NotificationCenter::defaultCenter().post(kChangeCopyAndPasteButton);
 }
@@ -263,7 +267,7 @@ void KROAlbumObject::pasteGuideline(const Notification& notification)
                                 toPageUnits(_copyGuideLineDict.value(QStringLiteral("posHArray")).toList()));
         if (isShownPage(&page))
             KROAlbumCommandHost::instance()->redrawRulers();
-        postPageCash(page.getPageNum());
+        postPageCash(this, page.getPageNum());
     }
 }
 
@@ -414,7 +418,7 @@ void KROAlbumObject::replacePageData(const Notification& notification)
             host->redrawPageView();
             host->redrawRulers();
         }
-        postPageCash(index);
+        postPageCash(this, index);
     }
     if (result.ok && result.saveFormatVersion <= 12)
         host->runAlert(pageCommandText("STR_COMMON_WARNING_TITLE"), pageCommandText("STR_COMMON_WARNING_TITLE"),
@@ -442,7 +446,7 @@ void KROAlbumObject::clearPage(const Notification& notification)
             host->clearShownPage();
         else
             page->clearPage();
-        postPageCash(index);
+        postPageCash(this, index);
     }
 }
 

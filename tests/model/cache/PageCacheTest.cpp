@@ -266,7 +266,7 @@ TEST_F(PageCache, AWriterArchivesTheStateOfTheRequestNotTheLivePage)
     KROPageObject& page = *album->pageObjects()[1];
     for (int i = 0; i < 20; ++i)
         page.addObjectNotUpdate(shape({{1000.0 * i, 1000}, {500, 500}}));
-    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1));
+    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1), {}, album.get());
     for (int i = 0; i < 50; ++i)
         page.addObjectNotUpdate(shape({{1000.0 * i, 5000}, {500, 500}}));
     KROPageCache::waitForPendingWrites();
@@ -285,7 +285,7 @@ TEST_F(PageCache, TheWriterCompressesTheThumbnailOfTheRequest)
     page.setThumbnailData(*gfx::Image::fromQImage(testing::markerPicture({200, 140})));
     page.addObjectNotUpdate(shape({{1000, 1000}, {500, 500}}));
     const QByteArray expected = KROPageCache::archivePage(page);
-    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1));
+    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1), {}, album.get());
     QImage later = testing::markerPicture({200, 140}).mirrored(true, true);
     page.setThumbnailData(*gfx::Image::fromQImage(later));
     KROPageCache::waitForPendingWrites();
@@ -294,6 +294,30 @@ TEST_F(PageCache, TheWriterCompressesTheThumbnailOfTheRequest)
     ASSERT_TRUE(cached && cached->thumbnailData());
     const testing::MarkerReading reading = testing::readMarker(cached->thumbnailData()->toQImage());
     EXPECT_TRUE(reading.upright) << reading.describe().toStdString();
+}
+
+// Books share the cache file names: a request is answered by the book that posts it only, so
+// another open book neither overwrites the file with its own page nor touches its pages from the
+// requesting thread; a request naming no book is answered by none.
+TEST_F(PageCache, OnlyTheRequestingBookWritesItsPage)
+{
+    const auto first = book();
+    const auto second = book();
+    for (int i = 0; i < 3; ++i)
+        first->pageObjects()[1]->addObjectNotUpdate(shape({{1000.0 * i, 1000}, {500, 500}}));
+    second->pageObjects()[1]->addObjectNotUpdate(shape({{1000, 1000}, {500, 500}}));
+    KROPageCache::deletePageCash();
+    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1), {}, first.get());
+    KROPageCache::waitForPendingWrites();
+    EXPECT_EQ(cacheEntries(), QStringList{"apc1"});
+    const auto cached = readBack(KROPageCache::pageCashName(1));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->getObjectArray().size(), 3u);
+
+    KROPageCache::deletePageCash();
+    NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1));
+    KROPageCache::waitForPendingWrites();
+    EXPECT_TRUE(cacheEntries().isEmpty()) << cacheEntries().join(' ').toStdString();
 }
 
 // A request for a later position first must not put that page's name at an earlier index.
