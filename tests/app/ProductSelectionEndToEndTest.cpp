@@ -16,12 +16,12 @@
 #include "product/steps/NewSelectStepBookSizeController.h"
 #include "product/steps/NewSelectStepBookTypeController.h"
 #include "product/steps/NewSelectStepTopController.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,18 +32,6 @@ using W = newSelectProductWindow;
 using lumora::testing::TempDir;
 
 namespace {
-
-void copyTreeForProduct(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 void shoot(QWidget* widget, const char* name)
 {
@@ -56,8 +44,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyTreeForProduct(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
             messages << message;

@@ -15,13 +15,13 @@
 #include "product/steps/NewSelectStepBookTypeController.h"
 #include "product/steps/NewSelectStepTopController.h"
 #include "project/bookindex/CKROXmlBookIndex.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDirIterator>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -38,18 +38,6 @@ using lumora::testing::TempDir;
 using W = newSelectProductWindow;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 QVariantMap sampleBookIndex()
 {
@@ -70,7 +58,7 @@ protected:
     {
         UserDefaults::standard().removeAll();
         QDir(KROUtilsPaths::xmlRootFolderPath()).removeRecursively();
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
+        lumora::testing::copyShippedDefinitions();
         host.bookIndex = sampleBookIndex();
         services.systemSettings = {{"URL", QVariantMap{{"LINK", "https://service.example/if.php"}}}};
         services.systemValues = {{"version-major", "1"}, {"version-minor", "2"}, {"version-revision", "3"},

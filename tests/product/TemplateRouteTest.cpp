@@ -30,6 +30,8 @@
 #include "product/steps/SizeAndShapeTabContainerView.h"
 #include "project/bookindex/CKROXmlBookIndex.h"
 
+#include "support/BookDefinitions.h"
+
 #include <QComboBox>
 #include <QDirIterator>
 #include <QPushButton>
@@ -44,18 +46,6 @@ using lumora::testing::FakeProductHost;
 using W = newSelectProductWindow;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 QVariantMap sampleBookIndex()
 {
@@ -81,7 +71,7 @@ protected:
     {
         MaterialServiceFixture::SetUp();
         QDir(KROUtilsPaths::xmlRootFolderPath()).removeRecursively();
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
+        lumora::testing::copyShippedDefinitions();
         host.bookIndex = sampleBookIndex();
         NotificationCenter& center = NotificationCenter::defaultCenter();
         nextObserver = ObserverHandle(center, center.addObserver("NextPageView", [this](const Notification& n) {

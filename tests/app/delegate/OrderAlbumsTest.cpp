@@ -9,11 +9,11 @@
 #include "order/wizard/OrderWizardCommands.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -23,25 +23,12 @@ using D = KROAppllicationDelegate;
 
 namespace {
 
-void copyDefinitions(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
-
 class OrderAlbums : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyDefinitions(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString& title, const QString& message, const QStringList& buttons) {
             alerts << (title + "|" + message + "|" + buttons.join(","));

@@ -12,6 +12,7 @@
 #include "order/road/LOROrderAPI.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/SamplePrintService.h"
 #include "support/TestShots.h"
@@ -23,7 +24,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,18 +36,6 @@ using D = KROAppllicationDelegate;
 using Fault = printservice::PrintServiceOrders::Fault;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 QString qpdfCheck(const QString& path)
 {
@@ -79,8 +67,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
             GTEST_SKIP() << "qpdf is not installed";
         UserDefaults::standard().removeAll();
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
             alerts << message;

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "services/KROConfigurationData.h"
 #include "services/KROSecretStore.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/SamplePrintService.h"
 #include "support/SpawnedTool.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,18 +31,6 @@ using namespace lumora;
 using D = KROAppllicationDelegate;
 
 namespace {
-
-void copyTreeForOrder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 QString qpdfCheck(const QString& path)
 {
@@ -57,8 +45,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyTreeForOrder(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
             messages << message;

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Image.h"
 #include "product/change/ChangeBookSelectWindowController.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/MarkerPicture.h"
 #include "support/TempDir.h"
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -46,18 +46,6 @@ using D = KROAppllicationDelegate;
 using lumora::testing::TempDir;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 // What a saved book holds, page for page: the page document, and per object its kind, frame and
 // picture file name.
@@ -107,8 +95,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
             questions << message;

@@ -10,6 +10,7 @@
 #include "objects/KROBoxObject.h"
 #include "platform/NotificationCenter.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "support/BookDefinitions.h"
 #include "support/MarkerPicture.h"
 #include "platform/BuildPaths.h"
 #include "platform/UserDefaults.h"
@@ -18,7 +19,6 @@
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -39,18 +39,6 @@ namespace {
 
 QString sampleBookPath() { return KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd"); }
 
-void copyTreeForSample(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
-
 KROObject* firstPictureBox(KROAlbumObject& album, qint64* pageIndex)
 {
     for (size_t p = 0; p < album.pageObjects().size(); ++p)
@@ -67,8 +55,7 @@ protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyTreeForSample(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
             messages << message;

@@ -7,12 +7,12 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "platform/UserDefaults.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -119,15 +119,7 @@ TEST(SingleInstance, FilesHandedOverOpenInTheRunningDelegate)
     AppServices::setInstance(&delegate);
     delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
     ASSERT_TRUE(delegate.checkUserDataFolder());
-    QDirIterator it(KROUtilsPaths::xmlOriginalRootFolderPath(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = KROUtilsPaths::xmlRootFolderPath() + file.mid(KROUtilsPaths::xmlOriginalRootFolderPath().size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-    UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+    lumora::testing::installBookDefinitions();
     delegate.setQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
     delegate.shellHooks().quitApplication = [] {};
     delegate.shellHooks().chooseLanguageAndOffice = [] { return true; };

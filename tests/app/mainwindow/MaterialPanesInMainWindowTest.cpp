@@ -16,6 +16,7 @@
 #include "objects/KROObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/MarkerPicture.h"
 #include "support/SamplePrintService.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -41,18 +41,6 @@ using D = KROAppllicationDelegate;
 using lumora::testing::TempDir;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000)
 {
@@ -93,8 +81,7 @@ protected:
         QDir(KROUtilsPaths::materialListPath()).removeRecursively();
         QFile::remove(KROUtilsPaths::cacheMaterialInfoPlistPath());
         QFile::remove(KROUtilsPaths::favoriteMaterialInfoPlistPath());
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         delegate.setSystemSettingKRODic({{QStringLiteral("URL"), QVariantMap{{QStringLiteral("LINK"), service.interfaceUrl()}}}});
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {

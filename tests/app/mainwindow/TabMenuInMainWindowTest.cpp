@@ -10,6 +10,7 @@
 #include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 #include "tabmenu/LORFolderView.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
@@ -34,25 +34,12 @@ using lumora::testing::TempDir;
 
 namespace {
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
-
 class TabMenuShell : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UserDefaults::standard().removeAll();
-        copyTree(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         QObject::connect(&alertCloser, &QTimer::timeout, [] {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
