@@ -1,6 +1,5 @@
 #include "tabmenu/LORDesignBoardView.h"
 
-#include "foundation/extensions/StringExtensions.h"
 #include "materials/data/LORCategoryData.h"
 #include "materials/data/LORCategoryList.h"
 #include "materials/data/LORMaterialData.h"
@@ -24,15 +23,6 @@ namespace {
 
 constexpr qint64 kDesignBoardKind = 4;
 
-QStringList sortedCategoryIDs(const LORCategoryList& list)
-{
-    QStringList ids = list.categoryDataDic().keys();
-    std::stable_sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
-        return StringExtensions::compareCategoryID(a, b) == OrderedAscending;
-    });
-    return ids;
-}
-
 } // namespace
 
 LORDesignBoardView::LORDesignBoardView(QWidget* parent)
@@ -55,28 +45,9 @@ LORDesignBoardView::~LORDesignBoardView() { _paneObservers.clear(); }
 
 std::vector<std::shared_ptr<LORCategoryData>> LORDesignBoardView::menuEntries(const QSet<QString>* present) const
 {
-    std::vector<std::shared_ptr<LORCategoryData>> entries;
     LORMaterialManager* manager = materialManager();
     const auto categories = manager ? manager->getCategoryList(kDesignBoardKind) : nullptr;
-    if (!categories)
-        return entries;
-    const QStringList ids = sortedCategoryIDs(*categories);
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const auto category = categories->categoryDataForKey(ids[i]);
-        if (!category)
-            continue;
-        if (i == 0) {
-            entries.push_back(category);
-            if (ids.size() >= 2) {
-                entries.push_back(nullptr);
-                entries.push_back(LORCategoryData::favoriteData());
-                entries.push_back(nullptr);
-            }
-        } else if (!present || present->isEmpty() || present->contains(ids[i])) {
-            entries.push_back(category);
-        }
-    }
-    return entries;
+    return categories ? categoryMenuEntries(*categories, present, false) : std::vector<std::shared_ptr<LORCategoryData>>{};
 }
 
 void LORDesignBoardView::makeCategory()
@@ -115,16 +86,9 @@ void LORDesignBoardView::remakeCategoryThen(std::function<void()> then)
     const QString order = orderAt(int(_sortIndex));
     const bool askPresent = _pageFileId.has_value() && !sortMenu()->actions().isEmpty();
     const QString all = QString::fromLatin1(LORCategoryData::kAllCategoryID);
-    const auto rebuild = [this, noted, page, order, askPresent, all, then] {
-        QSet<QString> present;
+    const auto rebuild = [this, noted, page, order, askPresent, then] {
+        const QSet<QString> present = askPresent ? categoriesInWholeList(kDesignBoardKind, order, page) : QSet<QString>();
         LORMaterialManager* manager = materialManager();
-        if (askPresent && manager) {
-            manager->updateMaterialList(kDesignBoardKind, all, order, QStringLiteral(""), page);
-            if (const auto list = manager->getMaterialList(kDesignBoardKind))
-                for (const auto& material : list->materialDataDic())
-                    if (material)
-                        present.insert(material->categoryID());
-        }
         setCategoryEntries({});
         _selectCategoryIndex = 0;
         if (!manager || !manager->getCategoryList(kDesignBoardKind))

@@ -4,6 +4,8 @@
 #include "materials/grid/LORThumbnailPaneHost.h"
 #include "platform/NotificationCenter.h"
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -21,6 +23,7 @@ class QScrollBar;
 namespace lumora {
 
 class LORCategoryData;
+class LORCategoryList;
 class LORMaterialManager;
 class LORTabMenuThumbnailView;
 class MouseOverButton;
@@ -141,6 +144,15 @@ protected:
     // Fills the pop-up from category records (null for a separator) and checks nothing.
     void setCategoryEntries(const std::vector<std::shared_ptr<LORCategoryData>>& entries);
     void checkCategoryEntry(int index);
+    // The category pop-up's entries: the first category, then, when there are more, the
+    // favourites (and the user's own files with `withUserEntry`) between separators, then the
+    // other categories that `present` names (all of them when it is null or empty).
+    static std::vector<std::shared_ptr<LORCategoryData>> categoryMenuEntries(const LORCategoryList& categories,
+                                                                             const QSet<QString>* present,
+                                                                             bool withUserEntry);
+    // The categories that have materials in the kind's whole list for the page value and order
+    // (the list is built from what the run holds; fetch it first).
+    static QSet<QString> categoriesInWholeList(qint64 kind, const QString& order, const QString& nowPage);
     // Fills the sort menu from the category list's orders (ids by integer value).
     void fillSortMenu(const QVariantMap& orders);
     // Fetches the lists of the requests this run does not hold yet on a worker, then runs `then`

@@ -191,6 +191,47 @@ void LORMenuView::loadFetchedList(qint64 kind, const QString& categoryID, const 
 
 // ---- menus -------------------------------------------------------------------------------------
 
+std::vector<std::shared_ptr<LORCategoryData>> LORMenuView::categoryMenuEntries(const LORCategoryList& categories,
+                                                                               const QSet<QString>* present,
+                                                                               bool withUserEntry)
+{
+    std::vector<std::shared_ptr<LORCategoryData>> entries;
+    const QStringList ids = sortedIDs(categories.categoryDataDic().keys());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto category = categories.categoryDataForKey(ids[i]);
+        if (!category)
+            continue;
+        if (i == 0) {
+            entries.push_back(category);
+            if (ids.size() >= 2) {
+                entries.push_back(nullptr);
+                entries.push_back(LORCategoryData::favoriteData());
+                if (withUserEntry)
+                    entries.push_back(LORCategoryData::userData());
+                entries.push_back(nullptr);
+            }
+        } else if (!present || present->isEmpty() || present->contains(ids[i])) {
+            entries.push_back(category);
+        }
+    }
+    return entries;
+}
+
+QSet<QString> LORMenuView::categoriesInWholeList(qint64 kind, const QString& order, const QString& nowPage)
+{
+    QSet<QString> present;
+    LORMaterialManager* manager = materialManager();
+    if (!manager)
+        return present;
+    manager->updateMaterialList(kind, QString::fromLatin1(LORCategoryData::kAllCategoryID), order, QStringLiteral(""),
+                                nowPage);
+    if (const auto list = manager->getMaterialList(kind))
+        for (const auto& material : list->materialDataDic())
+            if (material)
+                present.insert(material->categoryID());
+    return present;
+}
+
 void LORMenuView::makeCategory()
 {
     if (!_categoryListPopUp)
@@ -212,35 +253,9 @@ void LORMenuView::makeCategory()
         return;
     }
     const QString all = QString::fromLatin1(LORCategoryData::kAllCategoryID);
-    fetchListsThen(kind, QStringLiteral(""), {{all, QStringLiteral("")}}, [this, kind, categories, all] {
-        LORMaterialManager* manager = materialManager();
-        QSet<QString> used;
-        if (manager) {
-            manager->updateMaterialList(kind, all, QStringLiteral(""), QStringLiteral(""), QStringLiteral(""));
-            if (const auto list = manager->getMaterialList(kind))
-                for (const auto& material : list->materialDataDic())
-                    if (material)
-                        used.insert(material->categoryID());
-        }
-        const QStringList ids = sortedIDs(categories->categoryDataDic().keys());
-        std::vector<std::shared_ptr<LORCategoryData>> entries;
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            const auto category = categories->categoryDataForKey(ids[i]);
-            if (!category)
-                continue;
-            if (i == 0) {
-                entries.push_back(category);
-                if (ids.size() >= 2) {
-                    entries.push_back(nullptr);
-                    entries.push_back(LORCategoryData::favoriteData());
-                    entries.push_back(LORCategoryData::userData());
-                    entries.push_back(nullptr);
-                }
-                continue;
-            }
-            if (used.isEmpty() || used.contains(ids[i]))
-                entries.push_back(category);
-        }
+    fetchListsThen(kind, QStringLiteral(""), {{all, QStringLiteral("")}}, [this, kind, categories] {
+        const QSet<QString> used = categoriesInWholeList(kind, QStringLiteral(""), QStringLiteral(""));
+        const auto entries = categoryMenuEntries(*categories, &used, true);
         setCategoryEntries(entries);
         if (!entries.empty())
             checkCategoryEntry(0);

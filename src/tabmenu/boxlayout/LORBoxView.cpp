@@ -1,7 +1,6 @@
 #include "tabmenu/boxlayout/LORBoxView.h"
 
 #include "foundation/controls/MouseOverButton.h"
-#include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtils.h"
 #include "materials/data/LORCategoryData.h"
 #include "materials/data/LORCategoryList.h"
@@ -249,32 +248,9 @@ bool LORBoxView::hasServiceCategories() const { return sortMenu() && !sortMenu()
 
 std::vector<std::shared_ptr<LORCategoryData>> LORBoxView::menuEntries(const QSet<QString>* present) const
 {
-    std::vector<std::shared_ptr<LORCategoryData>> entries;
     LORMaterialManager* manager = materialManager();
     const auto categories = manager ? manager->getCategoryList(kBoxKind) : nullptr;
-    if (!categories)
-        return entries;
-    QStringList ids = categories->categoryDataDic().keys();
-    std::stable_sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
-        return StringExtensions::compareCategoryID(a, b) == OrderedAscending;
-    });
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const auto category = categories->categoryDataForKey(ids[i]);
-        if (!category)
-            continue;
-        if (i == 0) {
-            entries.push_back(category);
-            if (ids.size() >= 2) {
-                entries.push_back(nullptr);
-                entries.push_back(LORCategoryData::favoriteData());
-                entries.push_back(LORCategoryData::userData());
-                entries.push_back(nullptr);
-            }
-        } else if (!present || present->isEmpty() || present->contains(ids[i])) {
-            entries.push_back(category);
-        }
-    }
-    return entries;
+    return categories ? categoryMenuEntries(*categories, present, true) : std::vector<std::shared_ptr<LORCategoryData>>{};
 }
 
 void LORBoxView::makeCategory()
@@ -323,16 +299,9 @@ void LORBoxView::remakeCategoryThen(std::function<void()> then)
     const QString order = orderAt(int(_sortIndex));
     const bool askPresent = _pageObject && hasServiceCategories();
     const QString all = QString::fromLatin1(LORCategoryData::kAllCategoryID);
-    const auto rebuild = [this, noted, page, order, askPresent, all, then] {
-        QSet<QString> present;
+    const auto rebuild = [this, noted, page, order, askPresent, then] {
+        const QSet<QString> present = askPresent ? categoriesInWholeList(kBoxKind, order, page) : QSet<QString>();
         LORMaterialManager* manager = materialManager();
-        if (askPresent && manager) {
-            manager->updateMaterialList(kBoxKind, all, order, QStringLiteral(""), page);
-            if (const auto list = manager->getMaterialList(kBoxKind))
-                for (const auto& material : list->materialDataDic())
-                    if (material)
-                        present.insert(material->categoryID());
-        }
         setCategoryEntries({});
         _selectCategoryIndex = 0;
         if (!manager || !manager->getCategoryList(kBoxKind))
