@@ -65,9 +65,11 @@ void LORMenuView::createCategoryControls(QWidget* parent)
     connect(_sortButton, &QAbstractButton::clicked, this, [this] { sortButtonClicked(); });
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    _observers.emplace_back(center, center.addObserver(QStringLiteral("CategoryListDidUpdate"), [this](const Notification&) {
-        runOnMainThreadAndWait([this] {
-            if (_viewType >= 2 && _viewType <= 6)
+    _observers.emplace_back(center, center.addObserver(QStringLiteral("CategoryListDidUpdate"), [this](const Notification& n) {
+        // A refresh names the one kind it renewed: the other panes keep their choice.
+        const QVariant kind = n.userInfo.value(QStringLiteral("kind"));
+        runOnMainThreadAndWait([this, kind] {
+            if (_viewType >= 2 && _viewType <= 6 && (!kind.isValid() || kind.toLongLong() == getDownloadType(_viewType)))
                 makeCategory();
         });
     }));

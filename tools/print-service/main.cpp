@@ -1,10 +1,13 @@
 // The sample print service on this machine:
 //   lumora-print-service [--port N] [--data DIR] [--uploads DIR] [--order-fault CMD=KIND]...
+//                        [--hold CMD,CMD...]
 // Listens on 127.0.0.1 only (port 18080 unless told; 0 picks a free one), answers from DIR (the
 // source tree's data folder unless told), keeps order uploads in the upload folder ("uploads" in
 // a new temporary folder unless told; named on standard error), prints its address as the first
 // line and runs until SIGTERM or SIGINT. --order-fault makes an order command refuse, answer
-// with no document or never answer (KIND refuse, unreadable, silent).
+// with no document or never answer (KIND refuse, unreadable, silent). --hold makes the interface
+// commands named accept and wait without answering until the service gets SIGUSR1 (a stalled
+// service, released at will).
 #include "PrintService.h"
 #include "PrintServiceOrders.h"
 
@@ -25,7 +28,7 @@ constexpr int kDefaultPort = 18080;
 
 int printServiceUsage()
 {
-    std::fprintf(stderr, "usage: lumora-print-service [--port N] [--data DIR] [--uploads DIR] [--order-fault CMD=KIND]\n");
+    std::fprintf(stderr, "usage: lumora-print-service [--port N] [--data DIR] [--uploads DIR] [--order-fault CMD=KIND] [--hold CMD,...]\n");
     return 2;
 }
 
@@ -38,6 +41,7 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -47,11 +51,18 @@ int main(int argc, char** argv)
     QString data = QString::fromUtf8(LUMORA_SOURCE_DATA_DIR);
     QString uploads;
     QStringList faults;
+    QStringList held;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if ((a == QLatin1String("--uploads") || a == QLatin1String("--order-fault")) && i + 1 < arguments.size()) {
             (a == QLatin1String("--uploads") ? static_cast<void>(uploads = arguments[++i])
                                              : static_cast<void>(faults.append(arguments[++i])));
+            continue;
+        }
+        if (a == QLatin1String("--hold") && i + 1 < arguments.size()) {
+            held = arguments[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (held.isEmpty())
+                return printServiceUsage();
             continue;
         }
         if ((a == QLatin1String("--port") || a == QLatin1String("--data")) && i + 1 < arguments.size()) {
@@ -91,6 +102,8 @@ int main(int argc, char** argv)
     for (const QString& fault : faults)
         if (!service.orders().setFaultFromText(fault))
             return printServiceUsage();
+    if (!held.isEmpty())
+        service.holdReplies(true, held);
     if (!service.start(port)) {
         std::fprintf(stderr, "lumora-print-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
@@ -100,7 +113,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "lumora-print-service: uploads in %s\n", QDir(uploads).absolutePath().toLocal8Bit().constData());
 
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1)
+        service.holdReplies(false);
     service.stop();
     return 0;
 }

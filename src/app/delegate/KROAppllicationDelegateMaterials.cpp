@@ -19,9 +19,10 @@ void KROAppllicationDelegate::installMaterialHooks()
     // The tab menus list, download and apply through the one manager.
     LORTabMenuManager::sharedInstance().setMaterialManager(materialManager_.get());
     // After a book is made, loaded, converted or recovered its product's lists are fetched;
-    // without this no list would ever be fetched and every material pane would stay empty.
-    ProjectSaveLoadPIController::setMaterialRefresh([manager = materialManager_.get()](PIController& progress) {
-        manager->updateCategoryListWithPIController(&progress);
+    // without this no list would ever be fetched and every material pane would stay empty. The
+    // book comes up at once: the lists fill their panes when they arrive.
+    ProjectSaveLoadPIController::setMaterialRefresh([manager = materialManager_.get()](PIController&) {
+        manager->requestCategoryListRefresh();
     });
 }
 

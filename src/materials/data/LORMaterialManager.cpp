@@ -16,9 +16,11 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "services/KROServiceQuery.h"
+#include "services/KROServiceWorker.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 namespace lumora {
 
@@ -100,11 +102,16 @@ LORMaterialManager::LORMaterialManager()
     deleteAlbumObserver_ = ObserverHandle(
         center, center.addObserver(QStringLiteral("DeleteCurrentAlbum"),
                                    [this](const Notification& notification) { handleDeleteAlbum(notification); }));
+    refreshContext_ = std::make_unique<QObject>();
 }
 
 LORMaterialManager::~LORMaterialManager()
 {
     deleteAlbumObserver_.reset();
+    refreshContext_.reset();
+    cancelCategoryListRefresh();
+    // Its transfers are cancelled: this waits for them to give up, not for the service.
+    refreshWorker_.reset();
     waitStopDownloadThreadAll();
 }
 
@@ -200,9 +207,89 @@ void LORMaterialManager::updateCategoryList(qint64 kind)
 
 void LORMaterialManager::updateTemplateCategoryList() { updateCategoryList(LORMaterialKind::kTemplate); }
 
+// --- the refresh after a book opens ---
+
+void LORMaterialManager::requestCategoryListRefresh()
+{
+    ++refreshesAsked_;
+    QMetaObject::invokeMethod(refreshContext_.get(), [this] { startCategoryListRefresh(); }, Qt::QueuedConnection);
+}
+
+void LORMaterialManager::cancelCategoryListRefresh()
+{
+    if (refreshCancel_)
+        *refreshCancel_ = true;
+    refreshCancel_.reset();
+    refreshPending_ = 0;
+}
+
+bool LORMaterialManager::isRefreshingCategoryLists() const { return refreshesAsked_.load() > 0 || refreshPending_ > 0; }
+
+void LORMaterialManager::startCategoryListRefresh()
+{
+    --refreshesAsked_;
+    cancelCategoryListRefresh();
+    if (!refreshWorker_)
+        refreshWorker_ = std::make_unique<KROServiceWorker>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    refreshCancel_ = cancel;
+    for (qint64 kind = 0; kind < kServiceKinds; ++kind) {
+        ++refreshPending_;
+        // The address is made here: it reads the product and the settings of the main thread.
+        refreshWorker_->run([this, kind, cancel, address = getCategoryListLinkPath(kind)](const std::atomic<bool>& quit) {
+            std::optional<QByteArray> reply;
+            std::shared_ptr<LORCategoryList> list;
+            if (!*cancel && !quit) {
+                reply = KROServiceQuery::send(address, cancel.get());
+                if (reply && !*cancel && !quit)
+                    list = LORMaterialReplies::categoryListFromReply(*reply, kind);
+            }
+            return KROServiceWorker::Delivery([this, kind, cancel, reply, list] {
+                // A cancelled refresh is no longer counted, and applies nothing.
+                if (*cancel)
+                    return;
+                --refreshPending_;
+                if (list && reply)
+                    applyRefreshedCategoryList(kind, *reply, list);
+            });
+        });
+    }
+}
+
+void LORMaterialManager::applyRefreshedCategoryList(qint64 kind, const QByteArray& reply,
+                                                    const std::shared_ptr<LORCategoryList>& list)
+{
+    // The file and the list in use change together, here, so neither is ever a half of a refresh.
+    if (makeDirectoryForListDownload(kind))
+        AtomicFile::write(LORMaterialPaths::categoryFolder(kind) + QLatin1Char('/')
+                              + QLatin1String(LORMaterialPaths::kCategoryListFileName),
+                          reply);
+    _categoryListDic.insert(getMaterialInfoKey(kind), list);
+    forgetMaterialListFiles(kind);
+    Notification notification;
+    notification.name = QStringLiteral("CategoryListDidUpdate");
+    notification.object = QVariant::fromValue(this);
+    notification.sender = this;
+    notification.userInfo = {{QStringLiteral("kind"), kind}};
+    NotificationCenter::defaultCenter().post(notification);
+}
+
+void LORMaterialManager::forgetMaterialListFiles(qint64 kind)
+{
+    const QString folder = LORMaterialPaths::materialFolder(kind) + QLatin1Char('/');
+    for (auto it = _materialListCachePathDic.begin(); it != _materialListCachePathDic.end();)
+        if (it.value().startsWith(folder))
+            it = _materialListCachePathDic.erase(it);
+        else
+            ++it;
+}
+
 void LORMaterialManager::updateCategoryListWithPIController(PIController* progress)
 {
-    runOnMainThreadAndWait([this] { resetAllList(); });
+    runOnMainThreadAndWait([this] {
+        cancelCategoryListRefresh();
+        resetAllList();
+    });
     const double step = progress ? (progress->piMaxValue() - progress->valuePI()) / 6.0 : 0.0;
     for (qint64 kind = 0; kind < kServiceKinds; ++kind) {
         updateCategoryList(kind);
@@ -465,7 +552,10 @@ void LORMaterialManager::handleDeleteAlbum(const Notification& notification)
 {
     if (notification.userInfo.value(QStringLiteral("isPreLoadBook")).toBool())
         return;
-    runOnMainThreadAndWait([this] { resetAllList(); });
+    runOnMainThreadAndWait([this] {
+        cancelCategoryListRefresh();
+        resetAllList();
+    });
     Notification update;
     update.name = QStringLiteral("CategoryListDidUpdate");
     update.object = QVariant::fromValue(this);

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+class QObject;
+
 namespace lumora {
 
 class LORCategoryList;
@@ -21,6 +23,7 @@ class LORMaterialData;
 class LORMaterialList;
 class LORMaterialManagerDelegate;
 class LORQueue;
+class KROServiceWorker;
 class PIController;
 
 // The print service's material lists for the tab menus: per material kind (LORMaterialKind) the
@@ -33,8 +36,9 @@ class PIController;
 //
 // Threads: everything runs on the main thread except updateCategoryList() and
 // updateCategoryListWithPIController(), which may run on a progress window's worker: they fetch
-// and read there and swap their results in on the main thread. The queue table is the only state
-// shared with the thumbnail worker (under the manager's lock).
+// and read there and swap their results in on the main thread, and requestCategoryListRefresh(),
+// which any thread may call. The queue table is the only state shared with the thumbnail worker
+// (under the manager's lock).
 //
 // Cache and favourites entries are keyed by kind and material name
 // (LORMaterialPaths::cacheEntryKey), so a box layout and an illustration of the same file name
@@ -62,6 +66,17 @@ public:
     // Fetches and reads one kind's category list; a failed request keeps the kind's list.
     void updateCategoryList(qint64 kind);
     void updateTemplateCategoryList();
+    // The refresh after a book opens, without waiting: the category lists of kinds 0 to 4 are
+    // fetched on workers from the main thread's next turn on; each that arrives whole replaces its
+    // kind's list and file there and posts "CategoryListDidUpdate" with "kind" in the user info.
+    // Until then, and for a kind that fails or is cancelled, the list in use and its file stay as
+    // they are. A newer request supersedes one under way. Any thread.
+    void requestCategoryListRefresh();
+    // Drops the refresh under way without waiting for it: nothing of it is applied any more.
+    // Main thread.
+    void cancelCategoryListRefresh();
+    // Whether a refresh is asked for or has lists still to come. Main thread.
+    bool isRefreshingCategoryLists() const;
     // Makes the kind's current list: a category's materials ("000" all), the favourites ("-1");
     // "-2" (the user's own files) does nothing. Main thread.
     void updateMaterialList(qint64 kind, const QString& categoryID, const QString& order, const QString& bookSizeID,
@@ -162,6 +177,10 @@ private:
     QString startDownload(const QString& address, const QString& folder, const QString& fileName);
     static bool makeDirectoryForListDownload(qint64 kind);
     void setCategoryListOnMainThread(qint64 kind, const std::shared_ptr<LORCategoryList>& list);
+    void startCategoryListRefresh();
+    void applyRefreshedCategoryList(qint64 kind, const QByteArray& reply, const std::shared_ptr<LORCategoryList>& list);
+    // Forgets the kind's material-list files of this run, so the panes ask for them again.
+    void forgetMaterialListFiles(qint64 kind);
     QString listFileForAddress(const QString& address, qint64 kind, const QString& categoryID, const QString& order,
                                const QString& bookSizeID, const QString& nowPage);
     bool makeMaterialList(const QString& path, qint64 kind, const QString& nowPage);
@@ -190,6 +209,13 @@ private:
     std::thread templateInfoThread_;
     std::thread templatePreviewThread_;
     ObserverHandle deleteAlbumObserver_;
+    // Queued refresh starts are delivered to it, and die with it.
+    std::unique_ptr<QObject> refreshContext_;
+    std::atomic<int> refreshesAsked_{0};
+    // The refresh under way: its cancel flag (shared with its jobs) and the lists still to come.
+    std::shared_ptr<std::atomic<bool>> refreshCancel_;
+    int refreshPending_ = 0;
+    std::unique_ptr<KROServiceWorker> refreshWorker_;
 };
 
 } // namespace lumora

@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,14 @@ TEST_F(MaterialsHooks, UpdateMaterialMenuItemRefreshesEveryKind)
 TEST_F(MaterialsHooks, BookWorkersRefreshTheDelegatesManager)
 {
     PIController progress;
-    ProjectSaveLoadPIController::refreshMaterials(progress);
+    // Asked from the book's worker, the lists come in the background.
+    std::thread worker([&progress] { ProjectSaveLoadPIController::refreshMaterials(progress); });
+    worker.join();
+    LORMaterialManager* manager = delegate->materialManager();
+    EXPECT_TRUE(manager->isRefreshingCategoryLists());
+    for (int i = 0; i < 2000 && manager->isRefreshingCategoryLists(); ++i)
+        QTest::qWait(5);
+    EXPECT_FALSE(manager->isRefreshingCategoryLists());
     EXPECT_EQ(categoryQueries().size(), 5);
     EXPECT_TRUE(delegate->materialManager()->getCategoryList(1));
     // Closing the book drops the lists; the delegate's manager follows "DeleteCurrentAlbum".

@@ -7,6 +7,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "materials/data/LORMaterialManager.h"
 #include "model/album/KROAlbumCommandHost.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
@@ -80,6 +81,10 @@ void RealShell::SetUp()
     QApplication::setActiveWindow(window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     ASSERT_TRUE(waitFor([this] { return page() != nullptr; }));
+    // The material lists come after the book; a test starts once they are in, as a user would
+    // look for them, unless it holds them.
+    if (!heldServiceCommands_.contains(QStringLiteral("GETCATEGORY")))
+        ASSERT_TRUE(waitFor([this] { return !delegate_->materialManager()->isRefreshingCategoryLists(); }));
     view()->setFocus();
 }
 

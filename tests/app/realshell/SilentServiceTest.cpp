@@ -1,13 +1,22 @@
-// The program against a print service that accepts the start-up queries and does not answer
-// them (an outage, a captive network): the window and the book come up without waiting, the
-// service's texts fill in when it answers.
+// The program against a print service that accepts the start-up queries, or the material lists
+// the opened book asks for, and does not answer them (an outage, a captive network): the window
+// and the book come up without waiting, the service's texts and lists fill in when it answers.
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/infobar/AppInfoView.h"
 #include "app/infobar/AppInfoViewController.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/realshell/RealShellFixture.h"
 #include "foundation/controls/TextFieldEx.h"
+#include "materials/data/LORMaterialManager.h"
+#include "materials/data/LORMaterialPaths.h"
 #include "model/page/KROPageObject.h"
+#include "tabmenu/LORMenuView.h"
+#include "tabmenu/LORTabMenuView.h"
+#include "tabmenu/LORTabMenuViewController.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
 
 namespace lumora::testing {
 
@@ -52,6 +61,68 @@ TEST_F(SilentService, TheBookIsShownWhileTheStartUpQueriesWaitAndTheirAnswersFil
     EXPECT_TRUE(waitFor([this] { return !delegate().startupChecksRunning(); }));
     EXPECT_TRUE(asked("XMLUPD"));
     EXPECT_FALSE(delegate().shouldEnd());
+}
+
+} // namespace lumora::testing
+
+namespace lumora::testing {
+
+namespace {
+
+// The material commands accept and wait: the lists the book's refresh asks for are held.
+class HeldMaterialLists : public RealShell {
+protected:
+    HeldMaterialLists() { heldServiceCommands_ = {QStringLiteral("GETCATEGORY"), QStringLiteral("GETITEM")}; }
+
+    QComboBox* categories(qint64 type) const
+    {
+        LORMenuView* pane = window()->tabMenuCtrl()->tabView()->paneOfType(type);
+        return pane ? pane->findChild<QComboBox*>(QStringLiteral("categoryListPopUp")) : nullptr;
+    }
+    bool categoriesAsked()
+    {
+        return waitFor([this] { return printService().service().heldRequests() >= 1; });
+    }
+};
+
+} // namespace
+
+TEST_F(HeldMaterialLists, TheBookIsUsableWhileTheListsAreHeldAndTheyFillThePanesWhenTheyArrive)
+{
+    ASSERT_TRUE(categoriesAsked());
+    LORMaterialManager* manager = delegate().materialManager();
+    EXPECT_TRUE(manager->isRefreshingCategoryLists());
+    // Nothing modal waits for the lists: the window takes the user's work at once.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    showPage(2);
+    EXPECT_EQ(page()->getPageNum(), 2);
+    window()->tabMenuCtrl()->tabView()->selectTab(3);
+    QComboBox* illustrations = categories(3);
+    ASSERT_NE(illustrations, nullptr);
+    EXPECT_EQ(illustrations->count(), 0);
+    EXPECT_FALSE(manager->getCategoryList(LORMaterialKind::kIllust));
+
+    printService().service().holdReplies(false);
+    ASSERT_TRUE(waitFor([manager] { return !manager->isRefreshingCategoryLists(); }));
+    for (qint64 kind = 0; kind < 5; ++kind)
+        EXPECT_TRUE(manager->getCategoryList(kind)) << kind;
+    EXPECT_TRUE(waitFor([illustrations] { return illustrations->count() > 0; }));
+}
+
+TEST_F(HeldMaterialLists, QuittingWhileTheListsAreHeldEndsAndDropsTheRefresh)
+{
+    ASSERT_TRUE(categoriesAsked());
+    LORMaterialManager* manager = delegate().materialManager();
+    delegate().terminate();
+    EXPECT_TRUE(delegate().shouldEnd());
+    EXPECT_FALSE(manager->isRefreshingCategoryLists());
+    // Replies let through now reach a refresh that was dropped: nothing is applied.
+    printService().service().holdReplies(false);
+    ASSERT_TRUE(waitFor([this] { return printService().service().heldRequests() == 0; }));
+    QTest::qWait(100);
+    for (qint64 kind = 0; kind < 5; ++kind)
+        EXPECT_FALSE(manager->getCategoryList(kind)) << kind;
 }
 
 } // namespace lumora::testing

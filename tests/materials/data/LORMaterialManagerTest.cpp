@@ -14,7 +14,11 @@
 #include "support/TestHttpServer.h"
 
 #include <QDirIterator>
+#include <QTest>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
 
 namespace lumora {
 namespace {
@@ -314,6 +318,84 @@ TEST_F(LORMaterialManagerTest, ClosingTheBookDropsEveryListReplacingItDoesNot)
     }
     // The caches stay for the next run.
     EXPECT_FALSE(LORMaterialManager::cacheMaterialInfo().isEmpty());
+}
+
+// Serves the event loop until `done` holds; false when it never did within the limit.
+bool spinUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(LORMaterialManagerTest, BackgroundRefreshKeepsTheListsUntilNewOnesArriveWhole)
+{
+    LORMaterialManager manager;
+    manager.updateCategoryList(kIllust);
+    manager.updateMaterialList(kIllust, QStringLiteral("000"), QStringLiteral("1"), QString(), QString());
+    const QString categoryFile = LORMaterialPaths::categoryFolder(kIllust) + QStringLiteral("/category.xml");
+    const QByteArray oldFile = fileBytes(categoryFile);
+    ASSERT_FALSE(oldFile.isEmpty());
+    const QByteArray renewed = "<?xml version=\"1.0\"?><list value=\"0\"><category id=\"000\" parentid=\"\">All</category>"
+                               "<category id=\"7\" parentid=\"000\">Winter</category><order id=\"1\">New</order></list>";
+    service().write(QStringLiteral("service/materials/Illust/category.xml"), renewed);
+    QList<qint64> renewedKinds;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    ObserverHandle observer(center, center.addObserver(QStringLiteral("CategoryListDidUpdate"), [&](const Notification& n) {
+        renewedKinds.append(n.userInfo.value(QStringLiteral("kind")).toLongLong());
+    }));
+    const auto stillOld = [&] {
+        const auto list = manager.getCategoryList(kIllust);
+        return list && list->categoryDataForKey(QStringLiteral("3")) && fileBytes(categoryFile) == oldFile;
+    };
+
+    // Held, then dropped (a book closed, a newer refresh): the list in use and its file stay.
+    service().service().holdReplies(true, {QStringLiteral("GETCATEGORY")});
+    manager.requestCategoryListRefresh();
+    EXPECT_TRUE(manager.isRefreshingCategoryLists());
+    ASSERT_TRUE(spinUntil([&] { return service().service().heldRequests() >= 1; }));
+    EXPECT_TRUE(stillOld());
+    manager.cancelCategoryListRefresh();
+    EXPECT_FALSE(manager.isRefreshingCategoryLists());
+    service().service().holdReplies(false);
+    ASSERT_TRUE(spinUntil([&] { return service().service().heldRequests() == 0; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(stillOld());
+    EXPECT_TRUE(renewedKinds.isEmpty());
+
+    // Answered: every kind is renewed once, file and list together, and the kind's material lists
+    // are asked for again.
+    manager.requestCategoryListRefresh();
+    ASSERT_TRUE(spinUntil([&] { return !manager.isRefreshingCategoryLists(); }));
+    std::sort(renewedKinds.begin(), renewedKinds.end());
+    EXPECT_EQ(renewedKinds, (QList<qint64>{0, 1, 2, 3, 4}));
+    ASSERT_TRUE(manager.getCategoryList(kIllust));
+    EXPECT_TRUE(manager.getCategoryList(kIllust)->categoryDataForKey(QStringLiteral("7")));
+    EXPECT_FALSE(manager.getCategoryList(kIllust)->categoryDataForKey(QStringLiteral("3")));
+    EXPECT_EQ(fileBytes(categoryFile), renewed);
+    const qsizetype items = requestsOf(QStringLiteral("GETITEM")).size();
+    manager.updateMaterialList(kIllust, QStringLiteral("000"), QStringLiteral("1"), QString(), QString());
+    EXPECT_EQ(requestsOf(QStringLiteral("GETITEM")).size(), items + 1);
+}
+
+TEST_F(LORMaterialManagerTest, ManagerGoesWhileItsRefreshIsHeld)
+{
+    service().service().holdReplies(true, {QStringLiteral("GETCATEGORY")});
+    {
+        LORMaterialManager manager;
+        manager.requestCategoryListRefresh();
+        ASSERT_TRUE(spinUntil([&] { return service().service().heldRequests() >= 1; }));
+    }
+    // The replies let through after it went reach nothing.
+    EXPECT_GE(service().service().heldRequests(), 1);
+    service().service().holdReplies(false);
+    QTest::qWait(50);
 }
 
 } // namespace
