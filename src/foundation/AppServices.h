@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <optional>
 
 namespace lumora {
@@ -21,8 +22,10 @@ public:
     virtual QVariantMap systemSettingKRODic() const = 0;
     // The integer of a system-settings entry, 0 when missing.
     virtual qint64 defaultConfigurationIntData(const QString& section, const QString& key) const = 0;
-    // The news entry of that name from the service ({"link", "img", "checksum"}), or empty.
-    virtual QVariantMap getNewsInfo(const QString& name) = 0;
+    // The news entry of that name from the service ({"link", "img", "checksum"}), or empty. Any
+    // thread; a set `cancel` ends the wait on the service (and, off the main thread, on the main
+    // thread) with nothing.
+    virtual QVariantMap getNewsInfo(const QString& name, const std::atomic<bool>* cancel = nullptr) = 0;
     // The number of the page the main window shows, -1 when none.
     virtual int shownPageNumber() const = 0;
     // The developer test mode switched on at start-up.

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
+
 namespace lumora {
 
 // What the product-selection window asks of the application shell. The application delegate
@@ -23,8 +25,9 @@ public:
     // The paths of the recently opened books, newest first, and the removal of one of them.
     virtual QStringList openBookHistory() const = 0;
     virtual void removeOpenedBookHistoryArray(const QString& path) = 0;
-    // {"link", "img", "checksum"} of the service's news entry of that kind; empty when none.
-    virtual QVariantMap getNewsInfo(const QString& kind) = 0;
+    // {"link", "img", "checksum"} of the service's news entry of that kind; empty when none, or
+    // once `cancel` is set.
+    virtual QVariantMap getNewsInfo(const QString& kind, const std::atomic<bool>* cancel) = 0;
     // Opens an address in the user's browser.
     virtual void openUrl(const QString& url) = 0;
     // A modal alert with one button; the texts are looked up already.

@@ -33,7 +33,7 @@ public:
     void setIsNewSelStepTopDialog(bool atTop) override { topReports.append(atTop); }
     QStringList openBookHistory() const override { return history; }
     void removeOpenedBookHistoryArray(const QString& path) override { history.removeAll(path); }
-    QVariantMap getNewsInfo(const QString& kind) override
+    QVariantMap getNewsInfo(const QString& kind, const std::atomic<bool>*) override
     {
         std::lock_guard<std::mutex> guard(newsMutex);
         return news.value(kind).toMap();

@@ -33,7 +33,7 @@ public:
     {
         return systemSettings.value(section).toMap().value(key).toLongLong();
     }
-    QVariantMap getNewsInfo(const QString& name) override { return newsInfo.value(name).toMap(); }
+    QVariantMap getNewsInfo(const QString& name, const std::atomic<bool>*) override { return newsInfo.value(name).toMap(); }
     int shownPageNumber() const override { return pageNumber; }
     bool isTestMode() const override { return testMode; }
     KROAlbumServices* getAlbumObject() const override { return album; }

@@ -144,8 +144,10 @@ public:
     void setBannerPurpose(qint64 purpose) override { bannerPurpose_ = QString::number(purpose); }
     void setBannerWeb(qint64 web) override { bannerWeb_ = QString::number(web); }
     // {"link", "img", "checksum"} of the news entry of that kind ("start", "tips", "banner");
-    // empty when there is none. The "banner" entry's title and address are remembered.
-    QVariantMap getNewsInfo(const QString& kind) override;
+    // empty when there is none. The "banner" entry's title and address are remembered. Any
+    // thread: off the main thread, what it reads and keeps of the shell is touched on the main
+    // thread, and a set `cancel` ends every wait (the caller's window may be waiting for it).
+    QVariantMap getNewsInfo(const QString& kind, const std::atomic<bool>* cancel = nullptr) override;
     const QString& newsBannerUrlStr() const { return newsBannerUrlStr_; }
     const QString& newsBannerTitleStr() const { return newsBannerTitleStr_; }
     // The address and title of the news window shown after a book opens: the service's "banner"

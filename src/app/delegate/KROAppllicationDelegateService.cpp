@@ -4,12 +4,36 @@
 
 #include "services/KROServiceQuery.h"
 #include "services/KROServiceWorker.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 
 #include <QUrl>
 
+#include <chrono>
+#include <future>
+
 namespace lumora {
+
+namespace {
+
+// `work`'s result, made on the main thread. From another thread the caller waits for the hop and
+// gives up once `cancel` is set: the main thread may be waiting for that very caller.
+template <class T>
+std::optional<T> onMainThread(std::function<T()> work, const std::atomic<bool>* cancel)
+{
+    if (isMainThread())
+        return work();
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> result = promise->get_future();
+    runOnMainThread([promise, work = std::move(work)] { promise->set_value(work()); });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (cancel && cancel->load())
+            return std::nullopt;
+    return result.get();
+}
+
+} // namespace
 
 QString KROAppllicationDelegate::serviceVersionString() const
 {
@@ -49,10 +73,16 @@ std::optional<QVariantMap> KROAppllicationDelegate::getBannerInfo(QStringList* v
     return KROServiceQuery::bannerInfoFromReply(*reply, vals);
 }
 
-QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& kind)
+QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& kind, const std::atomic<bool>* cancel)
 {
-    const std::optional<QByteArray> reply = KROServiceQuery::send(serviceQueryUrl(QStringLiteral("NEWS")));
-    if (!reply)
+    // The settings and values the address is made of change on the main thread (an order's
+    // temporary values, for one): they are read there, and only the wait is the caller's.
+    const std::optional<QString> address =
+        onMainThread<QString>([this] { return serviceQueryUrl(QStringLiteral("NEWS")); }, cancel);
+    if (!address)
+        return {};
+    const std::optional<QByteArray> reply = KROServiceQuery::send(*address, cancel);
+    if (!reply || (cancel && cancel->load()))
         return {};
     QString title;
     QString url;
@@ -60,10 +90,18 @@ QVariantMap KROAppllicationDelegate::getNewsInfo(const QString& kind)
     if (!info)
         return {};
     if (kind == QLatin1String("banner")) {
-        if (!title.isNull())
-            newsBannerTitleStr_ = title;
-        if (!url.isNull())
-            newsBannerUrlStr_ = url;
+        const bool kept = onMainThread<bool>(
+                              [this, title, url] {
+                                  if (!title.isNull())
+                                      newsBannerTitleStr_ = title;
+                                  if (!url.isNull())
+                                      newsBannerUrlStr_ = url;
+                                  return true;
+                              },
+                              cancel)
+                              .has_value();
+        if (!kept)
+            return {};
     }
     return *info;
 }

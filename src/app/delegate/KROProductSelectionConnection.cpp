@@ -119,7 +119,10 @@ void KROProductSelectionConnection::removeOpenedBookHistoryArray(const QString& 
     delegate_.removeOpenedBookHistoryArray(path);
 }
 
-QVariantMap KROProductSelectionConnection::getNewsInfo(const QString& kind) { return delegate_.getNewsInfo(kind); }
+QVariantMap KROProductSelectionConnection::getNewsInfo(const QString& kind, const std::atomic<bool>* cancel)
+{
+    return delegate_.getNewsInfo(kind, cancel);
+}
 
 void KROProductSelectionConnection::openUrl(const QString& url)
 {

@@ -36,7 +36,7 @@ public:
     void setIsNewSelStepTopDialog(bool atTop) override;
     QStringList openBookHistory() const override;
     void removeOpenedBookHistoryArray(const QString& path) override;
-    QVariantMap getNewsInfo(const QString& kind) override;
+    QVariantMap getNewsInfo(const QString& kind, const std::atomic<bool>* cancel) override;
     void openUrl(const QString& url) override;
     void runAlert(const QString& title, const QString& message, const QString& button, bool warning) override;
 

@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 #include "platform/net/HttpClient.h"
+#include "services/KROServiceWorker.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -95,7 +96,8 @@ NewsWindowController::NewsWindowController(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
 }
 
-NewsWindowController::~NewsWindowController() = default;
+// The worker goes first: its fetch is cancelled and nothing it brings reaches the window.
+NewsWindowController::~NewsWindowController() { worker_.reset(); }
 
 bool NewsWindowController::isNonDisplayNews()
 {
@@ -116,20 +118,33 @@ void NewsWindowController::loadWindow()
         titleLabel_->setText(newsOpenTitle_);
     if (newsOpenUrl_.isEmpty() || !newsUrlMayOpen(QUrl(newsOpenUrl_)))
         return;
-    std::optional<QByteArray> page;
-    if (fetcher_) {
-        page = fetcher_(newsOpenUrl_);
-    } else {
-        net::HttpOptions options;
-        options.timeoutMs = 5000;
-        options.bypassCache = true;
-        options.maxResponseBytes = 4ll * 1024 * 1024;
-        const net::HttpResponse reply = net::HttpClient(options).get(newsOpenUrl_);
-        if (reply.ok())
-            page = reply.body;
-    }
-    if (!page)
+    worker_ = std::make_unique<KROServiceWorker>();
+    worker_->run([this, url = newsOpenUrl_, fetcher = fetcher_](const std::atomic<bool>& cancel) {
+        std::optional<QByteArray> page;
+        if (fetcher) {
+            page = fetcher(url);
+        } else {
+            net::HttpOptions options;
+            options.timeoutMs = 5000;
+            options.bypassCache = true;
+            options.maxResponseBytes = 4ll * 1024 * 1024;
+            options.cancel = &cancel;
+            const net::HttpResponse reply = net::HttpClient(options).get(url);
+            if (reply.ok())
+                page = reply.body;
+        }
+        return KROServiceWorker::Delivery([this, page] { showPage(page); });
+    });
+}
+
+bool NewsWindowController::isFetchingPage() const { return worker_ && worker_->pending() > 0; }
+
+void NewsWindowController::showPage(const std::optional<QByteArray>& page)
+{
+    if (!page) {
+        content_->setPlainText(localizedString(QStringLiteral("STR_NEWS_LOAD_FAILED")));
         return;
+    }
     const QString text = QString::fromUtf8(*page);
     if (Qt::mightBeRichText(text))
         content_->setHtml(text);

@@ -503,7 +503,8 @@ void PIController::downloadTips()
     AppServices* services = AppServices::instance();
     if (!services)
         return;
-    const QVariantMap info = services->getNewsInfo(QStringLiteral("tips"));
+    // The flag ends the query too, so a closing window never waits on the service.
+    const QVariantMap info = services->getNewsInfo(QStringLiteral("tips"), &threadCancelFlagTips_);
     if (info.isEmpty())
         return;
     {

@@ -205,7 +205,7 @@ void NewSelectStepTopController::bannerLoader()
 {
     QVariantMap info;
     if (host_ && !cancelBanner_)
-        info = host_->getNewsInfo(QStringLiteral("start"));
+        info = host_->getNewsInfo(QStringLiteral("start"), &cancelBanner_);
     QString file;
     if (!info.isEmpty() && !cancelBanner_)
         file = fetchBannerFile(info, &cancelBanner_);

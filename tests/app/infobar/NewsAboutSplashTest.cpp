@@ -16,6 +16,7 @@
 
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/controls/TextFieldEx.h"
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "support/TestShots.h"
 
@@ -26,7 +27,12 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +40,13 @@ using namespace lumora;
 using lumora::testing::shotPath;
 
 namespace {
+
+bool pageArrived(const NewsWindowController& window)
+{
+    for (int i = 0; i < 2000 && window.isFetchingPage(); ++i)
+        QTest::qWait(5);
+    return !window.isFetchingPage();
+}
 
 TEST(NewsWindow, CloseButtonStoresTheCheckBoxTheCloseBoxNothing)
 {
@@ -92,6 +105,7 @@ TEST(NewsWindow, ShowsTheReplyAsTextAndFetchesNothingElse)
         return true;
     });
     window.loadWindow();
+    ASSERT_TRUE(pageArrived(window));
     EXPECT_EQ(fetched, QStringList{"https://n.example/news"});
     EXPECT_EQ(window.titleLabel()->text(), "Spring offer");
     EXPECT_TRUE(window.contentView()->toPlainText().contains("Twenty per cent"));
@@ -110,7 +124,37 @@ TEST(NewsWindow, ShowsTheReplyAsTextAndFetchesNothingElse)
         return QByteArray();
     });
     plain.loadWindow();
+    EXPECT_FALSE(plain.isFetchingPage());
     EXPECT_EQ(fetched.size(), 1);
+}
+
+TEST(NewsWindow, ThePageComesAfterTheWindowAndAFailureSaysSo)
+{
+    // The service holds the page: the window is up, empty, and takes its title meanwhile.
+    std::atomic<bool> released{false};
+    NewsWindowController window;
+    window.setOpenUrl("https://n.example/news");
+    window.setOpenTitle("Spring offer");
+    window.setFetcher([&](const QString&) -> std::optional<QByteArray> {
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return QByteArray("<p>Twenty per cent</p>");
+    });
+    window.loadWindow();
+    EXPECT_TRUE(window.isFetchingPage());
+    EXPECT_EQ(window.titleLabel()->text(), "Spring offer");
+    EXPECT_TRUE(window.contentView()->toPlainText().isEmpty());
+    released = true;
+    ASSERT_TRUE(pageArrived(window));
+    EXPECT_EQ(window.contentView()->toPlainText(), "Twenty per cent");
+
+    NewsWindowController failed;
+    failed.setOpenUrl("https://n.example/news");
+    failed.setFetcher([](const QString&) { return std::optional<QByteArray>(); });
+    failed.loadWindow();
+    ASSERT_TRUE(pageArrived(failed));
+    EXPECT_EQ(failed.contentView()->toPlainText(), localizedString("STR_NEWS_LOAD_FAILED"));
+    EXPECT_FALSE(failed.contentView()->toPlainText().isEmpty());
 }
 
 TEST(AboutPanel, OneTimerAndScrolling)

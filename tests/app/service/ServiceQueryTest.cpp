@@ -7,7 +7,12 @@
 #include "support/SamplePrintService.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <QUrl>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +227,49 @@ TEST_F(ServiceQueries, NewsNeedsResultZeroAndAnEntryOfTheKind)
     EXPECT_TRUE(delegate.getNewsInfo("banner").isEmpty());
     EXPECT_EQ(delegate.newsBannerTitleStr(), QString::fromUtf8("Frühling"));
     EXPECT_EQ(delegate.newsBannerUrlStr(), "https://n/b");
+}
+
+TEST_F(ServiceQueries, NewsAskedFromAWorkerAndGivenUpWhenItsWindowCloses)
+{
+    service.write("service/news.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r result=\"0\"><news>"
+                  "<banner title=\"Spring\" url=\"https://n/b\" img=\"https://n/b.png\" checksum=\"cb\"/></news></r>");
+    // From a worker, while the main thread serves its events: the same answer, the banner's
+    // texts kept.
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    QVariantMap fromWorker;
+    std::thread worker([&] {
+        fromWorker = delegate.getNewsInfo("banner", &cancel);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i)
+        QTest::qWait(5);
+    worker.join();
+    EXPECT_EQ(fromWorker.value("link").toString(), "https://n/b");
+    EXPECT_EQ(delegate.newsBannerTitleStr(), "Spring");
+
+    // The service holds the reply, and the window that asked closes: it sets the flag and waits
+    // for the worker without serving events. The worker gives up at once, with nothing.
+    service.service().holdReplies(true, {"NEWS"});
+    done = false;
+    std::thread held([&] {
+        fromWorker = delegate.getNewsInfo("banner", &cancel);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && service.service().heldRequests() == 0; ++i)
+        QTest::qWait(5);
+    ASSERT_EQ(service.service().heldRequests(), 1);
+    cancel = true;
+    held.join();
+    EXPECT_TRUE(fromWorker.isEmpty());
+    service.service().holdReplies(false);
+
+    // Asked with the flag already set and the main thread waiting: the hop is never waited for.
+    std::thread late([&] { fromWorker = delegate.getNewsInfo("banner", &cancel); });
+    late.join();
+    EXPECT_TRUE(fromWorker.isEmpty());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ServiceQueries, NoServiceMeansNoAnswer)
