@@ -1,8 +1,8 @@
 // The print page of a 30 x 30 cm page at 350 dpi holding three 24-megapixel photos with effects and
 // two texts: render plus JPEG, beside the codec floor measured in the same run (the three photos
-// decoded at the scale the page needs and one page-sized JPEG encoded). Each benchmark reports
-// its own peak resident memory (kB; the peak is reset before it runs). The book benchmarks export
-// eight such pages one after the other and in parallel on all cores.
+// decoded in parallel at the scale the page needs and the drawn page encoded). Each benchmark
+// reports its own peak resident memory (kB; the peak is reset before it runs). The book benchmarks
+// export eight such pages one after the other and in parallel on all cores.
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "model/render/KROPageExportQueue.h"
@@ -11,6 +11,7 @@
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 #include "platform/gfx/Image.h"
+#include "platform/WorkerPool.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "BenchMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace lumora;
@@ -160,25 +162,42 @@ void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
 }
 BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// What no page render can beat: the photos decoded at the scale their boxes need, and the page
-// encoded.
+// What no page render can beat: the photos decoded at the scale their boxes need, side by side
+// on the worker pool as the page reads them ahead, and the page itself encoded (drawn once before
+// the timing: a flat page would compress to nothing).
 void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
 {
-    auto page = gfx::Image::create(kSide, kSide);
+    std::unique_ptr<KROPageObject> model = makePage();
+    const std::unique_ptr<gfx::Image> page =
+        model->renderExportBitmap(true, {kSide, kSide}, gfx::Rect(0, 0, kSide, kSide), nullptr, 0, false);
+    model.reset();
+    if (!page) {
+        state.SkipWithError("page not drawn");
+        return;
+    }
+    const std::vector<Photo>& list = photos();
     bench::resetPeakMemory();
     for (auto _ : state) {
-        for (const Photo& photo : photos()) {
-            const double pixelsPerMicrometre = kDpi / 25400;
-            // The box is filled: the photo's shorter scale decides the size it is needed at.
-            const double scale = std::max(photo.box.width() / 6000, photo.box.height() / 4000) * pixelsPerMicrometre;
-            imageio::ImageSource::ThumbnailOptions options;
-            options.maxPixelSize = int(std::ceil(6000 * scale));
-            options.fromImageAlways = true;
-            const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photo.path);
-            auto decoded = source ? source->createThumbnail(options) : nullptr;
-            benchmark::DoNotOptimize(decoded);
-        }
+        std::atomic<int> decoded{0};
+        WorkerPool::shared().parallelFor(int(list.size()), 1, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b) {
+                const Photo& photo = list[size_t(b)];
+                const double pixelsPerMicrometre = kDpi / 25400;
+                // The box is filled: the photo's shorter scale decides the size it is needed at.
+                const double scale =
+                    std::max(photo.box.width() / 6000, photo.box.height() / 4000) * pixelsPerMicrometre;
+                imageio::ImageSource::ThumbnailOptions options;
+                options.maxPixelSize = int(std::ceil(6000 * scale));
+                options.fromImageAlways = true;
+                const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photo.path);
+                auto image = source ? source->createThumbnail(options) : nullptr;
+                decoded += image ? 1 : 0;
+                benchmark::DoNotOptimize(image);
+            }
+        });
         const QByteArray jpeg = KROPageJpegWriter::encode(*page, kDpi, QStringLiteral("sRGB"));
+        if (decoded != int(list.size()) || jpeg.isEmpty())
+            state.SkipWithError("floor not decoded or encoded");
         benchmark::DoNotOptimize(jpeg);
     }
     state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));

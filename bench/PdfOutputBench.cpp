@@ -1,8 +1,8 @@
 // The print PDF of a 30 x 30 cm book at 350 dpi, each page holding three 24-megapixel photos with
 // effects and two texts: every page rendered on all cores and appended in page order as it
 // finishes, beside the codec floor measured in the same run (each page's photos decoded at the
-// scale the page needs and one page-sized JPEG encoded, pages in parallel on all cores). Each
-// reports its peak resident memory (kB; the peak is reset before it runs).
+// scale the page needs and a drawn page encoded, pages in parallel on all cores). Each reports its
+// peak resident memory (kB; the peak is reset before it runs).
 //
 // The page count is LUMORA_PDF_BENCH_PAGES (40 unless set): on a loaded machine a smaller book
 // gives the same ratio sooner. LUMORA_PDF_BENCH_KEEP names a path to keep the document at, to
@@ -190,13 +190,26 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
 }
 BENCHMARK(BM_PrintPdf_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// What no print PDF can beat: per page the photos decoded at the scale their boxes need and one
-// page-sized JPEG encoded, the pages spread over every core.
+// What no print PDF can beat: per page the photos decoded at the scale their boxes need and the
+// page encoded (one of the book's pages, drawn before the timing: a flat page would compress to
+// nothing), the pages spread over every core.
 void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
 {
     const int count = pdfBenchPages();
     const int threads = std::max(1, int(std::thread::hardware_concurrency()));
     std::atomic<int64_t> decodeNs{0}, encodeNs{0};
+    std::unique_ptr<gfx::Image> drawn;
+    {
+        const std::unique_ptr<KROPageObject> model = makePdfBenchPage(0);
+        drawn = model->renderExportBitmap(true, {kPdfBenchSide, kPdfBenchSide},
+                                          gfx::Rect(0, 0, kPdfBenchSide, kPdfBenchSide), nullptr, 0, false);
+    }
+    if (!drawn) {
+        state.SkipWithError("page not drawn");
+        return;
+    }
+    const gfx::Image& page = *drawn;
+    std::atomic<int> failed{0};
     bench::resetPeakMemory();
     const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
@@ -204,7 +217,6 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
         const gfx::ImageBufferPool keptBuffers;
         std::atomic<int> next{0};
         auto work = [&] {
-            auto canvas = gfx::Image::create(kPdfBenchSide, kPdfBenchSide);
             for (int i = next++; i < count; i = next++) {
                 const auto decodeStart = std::chrono::steady_clock::now();
                 for (const PdfBenchPhoto& photo : pdfBenchPhotos()) {
@@ -217,10 +229,12 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
                     const std::unique_ptr<imageio::ImageSource> source =
                         imageio::ImageSource::createWithFile(photo.path);
                     auto decoded = source ? source->createThumbnail(decode) : nullptr;
+                    failed += decoded ? 0 : 1;
                     benchmark::DoNotOptimize(decoded);
                 }
                 const auto encodeStart = std::chrono::steady_clock::now();
-                const QByteArray jpeg = KROPageJpegWriter::encode(*canvas, kPdfBenchDpi, QStringLiteral("sRGB"));
+                const QByteArray jpeg = KROPageJpegWriter::encode(page, kPdfBenchDpi, QStringLiteral("sRGB"));
+                failed += jpeg.isEmpty() ? 1 : 0;
                 benchmark::DoNotOptimize(jpeg);
                 const auto end = std::chrono::steady_clock::now();
                 decodeNs += std::chrono::duration_cast<std::chrono::nanoseconds>(encodeStart - decodeStart).count();
@@ -233,6 +247,8 @@ void BM_PrintPdfCodecFloor_30cm_350dpi_AllCores(benchmark::State& state)
         work();
         for (std::thread& thread : pool)
             thread.join();
+        if (failed)
+            state.SkipWithError("floor not decoded or encoded");
     }
     state.counters["pages"] = count;
     state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));

@@ -56,13 +56,32 @@ record_timed() {
     record "$name" "$ms"
 }
 
-# Real time per iteration of one of our cases, in milliseconds.
+# Real time per iteration of one of our cases, in milliseconds; a case that fails, skips with an
+# error or does not run stops the run as a failing contender does.
 ours() {
-    "$bench" --benchmark_filter="^$1\$" --benchmark_format=json 2>/dev/null | python3 -c '
+    if ! "$bench" --benchmark_filter="^$1\$" --benchmark_format=json >"$work/ours.json" 2>"$work/ours.txt"; then
+        echo "our case failed: $1" >&2
+        cat "$work/ours.txt" >&2
+        return 1
+    fi
+    python3 - "$1" "$work/ours.json" <<'PY'
 import json, sys
-runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") != "aggregate"]
+name, path = sys.argv[1], sys.argv[2]
+runs = [b for b in json.load(open(path))["benchmarks"] if b.get("run_type") != "aggregate"]
+if not runs:
+    sys.exit("our case did not run: " + name)
+for run in runs:
+    if run.get("error_occurred") or run.get("skipped"):
+        sys.exit("our case failed: %s: %s" % (name, run.get("error_message", "")))
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[runs[0]["time_unit"]]
-print(round(runs[0]["real_time"] * scale, 1))'
+print(round(runs[0]["real_time"] * scale, 1))
+PY
+}
+# Times one of our cases and records it; stops the run when it fails.
+record_ours() {
+    local ms
+    ms=$(ours "$2") || exit 1
+    record "$1" "$ms"
 }
 
 # Contenders.
@@ -89,14 +108,25 @@ vips_tone() {
         vips colourspace "$work/t5.v" "$work/t6.v" srgb &&
         vips sharpen "$work/t6.v" "$work/t7.v" --sigma 1.69
 }
+# The folder split into one share per core (at least one file each), so that as many processes
+# run as our grid runs threads.
+share_per_core() {
+    local files
+    files=$(find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' | wc -l)
+    ((files > 0)) || { echo "no photos in $LUMORA_BENCH_JPEG_DIR" >&2; return 1; }
+    echo $(((files + cores - 1) / cores))
+}
 vips_thumbs() {
-    # As many processes as our grid runs threads (one per core it may use).
+    local share
+    share=$(share_per_core) || return 1
     mkdir -p "$work/vt" && find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' -print0 |
-        xargs -0 -P "$cores" -n 8 vipsthumbnail -s 160 -o "$work/vt/%s.jpg"
+        xargs -0 -P "$cores" -n "$share" vipsthumbnail -s 160 -o "$work/vt/%s.jpg"
 }
 djpeg_thumbs() {
+    local share
+    share=$(share_per_core) || return 1
     find "$LUMORA_BENCH_JPEG_DIR" -name '*.jpg' -print0 |
-        xargs -0 -P "$cores" -n 16 sh -c 'for f; do djpeg -scale 1/8 "$f" >/dev/null; done' _
+        xargs -0 -P "$cores" -n "$share" sh -c 'for f; do djpeg -scale 1/8 "$f" >/dev/null || exit 255; done' _
 }
 
 echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -104,7 +134,7 @@ echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # change; take its name from the bench itself.
 tone_all_case=$("$bench" --benchmark_list_tests --benchmark_filter='^BM_ToneChain12MP/' 2>/dev/null | grep -v '/1/' | head -n 1)
 for ((round = 1; round <= rounds; ++round)); do
-    record box_ours "$(ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3)"
+    record_ours box_ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3
     if ((round == 1)); then
         vips thumbnail "$picture" "$work/page.ppm" "$side" --height "$side" --crop centre
         vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
@@ -123,11 +153,11 @@ PY
     fi
     record_timed box_vips vips_box
     record_timed box_floor floor_box
-    record tone_ours_1 "$(ours BM_ToneChain12MP/1/real_time)"
-    record tone_ours_all "$(ours "$tone_all_case")"
+    record_ours tone_ours_1 BM_ToneChain12MP/1/real_time
+    record_ours tone_ours_all "$tone_all_case"
     VIPS_CONCURRENCY=1 record_timed tone_vips_1 vips_tone
     record_timed tone_vips_all vips_tone
-    record thumbs_ours "$(ours BM_ThumbnailListingFolder/iterations:2/manual_time)"
+    record_ours thumbs_ours BM_ThumbnailListingFolder/iterations:2/manual_time
     record_timed thumbs_vips vips_thumbs
     record_timed thumbs_djpeg djpeg_thumbs
 done

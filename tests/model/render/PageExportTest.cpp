@@ -2,6 +2,7 @@
 // text bitmaps with their information.
 #include "model/PageTestSupport.h"
 
+#include "effects/ImageEffect.h"
 #include "model/render/KROPageExportQueue.h"
 #include "model/render/KROPageJpegWriter.h"
 #include "model/render/KROTextBitmapWriter.h"
@@ -258,6 +259,54 @@ TEST_F(PageExportTest, APageDrawnIntoAReusedBufferShowsNothingOfItsOldPixels)
     const QImage finish = readJpeg(path);
     EXPECT_EQ(finish.size(), QSize(side, side));
     expectWhite(finish, "finish area");
+}
+
+// A page drawn after a different page, into the page and picture buffers that page gave back,
+// comes out exactly as it does drawn first into fresh memory.
+TEST_F(PageExportTest, APageDrawnAfterAnotherIsTheSameAsDrawnFirst)
+{
+    const int side = 1700; // over 8 MB: pooled buffers
+    const double um = 25400.0 / 350; // micrometres per pixel
+    const QString large = picture("large.png", 2400, 1800);
+    const QString other = picture("other.png", 1800, 2400);
+    // The page looked at: a picture with a shadow and paper left white around it.
+    const auto drawShown = [&](const QString& path) {
+        usePage(side, side, 350);
+        std::shared_ptr<KROBoxObject> b = box({40 * um, 40 * um, 1600 * um, 1400 * um}, false, large);
+        ImageEffect effect;
+        effect.isEnableDropShadow = 1;
+        effect.dropShadowSize = 100;
+        effect.dropShadowRange = 10;
+        effect.dropShadowAlpha = 60;
+        effect.dropShadowAngles = -45;
+        b->setImageEffect(effect);
+        page->addObjectNotUpdate(b);
+        page->addObjectNotUpdate(shape({100 * um, 1500 * um, 600 * um, 150 * um}));
+        return page->exportJpeg(path, true);
+    };
+    // A different page covered with another, darkened picture.
+    const auto drawOther = [&](const QString& path) {
+        usePage(side, side, 350);
+        std::shared_ptr<KROBoxObject> b = box({0, 0, side * um, side * um}, false, other);
+        ImageEffect effect;
+        effect.isEnableTone = 1;
+        effect.toneColorBright = -40;
+        b->setImageEffect(effect);
+        page->addObjectNotUpdate(b);
+        return page->exportJpeg(path, true);
+    };
+    const gfx::ImageBufferPool pool;
+    ASSERT_EQ(gfx::ImageBufferPool::keptBytes(), 0u);
+    ASSERT_TRUE(drawShown(dir.file("first.jpg")));
+    page.reset();
+    ASSERT_TRUE(drawOther(dir.file("other.jpg")));
+    page.reset();
+    ASSERT_GT(gfx::ImageBufferPool::keptBytes(), size_t(side) * side * 4);
+    ASSERT_TRUE(drawShown(dir.file("after.jpg")));
+    const QByteArray first = fileBytes(dir.file("first.jpg"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, fileBytes(dir.file("other.jpg")));
+    EXPECT_TRUE(first == fileBytes(dir.file("after.jpg")));
 }
 
 TEST_F(PageExportTest, WholeBooksExportInParallelWithOneResultPerPage)
