@@ -271,6 +271,8 @@ bool pictureIsOpaque(const gfx::Image& picture)
 {
     if (picture.format() != gfx::Image::Format::ARGB32 || !picture.data())
         return false;
+    if (picture.knownOpaque())
+        return true;
     cairo_surface_flush(picture.surface());
     std::atomic<bool> translucent{false};
     const int w = picture.width();

@@ -1,3 +1,4 @@
+#include "platform/gfx/Context.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/KROImagePropertyInfo.h"
@@ -8,6 +9,10 @@
 #include <png.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace lumora;
 using namespace lumora::imageio;
@@ -298,4 +303,34 @@ TEST(ImageIO, InterlacedAndPlainPngDecodeAlike)
     // Cut inside the pixel data, neither gives a picture.
     const QByteArray cut = pngRgba(w, h, rgba, true);
     EXPECT_FALSE(ImageSource::createWithData(cut.left(cut.size() * 2 / 3))->createImage());
+}
+
+// A decoded JPEG is vouched opaque, so output drawing need not scan it; any write forgets that,
+// and a format with alpha never claims it.
+TEST(ImageIO, OnlyAnUntouchedJpegDecodeIsKnownOpaque)
+{
+    const QByteArray jpeg = ImageDestination::encodeJPEG(*fixture(), {});
+    const QByteArray png = ImageDestination::encodePNG(*fixture(), {});
+    const auto decode = [](const QByteArray& bytes) {
+        const auto source = ImageSource::createWithData(bytes);
+        return source ? source->createImage() : nullptr;
+    };
+    ASSERT_TRUE(decode(jpeg));
+    EXPECT_TRUE(decode(jpeg)->knownOpaque());
+    ASSERT_TRUE(decode(png));
+    EXPECT_FALSE(decode(png)->knownOpaque());
+    EXPECT_FALSE(gfx::Image::create(8, 8)->knownOpaque());
+
+    const std::vector<std::pair<const char*, std::function<void(gfx::Image&)>>> writes = {
+        {"row", [](gfx::Image& i) { i.row(0)[3] = 0; }},
+        {"data", [](gfx::Image& i) { i.data()[3] = 0; }},
+        {"setPixel", [](gfx::Image& i) { i.setPixel(0, 0, 0); }},
+        {"context", [](gfx::Image& i) { gfx::Context ctx(i); }},
+    };
+    for (const auto& [name, write] : writes) {
+        std::unique_ptr<gfx::Image> image = decode(jpeg);
+        ASSERT_TRUE(image && image->knownOpaque()) << name;
+        write(*image);
+        EXPECT_FALSE(image->knownOpaque()) << name;
+    }
 }

@@ -102,6 +102,7 @@ Gradient Gradient::twoColor(const double s[4], const double e[4])
 
 Context::Context(Image& target) : image_(&target)
 {
+    target.forgetOpaque();
     states_.emplace_back();
     if (target.format() != Image::Format::ARGB32)
         return;
@@ -119,6 +120,7 @@ Context::Context(Image& target) : image_(&target)
 
 Context::Context(Image& target, int rowBegin, int rowEnd) : image_(&target)
 {
+    target.forgetOpaque();
     states_.emplace_back();
     rowBegin = std::clamp(rowBegin, 0, target.height());
     rowEnd = std::clamp(rowEnd, rowBegin, target.height());

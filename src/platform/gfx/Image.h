@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,10 +41,31 @@ public:
     int height() const { return height_; }
     int stride() const { return stride_; }
     Format format() const { return format_; }
-    uint8_t* data() { return data_; }
+    // Write access: the pixels may no longer be what a decoder vouched for (see knownOpaque).
+    uint8_t* data()
+    {
+        forgetOpaque();
+        return data_;
+    }
     const uint8_t* data() const { return data_; }
-    uint8_t* row(int y) { return data_ + static_cast<size_t>(y) * stride_; }
+    uint8_t* row(int y)
+    {
+        forgetOpaque();
+        return data_ + static_cast<size_t>(y) * stride_;
+    }
     const uint8_t* row(int y) const { return data_ + static_cast<size_t>(y) * stride_; }
+
+    // Every pixel opaque, as vouched for by the decoder of a format without alpha once it has
+    // written the last row; any later write access (data(), row(), setPixel, a Context) forgets
+    // it. False means only that nobody vouched.
+    bool knownOpaque() const { return knownOpaque_.load(std::memory_order_relaxed); }
+    void markKnownOpaque() { knownOpaque_.store(format_ == Format::ARGB32, std::memory_order_relaxed); }
+    void forgetOpaque()
+    {
+        // Loaded first: bands written on many threads do not all store into one line.
+        if (knownOpaque_.load(std::memory_order_relaxed))
+            knownOpaque_.store(false, std::memory_order_relaxed);
+    }
 
     // The space the samples are in; sRGB when none was given.
     const ColorSpacePtr& colorSpace() const { return colorSpace_; }
@@ -76,6 +98,7 @@ private:
     Format format_ = Format::ARGB32;
     ColorSpacePtr colorSpace_;
     cairo_surface_t* surface_ = nullptr;
+    std::atomic<bool> knownOpaque_{false};
 };
 
 } // namespace lumora::gfx

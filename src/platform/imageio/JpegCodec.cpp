@@ -183,6 +183,8 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
         }
         jpeg_finish_decompress(&d.cinfo);
         cairo_surface_mark_dirty(s.image->surface());
+        // A JPEG has no alpha: every row came out with alpha 255.
+        s.image->markKnownOpaque();
         return std::move(s.image);
     }
     s.line.resize(size_t(w) * d.cinfo.output_components);
@@ -218,6 +220,7 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
     }
     jpeg_finish_decompress(&d.cinfo);
     cairo_surface_mark_dirty(s.image->surface());
+    s.image->markKnownOpaque();
     return std::move(s.image);
 }
 
