@@ -12,7 +12,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumora {
 
@@ -123,6 +128,64 @@ KROTextBitmapWriter::Placement KROTextBitmapWriter::placement(const gfx::Rect& r
     return p;
 }
 
+namespace {
+
+// The grey level (the weighted sum over 1000, rounded down) is above the threshold exactly when
+// the sum reaches the next level's thousand: compared without a division.
+constexpr uint32_t kLightSum = (uint32_t(kInkThreshold) + 1) * 1000;
+
+bool lightPixel(uint32_t p)
+{
+    return ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114 >= kLightSum;
+}
+
+// Whole bytes of one row, eight pixels to a byte, the first pixel in the top bit; the columns
+// done are returned.
+int packWholeBytes(const uint32_t* in, uint8_t* dst, int columns)
+{
+    int x = 0;
+    for (; x + 8 <= columns; x += 8) {
+        uint32_t bits = 0;
+        for (int b = 0; b < 8; ++b)
+            bits |= uint32_t(lightPixel(in[x + b])) << (7 - b);
+        dst[x >> 3] = uint8_t(bits);
+    }
+    return x;
+}
+
+#if defined(__x86_64__)
+// The same sums on eight pixels at once: blue and red in one multiply-add of 16-bit halves,
+// green in another. A text bitmap spans the widened box at 800 dpi, millions of pixels a page.
+__attribute__((target("avx2"))) int packWholeBytesAvx2(const uint32_t* in, uint8_t* dst, int columns)
+{
+    const __m256i lowAndThird = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i blueRed = _mm256_set1_epi32(int32_t(114 | (299u << 16)));
+    const __m256i green = _mm256_set1_epi32(587);
+    const __m256i darkest = _mm256_set1_epi32(int32_t(kLightSum - 1));
+    // The lanes' sign bits come out first pixel lowest; the byte wants it highest.
+    static const auto reversed = [] {
+        std::array<uint8_t, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b))
+                    table[size_t(v)] |= uint8_t(0x80u >> b);
+        return table;
+    }();
+    int x = 0;
+    for (; x + 8 <= columns; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i br = _mm256_madd_epi16(_mm256_and_si256(p, lowAndThird), blueRed);
+        const __m256i g = _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), low), green);
+        const __m256i light = _mm256_cmpgt_epi32(_mm256_add_epi32(br, g), darkest);
+        dst[x >> 3] = reversed[size_t(_mm256_movemask_ps(_mm256_castsi256_ps(light)))];
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
 QByteArray KROTextBitmapWriter::packRows(const gfx::Image& bitmap, int firstColumn, int firstRow, int columns,
                                          int rows)
 {
@@ -131,25 +194,19 @@ QByteArray KROTextBitmapWriter::packRows(const gfx::Image& bitmap, int firstColu
         return {};
     const qsizetype rowBytes = (columns + 7) / 8;
     QByteArray out(rowBytes * rows, '\0');
-    // The grey level (the weighted sum over 1000, rounded down) is above the threshold exactly
-    // when the sum reaches the next level's thousand: compared without a division, eight pixels
-    // to a byte, so the loop vectorises over these page-wide bitmaps.
-    constexpr uint32_t kLightSum = (uint32_t(kInkThreshold) + 1) * 1000;
-    const auto light = [](uint32_t p) {
-        return ((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114 >= kLightSum;
-    };
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int y = 0; y < rows; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(bitmap.row(firstRow + y)) + firstColumn;
         auto* dst = reinterpret_cast<uint8_t*>(out.data()) + rowBytes * y;
-        int x = 0;
-        for (; x + 8 <= columns; x += 8) {
-            uint32_t bits = 0;
-            for (int b = 0; b < 8; ++b)
-                bits |= uint32_t(light(in[x + b])) << (7 - b);
-            dst[x >> 3] = uint8_t(bits);
-        }
+#if defined(__x86_64__)
+        int x = avx2 ? packWholeBytesAvx2(in, dst, columns) : packWholeBytes(in, dst, columns);
+#else
+        int x = packWholeBytes(in, dst, columns);
+#endif
         for (; x < columns; ++x)
-            if (light(in[x]))
+            if (lightPixel(in[x]))
                 dst[x >> 3] |= uint8_t(0x80u >> (x & 7));
     }
     return out;
