@@ -126,11 +126,14 @@ size_t ImageBufferPool::keptBytes()
 
 size_t ImageBufferPool::capacity()
 {
-    // An eighth of the memory, at most 1 GB: a few pages' worth of buffers on every core.
+    // A quarter of the memory: room for what a page on every core gives back (a 30 cm page at
+    // 350 dpi with three large photos and its texts frees about 250 MB), so the pages after the
+    // first round map nothing fresh. Less, and the oldest buffers go back to the system only to
+    // be mapped and zeroed again a page later.
     static const size_t bytes = [] {
         const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
         const size_t physical = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : size_t(0);
-        return std::min(size_t(1) << 30, std::max(physical / 8, size_t(64) << 20));
+        return std::max(physical / 4, size_t(64) << 20);
     }();
     return bytes;
 }
