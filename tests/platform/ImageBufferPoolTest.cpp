@@ -61,6 +61,26 @@ TEST(ImageBufferPool, AFreedBufferIsTakenBackAndZeroedWhenAsked)
     EXPECT_TRUE(allBytesAre(*raw, 0xCD));
 }
 
+// Pictures of other sizes take back what was freed, down to half its size, the closest first.
+TEST(ImageBufferPool, ABufferUpToTwiceThePictureServesIt)
+{
+    const ImageBufferPool pool;
+    auto larger = Image::create(kPoolTestSide * 7 / 5, kPoolTestSide * 7 / 5); // 1.96 times the bytes
+    auto closer = Image::create(kPoolTestSide * 6 / 5, kPoolTestSide * 6 / 5); // 1.44 times
+    ASSERT_TRUE(larger && closer);
+    const uint8_t* largerBuffer = larger->data();
+    const uint8_t* closerBuffer = closer->data();
+    larger.reset();
+    closer.reset();
+    auto first = Image::create(kPoolTestSide, kPoolTestSide);
+    auto second = Image::createUninitialized(kPoolTestSide, kPoolTestSide);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->data(), closerBuffer);
+    EXPECT_TRUE(allBytesAre(*first, 0));
+    EXPECT_EQ(second->data(), largerBuffer);
+    EXPECT_EQ(ImageBufferPool::keptBytes(), 0u);
+}
+
 TEST(ImageBufferPool, AFarLargerBufferIsNotHandedToASmallPicture)
 {
     const ImageBufferPool pool;

@@ -36,11 +36,14 @@ void unmapKept(const std::vector<KeptBuffer>& buffers)
         munmap(buffer.data, buffer.size);
 }
 
-// A kept buffer serves a request up to a quarter (and a huge page) smaller than itself: pages of
-// one book differ little, and a far larger buffer would hold memory the request never touches.
+// A kept buffer serves a request of at least half its size (the closest size is taken first). The
+// part the request leaves untouched is resident already, so handing it out costs no more memory
+// than keeping it, and spares a fresh mapping: the pictures of one page take back what another
+// page's texts and pictures of other sizes gave back. A far larger buffer stays for a request
+// that needs it.
 bool keptBufferFits(size_t size, size_t bytes)
 {
-    return size >= bytes && size - bytes <= bytes / 4 + (size_t(2) << 20);
+    return size >= bytes && size - bytes <= bytes;
 }
 
 } // namespace
