@@ -1,8 +1,9 @@
 #include "platform/FolderWatcher.h"
 
+#include "platform/MainThread.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QMetaObject>
 #include <QThread>
 
 #include <mutex>
@@ -20,13 +21,11 @@ struct FolderWatcher::Impl {
     auto onThread(F&& f)
     {
         using R = decltype(f());
-        if (QThread::currentThread() == &thread)
-            return f();
         if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(watcher, std::forward<F>(f), Qt::BlockingQueuedConnection);
+            runQueuedAndWait(watcher, f);
         } else {
             R result{};
-            QMetaObject::invokeMethod(watcher, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+            runQueuedAndWait(watcher, [&] { result = f(); });
             return result;
         }
     }

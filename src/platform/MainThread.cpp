@@ -4,12 +4,89 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace lumora {
+
+namespace {
+
+// Held while a call is queued and taken again before it runs: the queued call object and all the
+// caller wrote before are ordered before the call by this lock, not only by Qt's.
+std::mutex& handOffMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The end of a call another thread waits for.
+class Completion {
+public:
+    void finish()
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        // Under the lock: the waiter may leave as soon as it sees `done_`.
+        ended_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+};
+
+// Owned by the queued call only: a call deleted unrun (its receiver went first) ends the wait too.
+class FinishOnDrop {
+public:
+    explicit FinishOnDrop(std::shared_ptr<Completion> completion) : completion_(std::move(completion)) {}
+    ~FinishOnDrop() { completion_->finish(); }
+    FinishOnDrop(const FinishOnDrop&) = delete;
+    FinishOnDrop& operator=(const FinishOnDrop&) = delete;
+    Completion& completion() { return *completion_; }
+
+private:
+    std::shared_ptr<Completion> completion_;
+};
+
+} // namespace
 
 bool isMainThread()
 {
     auto* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
+}
+
+void runQueued(QObject* context, std::function<void()> work)
+{
+    std::lock_guard lock(handOffMutex());
+    QMetaObject::invokeMethod(
+        context,
+        [work = std::move(work)] {
+            { std::lock_guard order(handOffMutex()); }
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+void runQueuedAndWait(QObject* context, const std::function<void()>& work)
+{
+    if (QThread::currentThread() == context->thread()) {
+        work();
+        return;
+    }
+    auto completion = std::make_shared<Completion>();
+    runQueued(context, [&work, end = std::make_shared<FinishOnDrop>(completion)] {
+        work();
+        end->completion().finish();
+    });
+    completion->wait();
 }
 
 void runOnMainThreadAndWait(const std::function<void()>& work)
@@ -18,8 +95,7 @@ void runOnMainThreadAndWait(const std::function<void()>& work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&work] { work(); },
-                              Qt::BlockingQueuedConnection);
+    runQueuedAndWait(QCoreApplication::instance(), work);
 }
 
 void runOnMainThread(std::function<void()> work)
@@ -29,7 +105,7 @@ void runOnMainThread(std::function<void()> work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    runQueued(app, std::move(work));
 }
 
 } // namespace lumora

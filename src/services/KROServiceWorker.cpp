@@ -1,5 +1,7 @@
 #include "services/KROServiceWorker.h"
 
+#include "platform/MainThread.h"
+
 #include <QThreadPool>
 
 namespace lumora {
@@ -25,14 +27,13 @@ void KROServiceWorker::run(Job job)
         if (cancel_)
             return;
         // The worker outlives this call: its destructor waits for the pool first.
-        QMetaObject::invokeMethod(
+        runQueued(
             this,
             [this, delivery = std::move(delivery)] {
                 --pending_;
                 if (delivery)
                     delivery();
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

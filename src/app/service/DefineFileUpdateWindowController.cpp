@@ -8,6 +8,7 @@
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "platform/MainThread.h"
 #include "platform/StandardFolders.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -306,7 +307,7 @@ void DefineFileUpdateWindowController::runDownloads()
     }
     KROUtilsPaths::deleteDirectory(cacheFolder_);
     isError_ = !succeeded;
-    QMetaObject::invokeMethod(this, [this, succeeded] { finishDownloads(succeeded); }, Qt::QueuedConnection);
+    runQueued(this, [this, succeeded] { finishDownloads(succeeded); });
 }
 
 void DefineFileUpdateWindowController::finishDownloads(bool succeeded)

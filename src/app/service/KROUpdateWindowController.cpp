@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/XmlDocument.h"
 #include "order/road/LOROrderAPI.h"
+#include "platform/MainThread.h"
 #include "platform/net/HttpClient.h"
 
 #include <QCloseEvent>
@@ -418,14 +419,12 @@ void KROUpdateWindowController::runDownload()
         downloadSize_ = received;
         if (total > 0 && !rangeSet) {
             rangeSet = true;
-            QMetaObject::invokeMethod(
-                this, [this, total] { progress_->setRange(0, int(std::min<qint64>(total, INT_MAX))); },
-                Qt::QueuedConnection);
+            runQueued(
+                this, [this, total] { progress_->setRange(0, int(std::min<qint64>(total, INT_MAX))); });
         }
         if (total > 0)
-            QMetaObject::invokeMethod(
-                this, [this, received] { progress_->setValue(int(std::min<qint64>(received, INT_MAX))); },
-                Qt::QueuedConnection);
+            runQueued(
+                this, [this, received] { progress_->setValue(int(std::min<qint64>(received, INT_MAX))); });
         // The question whether to stop is open: the transfer waits for the answer.
         while (isStop_ && !cancelTransfer_)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -435,7 +434,7 @@ void KROUpdateWindowController::runDownload()
     if (response.ok() && !isCancel_) {
         isDownload_ = false;
         isAutoInstall_ = true;
-        QMetaObject::invokeMethod(this, [this] { done(kModalAbort); }, Qt::QueuedConnection);
+        runQueued(this, [this] { done(kModalAbort); });
         return;
     }
     isDownload_ = false;
@@ -443,15 +442,14 @@ void KROUpdateWindowController::runDownload()
         return;
     isError_ = true;
     const bool missing = response.error == net::HttpError::HttpStatus && response.status == 404;
-    QMetaObject::invokeMethod(
+    runQueued(
         this,
         [this, missing] {
             progress_->hide();
             guidance_->setText(localizedString(missing ? QStringLiteral("STR_UPDATE_ERR_URL_NOT_EXIST")
                                                        : QStringLiteral("STR_UPDATE_FAIL")));
             Q_EMIT downloadFailed();
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void KROUpdateWindowController::stopDownloadThread()

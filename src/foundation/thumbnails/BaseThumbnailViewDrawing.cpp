@@ -1,12 +1,14 @@
 #include "foundation/thumbnails/BaseThumbnailView.h"
 
 #include "foundation/thumbnails/BaseThumbnailViewSupport.h"
+#include "platform/MainThread.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,13 +31,14 @@ void BaseThumbnailView::drawThumbnail(const ItemPtr& item)
 {
     if (!item)
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, weak = std::weak_ptr<BaseThumbnailItem>(item)] {
-            if (const auto it = weak.lock())
-                update(it->thumbnailDisps().backRect.toAlignedRect());
-        },
-        Qt::AutoConnection);
+    const auto redraw = [this, weak = std::weak_ptr<BaseThumbnailItem>(item)] {
+        if (const auto it = weak.lock())
+            update(it->thumbnailDisps().backRect.toAlignedRect());
+    };
+    if (QThread::currentThread() == thread())
+        redraw();
+    else
+        runQueued(this, redraw);
 }
 
 void BaseThumbnailView::drawThumbnailAndInfoString(const ItemPtr& item) { drawThumbnail(item); }

@@ -2,6 +2,7 @@
 
 #include "foundation/thumbnails/ObserveEventReceiver.h"
 #include "platform/FolderWatcher.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
@@ -77,8 +78,8 @@ void BaseThumbnailView::queueObserveEvent(const QString& folder, quint32 flags)
     if (eventDeliveryQueued_)
         return;
     eventDeliveryQueued_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { QTimer::singleShot(50, this, [this] { deliverObserveEvents(); }); }, Qt::QueuedConnection);
+    runQueued(
+        this, [this] { QTimer::singleShot(50, this, [this] { deliverObserveEvents(); }); });
 }
 
 void BaseThumbnailView::deliverObserveEvents()

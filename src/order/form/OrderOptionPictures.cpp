@@ -1,6 +1,7 @@
 #include "order/form/OrderOptionPictures.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
+#include "platform/MainThread.h"
 #include "platform/SafePath.h"
 #include "platform/net/HttpClient.h"
 
@@ -78,7 +79,7 @@ void OrderOptionPictures::fetch(qint64 index, const QString& url, const QString&
         working_ = false;
         if (cancel->load())
             return;
-        QMetaObject::invokeMethod(
+        runQueued(
             this,
             [self, index, path, ok] {
                 if (!self)
@@ -87,8 +88,7 @@ void OrderOptionPictures::fetch(qint64 index, const QString& url, const QString&
                     Q_EMIT self->ready(index, path);
                 else
                     Q_EMIT self->failed(index);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -9,6 +9,7 @@
 #include "order/store/SroteMailFormatter.h"
 #include "order/store/StoreCheckClock.h"
 #include "order/store/StoresOpenLinkVIew.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StandardFolders.h"
 #include "platform/UserDefaults.h"
@@ -379,13 +380,12 @@ void StoresOpenContrpller::launch(const QString& url, const QString& mail, int k
         if (!run->cancel)
             run->output = LOROrderStore::checkStore(userId, url, mail);
         // The end is handed to the main thread, which joins the worker there.
-        QMetaObject::invokeMethod(
+        runQueued(
             QCoreApplication::instance(),
             [run] {
                 if (run->form)
                     run->form->finishRun(run);
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

@@ -380,13 +380,12 @@ void ProjectSaveLoadPIController::endThread()
 
 void ProjectSaveLoadPIController::showSaveWritten()
 {
-    QMetaObject::invokeMethod(
+    runQueued(
         this,
         [this] {
             cancelButton_->setEnabled(false);
             setValuePI(piMaxValue());
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 // --- operations (worker thread) ---

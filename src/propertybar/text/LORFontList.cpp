@@ -2,6 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsFiles.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "platform/XmlDocument.h"
 #include "platform/text/Font.h"
@@ -95,7 +96,7 @@ void LORFontList::start()
         }
         query->arrived.notify_all();
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, buildLater, Qt::QueuedConnection);
+            runQueued(app, buildLater);
     });
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(timeout_, app, buildLater);
