@@ -310,10 +310,13 @@ qint64 NewTemplateThumbnailView::groupIndexAtPoint(const QPointF& point) const
 {
     for (const ItemPtr& base : _thumbnailArray) {
         const auto item = templateItem(base);
-        if (!item || !item->thumbnailDisps().backRect.contains(point))
+        if (!item || !item->templateGroupData() || !item->thumbnailDisps().backRect.contains(point))
             continue;
+        // A newer list may have arrived while these cells still show the one before: the group
+        // is found by its identifier in the list the step holds now.
+        const QString id = item->templateGroupData()->groupID();
         for (size_t i = 0; i < groupListDataArray_.size(); ++i)
-            if (groupListDataArray_[i] == item->templateGroupData())
+            if (groupListDataArray_[i] && groupListDataArray_[i]->groupID() == id)
                 return qint64(i);
         return -1;
     }

@@ -115,12 +115,9 @@ void pbApplyEffects(KROObject& object, const TKROObjectData& r)
 
 bool pbFontInstalled(const QString& family)
 {
-    if (family.isEmpty())
-        return false;
-    for (const QString& installed : QFontDatabase::families())
-        if (installed.compare(family, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    // The database lists a family by its name in the desktop's language; hasFamily also knows
+    // its other names, so a book saved under another locale keeps its fonts.
+    return !family.isEmpty() && QFontDatabase::hasFamily(family);
 }
 
 } // namespace

@@ -52,10 +52,9 @@ TemplateWatermark tplSettings(const QString& watermark)
     }
     const QString name = section.value(QStringLiteral("TEXT_FONT_NAME")).toString().trimmed();
     w.fontName = KROUtils::fontNameForString(watermark);
-    if (!name.isEmpty() && name.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0)
-        for (const QString& family : QFontDatabase::families())
-            if (family == name)
-                w.fontName = name;
+    if (!name.isEmpty() && name.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0 &&
+        QFontDatabase::hasFamily(name))
+        w.fontName = name;
     w.textColor = QColor(tplColorPart(section, "TEXT_COLOR_R", 64), tplColorPart(section, "TEXT_COLOR_G", 64),
                          tplColorPart(section, "TEXT_COLOR_B", 64));
     w.borderColor = QColor(tplColorPart(section, "EDGE_COLOR_R", 255), tplColorPart(section, "EDGE_COLOR_G", 255),

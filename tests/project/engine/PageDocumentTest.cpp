@@ -538,19 +538,37 @@ TEST_F(PageDocument, AbsentAttributesReadAsTheirDefaults)
     EXPECT_EQ(reader.m_pageData.guideLines[0].horizontal, 1);
 }
 
-TEST_F(PageDocument, MissingFontFallsBackAndWarns)
+TEST_F(PageDocument, InstalledFontsKeptByAnyOfTheirNamesMissingOnesFallBackAndWarn)
 {
-    CProject reader;
-    KROPageObject page;
-    EngineEvent event(3);
-    ASSERT_TRUE(reader.LoadPageDocument(
-        pageDocument("<page><object-set><object type=\"text\" left=\"0\" top=\"0\" right=\"100\" bottom=\"100\">"
-                     "<text>x</text><font name=\"No Such Font 1234\" size=\"12\"/></object></object-set></page>"),
-        page));
-    const auto texts = objectsOf<KROTextObject>(page);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0]->fontFamily(), QStringLiteral("No Such Font 1234"));
-    EXPECT_TRUE(reader.m_bFontAlert);
+    // Fontconfig lists a font by the name in the desktop's language (IPAGothic is "IPAゴシック"
+    // under a Japanese locale); a book saved on either desktop names it either way.
+    struct Case {
+        QString font;
+        bool installed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("No Such Font 1234"), false},
+        {QStringLiteral("DejaVu Sans"), true},
+        {QStringLiteral("IPAGothic"), true},
+        {QString::fromUtf8("IPAゴシック"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font.toStdString());
+        CProject reader;
+        KROPageObject page;
+        EngineEvent event(3);
+        ASSERT_TRUE(reader.LoadPageDocument(
+            pageDocument(QStringLiteral("<page><object-set><object type=\"text\" left=\"0\" top=\"0\" right=\"100\" "
+                                        "bottom=\"100\"><text>x</text><font name=\"%1\" size=\"12\"/></object>"
+                                        "</object-set></page>")
+                             .arg(c.font)
+                             .toUtf8()),
+            page));
+        const auto texts = objectsOf<KROTextObject>(page);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->fontFamily() == c.font, c.installed);
+        EXPECT_EQ(reader.m_bFontAlert, !c.installed);
+    }
 }
 
 TEST_F(PageDocument, BoardsOfBothGenerationsComeBack)
