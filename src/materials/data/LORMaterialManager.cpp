@@ -21,12 +21,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace lumora {
 
 namespace {
 
 constexpr qint64 kServiceKinds = 5; // kinds 0 to 4: the tab menus' kinds
+// A kind the refresh could not fetch is asked again after 15 s, then after twice as long each
+// time, at most every 4 minutes.
+constexpr int kRefreshRetryFirstMs = 15000;
+constexpr qint64 kRefreshRetryMaxMs = 240000;
 
 struct KindInfo {
     const char* key;
@@ -103,6 +110,7 @@ LORMaterialManager::LORMaterialManager()
         center, center.addObserver(QStringLiteral("DeleteCurrentAlbum"),
                                    [this](const Notification& notification) { handleDeleteAlbum(notification); }));
     refreshContext_ = std::make_unique<QObject>();
+    refreshRetryMs_ = kRefreshRetryFirstMs;
 }
 
 LORMaterialManager::~LORMaterialManager()
@@ -233,27 +241,41 @@ void LORMaterialManager::startCategoryListRefresh()
         refreshWorker_ = std::make_unique<KROServiceWorker>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     refreshCancel_ = cancel;
-    for (qint64 kind = 0; kind < kServiceKinds; ++kind) {
-        ++refreshPending_;
-        // The address is made here: it reads the product and the settings of the main thread.
-        refreshWorker_->run([this, kind, cancel, address = getCategoryListLinkPath(kind)](const std::atomic<bool>& quit) {
-            std::optional<QByteArray> reply;
-            std::shared_ptr<LORCategoryList> list;
-            if (!*cancel && !quit) {
-                reply = KROServiceQuery::send(address, cancel.get());
-                if (reply && !*cancel && !quit)
-                    list = LORMaterialReplies::categoryListFromReply(*reply, kind);
+    for (qint64 kind = 0; kind < kServiceKinds; ++kind)
+        fetchCategoryListInBackground(kind, cancel, 0);
+}
+
+void LORMaterialManager::fetchCategoryListInBackground(qint64 kind, const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                       int attempt)
+{
+    ++refreshPending_;
+    // The address is made here: it reads the product and the settings of the main thread.
+    refreshWorker_->run([this, kind, cancel, attempt, address = getCategoryListLinkPath(kind)](const std::atomic<bool>& quit) {
+        std::optional<QByteArray> reply;
+        std::shared_ptr<LORCategoryList> list;
+        if (!*cancel && !quit) {
+            reply = KROServiceQuery::send(address, cancel.get());
+            if (reply && !*cancel && !quit)
+                list = LORMaterialReplies::categoryListFromReply(*reply, kind);
+        }
+        return KROServiceWorker::Delivery([this, kind, cancel, attempt, reply, list] {
+            // A cancelled refresh is no longer counted, and applies nothing.
+            if (*cancel)
+                return;
+            --refreshPending_;
+            if (list && reply) {
+                applyRefreshedCategoryList(kind, *reply, list);
+                return;
             }
-            return KROServiceWorker::Delivery([this, kind, cancel, reply, list] {
-                // A cancelled refresh is no longer counted, and applies nothing.
-                if (*cancel)
-                    return;
-                --refreshPending_;
-                if (list && reply)
-                    applyRefreshedCategoryList(kind, *reply, list);
+            // A service that stalled past the time-out, or was away, is asked again later, less
+            // and less often, for as long as the book stays open.
+            const int delay = int(std::min<qint64>(qint64(refreshRetryMs_) << std::min(attempt, 8), kRefreshRetryMaxMs));
+            QTimer::singleShot(delay, refreshContext_.get(), [this, kind, cancel, attempt] {
+                if (!*cancel)
+                    fetchCategoryListInBackground(kind, cancel, attempt + 1);
             });
         });
-    }
+    });
 }
 
 void LORMaterialManager::applyRefreshedCategoryList(qint64 kind, const QByteArray& reply,

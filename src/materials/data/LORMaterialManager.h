@@ -70,13 +70,17 @@ public:
     // fetched on workers from the main thread's next turn on; each that arrives whole replaces its
     // kind's list and file there and posts "CategoryListDidUpdate" with "kind" in the user info.
     // Until then, and for a kind that fails or is cancelled, the list in use and its file stay as
-    // they are. A newer request supersedes one under way. Any thread.
+    // they are; a kind that fails is asked again later while the refresh stands. A newer request
+    // supersedes one under way. Any thread.
     void requestCategoryListRefresh();
     // Drops the refresh under way without waiting for it: nothing of it is applied any more.
     // Main thread.
     void cancelCategoryListRefresh();
-    // Whether a refresh is asked for or has lists still to come. Main thread.
+    // Whether a refresh is asked for or has requests under way (a kind that failed is asked
+    // again later, without counting meanwhile). Main thread.
     bool isRefreshingCategoryLists() const;
+    // The first wait before a failed kind is asked again (tests shorten it).
+    void setCategoryListRetryDelay(int ms) { refreshRetryMs_ = ms; }
     // Makes the kind's current list: a category's materials ("000" all), the favourites ("-1");
     // "-2" (the user's own files) does nothing. Main thread.
     void updateMaterialList(qint64 kind, const QString& categoryID, const QString& order, const QString& bookSizeID,
@@ -178,6 +182,7 @@ private:
     static bool makeDirectoryForListDownload(qint64 kind);
     void setCategoryListOnMainThread(qint64 kind, const std::shared_ptr<LORCategoryList>& list);
     void startCategoryListRefresh();
+    void fetchCategoryListInBackground(qint64 kind, const std::shared_ptr<std::atomic<bool>>& cancel, int attempt);
     void applyRefreshedCategoryList(qint64 kind, const QByteArray& reply, const std::shared_ptr<LORCategoryList>& list);
     // Forgets the kind's material-list files of this run, so the panes ask for them again.
     void forgetMaterialListFiles(qint64 kind);
@@ -215,6 +220,7 @@ private:
     // The refresh under way: its cancel flag (shared with its jobs) and the lists still to come.
     std::shared_ptr<std::atomic<bool>> refreshCancel_;
     int refreshPending_ = 0;
+    int refreshRetryMs_ = 0;
     std::unique_ptr<KROServiceWorker> refreshWorker_;
 };
 

@@ -384,6 +384,37 @@ TEST_F(LORMaterialManagerTest, BackgroundRefreshKeepsTheListsUntilNewOnesArriveW
     EXPECT_EQ(requestsOf(QStringLiteral("GETITEM")).size(), items + 1);
 }
 
+TEST_F(LORMaterialManagerTest, AKindTheRefreshCouldNotFetchIsAskedAgainUntilItArrives)
+{
+    const QByteArray shipped = fileBytes(service().dataFolder() + QStringLiteral("/service/materials/Illust/category.xml"));
+    ASSERT_FALSE(shipped.isEmpty());
+    service().write(QStringLiteral("service/materials/Illust/category.xml"), "<list value=\"1\"/>");
+    LORMaterialManager manager;
+    manager.setCategoryListRetryDelay(20);
+    manager.requestCategoryListRefresh();
+    ASSERT_TRUE(spinUntil([&] { return requestsOf(QStringLiteral("GETCATEGORY")).filter("PARAM=4202&").size() >= 2; }));
+    EXPECT_FALSE(manager.getCategoryList(kIllust));
+    EXPECT_TRUE(manager.getCategoryList(LORMaterialKind::kMask));
+
+    // The service mends: the next attempt brings the list, and asking stops.
+    service().write(QStringLiteral("service/materials/Illust/category.xml"), shipped);
+    ASSERT_TRUE(spinUntil([&] { return manager.getCategoryList(kIllust) != nullptr; }));
+    const qsizetype asked = requestsOf(QStringLiteral("GETCATEGORY")).size();
+    QTest::qWait(200);
+    EXPECT_EQ(requestsOf(QStringLiteral("GETCATEGORY")).size(), asked);
+
+    // Closing the book ends the asking for a kind that still fails.
+    service().write(QStringLiteral("service/materials/Mask/category.xml"), "<list value=\"1\"/>");
+    manager.requestCategoryListRefresh();
+    ASSERT_TRUE(spinUntil([&] { return requestsOf(QStringLiteral("GETCATEGORY")).filter("PARAM=4203&").size() >= 3; }));
+    NotificationCenter::defaultCenter().post(QStringLiteral("DeleteCurrentAlbum"), QVariant(),
+                                             {{QStringLiteral("isPreLoadBook"), false}});
+    QTest::qWait(100);
+    const qsizetype afterClose = requestsOf(QStringLiteral("GETCATEGORY")).size();
+    QTest::qWait(200);
+    EXPECT_EQ(requestsOf(QStringLiteral("GETCATEGORY")).size(), afterClose);
+}
+
 TEST_F(LORMaterialManagerTest, ManagerGoesWhileItsRefreshIsHeld)
 {
     service().service().holdReplies(true, {QStringLiteral("GETCATEGORY")});
