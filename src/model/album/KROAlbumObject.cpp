@@ -1,6 +1,7 @@
 #include "model/album/KROAlbumObject.h"
 
 #include "model/bookspec/KROBookSpecReader.h"
+#include "model/page/KROBookColorSpaceScope.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -137,8 +138,11 @@ void KROAlbumObject::createAlbumWithOriginalDict()
 void KROAlbumObject::createAlbum()
 {
     std::vector<std::unique_ptr<KROPageObject>> pages;
-    for (qsizetype i = 0; i < _curDocumentArray.size(); ++i)
-        pages.push_back(std::make_unique<KROPageObject>(qint64(i), _curDocumentArray.at(i).toMap(), this));
+    {
+        const KROBookColorSpaceScope oneProfileRead;
+        for (qsizetype i = 0; i < _curDocumentArray.size(); ++i)
+            pages.push_back(std::make_unique<KROPageObject>(qint64(i), _curDocumentArray.at(i).toMap(), this));
+    }
     _pageObjectArray = std::move(pages);
 
     if (!isRecoveringFromPageCache())

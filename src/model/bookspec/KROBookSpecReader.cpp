@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <QHash>
+
 #include <charconv>
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace lumora {
@@ -205,6 +209,42 @@ QVariantMap converts(const XmlNode& e)
     return c;
 }
 
+// Books are made from the same few definitions again and again (every open, every new book):
+// the dictionary of bytes already verified and read is kept per path, and used only for the very
+// same bytes checked with the same placeholder, so a file that changed in any way is read afresh.
+struct ReadDefinition {
+    QByteArray bytes;
+    std::string placeholder;
+    QVariantMap definition;
+};
+constexpr qsizetype kMaxKeptDefinitions = 8;
+std::mutex readDefinitionsMutex;
+
+QHash<QString, ReadDefinition>& readDefinitions()
+{
+    static auto* table = new QHash<QString, ReadDefinition>;
+    return *table;
+}
+
+std::optional<QVariantMap> keptDefinition(const QString& path, const QByteArray& bytes, const std::string& placeholder)
+{
+    std::lock_guard lock(readDefinitionsMutex);
+    const auto it = readDefinitions().constFind(path);
+    if (it == readDefinitions().cend() || it->bytes != bytes || it->placeholder != placeholder)
+        return std::nullopt;
+    return it->definition;
+}
+
+void keepDefinition(const QString& path, const QByteArray& bytes, const std::string& placeholder,
+                    const QVariantMap& definition)
+{
+    std::lock_guard lock(readDefinitionsMutex);
+    QHash<QString, ReadDefinition>& table = readDefinitions();
+    if (table.size() >= kMaxKeptDefinitions && !table.contains(path))
+        table.clear();
+    table.insert(path, ReadDefinition{bytes, placeholder, definition});
+}
+
 bool fail(QString* errorKey, const char* key)
 {
     if (errorKey)
@@ -232,12 +272,21 @@ std::optional<QVariantMap> KROBookSpecReader::read(const QString& path, QString*
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError
-        || !KROSha256::checkXmlSHA256FromData(bytes.constData(), bytes.size())) {
+    if (file.error() != QFileDevice::NoError) {
         fail(errorKey, kErrorFailed);
         return std::nullopt;
     }
-    return readVerifiedData(bytes, errorKey);
+    const std::string placeholder = KROSha256::checksumPlaceholder();
+    if (std::optional<QVariantMap> kept = keptDefinition(path, bytes, placeholder))
+        return kept;
+    if (!KROSha256::checkXmlSHA256FromData(bytes.constData(), bytes.size())) {
+        fail(errorKey, kErrorFailed);
+        return std::nullopt;
+    }
+    std::optional<QVariantMap> definition = readVerifiedData(bytes, errorKey);
+    if (definition)
+        keepDefinition(path, bytes, placeholder, *definition);
+    return definition;
 }
 
 std::optional<QVariantMap> KROBookSpecReader::readVerifiedData(const QByteArray& bytes, QString* errorKey)

@@ -1,4 +1,6 @@
 #include "model/page/KROPageObject.h"
+
+#include "model/page/KROBookColorSpaceScope.h"
 #include "model/page/KROPageThumbnails.h"
 
 #include "foundation/AppServices.h"
@@ -48,8 +50,27 @@ void KROPageObject::initCommon()
         _isDrawFinishArea = services->isDisplayMargin();
 }
 
+namespace {
+thread_local const KROBookColorSpaceScope* innermostBookColorSpaceScope = nullptr;
+} // namespace
+
+KROBookColorSpaceScope::KROBookColorSpaceScope() : outer_(innermostBookColorSpaceScope)
+{
+    space_ = KROPageObject::newBookColorSpace(&fellBack_);
+    innermostBookColorSpaceScope = this;
+}
+
+KROBookColorSpaceScope::~KROBookColorSpaceScope() { innermostBookColorSpaceScope = outer_; }
+
+const KROBookColorSpaceScope* KROBookColorSpaceScope::current() { return innermostBookColorSpaceScope; }
+
 gfx::ColorSpacePtr KROPageObject::newBookColorSpace(bool* fellBack)
 {
+    if (const KROBookColorSpaceScope* scope = KROBookColorSpaceScope::current()) {
+        if (fellBack)
+            *fellBack = scope->fellBack();
+        return scope->space();
+    }
     // Pages are drawn and exported in RGB: a profile that cannot serve there is no book space.
     gfx::ColorSpacePtr space = KROUtils::copyCurrentBookColorSpace(nullptr);
     const bool usable = space && space->model() == gfx::ColorSpace::Model::RGB;

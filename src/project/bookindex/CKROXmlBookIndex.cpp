@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -18,6 +20,13 @@ namespace {
 
 QString s(const char* text) { return QString::fromLatin1(text); }
 
+bool isUtf8(const QByteArray& data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(data);
+    return !decoder.hasError();
+}
+
 // The file as UTF-8 text; nothing when it cannot be read or is not UTF-8.
 std::optional<QByteArray> readUtf8(const QString& path)
 {
@@ -25,9 +34,7 @@ std::optional<QByteArray> readUtf8(const QString& path)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray data = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(data);
-    if (decoder.hasError())
+    if (!isUtf8(data))
         return std::nullopt;
     return data;
 }
@@ -50,13 +57,17 @@ QVariantList codes(const XmlNode& e, const char* attribute)
     return KROBookSpecReader::codeList(e.attributeForName(s(attribute)));
 }
 
+// The name shown for an item's text, in the running language.
+QString shownName(const QString& raw)
+{
+    return AppServices::instance() ? AppServices::instance()->stringFromCharset(raw) : raw;
+}
+
 // "<prefix>_Code", "<prefix>_Raw" and "<prefix>_Name" of one item element.
 QVariantMap item(const XmlNode& e, const QString& prefix)
 {
     const QString raw = e.stringValue();
-    return {{prefix + s("_Code"), e.attributeForName(s("val"))},
-            {prefix + s("_Raw"), raw},
-            {prefix + s("_Name"), AppServices::instance() ? AppServices::instance()->stringFromCharset(raw) : raw}};
+    return {{prefix + s("_Code"), e.attributeForName(s("val"))}, {prefix + s("_Raw"), raw}, {prefix + s("_Name"), shownName(raw)}};
 }
 
 struct ListAttribute {
@@ -318,53 +329,55 @@ QVariantMap indexProduct(const XmlNode& e)
 
 } // namespace
 
-bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
+namespace {
+
+// What one book-index file reads as: the lists and the entries it adds to the index dictionary.
+struct ReadIndex {
+    QVariantList bookTypes, sizeSets, pageSets, finishSets, colorSpaceSets;
+    QVariantMap entries;
+};
+
+struct IndexGroup {
+    const char* element;
+    const char* set;
+    int lists;
+    const char* item;
+    const char* itemsKey;
+    const char* prefix;
+    const char* key;
+    QVariantList ReadIndex::*into;
+};
+constexpr IndexGroup kIndexGroups[] = {
+    {"size", "size-set", 1, "size-item", "BookSize_Set", "BookSize", "Size", &ReadIndex::sizeSets},
+    {"page", "page-set", 2, "page-item", "Page_Set", "Page", "Page", &ReadIndex::pageSets},
+    {"finish", "finish-set", 3, "finish-item", "Finishing_Set", "Finishing", "Finish", &ReadIndex::finishSets},
+    {"colorspace", "colorspace-set", 4, "colorspace-item", "ColorSpace_Set", "ColorSpace", "ColorSpace",
+     &ReadIndex::colorSpaceSets},
+};
+
+ReadIndex readIndex(const QByteArray& data)
 {
-    bookTypes_.clear();
-    sizeSets_.clear();
-    pageSets_.clear();
-    finishSets_.clear();
-    colorSpaceSets_.clear();
-    const std::optional<QByteArray> data = readUtf8(path);
-    if (!data)
-        return false;
-    const std::unique_ptr<XmlDocument> document = parse(*data, true);
+    ReadIndex read;
+    const std::unique_ptr<XmlDocument> document = parse(data, true);
     const XmlNode root = document ? document->rootElement() : XmlNode();
     if (root.isNull() || root.name() != s("bookindex"))
-        return true;
+        return read;
 
-    index_.insert(s("BookIndex_ID"), root.attributeForName(s("id")));
-    index_.insert(s("BookIndex_Version"), root.attributeForName(s("version")));
-    index_.insert(s("BookIndex_Checksum"), root.attributeForName(s("checksum")));
+    read.entries.insert(s("BookIndex_ID"), root.attributeForName(s("id")));
+    read.entries.insert(s("BookIndex_Version"), root.attributeForName(s("version")));
+    read.entries.insert(s("BookIndex_Checksum"), root.attributeForName(s("checksum")));
 
     if (const XmlNode types = firstChild(root, "booktype"); !types.isNull()) {
         for (const XmlNode& e : types.elementsForName(s("booktype-item")))
-            bookTypes_.append(item(e, s("BookType")));
-        index_.insert(s("BookType"), bookTypes_);
+            read.bookTypes.append(item(e, s("BookType")));
+        read.entries.insert(s("BookType"), read.bookTypes);
     }
-    struct Group {
-        const char* element;
-        const char* set;
-        int lists;
-        const char* item;
-        const char* itemsKey;
-        const char* prefix;
-        const char* key;
-        QVariantList* into;
-    };
-    const Group groups[] = {
-        {"size", "size-set", 1, "size-item", "BookSize_Set", "BookSize", "Size", &sizeSets_},
-        {"page", "page-set", 2, "page-item", "Page_Set", "Page", "Page", &pageSets_},
-        {"finish", "finish-set", 3, "finish-item", "Finishing_Set", "Finishing", "Finish", &finishSets_},
-        {"colorspace", "colorspace-set", 4, "colorspace-item", "ColorSpace_Set", "ColorSpace", "ColorSpace",
-         &colorSpaceSets_},
-    };
-    for (const Group& g : groups) {
+    for (const IndexGroup& g : kIndexGroups) {
         const XmlNode element = firstChild(root, g.element);
         if (element.isNull())
             continue;
-        *g.into = readSets(element, g.set, g.lists, g.item, g.itemsKey, g.prefix);
-        index_.insert(s(g.key), *g.into);
+        read.*g.into = readSets(element, g.set, g.lists, g.item, g.itemsKey, g.prefix);
+        read.entries.insert(s(g.key), read.*g.into);
     }
 
     const std::pair<const char*, const char*> files[] = {
@@ -373,12 +386,98 @@ bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
         QVariantList entries;
         for (const XmlNode& e : root.elementsForName(s(element)))
             entries.append(definitionFile(e));
-        index_.insert(s(key), entries);
+        read.entries.insert(s(key), entries);
     }
     QVariantList products;
     for (const XmlNode& e : root.elementsForName(s("product")))
         products.append(product(e));
-    index_.insert(s("Product"), products);
+    read.entries.insert(s("Product"), products);
+    return read;
+}
+
+QVariantList renamed(const QVariantList& items, const QString& prefix)
+{
+    QVariantList out;
+    for (const QVariant& v : items) {
+        QVariantMap value = v.toMap();
+        value.insert(prefix + s("_Name"), shownName(value.value(prefix + s("_Raw")).toString()));
+        out.append(value);
+    }
+    return out;
+}
+
+// A kept reading with the shown names given again: they follow the running language, not the file.
+ReadIndex renamed(ReadIndex read)
+{
+    if (read.entries.contains(s("BookType"))) {
+        read.bookTypes = renamed(read.bookTypes, s("BookType"));
+        read.entries.insert(s("BookType"), read.bookTypes);
+    }
+    for (const IndexGroup& g : kIndexGroups) {
+        if (!read.entries.contains(s(g.key)))
+            continue;
+        QVariantList sets;
+        for (const QVariant& v : std::as_const(read.*g.into)) {
+            QVariantMap set = v.toMap();
+            set.insert(s(g.itemsKey), renamed(set.value(s(g.itemsKey)).toList(), s(g.prefix)));
+            sets.append(set);
+        }
+        read.*g.into = sets;
+        read.entries.insert(s(g.key), sets);
+    }
+    return read;
+}
+
+// Every open and every new book reads the same index again: what its bytes read as is kept for
+// the last path, and used only for the very same bytes (the names shown are given anew).
+struct KeptIndex {
+    QString path;
+    QByteArray data;
+    ReadIndex read;
+};
+std::mutex keptIndexMutex;
+
+KeptIndex& keptIndex()
+{
+    static auto* kept = new KeptIndex;
+    return *kept;
+}
+
+} // namespace
+
+bool CKROXmlBookIndex::ReadXMLFile(const QString& path)
+{
+    bookTypes_.clear();
+    sizeSets_.clear();
+    pageSets_.clear();
+    finishSets_.clear();
+    colorSpaceSets_.clear();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    std::optional<ReadIndex> read;
+    {
+        std::lock_guard lock(keptIndexMutex);
+        if (keptIndex().path == path && keptIndex().data == data)
+            read = keptIndex().read;
+    }
+    if (read) {
+        read = renamed(std::move(*read));
+    } else {
+        if (!isUtf8(data))
+            return false;
+        read = readIndex(data);
+        std::lock_guard lock(keptIndexMutex);
+        keptIndex() = KeptIndex{path, data, *read};
+    }
+    bookTypes_ = read->bookTypes;
+    sizeSets_ = read->sizeSets;
+    pageSets_ = read->pageSets;
+    finishSets_ = read->finishSets;
+    colorSpaceSets_ = read->colorSpaceSets;
+    for (auto it = read->entries.cbegin(); it != read->entries.cend(); ++it)
+        index_.insert(it.key(), it.value());
     return true;
 }
 

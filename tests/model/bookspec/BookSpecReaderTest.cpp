@@ -204,6 +204,37 @@ TEST_F(BookSpecReader, AChangedByteOfTheShippedBookDefinitionFailsTheChecksum)
     EXPECT_EQ(error, KROBookSpecReader::kErrorFailed);
 }
 
+// A definition read before is not taken for a file rewritten at the same path, nor for one that
+// no longer verifies there.
+TEST_F(BookSpecReader, AFileChangedInPlaceIsReadAgain)
+{
+    const auto firstId = [](const QString& path, QString* error) {
+        const std::optional<QVariantMap> definition = KROBookSpecReader::read(path, error);
+        return definition ? firstMap(*definition, "DataFile").value("DataFile_ID").toString() : QString("none");
+    };
+    QString error;
+    const QString path = signedFile("same.xml", bookspec(R"(<files><datafile id="first"/></files>)"));
+    EXPECT_EQ(firstId(path, &error), "first");
+    EXPECT_EQ(firstId(path, &error), "first");
+    signedFile("same.xml", bookspec(R"(<files><datafile id="later"/></files>)"));
+    EXPECT_EQ(firstId(path, &error), "later");
+
+    QByteArray bytes = lumora::testing::TempDir::read(path);
+    bytes.replace("later", "lated");
+    dir.write("same.xml", bytes);
+    EXPECT_EQ(firstId(path, &error), "none");
+    EXPECT_EQ(error, KROBookSpecReader::kErrorFailed);
+
+    // Signed with the placeholder in use; another placeholder configured does not verify it.
+    signedFile("same.xml", bookspec(R"(<files><datafile id="first"/></files>)"));
+    ASSERT_EQ(firstId(path, &error), "first");
+    const QString key = QLatin1String(KROSha256::kChecksumPlaceholderKey);
+    UserDefaults::standard().setObject(key, QString(64, QLatin1Char('p')));
+    EXPECT_EQ(firstId(path, &error), "none");
+    UserDefaults::standard().remove(key);
+    EXPECT_EQ(firstId(path, &error), "first");
+}
+
 TEST_F(BookSpecReader, MalformedMarkupIsRepairedWhereItCanBe)
 {
     // The closing tags of the data file and the list are missing.

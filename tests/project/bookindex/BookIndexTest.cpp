@@ -306,6 +306,35 @@ TEST_F(BookIndex, MalformedInputFailsCleanly)
     EXPECT_TRUE(CKROXmlBookIndex::GetSpecPageInfo(root + "/none.xml", "d").isEmpty());
 }
 
+// An index read before is not taken for a file rewritten at the same path.
+TEST_F(BookIndex, AFileChangedInPlaceIsReadAgain)
+{
+    const auto bookType = [&](const char* code) {
+        return write("same.xml", QByteArray("<bookindex><booktype><booktype-item val=\"") + code
+                                     + "\">Name</booktype-item></booktype></bookindex>");
+    };
+    const auto firstCode = [&](const QString& path) {
+        return readIndex(path).bookTypes().value(0).toMap().value("BookType_Code").toString();
+    };
+    const QString path = bookType("HC");
+    EXPECT_EQ(firstCode(path), "HC");
+    EXPECT_EQ(firstCode(path), "HC");
+    // The names shown follow the running language, also for the same bytes read again.
+    for (const char* shown : {"Hard", "Hart"}) {
+        FakeAppServices::shared().charsetTexts["Name"] = shown;
+        const CKROXmlBookIndex index = readIndex(path);
+        EXPECT_EQ(index.bookTypes().value(0).toMap().value("BookType_Name").toString(), shown);
+        EXPECT_EQ(index.indexDictionary().value("BookType").toList().value(0).toMap().value("BookType_Name").toString(),
+                  shown);
+    }
+    bookType("SC");
+    EXPECT_EQ(firstCode(path), "SC");
+    write("same.xml", "<bookindex id=\"\xe9\"/>");
+    CKROXmlBookIndex index;
+    EXPECT_FALSE(index.ReadXMLFile(path));
+    EXPECT_TRUE(index.bookTypes().isEmpty());
+}
+
 TEST_F(BookIndex, CreateBookMakesTheFilesProductCurrent)
 {
     const std::unique_ptr<KROAlbumObject> album = KRONewBookRecord::CreateBook({"F-1", "hc", "A4", "p12", "MT", "sRGB"});
