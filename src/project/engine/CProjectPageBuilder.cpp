@@ -242,6 +242,8 @@ int CProject::buildPage(const CKROXmlPageData& data, KROPageObject& page)
                                  {QStringLiteral("AppMenuObjType"), qint64(r.kind)}});
             line->createLineShape(r.rect.origin);
             line->setStartPointEndPoint(r.line.begin, r.line.end);
+            // Creation selects, as for a line drawn by hand; a page read back selects nothing.
+            line->setSelected(false);
             object = line;
             break;
         }
@@ -253,6 +255,7 @@ int CProject::buildPage(const CKROXmlPageData& data, KROPageObject& page)
                                   {QStringLiteral("AppMenuAngle"), r.rotation}});
             shape->createShape(r.kind, r.rect.origin);
             shape->setRect(r.rect);
+            shape->setSelected(false);
             object = shape;
             break;
         }

@@ -223,6 +223,9 @@ TEST_F(PageDocument, EveryKindAndEffectReadsBackEqual)
     EXPECT_EQ(texts[0]->kerning(), 2);
     EXPECT_TRUE(texts[0]->textColorRGB().isEqualToColorRGB(ColorRGB(0, 0, 255)));
     EXPECT_FALSE(reader.m_bFontAlert);
+    // A page comes back with nothing selected: the view shows handles of selected objects only.
+    for (KROObject* object : page.getObjectArray())
+        EXPECT_FALSE(object->isSelected()) << object->objectType();
 
     ASSERT_EQ(page.guideLineHCount(), 1);
     EXPECT_EQ(page.guideLineHAt(0), 1234);
