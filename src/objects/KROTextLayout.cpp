@@ -471,10 +471,27 @@ gfx::Rect KROTextLayout::resizedRect(const gfx::Rect& start, gfx::Point move, lo
             std::fabs(right - left), std::fabs(bottom - top)};
 }
 
+struct KROTextFrameMemo::Entry {
+    QString text;
+    KROTextStyle style;
+    double fit = 0, frameW = 0, frameH = 0;
+    bool hasColor = false;
+    qint64 red = 0, green = 0, blue = 0;
+    // Held so that no other space can take its address while the entry lives.
+    gfx::ColorSpacePtr colorSpace;
+    std::unique_ptr<text::Framesetter> framesetter;
+    std::unique_ptr<text::Frame> frame;
+};
+
+KROTextFrameMemo::KROTextFrameMemo() = default;
+KROTextFrameMemo::~KROTextFrameMemo() = default;
+void KROTextFrameMemo::clear() { _entry.reset(); }
+
 KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::Size gridSize, double layoutSize,
                                           double scaleRatio, const QString& text, const KROTextStyle& style,
                                           const ColorRGB* textColorRGB, const gfx::ColorSpacePtr& colorSpace,
-                                          const double underlineRGBA[4], double underlineSize)
+                                          const double underlineRGBA[4], double underlineSize,
+                                          KROTextFrameMemo* memo)
 {
     KROTextDrawResult result;
     if (text.isEmpty())
@@ -510,7 +527,6 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
     result.fit = fit;
     result.scale = s;
 
-    auto framesetter = newFrameSetter(text, style, fit, textColorRGB, colorSpace);
     double frameW = W, frameH = H;
     if (style.vertical) {
         // Lines run top to bottom and follow each other from right to left.
@@ -520,7 +536,42 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
         frameW = H;
         frameH = W;
     }
-    auto frame = framesetter->createFrame(frameW, frameH);
+    const bool colored = textColorRGB && colorSpace;
+    KROTextFrameMemo::Entry* kept = memo ? memo->_entry.get() : nullptr;
+    const bool same = kept && kept->fit == fit && kept->frameW == frameW && kept->frameH == frameH &&
+                      kept->hasColor == colored && kept->text == text && kept->style == style &&
+                      (!colored || (kept->colorSpace == colorSpace && kept->red == textColorRGB->selectColorRed() &&
+                                    kept->green == textColorRGB->selectColorGreen() &&
+                                    kept->blue == textColorRGB->selectColorBlue()));
+    std::unique_ptr<text::Framesetter> ownFramesetter;
+    std::unique_ptr<text::Frame> ownFrame;
+    const text::Frame* frame = nullptr;
+    if (same) {
+        frame = kept->frame.get();
+    } else {
+        ownFramesetter = newFrameSetter(text, style, fit, textColorRGB, colorSpace);
+        ownFrame = ownFramesetter->createFrame(frameW, frameH);
+        frame = ownFrame.get();
+        if (memo) {
+            auto entry = std::make_unique<KROTextFrameMemo::Entry>();
+            entry->text = text;
+            entry->style = style;
+            entry->fit = fit;
+            entry->frameW = frameW;
+            entry->frameH = frameH;
+            entry->hasColor = colored;
+            if (colored) {
+                entry->colorSpace = colorSpace;
+                entry->red = textColorRGB->selectColorRed();
+                entry->green = textColorRGB->selectColorGreen();
+                entry->blue = textColorRGB->selectColorBlue();
+            }
+            entry->framesetter = std::move(ownFramesetter);
+            entry->frame = std::move(ownFrame);
+            memo->_entry = std::move(entry);
+            ++memo->_made;
+        }
+    }
     const auto& lines = frame->lines();
 
     ctx.saveGState();

@@ -21,6 +21,7 @@ class Framesetter;
 
 // The one style of a text object's whole text, as the layout needs it.
 struct KROTextStyle {
+    bool operator==(const KROTextStyle&) const = default;
     QString fontFamily;
     bool bold = false;
     bool italic = false;
@@ -36,6 +37,27 @@ struct KROTextDrawResult {
     bool drawn = false;
     double fit = 0;
     double scale = 0;
+};
+
+// The last layout a text object drew, kept by the object so that a redraw of an unchanged text
+// lays nothing out again. Drawing looks it up under everything the layout depends on (text, style,
+// fitted size, frame size, colour), so a change of any of them lays out afresh. Not for sharing
+// between threads: only the page view's drawing keeps one.
+class KROTextFrameMemo {
+public:
+    KROTextFrameMemo();
+    ~KROTextFrameMemo();
+    KROTextFrameMemo(const KROTextFrameMemo&) = delete;
+    KROTextFrameMemo& operator=(const KROTextFrameMemo&) = delete;
+    void clear();
+    // Layouts made since the start, for the tests of what a redraw lays out.
+    size_t madeCount() const { return _made; }
+
+private:
+    friend struct KROTextLayout;
+    struct Entry;
+    std::unique_ptr<Entry> _entry;
+    size_t _made = 0;
 };
 
 // Which styled faces a font (own) or its family offers.
@@ -125,11 +147,13 @@ struct KROTextLayout {
     // Draws the text into the rectangle `r` of the current user space (y pointing down), fitted to
     // `gridSize` (the object's rectangle in grid pixels). `scaleRatio` > 0 caps the drawn size at
     // 400 units per scale ratio; `underlineSize` is the layout size the underline width follows
-    // (nothing for the fitted size).
+    // (nothing for the fitted size). With `memo` the layout is taken from it when it holds the
+    // same one, and kept there when made.
     static KROTextDrawResult drawText(gfx::Context& ctx, gfx::Rect r, gfx::Size gridSize, double layoutSize,
                                       double scaleRatio, const QString& text, const KROTextStyle& style,
                                       const ColorRGB* textColorRGB, const gfx::ColorSpacePtr& colorSpace,
-                                      const double underlineRGBA[4], double underlineSize = -1);
+                                      const double underlineRGBA[4], double underlineSize = -1,
+                                      KROTextFrameMemo* memo = nullptr);
 };
 
 } // namespace lumora

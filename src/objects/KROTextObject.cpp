@@ -64,6 +64,20 @@ double clampedFloat(const QVariant& value, double low, double high)
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
+// A text the page view has shown without a layout size of its own (one read from a book that
+// stores none) takes the size that fits `rect`: the same at every zoom, worked out on the 800-dpi
+// grid when an edit needs it.
+void resolveLayoutSize(double& layout, double dispRatio, const QString& text, const KROTextStyle& style,
+                       const gfx::Rect& rect)
+{
+    if (layout > 0 || dispRatio == 0 || text.isEmpty())
+        return;
+    const double fit =
+        KROTextLayout::getFitPointSizeFor(KROTextLayout::microMToGridSize(rect.size), layout, text, style);
+    if (fit >= 5 && std::isfinite(fit))
+        layout = fit;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -133,6 +147,8 @@ gfx::Color KROTextObject::colorFor(const ColorRGB& color) const
 
 void KROTextObject::setText(const QString& text)
 {
+    // The size is the one the shown text fits its rectangle with, before the text changes.
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     if (!text.isEmpty())
         _firstEditing = false;
     _textStorage = text;
@@ -155,13 +171,39 @@ void KROTextObject::setRect(const gfx::Rect& rect)
 
 void KROTextObject::endHandringTracker()
 {
+    const bool handled = _handringTrackerNumber != -1;
+    if (handled)
+        resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _RectResizeStart);
     KROBaseObject::endHandringTracker();
+    // A resize leaves the text at the size that fits the new rectangle.
+    if (handled && _Rect.size != _RectResizeStart.size)
+        fitSizesToRect();
     adjustTextAreaAfterStyleChanged(_align, _verticalText);
+}
+
+double KROTextObject::fittedLayoutSize() const
+{
+    return KROTextLayout::getFitPointSizeFor(KROTextLayout::microMToGridSize(_Rect.size), _fontPointSizeFor800DPI,
+                                             _textStorage, style());
+}
+
+void KROTextObject::fitSizesToRect()
+{
+    if (_textStorage.isEmpty() || !(_fontPointSizeFor800DPI > 0))
+        return;
+    const double fit = fittedLayoutSize();
+    if (!(fit >= 5) || !std::isfinite(fit) || fit == _fontPointSizeFor800DPI)
+        return;
+    const double factor = fit / _fontPointSizeFor800DPI;
+    _fontPointSize *= factor;
+    _fontPointSizeForEdit *= factor;
+    _fontPointSizeFor800DPI = fit;
 }
 
 void KROTextObject::adjustTextAreaAfterStyleChanged(long oldAlign, bool oldVertical, bool isFitText)
 {
     (void)isFitText;
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     // Until the page has given the object its sizes there is no layout to take the size of.
     if (!(_fontPointSizeFor800DPI > 0))
         return;
@@ -174,6 +216,7 @@ void KROTextObject::adjustTextAreaAfterStyleChanged(long oldAlign, bool oldVerti
 
 void KROTextObject::setRectWithChangingFontSize(const gfx::Rect& rect)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     if (!_textStorage.isEmpty() && _fontPointSizeFor800DPI > 0) {
         const gfx::Size target{std::ceil(KROTextLayout::microMToGrid(rect.width())),
                                std::ceil(KROTextLayout::microMToGrid(rect.height()))};
@@ -198,6 +241,7 @@ void KROTextObject::resizeObject(gfx::Point moveValue, long tracker, unsigned lo
 
 bool KROTextObject::changeTextFont(const QString& name)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     if (name.isEmpty() || !text::Font::exists(name))
         return false;
     const KROFontTraits own = KROTextLayout::fontTraits(name, true);
@@ -210,6 +254,7 @@ bool KROTextObject::changeTextFont(const QString& name)
 
 bool KROTextObject::changeTextFontPoint(double point)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     if (_fontPointSize != 0) {
         _fontPointSizeFor800DPI = _fontPointSizeFor800DPI * point / _fontPointSize;
         _fontPointSizeForEdit = _fontPointSizeForEdit * point / _fontPointSize;
@@ -228,6 +273,7 @@ bool KROTextObject::changeTextColor(const ColorRGB& color)
 
 bool KROTextObject::changeTextBold(bool bold)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     _bold = bold;
     KROTextLayout::applyBoldRule(KROTextLayout::fontTraits(_fontFamily, true),
                                  KROTextLayout::fontTraits(_fontFamily, false), &_bold, &_italic);
@@ -237,6 +283,7 @@ bool KROTextObject::changeTextBold(bool bold)
 
 bool KROTextObject::changeTextItalic(bool italic)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     _italic = italic;
     KROTextLayout::applyItalicRule(KROTextLayout::fontTraits(_fontFamily, true),
                                    KROTextLayout::fontTraits(_fontFamily, false), &_bold, &_italic);
@@ -246,6 +293,7 @@ bool KROTextObject::changeTextItalic(bool italic)
 
 bool KROTextObject::changeTextUnderline(bool underline)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     _underLine = underline;
     adjustTextAreaAfterStyleChanged(_align, _verticalText);
     return true;
@@ -253,6 +301,7 @@ bool KROTextObject::changeTextUnderline(bool underline)
 
 bool KROTextObject::changeTextKerning(double kerning)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     _kerning = kerning;
     adjustTextAreaAfterStyleChanged(_align, _verticalText);
     return true;
@@ -260,6 +309,7 @@ bool KROTextObject::changeTextKerning(double kerning)
 
 bool KROTextObject::changeTextDirection(bool vertical)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     const bool oldVertical = _verticalText;
     _verticalText = vertical;
     adjustTextAreaAfterStyleChanged(_align, oldVertical);
@@ -268,6 +318,7 @@ bool KROTextObject::changeTextDirection(bool vertical)
 
 bool KROTextObject::changeTextAlignment(long align)
 {
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
     if (_editing && _editedTextView) {
         const gfx::Point base = _editedTextView->basePoint();
         _editedTextView->setTextAlignment(align);
@@ -411,8 +462,9 @@ bool KROTextObject::drawObject(gfx::Context& context, const gfx::Rect& rect, con
     if (isInGroup || !isResizing())
         createTransformStruct(rect);
     // Output, preview and thumbnail drawings run on worker threads: only the editing view's
-    // drawing may keep the fitted sizes.
-    const bool writeBack = isDrawDocumentView() && !_isPreviewSmallThumbnailDraw;
+    // drawing keeps its layout and notes that the text was shown. Drawing changes nothing of the
+    // text itself: the fitted size follows from the rectangle, the same at every zoom.
+    const bool pageView = isDrawDocumentView() && !_isPreviewSmallThumbnailDraw;
 
     context.saveGState();
     context.concatCTM(_tATS);
@@ -421,21 +473,11 @@ bool KROTextObject::drawObject(gfx::Context& context, const gfx::Rect& rect, con
         const double rgba[4] = {_textColor.component(0), _textColor.component(1), _textColor.component(2),
                                 _textColor.alpha()};
         const double layout = _fontPointSizeFor800DPI;
-        const KROTextDrawResult result = KROTextLayout::drawText(
-            context, r, KROTextLayout::microMToGridSize(_Rect.size), layout, scaleRatio, _textStorage, style(),
-            _textColorRGB.get(), _bookColorSpace, rgba, _isThumbnailDraw ? layout : -1);
-        if (writeBack) {
-            if (result.drawn) {
-                _fontPointSizeForEdit = result.scale * result.fit;
-                _fontPointSizeFor800DPI = result.fit;
-            }
-            if (scaleRatio != 0) {
-                const float inches = float(displayRatio / scaleRatio * _fontPointSizeFor800DPI / 800);
-                _fontPointSize = double(float(float(inches * 25.4f) * 1000.0f));
-            }
-        }
+        KROTextLayout::drawText(context, r, KROTextLayout::microMToGridSize(_Rect.size), layout, scaleRatio,
+                                _textStorage, style(), _textColorRGB.get(), _bookColorSpace, rgba,
+                                _isThumbnailDraw ? layout : -1, pageView ? &_frameMemo : nullptr);
     }
-    if (writeBack)
+    if (pageView)
         _dispRatio = displayRatio;
     context.restoreGState();
     return true;
@@ -479,6 +521,20 @@ void KROTextObject::drawTracker(gfx::Context& context, const gfx::Rect& rect, bo
 
 double KROTextObject::editingSize() const
 {
+    if (_editing && _editingViewSize > 0)
+        return _editingViewSize;
+    return _fontPointSizeForEdit > 0 ? _fontPointSizeForEdit : _fontPointSize;
+}
+
+double KROTextObject::editingSizeInView(const gfx::Rect& R) const
+{
+    // The size the view draws the text at: the fitted grid size in view units.
+    const gfx::Size grid = KROTextLayout::microMToGridSize(_Rect.size);
+    const double s = _verticalText ? R.height() / grid.height : R.width() / grid.width;
+    const double fit = _textStorage.isEmpty() ? 0 : fittedLayoutSize();
+    const double size = fit * s;
+    if (fit >= 5 && std::isfinite(size) && size > 0)
+        return size;
     return _fontPointSizeForEdit > 0 ? _fontPointSizeForEdit : _fontPointSize;
 }
 
@@ -526,7 +582,9 @@ QSize editingFrameSize(double width, double textHeight)
 
 KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
 {
-    const double s = editingSize();
+    resolveLayoutSize(_fontPointSizeFor800DPI, _dispRatio, _textStorage, style(), _Rect);
+    _editingViewSize = editingSizeInView(R);
+    const double s = _editingViewSize;
     auto* view = new KROImplaceTextView();
     const double fw = std::max(R.width(), s), fh = std::max(s, R.height());
     view->setEditingFrame(QRectF(R.minX(), R.minY(), fw, fh));
@@ -602,6 +660,7 @@ void KROTextObject::finalizeEditingView(KROImplaceTextView* view)
 {
     (void)view;
     _editing = false;
+    _editingViewSize = 0;
     _firstEditing = false;
     QObject::disconnect(_textChangedConnection);
     _editedTextView = nullptr;

@@ -40,7 +40,7 @@ public:
     void changeCurrentObjectDataFromVersion(long version) override;
 
     // --- drawing ---
-    // Fitted sizes are written back only when drawing for the page editing view.
+    // Changes nothing of the text: the size drawn is fitted to the rectangle on the 800-dpi grid.
     bool drawObject(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect, double displayRatio,
                     double scaleRatio, double paperDPI, bool isInGroup) override;
     // Black text into an 800-dpi bitmap whose user space points down; `rect` in its pixels.
@@ -61,6 +61,11 @@ public:
     void setFontPointSizeFor1stEdit(double editSize, double realPoint, double for800Dpi);
     // New rectangle (micrometres) with the text scaled to fit it.
     void setRectWithChangingFontSize(const gfx::Rect& rect);
+    // The layout size (800-dpi grid pixels) the text is drawn at: the largest that fits the
+    // rectangle, whatever the zoom of the drawing.
+    double fittedLayoutSize() const;
+    // Layouts the page view's drawing made of the text.
+    size_t screenLayoutsMade() const { return _frameMemo.madeCount(); }
 
     // --- style ---
     bool changeTextFont(const QString& name);
@@ -129,6 +134,10 @@ private:
     void adjustTextAreaAfterStyleChanged(long oldAlign, bool oldVertical, bool isFitText = false);
     gfx::Color colorFor(const ColorRGB& color) const;
     double editingSize() const;
+    // The editing font size for the view rectangle `R` of the text.
+    double editingSizeInView(const gfx::Rect& R) const;
+    // The stored sizes scaled to the fitted size of the rectangle.
+    void fitSizesToRect();
     QFont editingFont() const;
 
     bool _editing = false;
@@ -149,10 +158,14 @@ private:
     double _dispRatio = 0;
     double _fontPointSizeFor800DPI = -1.0;
     double _fontPointSizeForEdit = -1.0;
+    // The font size of the editing view while it is open (view units).
+    double _editingViewSize = 0;
     gfx::Size _prevEditingSize;
     QPointer<KROImplaceTextView> _editedTextView;
     QMetaObject::Connection _textChangedConnection;
     mutable std::unique_ptr<ImageEffect> _answeredEffect;
+    // The page view's last layout of the text.
+    KROTextFrameMemo _frameMemo;
 };
 
 } // namespace lumora

@@ -248,6 +248,57 @@ TEST_F(DocumentView, ARotatedObjectsToolTipCoversItsTurnedOutline)
 
 // The view drawn offscreen: grey around the page, the page upright (a red top-left quarter of
 // fill colour on blue), guide lines in the guide colour, the origin cross in magenta.
+// A text as a book stores it, its point size and layout size made on another display: drawing it
+// at any zoom changes nothing of it and registers no step, and every zoom draws it at the same
+// fitted size (the ink takes the same share of the text's rectangle).
+TEST_F(DocumentView, DrawingATextAtAnyZoomChangesNothingAndDrawsOneFittedSize)
+{
+    auto text = std::make_shared<KROTextObject>();
+    text->setFontPointSizeFor1stEdit(59, 59, 919);
+    ASSERT_TRUE(text->changeTextFont(QStringLiteral("IPAGothic")));
+    text->changeTextDirection(true);
+    text->setRect({60000, 40000, 1, 1});
+    text->setText(QString::fromUtf8("縦書きの写真集"));
+    page->addObject(text);
+    page->resetSelectedObjects();
+    makeView({420, 560});
+    endUserAction();
+    const QVariantMap stored = text->attributes();
+    const gfx::Rect rect = text->getRect();
+    const double layout = text->fontPointSizeFor800DPI(), edit = text->fontPointSizeForEdit();
+    const bool couldUndo = undo().canUndo();
+
+    struct Share {
+        double width, height;
+    };
+    std::vector<Share> shares;
+    for (double zoom : {1.0, 2.5, 0.6}) {
+        view->setScaleRatio(view->getScaleRatio() * zoom);
+        const gfx::Rect r = page->getViewRectFromLayerRect(text->getRect());
+        const QRect place = QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect();
+        const QImage shot = view->renderRect(place).copy();
+        endUserAction();
+        EXPECT_EQ(text->attributes(), stored) << zoom;
+        EXPECT_EQ(text->getRect(), rect) << zoom;
+        EXPECT_EQ(text->fontPointSize(), 59) << zoom;
+        EXPECT_EQ(text->fontPointSizeFor800DPI(), layout) << zoom;
+        EXPECT_EQ(text->fontPointSizeForEdit(), edit) << zoom;
+        EXPECT_EQ(undo().canUndo(), couldUndo) << zoom;
+        QRect ink;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << zoom;
+        shares.push_back({double(ink.width()) / place.width(), double(ink.height()) / place.height()});
+        shot.save(lumora::testing::shotPath(QStringLiteral("text-zoom-%1.png").arg(zoom)));
+    }
+    for (const Share& s : shares) {
+        EXPECT_NEAR(s.width, shares.front().width, 0.04);
+        EXPECT_NEAR(s.height, shares.front().height, 0.04);
+    }
+}
+
 TEST_F(DocumentView, TheViewDrawsThePageUprightWithGuidesAndOriginCross)
 {
     page = std::make_unique<KROPageObject>(

@@ -245,12 +245,22 @@ TEST(TextObject, OutputDrawingWritesNothingBack)
     o->drawObjectForPDF(*pdf, {0, 0, 1000, 1000});
     EXPECT_EQ(o->fontPointSizeFor800DPI(), layout);
 
-    // The editing view's drawing keeps the fitted size.
+    // Nor does the editing view's drawing, at any zoom; the end of the resize takes the size
+    // that fits the new rectangle.
     o->drawSelect(false, false, false, false, false);
-    drawOnScreen(*o, 2, 1);
-    EXPECT_GT(o->fontPointSizeFor800DPI(), layout);
-    EXPECT_EQ(o->dispRatio(), 2);
+    for (double zoom : {2.0, 5.0}) {
+        drawOnScreen(*o, zoom, zoom);
+        EXPECT_EQ(o->fontPointSizeFor800DPI(), layout);
+        EXPECT_EQ(o->fontPointSizeForEdit(), edit);
+        EXPECT_EQ(o->fontPointSize(), point);
+    }
+    EXPECT_EQ(o->dispRatio(), 5);
+    const double fitted = o->fittedLayoutSize();
+    EXPECT_GT(fitted, layout);
     o->endHandringTracker();
+    EXPECT_EQ(o->fontPointSizeFor800DPI(), fitted);
+    EXPECT_DOUBLE_EQ(o->fontPointSize(), point * fitted / layout);
+    EXPECT_DOUBLE_EQ(o->fontPointSizeForEdit(), edit * fitted / layout);
 }
 
 TEST(TextObject, AutoEliminatedTextIsLeftOutOfPreviewUnlessTestMode)
