@@ -267,8 +267,11 @@ double KROBaseObject::getTrackerCorrectionAngle(long tracker) const
 
 void KROBaseObject::setRect(const gfx::Rect& rect)
 {
+    // The drawings an object keeps of itself are placed where it stands: a move keeps them.
+    const bool resized = rect.size != _Rect.size;
     _Rect = rect;
-    markRedraw();
+    if (resized)
+        markRedraw();
 }
 
 gfx::Rect KROBaseObject::getRealRect() const

@@ -68,6 +68,31 @@ bool needsShapeLayer(const gfx::Context& ctx, bool withShadow)
     return (withShadow && ctx.alpha() < 1) || ctx.blendMode() != gfx::BlendMode::Normal;
 }
 
+// The page view draws the fills themselves, sharp at every zoom and screen density; a
+// transparency ramp needs the bitmap.
+bool drawsBodyAsPath(bool documentView, const ImageEffect& e)
+{
+    return documentView && e.isEnableInvisible == 0;
+}
+
+// The key line and the body filled straight into the view: `O` with the key line, `R` the shape's
+// own rectangle, both under the object's transform about `t`.
+void drawBodyAsPath(gfx::Context& ctx, const gfx::AffineTransform& transform, gfx::Point t, const ImageEffect& e,
+                    const gfx::ColorSpacePtr& bookSpace, const gfx::Color& color, long type, const gfx::Rect& O,
+                    const gfx::Rect& R)
+{
+    ctx.saveGState();
+    ctx.concatCTM(transform);
+    if (e.isEnableKeyLine != 0) {
+        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(bookSpace, e.keylineColor))
+            setFill(ctx, *key);
+        fillShape(ctx, type, {O.minX() - t.x, O.minY() - t.y, O.width(), O.height()});
+    }
+    setFill(ctx, color);
+    fillShape(ctx, type, {R.minX() - t.x, R.minY() - t.y, R.width(), R.height()});
+    ctx.restoreGState();
+}
+
 } // namespace
 
 KROShapeObject::KROShapeObject() : KROBaseObject()
@@ -138,7 +163,9 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
     ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
     if (isDrawDropShadow && _cachedDropShadowImage)
         drawTurned(ctx, *_cachedDropShadowImage, S, _RotationDegree);
-    if (isDrawObj && _cachedDrawImage) {
+    if (isDrawObj && drawsBodyAsPath(isDrawDocumentView(), *_imageEffect)) {
+        drawBodyAsPath(ctx, _tATS, _pntTranslate, *_imageEffect, _bookColorSpace, _shapeColor, _shapeType, O, R);
+    } else if (isDrawObj && _cachedDrawImage) {
         const gfx::Rect at(O.minX() - _pntTranslate.x, O.minY() - _pntTranslate.y, O.width(), O.height());
         ctx.saveGState();
         ctx.concatCTM(_tATS);
@@ -289,7 +316,10 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
             ok = false;
         }
     }
-    if (ok && bodyVisible) {
+    if (ok && bodyVisible && drawsBodyAsPath(documentView, e)) {
+        drawBodyAsPath(ctx, _tATS, _pntTranslate, e, _bookColorSpace, _shapeColor, _shapeType, O, R);
+        _cachedDrawImage = std::move(image);
+    } else if (ok && bodyVisible) {
         const gfx::Rect at(O.minX() - _pntTranslate.x, O.minY() - _pntTranslate.y, O.width(), O.height());
         ctx.saveGState();
         ctx.concatCTM(_tATS);

@@ -436,8 +436,14 @@ void PictureObjectDrawing::drawCached(gfx::Context& view, const KROBaseObject& o
     const gfx::Rect O = object.objectDrawRect(R, d, s, dpi);
     const gfx::Rect S = object.dropShadowRect(R, d, s, dpi);
     const gfx::Point t = object.pntTranslate();
-    view.beginTransparencyLayer();
-    view.setInterpolationQuality(gfx::InterpolationQuality::High);
+    // As in drawComposed: a layer (a bitmap the size of the view's clip) only where shadow and
+    // body are faded or blended together.
+    const bool layer = (isDrawDropShadow && shadow && view.alpha() < 1) || view.blendMode() != gfx::BlendMode::Normal;
+    if (layer)
+        view.beginTransparencyLayer();
+    else
+        view.saveGState();
+    view.setInterpolationQuality(gfx::InterpolationQuality::Medium);
     if (isDrawDropShadow && shadow)
         drawTurned(view, *shadow, S, object.rotateDegree());
     if (isDrawObj && body) {
@@ -449,7 +455,10 @@ void PictureObjectDrawing::drawCached(gfx::Context& view, const KROBaseObject& o
         EffectImageMethod::drawImageInFlippedRect(view, at, *body);
         view.restoreGState();
     }
-    view.endTransparencyLayer();
+    if (layer)
+        view.endTransparencyLayer();
+    else
+        view.restoreGState();
 }
 
 void PictureObjectDrawing::visibleParts(const KROBaseObject& object, const gfx::Rect& R, const gfx::Rect& dirty,

@@ -75,7 +75,12 @@ protected:
         illust->setRect({130000, 200000, 45000, 30000});
         page->addObject(illust);
         page->addObject(lumora::testing::shape({150000, 15000, 30000, 20000}, kObjectTypeEllipse));
-        page->addObject(lumora::testing::textObject("Cached", {30000, 240000}));
+        // A text with its sizes, as the page makes them: a size change changes its rectangle.
+        caption = std::make_shared<KROTextObject>();
+        caption->setFontPointSizeFor1stEdit(14, 14, 14 * 800 / 72.0);
+        caption->setRect({30000, 240000, 1, 1});
+        caption->setText(QStringLiteral("Cached"));
+        page->addObject(caption);
         page->resetSelectedObjects();
         makeView({420, 560});
     }
@@ -111,6 +116,7 @@ protected:
     // The limit the cached shots run with.
     size_t limit = 0;
     std::shared_ptr<KROBoxObject> plain, turned;
+    std::shared_ptr<KROTextObject> caption;
 };
 
 TEST_F(ScreenCache, ACachedRedrawShowsWhatAFreshOneShows)
@@ -187,6 +193,62 @@ TEST_F(ScreenCache, AMoveKeepsTheDrawingAndAChangeOfContentMakesItAgain)
         shot(); // the cache is warm again for the next change
     }
     view->setScaleRatio(view->getScaleRatio() / 1.25);
+}
+
+// Every kept drawing and text layout follows the page's own edits and their undo at once: the
+// redraw after an edit shows the edit (as a drawing made afresh does), the redraw after its undo
+// the page as it was, and an unchanged text is not laid out again.
+TEST_F(ScreenCache, EditsAndTheirUndoAreRedrawnAtOnce)
+{
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+        const KROObject* object;
+    };
+    const Edit edits[] = {
+        {"a text edit", [this] { page->setTextToTextObject(caption.get(), QStringLiteral("Edited words"), false); },
+         caption.get()},
+        {"a text size",
+         [this] { page->setAttributeWithAttributeForKey({caption.get()}, 30.0f, QStringLiteral("AppMenuFontSize")); },
+         caption.get()},
+        {"a picture move",
+         [this] { page->moveObjectWithDiffMoveImageRegistUndo({plain.get()}, {9000, 12000}, false, true); },
+         plain.get()},
+        {"a picture turn", [this] { page->rotateObjectConsideringReverse({plain.get()}, 30); }, plain.get()},
+        {"a turn of the turned box", [this] { page->rotateObjectConsideringReverse({turned.get()}, -25); },
+         turned.get()},
+    };
+    endUserAction();
+    undo().removeAllActions(); // the page's making is not one of the edits
+    shot();
+    const size_t layouts = caption->screenLayoutsMade();
+    shot();
+    EXPECT_EQ(caption->screenLayoutsMade(), layouts) << "an unchanged text is drawn from its layout";
+    for (const Edit& e : edits) {
+        const QImage before = shot();
+        e.apply();
+        endUserAction();
+        const QImage after = shot();
+        const QRect around = viewRectOf(*e.object).adjusted(-40, -40, 40, 40);
+        EXPECT_FALSE(compared(after.copy(around), before.copy(around)).within(0.01, kCachedTolerance))
+            << e.what << ": the edit is drawn";
+        const ImageComparison fresh = compared(after, uncachedShot());
+        EXPECT_TRUE(fresh.within(0, kCachedTolerance)) << e.what << ": " << fresh.describe().toStdString();
+        after.save(lumora::testing::shotPath(QStringLiteral("screen-cache-edit-%1.png").arg(QString(e.what).replace(' ', '-'))));
+        ASSERT_TRUE(undo().undo()) << e.what;
+        endUserAction();
+        const ImageComparison undone = compared(shot(), before);
+        EXPECT_TRUE(undone.within(0, kCachedTolerance)) << e.what << " undone: " << undone.describe().toStdString();
+    }
+    // At another zoom the text is drawn from its layout still, and everything where it belongs.
+    view->setScaleRatio(view->getScaleRatio() * 1.5);
+    const size_t zoomed = caption->screenLayoutsMade();
+    const QImage cached = shot();
+    EXPECT_EQ(caption->screenLayoutsMade(), zoomed) << "the layout does not depend on the zoom";
+    const ImageComparison fresh = compared(cached, uncachedShot());
+    EXPECT_TRUE(fresh.within(0, kCachedTolerance)) << fresh.describe().toStdString();
+    EXPECT_TRUE(readMarker(cached, viewRectOf(*plain)).upright);
+    view->setScaleRatio(view->getScaleRatio() / 1.5);
 }
 
 TEST_F(ScreenCache, ASmallBudgetKeepsLessAndStillDrawsRight)
