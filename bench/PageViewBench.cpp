@@ -240,15 +240,18 @@ void moveRedraw(benchmark::State& state, bool caching, bool wholeView, double de
     benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1), deviceScale));
     int n = 0;
     double pixels = 0;
-    QImage frame;
+    QRect drawn;
     for (auto _ : state) {
         const QRect dirty = shown.step(n++);
-        const QRect drawn = wholeView ? shown.view->rect() : dirty;
+        drawn = wholeView ? shown.view->rect() : dirty;
         pixels += double(drawn.width()) * drawn.height();
-        frame = shown.view->renderRect(drawn, deviceScale);
+        // Let go before the next frame, as the paint event does (and the floor): a frame still
+        // held makes the view draw the next one into a new bitmap.
+        QImage frame = shown.view->renderRect(drawn, deviceScale);
         benchmark::DoNotOptimize(frame);
     }
     // The last frame, for a look by eye.
+    const QImage frame = shown.view->renderRect(drawn, deviceScale);
     if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
         frame.save(QStringLiteral("%1/%2%3.png")
                        .arg(QString::fromLocal8Bit(folder),
