@@ -5,9 +5,9 @@
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
 #include "support/TestPaths.h"
+#include "support/SpawnedTool.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace lumora::testing {
@@ -241,18 +241,10 @@ QString pdfStructureProblems(const QByteArray& pdf, bool orderForm)
 
 int runPdfTool(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
-        if (output)
-            *output = program + QStringLiteral(" could not be started");
-        return -1;
-    }
-    process.waitForFinished(60000);
+    const SpawnedToolResult run = runSpawnedTool(program, arguments, 60000);
     if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *output = run.output;
+    return run.exitCode;
 }
 
 } // namespace lumora::testing

@@ -12,13 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 extern char** environ;
 
 namespace lumora::testing {
 
-SpawnedToolResult runSpawnedTool(const QString& program, const QStringList& arguments, int timeoutMilliseconds)
+SpawnedToolResult runSpawnedTool(const QString& program, const QStringList& arguments, int timeoutMilliseconds,
+                                 const QStringList& environment)
 {
     SpawnedToolResult result;
     std::vector<QByteArray> words{QFile::encodeName(program)};
@@ -28,6 +30,22 @@ SpawnedToolResult runSpawnedTool(const QString& program, const QStringList& argu
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const QByteArray name = variable.left(variable.indexOf('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const QString& added) {
+            return added.toLocal8Bit().startsWith(name);
+        });
+        if (!replaced)
+            variables.push_back(variable);
+    }
+    for (const QString& added : environment)
+        variables.push_back(added.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
@@ -40,7 +58,7 @@ SpawnedToolResult runSpawnedTool(const QString& program, const QStringList& argu
     posix_spawn_file_actions_adddup2(&actions, channel[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(channel[1]);
     if (started != 0) {
@@ -81,6 +99,7 @@ SpawnedToolResult runSpawnedTool(const QString& program, const QStringList& argu
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    result.timedOut = timedOut;
     result.output = QString::fromLocal8Bit(output);
     if (!timedOut && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

@@ -18,6 +18,7 @@
 #include "support/TestShots.h"
 #include "PrintServiceOrderForm.h"
 #include "PrintServiceOrders.h"
+#include "support/SpawnedTool.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -25,7 +26,6 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextBrowser>
 
@@ -39,11 +39,10 @@ namespace {
 
 QString qpdfCheck(const QString& path)
 {
-    QProcess qpdf;
-    qpdf.setProcessChannelMode(QProcess::MergedChannels);
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-    if (!qpdf.waitForFinished(120000) || qpdf.exitCode() != 0)
-        return QString::fromUtf8(qpdf.readAll()) + QStringLiteral(" (exit %1)").arg(qpdf.exitCode());
+    const lumora::testing::SpawnedToolResult qpdf =
+        lumora::testing::runSpawnedTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    if (qpdf.exitCode != 0)
+        return qpdf.output + QStringLiteral(" (exit %1)").arg(qpdf.exitCode);
     return {};
 }
 

@@ -2,9 +2,9 @@
 #include "foundation/codec/KROSha256.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
+#include "support/SpawnedTool.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,11 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QString::fromUtf8(LUMORA_CHECKSUM_XML_TOOL), arguments);
-    if (!tool.waitForFinished(60000))
+    const testing::SpawnedToolResult run =
+        testing::runSpawnedTool(QString::fromUtf8(LUMORA_CHECKSUM_XML_TOOL), arguments, 60000);
+    if (run.timedOut)
         return {};
-    return {tool.exitCode(), QString::fromLocal8Bit(tool.readAll())};
+    return {run.exitCode, run.output};
 }
 
 // The tool signs with the placeholder every issuer uses, whatever this user's settings say,

@@ -21,6 +21,7 @@
 #include "PrintServiceOrderForm.h"
 #include "PrintServiceOrders.h"
 #include "platform/Strings.h"
+#include "support/SpawnedTool.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -41,13 +41,12 @@ using Page = OrderWindowController::Page;
 
 int qpdfCheck(const QString& path, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-    if (!process.waitForFinished(60000))
+    const testing::SpawnedToolResult run =
+        testing::runSpawnedTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, 60000);
+    if (run.timedOut)
         return -1;
-    *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *output = run.output;
+    return run.exitCode;
 }
 
 class OrderWizardLoopback : public OrderWizardTest {

@@ -17,13 +17,13 @@
 #include "order/wizard/OrderWizardCommands.h"
 #include "platform/StandardFolders.h"
 #include "platform/Strings.h"
+#include "support/SpawnedTool.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -35,13 +35,12 @@ using Page = OrderWindowController::Page;
 
 int qpdfCheck(const QString& path, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-    if (!process.waitForFinished(60000))
+    const testing::SpawnedToolResult run =
+        testing::runSpawnedTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, 60000);
+    if (run.timedOut)
         return -1;
-    *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *output = run.output;
+    return run.exitCode;
 }
 
 class OrderWizardRun : public OrderWizardTest {

@@ -18,12 +18,12 @@
 #include "project/workers/ProjectPairCommit.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 #include "support/MarkerPicture.h"
+#include "support/SpawnedTool.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <atomic>
 #include <csignal>
@@ -138,21 +138,16 @@ protected:
     int runChild(const QString& pristine, const QString& run, int mode, int stopAt, QString* output)
     {
         ProjectFileCommit::copyFolder(pristine, run, true);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LUMORA_SAVE_CRASH_RUN", run);
-        env.insert("LUMORA_SAVE_CRASH_MODE", QString::number(mode));
-        env.insert("LUMORA_SAVE_CRASH_AT", QString::number(stopAt));
-        env.insert("LUMORA_TEST_HOME", run + "/home");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=SaveCrashChild.SavesAndStopsAtItsStep", "--gtest_brief=1"});
-        EXPECT_TRUE(child.waitForFinished(120000));
-        *output = QString::fromUtf8(child.readAll());
+        const testing::SpawnedToolResult child = testing::runSpawnedTool(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_filter=SaveCrashChild.SavesAndStopsAtItsStep", "--gtest_brief=1"}, 120000,
+            {"LUMORA_SAVE_CRASH_RUN=" + run, "LUMORA_SAVE_CRASH_MODE=" + QString::number(mode),
+             "LUMORA_SAVE_CRASH_AT=" + QString::number(stopAt), "LUMORA_TEST_HOME=" + run + "/home"});
+        EXPECT_FALSE(child.timedOut);
+        *output = child.output;
         // The child's own home is no part of the project.
         QDir(run + "/home").removeRecursively();
-        if (child.exitStatus() == QProcess::CrashExit)
+        if (child.exitCode < 0)
             return -1;
         const qsizetype at = output->indexOf("steps=");
         return at < 0 ? -2 : output->mid(at + 6).section('\n', 0, 0).trimmed().toInt();
