@@ -108,11 +108,38 @@ QImage BaseThumbnailItem::smallThumbCGImage() const
 void BaseThumbnailItem::setSmallThumbCGImage(const QImage& image)
 {
     QImage previous;
+    QImage shown;
     {
         std::lock_guard lock(imageLock_);
         previous = std::exchange(_smallThumbCGImage, image);
+        shown = std::exchange(displayImage_, QImage());
     }
-    // The old picture is freed outside the lock.
+    // The old pictures are freed outside the lock.
+}
+
+QImage BaseThumbnailItem::displayImage(const QSize& deviceSize, qreal ratio) const
+{
+    QImage source;
+    {
+        std::lock_guard lock(imageLock_);
+        if (_smallThumbCGImage.isNull() || deviceSize.isEmpty())
+            return {};
+        if (displaySource_ == _smallThumbCGImage.cacheKey() && displayImage_.size() == deviceSize &&
+            displayImage_.devicePixelRatio() == ratio)
+            return displayImage_;
+        source = _smallThumbCGImage;
+    }
+    QImage shown = source.size() == deviceSize
+                       ? source.copy()
+                       : source.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    std::lock_guard lock(imageLock_);
+    // A thumbnail stored meanwhile makes its own.
+    if (_smallThumbCGImage.cacheKey() == source.cacheKey()) {
+        displayImage_ = shown;
+        displaySource_ = source.cacheKey();
+    }
+    return shown;
 }
 
 void BaseThumbnailItem::makeSmallThumbnail(bool force)

@@ -52,6 +52,11 @@ public:
 
     QImage smallThumbCGImage() const;
     void setSmallThumbCGImage(const QImage& image);
+    // The small thumbnail scaled to `deviceSize` pixels (its drawing rectangle on the device) and
+    // marked with the ratio it is drawn at; null without a thumbnail. Kept until the thumbnail or
+    // the size changes, so a paint copies it pixel for pixel: scaling every thumbnail in every
+    // paint was most of a frame.
+    QImage displayImage(const QSize& deviceSize, qreal ratio) const;
     void releaseThumbnailImages() { setSmallThumbCGImage(QImage()); }
 
     const ThumbDisps& thumbnailDisps() const { return _thumbnailDisps; }
@@ -115,6 +120,8 @@ protected:
 private:
     mutable std::mutex imageLock_;
     QImage _smallThumbCGImage;
+    mutable QImage displayImage_;
+    mutable qint64 displaySource_ = 0;
 
 protected:
     QString _filePath;

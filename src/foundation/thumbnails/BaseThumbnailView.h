@@ -6,8 +6,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <atomic>
@@ -299,6 +301,18 @@ protected:
     virtual void drawInfoString(QPainter& p, BaseThumbnailItem& item);
     void drawDropCursor(QPainter& p, qint64 index);
     void drawSelectionRect(QPainter& p);
+    // Draws a name line's text elided to the rectangle's width, at its top, aligned left, centred
+    // or right as `alignment` says. Shaping text is most of a cell's drawing, so each text is
+    // elided and laid out once and kept until the font or the width changes.
+    void drawNameLine(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text,
+                      const QFont& font) const;
+    // The pixel size of a drawing rectangle on this grid's screen.
+    QSize deviceSizeOf(const QRectF& rect) const;
+    // A picture shared by many cells (loading, error) scaled for a drawing rectangle, kept per
+    // size for the same reason as an item's display image.
+    QImage displayPicture(const QImage& picture, const QRectF& rect) const;
+    // The height of the letters of `font` (the alphabet's bounding box), measured once per font.
+    double letterHeight(const QFont& font) const;
 
     void mouseDown(const QPointF& point, Qt::MouseButton button, int clickCount);
     void mouseDragged(const QPointF& point, Qt::KeyboardModifiers modifiers);
@@ -384,6 +398,12 @@ private:
     QList<QMetaObject::Connection> menuConnections_;
     bool relayoutQueued_ = false;
     bool repaintQueued_ = false;
+    mutable QFont elidedFont_;
+    mutable double elidedWidth_ = -1;
+    mutable QHash<QString, QStaticText> elidedNames_;
+    mutable QHash<QString, QImage> displayPictures_;
+    mutable QFont letterFont_;
+    mutable double letterHeight_ = -1;
 };
 
 } // namespace lumora

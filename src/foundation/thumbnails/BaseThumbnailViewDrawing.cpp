@@ -73,7 +73,20 @@ void BaseThumbnailView::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter p(this);
-    drawByDrawRect(p, QRectF(event->rect()));
+    // Cells repainted one by one as their thumbnails arrive leave a region of a few rectangles
+    // far apart: each is drawn on its own, not the whole box around them.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 1 && region.rectCount() <= 16) {
+        for (const QRect& part : region) {
+            p.save();
+            p.setClipRect(part);
+            drawByDrawRect(p, QRectF(part));
+            p.restore();
+        }
+        _prevViewRect = QRectF(event->rect());
+    } else {
+        drawByDrawRect(p, QRectF(event->rect()));
+    }
     if (_dropCursorThumbIndex >= 0)
         drawDropCursor(p, _dropCursorThumbIndex);
     if (_isDrag)
@@ -161,7 +174,7 @@ void BaseThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& 
     p.translate(centre);
     p.rotate(double(item.rotate()));
     p.translate(-centre);
-    const QImage image = item.smallThumbCGImage();
+    const QImage image = item.displayImage(deviceSizeOf(r), devicePixelRatioF());
     if (!image.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.drawImage(r, image);
@@ -192,11 +205,73 @@ void BaseThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& item)
     const bool selected = item.isSelected() && !contextMenuIsForSelection();
     p.fillRect(QRectF(line.x(), line.y(), line.width(), fontSize + 1),
                selected ? lightGrayColor() : palette().color(QPalette::Window));
-    p.setFont(_fontAttribsCenter.font);
     p.setPen(_fontAttribsCenter.foreground);
-    const QString text = QFontMetricsF(font).elidedText(infoString(item), Qt::ElideRight, line.width());
-    p.drawText(line, int(_fontAttribsCenter.alignment) | Qt::AlignTop | Qt::TextSingleLine, text);
+    drawNameLine(p, line, _fontAttribsCenter.alignment, infoString(item), _fontAttribsCenter.font);
     _fontAttribsCenter.foreground = Qt::black;
+}
+
+void BaseThumbnailView::drawNameLine(QPainter& p, const QRectF& rect, Qt::Alignment alignment, const QString& text,
+                                     const QFont& font) const
+{
+    const double width = rect.width();
+    if (width != elidedWidth_ || font != elidedFont_ || elidedNames_.size() > 4096) {
+        elidedNames_.clear();
+        elidedFont_ = font;
+        elidedWidth_ = width;
+    }
+    auto it = elidedNames_.constFind(text);
+    if (it == elidedNames_.constEnd()) {
+        QStaticText line(QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+        line.setTextFormat(Qt::PlainText);
+        line.prepare(QTransform(), font);
+        it = elidedNames_.insert(text, line);
+    }
+    const QStaticText& line = it.value();
+    double x = rect.x();
+    if (alignment & Qt::AlignHCenter)
+        x += (width - line.size().width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        x += width - line.size().width();
+    // Clipped to the rectangle, as a text drawn into it.
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.setFont(font);
+    p.drawStaticText(QPointF(x, rect.y()), line);
+    p.restore();
+}
+
+QSize BaseThumbnailView::deviceSizeOf(const QRectF& rect) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio)));
+}
+
+QImage BaseThumbnailView::displayPicture(const QImage& picture, const QRectF& rect) const
+{
+    const QSize size = deviceSizeOf(rect);
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QString key = QStringLiteral("%1:%2x%3").arg(picture.cacheKey()).arg(size.width()).arg(size.height());
+    auto it = displayPictures_.constFind(key);
+    if (it == displayPictures_.constEnd()) {
+        if (displayPictures_.size() > 64)
+            displayPictures_.clear();
+        QImage shown = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown.setDevicePixelRatio(devicePixelRatioF());
+        it = displayPictures_.insert(key, shown);
+    }
+    return it.value();
+}
+
+double BaseThumbnailView::letterHeight(const QFont& font) const
+{
+    if (letterHeight_ < 0 || font != letterFont_) {
+        letterFont_ = font;
+        letterHeight_ = QFontMetricsF(font)
+                            .boundingRect(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+                            .height();
+    }
+    return letterHeight_;
 }
 
 void BaseThumbnailView::drawDropCursor(QPainter& p, qint64 index)

@@ -194,7 +194,7 @@ void LORTabMenuThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnail
     p.rotate(double(item.rotate()));
     p.translate(-centre);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QImage image = item.smallThumbCGImage();
+    const QImage image = item.displayImage(deviceSizeOf(r), devicePixelRatioF());
     const auto* material = dynamic_cast<const LORTabMenuThumbnailItem*>(&item);
     if (material && listsMaterials() && material->materialData()) {
         // Loading until the thumbnail was tried; an error when it failed or cannot be used.
@@ -203,7 +203,7 @@ void LORTabMenuThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnail
         else if (!image.isNull())
             p.drawImage(r, image);
         else
-            p.drawImage(r, loadingPicture());
+            p.drawImage(r, displayPicture(loadingPicture(), r));
     } else if (!image.isNull()) {
         p.drawImage(r, image);
     } else {
@@ -228,19 +228,14 @@ void LORTabMenuThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& ite
     font.setBold(true);
     font.setPixelSize(std::max(1, int(std::lround(10 + 2 * (_thumbnailSizeRate - 0.5)))));
     _fontAttribsCenter.font = font;
-    const QFontMetricsF metrics(font);
-    const double textHeight =
-        metrics.boundingRect(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")).height();
-    const QRectF area = fileDrawArea(item.thumbnailDisps().backRect, textHeight);
+    const QRectF area = fileDrawArea(item.thumbnailDisps().backRect, letterHeight(font));
     if (area.width() <= 0)
         return;
     const bool selected = item.isSelected() && !contextMenuIsForSelection();
     p.fillRect(QRectF(area.x(), area.y(), area.width(), area.height() + 1),
                selected ? lightGrayColor() : palette().color(QPalette::Window));
-    p.setFont(font);
     p.setPen(_fontAttribsCenter.foreground);
-    p.drawText(area, int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine),
-               metrics.elidedText(infoString(item), Qt::ElideRight, area.width()));
+    drawNameLine(p, area, Qt::AlignHCenter, infoString(item), font);
     _fontAttribsCenter.foreground = Qt::black;
 }
 
