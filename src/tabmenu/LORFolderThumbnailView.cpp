@@ -175,7 +175,7 @@ void LORFolderThumbnailView::keepThumbnailsInView(bool startMaking)
             if (!item)
                 continue;
             kept.insert(item.get());
-            if (item->smallThumbCGImage().isNull())
+            if (!item->hasSmallThumbnailAt(thumbnailRatio()))
                 missing.append(item);
         }
         for (const ItemPtr& item : _thumbnailArray)
@@ -213,10 +213,10 @@ void LORFolderThumbnailView::makeWantedThumbnails(const std::function<bool()>& s
             }
             {
                 std::lock_guard lock(imageArrayMutex());
-                if (!item || !item->smallThumbCGImage().isNull())
+                if (!item || item->hasSmallThumbnailAt(thumbnailRatio()))
                     continue;
             }
-            const QImage image = item->newSmallThumbnailImage();
+            const QImage image = item->newSmallThumbnailImage(thumbnailRatio());
             {
                 std::lock_guard lock(imageArrayMutex());
                 std::lock_guard wantedLock(wantedMutex_);

@@ -63,6 +63,7 @@ protected:
     void drawInfoString(QPainter& p, BaseThumbnailItem& item) override;
     void drawByDrawRect(QPainter& p, const QRectF& rect) override;
     void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
+    void thumbnailRatioChanged() override { keepThumbnailsInView(); }
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

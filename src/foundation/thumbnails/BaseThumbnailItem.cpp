@@ -149,11 +149,18 @@ void BaseThumbnailItem::makeSmallThumbnail(bool force)
     setSmallThumbCGImage(newSmallThumbnailImage());
 }
 
-QImage BaseThumbnailItem::newSmallThumbnailImage() const
+QImage BaseThumbnailItem::newSmallThumbnailImage(qreal ratio) const
 {
     if (_filePath.isEmpty())
         return {};
-    return ThumbnailImageSource::newSmallThumbnail(_filePath, _isUseOrientation, _readImageSizeVal, _colorSpaceRef);
+    return ThumbnailImageSource::newSmallThumbnailAt(_filePath, _isUseOrientation, _readImageSizeVal, ratio,
+                                                     _colorSpaceRef);
+}
+
+bool BaseThumbnailItem::hasSmallThumbnailAt(qreal ratio) const
+{
+    std::lock_guard lock(imageLock_);
+    return !_smallThumbCGImage.isNull() && _smallThumbCGImage.devicePixelRatio() == ratio;
 }
 
 void BaseThumbnailItem::copyInto(BaseThumbnailItem& target) const

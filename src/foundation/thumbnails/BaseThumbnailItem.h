@@ -87,8 +87,11 @@ public:
     // Makes the small thumbnail from the file unless one exists (force makes it again).
     void makeSmallThumbnail(bool force = false);
     // The small thumbnail read from the file, without storing it (workers read it outside the
-    // grid's lock and store it under it).
-    QImage newSmallThumbnailImage() const;
+    // grid's lock and store it under it). At a device pixel ratio above 1 it has that many times
+    // the pixels and is marked with the ratio, so a screen of that density shows its detail.
+    QImage newSmallThumbnailImage(qreal ratio = 1) const;
+    // True when the small thumbnail exists and was made for that ratio.
+    bool hasSmallThumbnailAt(qreal ratio) const;
     // Position key of page lists (sort code 4); plain files have none.
     virtual qint64 thumbIndex() const { return 0; }
 

@@ -19,6 +19,7 @@ BaseThumbnailView::BaseThumbnailView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    thumbnailRatio_ = devicePixelRatioF();
     watchSuperview();
 }
 

@@ -126,6 +126,9 @@ public:
     void notifyUpdatingControlsAfterMakingThumbnail();
     qint64 getKeepThumbnailImageCount();
     bool releaseThumbanilImageAtIndex(qint64 index);
+    // The device pixel ratio the small thumbnails are made at: that of the grid's screen, taken
+    // again when the grid is painted on a screen of another ratio. Any thread.
+    qreal thumbnailRatio() const { return thumbnailRatio_.load(); }
     // Runs the calling thread's event loop for about `seconds` (a plain sleep on threads without one).
     static void runCurrentRunLoop(double seconds);
 
@@ -275,6 +278,12 @@ protected:
         makeSmallThumbnailsUntil(cancelled);
     }
     bool listingCancelled(quint64 request) const { return request != listingRequest_.load(); }
+    // The grid is now painted at another device pixel ratio (thumbnailRatio()): the thumbnails
+    // made for the old one are made again. Main thread.
+    virtual void thumbnailRatioChanged();
+    // Called by every paint: a grid painted at another ratio than its thumbnails' has them made
+    // again (once the paint is over; meanwhile the old ones are drawn scaled).
+    void followScreenRatio();
     void makeSmallThumbnailsUntil(const std::function<bool()>& cancelled);
     // Hands the drag to the window system (QDrag); returns when the session ended.
     virtual void startDragSession(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& pos);
@@ -397,6 +406,8 @@ private:
     QPointer<QWidget> watchedSuperview_;
     QList<QMetaObject::Connection> menuConnections_;
     bool relayoutQueued_ = false;
+    std::atomic<double> thumbnailRatio_{1.0};
+    bool ratioChangeQueued_ = false;
     bool repaintQueued_ = false;
     mutable QFont elidedFont_;
     mutable double elidedWidth_ = -1;

@@ -72,6 +72,7 @@ void BaseThumbnailView::paintEvent(QPaintEvent* event)
         }
         return;
     }
+    followScreenRatio();
     QPainter p(this);
     // Cells repainted one by one as their thumbnails arrive leave a region of a few rectangles
     // far apart: each is drawn on its own, not the whole box around them.
@@ -91,6 +92,20 @@ void BaseThumbnailView::paintEvent(QPaintEvent* event)
         drawDropCursor(p, _dropCursorThumbIndex);
     if (_isDrag)
         drawSelectionRect(p);
+}
+
+void BaseThumbnailView::followScreenRatio()
+{
+    if (devicePixelRatioF() == thumbnailRatio_.load() || ratioChangeQueued_)
+        return;
+    ratioChangeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        ratioChangeQueued_ = false;
+        if (devicePixelRatioF() == thumbnailRatio_.load())
+            return;
+        thumbnailRatio_ = devicePixelRatioF();
+        thumbnailRatioChanged();
+    });
 }
 
 void BaseThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)

@@ -217,9 +217,11 @@ void BaseThumbnailView::makeSmallThumbnailsUntil(const std::function<bool()>& ca
             if (cancelled())
                 return;
             const ItemPtr& item = snapshot[i];
-            if (!item || !item->smallThumbCGImage().isNull())
+            const qreal ratio = thumbnailRatio();
+            // Items without a file (pages) keep the picture they were given.
+            if (!item || item->filePath().isEmpty() || item->hasSmallThumbnailAt(ratio))
                 continue;
-            const QImage image = item->newSmallThumbnailImage();
+            const QImage image = item->newSmallThumbnailImage(ratio);
             {
                 std::lock_guard lock(mutex_imageArray);
                 item->setSmallThumbCGImage(image);
@@ -255,6 +257,12 @@ void BaseThumbnailView::makeSmallThumbnailsWrap()
         }
         threadEnded();
     }).detach();
+}
+
+void BaseThumbnailView::thumbnailRatioChanged()
+{
+    if (!_isClear)
+        makeSmallThumbnailsWrap();
 }
 
 void BaseThumbnailView::stopMakingThumbnail()

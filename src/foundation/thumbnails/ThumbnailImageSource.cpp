@@ -4,6 +4,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageSource.h"
 
+#include <cmath>
+
 namespace lumora::ThumbnailImageSource {
 
 QVariantMap readImageProperties(const QString& path)
@@ -43,6 +45,17 @@ QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSiz
     if (!thumbnail)
         return {};
     return gfx::Image::toQImage(thumbnail);
+}
+
+QImage newSmallThumbnailAt(const QString& path, bool useOrientation, qint64 maxSize, qreal ratio,
+                           const std::shared_ptr<const gfx::ColorSpace>& colorSpace)
+{
+    if (!(ratio > 0))
+        ratio = 1;
+    QImage image = newSmallThumbnail(path, useOrientation, qint64(std::lround(double(maxSize) * ratio)), colorSpace);
+    if (!image.isNull())
+        image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 } // namespace lumora::ThumbnailImageSource

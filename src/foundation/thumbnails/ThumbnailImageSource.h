@@ -35,6 +35,10 @@ QVariantMap readImageProperties(const QString& path);
 // `useOrientation`, matched into `colorSpace`. Null image when the file cannot be read.
 QImage newSmallThumbnail(const QString& path, bool useOrientation, qint64 maxSize,
                          const std::shared_ptr<const gfx::ColorSpace>& colorSpace);
+// The same for a screen of device pixel ratio `ratio`: `maxSize` logical pixels, so up to
+// maxSize x ratio real ones, the image marked with the ratio.
+QImage newSmallThumbnailAt(const QString& path, bool useOrientation, qint64 maxSize, qreal ratio,
+                           const std::shared_ptr<const gfx::ColorSpace>& colorSpace);
 
 } // namespace ThumbnailImageSource
 } // namespace lumora

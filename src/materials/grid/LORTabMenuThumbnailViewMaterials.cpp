@@ -251,6 +251,25 @@ void LORTabMenuThumbnailView::thumbnailPassAfterListing(const std::function<bool
     startDrawThread();
 }
 
+void LORTabMenuThumbnailView::thumbnailRatioChanged()
+{
+    if (!listsMaterials()) {
+        BaseThumbnailView::thumbnailRatioChanged();
+        return;
+    }
+    // Marked as not made, the cells in view are queued for the draw thread by the next paint,
+    // the others when they come into view.
+    const ItemArray items = [this] {
+        std::lock_guard lock(mutex_imageArray);
+        return _viewArray;
+    }();
+    for (const ItemPtr& base : items)
+        if (const auto item = std::dynamic_pointer_cast<LORTabMenuThumbnailItem>(base))
+            if (item->isMakeThumbnail() && !item->hasSmallThumbnailAt(thumbnailRatio()))
+                item->setMakeThumbnailFlag(false);
+    update();
+}
+
 void LORTabMenuThumbnailView::listingDidEnd()
 {
     onPane(&LORThumbnailPaneHost::updateTumbnail);
@@ -304,8 +323,9 @@ void LORTabMenuThumbnailView::makeItemThumbnail(LORTabMenuThumbnailItem& item, b
     const QString source = item.thumbnailSourcePath();
     if (source.isEmpty() || !QFileInfo::exists(source))
         return;
-    const QImage image = ThumbnailImageSource::newSmallThumbnail(source, item.isUseExifOrientaion(),
-                                                                 item.readImageSizeVal(), item.colorSpace());
+    const QImage image = ThumbnailImageSource::newSmallThumbnailAt(source, item.isUseExifOrientaion(),
+                                                                   item.readImageSizeVal(), thumbnailRatio(),
+                                                                   item.colorSpace());
     {
         std::lock_guard lock(mutex_imageArray);
         item.setSmallThumbCGImage(image);

@@ -5,6 +5,8 @@
 #include "output/preview/PreviewWindowController.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 namespace lumora {
 
@@ -22,7 +24,7 @@ void PreviewImageView::setImage()
         return;
     const gfx::Rect finish = page->getFinishAreaRect();
     _drawRect = PreviewStampLayout::fitRect(finish, gfx::Rect(0, 0, width(), height()));
-    _image = _controller->previewImage(_controller->currentIndex());
+    _image = _controller->previewImage(_controller->currentIndex(), devicePixelRatioF());
     const double r = finish.width() > 0 ? _drawRect.width() / finish.width() : 0;
     std::vector<PreviewStampImage> stamps;
     for (const QVariant& v : page->prevStmpDicArray()) {
@@ -49,6 +51,12 @@ void PreviewImageView::resizeEvent(QResizeEvent*)
 
 void PreviewImageView::paintEvent(QPaintEvent*)
 {
+    // Moved to a screen of another density: the page is taken again at that density.
+    if (!_image.isNull() && _image.devicePixelRatio() != devicePixelRatioF())
+        QTimer::singleShot(0, this, [self = QPointer<PreviewImageView>(this)] {
+            if (self && self->_image.devicePixelRatio() != self->devicePixelRatioF())
+                self->setImage();
+        });
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (_drawRect.isEmpty())

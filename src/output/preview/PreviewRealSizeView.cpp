@@ -6,6 +6,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -26,8 +28,8 @@ void PreviewRealSizeView::setRealImage()
     KROPageObject* page = _controller ? _controller->currentPage() : nullptr;
     if (!page)
         return;
-    _image = _controller->previewImage(_controller->currentIndex());
-    resize(_image.isNull() ? QSize(1, 1) : _image.size());
+    _image = _controller->previewImage(_controller->currentIndex(), devicePixelRatioF());
+    resize(_image.isNull() ? QSize(1, 1) : _image.deviceIndependentSize().toSize());
     const double s = page->getDpi() > 0 ? PreviewWindowController::displayDpi() / page->getDpi() : 0;
     const gfx::Rect finish = page->getFinishAreaRect();
     std::vector<PreviewStampImage> stamps;
@@ -53,8 +55,15 @@ void PreviewRealSizeView::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (_image.isNull())
         return;
+    if (_image.devicePixelRatio() != devicePixelRatioF())
+        QTimer::singleShot(0, this, [self = QPointer<PreviewRealSizeView>(this)] {
+            if (self && self->_image.devicePixelRatio() != self->devicePixelRatioF())
+                self->setRealImage();
+        });
+    // Marked with its ratio, the image covers its logical size on its real pixels.
     p.drawImage(QPoint(0, 0), _image);
-    PreviewStampImage::drawStamps(p, _stampInfoDicArray, gfx::Rect(0, 0, _image.width(), _image.height()));
+    const QSizeF size = _image.deviceIndependentSize();
+    PreviewStampImage::drawStamps(p, _stampInfoDicArray, gfx::Rect(0, 0, size.width(), size.height()));
 }
 
 void PreviewRealSizeView::mousePressEvent(QMouseEvent* event)

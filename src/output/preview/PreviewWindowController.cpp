@@ -203,7 +203,7 @@ void PreviewWindowController::buildPages()
 {
     _navigator = PreviewPageNavigator(static_cast<int>(_pages.size()));
     _cache = std::make_unique<PreviewImageCache>(PreviewImageCache::defaultFolder(), static_cast<int>(_pages.size()),
-                                                 [this](int index) { return renderPage(index); });
+                                                 [this](int index, qreal ratio) { return renderPage(index, ratio); });
     if (_pageStrip) {
         layoutPageStrip();
         _pageStrip->createPreviewThumbnail(_pages);
@@ -228,22 +228,23 @@ void PreviewWindowController::layoutPageStrip()
     _pageStrip->setThumbnailSizePageCount(QSizeF(area.width(), area.height()), static_cast<qint64>(_pages.size()));
 }
 
-QImage PreviewWindowController::renderPage(int index)
+QImage PreviewWindowController::renderPage(int index, qreal ratio)
 {
     KROPageObject* page = _pages[index];
     const gfx::Rect finish = page->getFinishAreaRect();
     const double dpi = page->getDpi();
     if (!(dpi > 0) || finish.isEmpty())
         return QImage();
-    const double factor = displayDpi() / dpi;
+    // On a screen of a higher density the page is drawn on its real pixels, not enlarged.
+    const double factor = displayDpi() / dpi * ratio;
     const gfx::Rect target(0, 0, std::round(finish.width() * factor), std::round(finish.height() * factor));
     std::unique_ptr<gfx::Image> image = page->previewImageInRect(target, true);
     return image ? image->toQImage().copy() : QImage();
 }
 
-QImage PreviewWindowController::previewImage(int index)
+QImage PreviewWindowController::previewImage(int index, qreal ratio)
 {
-    return _cache ? _cache->previewImage(index) : QImage();
+    return _cache ? _cache->previewImage(index, ratio) : QImage();
 }
 
 KROPageObject* PreviewWindowController::currentPage() const

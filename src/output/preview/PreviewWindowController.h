@@ -60,7 +60,8 @@ public:
     void closePreview();
 
     // Offered to the views.
-    QImage previewImage(int index);
+    // The preview image of a page for a screen of that device pixel ratio.
+    QImage previewImage(int index, qreal ratio = 1);
     KROPageObject* currentPage() const;
     int currentIndex() const { return _navigator.current(); }
     void hideControlButtonView();
@@ -102,7 +103,7 @@ private:
     void layoutBars();
     void layoutPageStrip();
     void updateButtons();
-    QImage renderPage(int index);
+    QImage renderPage(int index, qreal ratio);
 
     QStackedWidget* _previewTabView = nullptr;
     PreviewControlView* _pageChangeView = nullptr;

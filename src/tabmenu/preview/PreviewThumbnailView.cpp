@@ -152,6 +152,7 @@ qint64 PreviewThumbnailView::pageIndexAt(const QPointF& point) const
 
 void PreviewThumbnailView::createPreviewThumbnail(const std::vector<KROPageObject*>& pages)
 {
+    pages_ = pages;
     // The box every page is fitted into: the largest page width and height of the book.
     bookSize_ = QSizeF();
     for (const KROPageObject* page : pages)
@@ -171,10 +172,15 @@ void PreviewThumbnailView::createPreviewThumbnail(const std::vector<KROPageObjec
         const QRectF box = page ? fit(QRectF(QPointF(0, 0), book.size()), QSizeF(page->getPageWidth(), page->getPageHeight()))
                                 : QRectF();
         if (page && box.width() >= 1 && box.height() >= 1) {
+            // On the screen's real pixels: a denser screen gets the page drawn finer.
+            const qreal ratio = thumbnailRatio();
             const std::unique_ptr<gfx::Image> image = page->previewSmallThumbnailImageInRect(
-                gfx::Rect(0, 0, std::ceil(box.width()), std::ceil(box.height())));
-            if (image)
-                item->setCGImage(image->toQImage().copy());
+                gfx::Rect(0, 0, std::ceil(box.width() * ratio), std::ceil(box.height() * ratio)));
+            if (image) {
+                QImage picture = image->toQImage().copy();
+                picture.setDevicePixelRatio(ratio);
+                item->setCGImage(picture);
+            }
         }
         item->setThumbIndex(index++);
         item->setWidth(qint64(box.width()));
@@ -189,6 +195,17 @@ void PreviewThumbnailView::createPreviewThumbnail(const std::vector<KROPageObjec
     }
     _isClear = false;
     relayout();
+}
+
+void PreviewThumbnailView::thumbnailRatioChanged()
+{
+    if (pages_.empty())
+        return;
+    const qint64 selected = selectedPage();
+    const std::vector<KROPageObject*> pages = pages_;
+    createPreviewThumbnail(pages);
+    if (selected >= 0)
+        setSelectThumbnail(selected);
 }
 
 // ---- selection ---------------------------------------------------------------------------------
@@ -295,6 +312,7 @@ QString PreviewThumbnailView::infoString(const BaseThumbnailItem& item) const
 
 void PreviewThumbnailView::paintEvent(QPaintEvent* event)
 {
+    followScreenRatio();
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 1));
     if (_isClear)

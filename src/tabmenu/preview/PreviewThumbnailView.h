@@ -73,10 +73,13 @@ protected:
 private:
     void drawPage(QPainter& p, PreviewThumbnailItem& item);
     void drawName(QPainter& p, PreviewThumbnailItem& item);
+    void thumbnailRatioChanged() override;
     void selectOnly(qint64 index);
 
     qint64 _yDisp = 0;
     QSizeF bookSize_;
+    // The pages shown, drawn again for a screen of another density.
+    std::vector<KROPageObject*> pages_;
     std::function<void(qint64)> clickHandler_;
 };
 

@@ -181,6 +181,29 @@ TEST(PreviewImageCache, RendersEachPageOnceAndReadsItBack)
     EXPECT_FALSE(QDir(folder).exists()); // removed with the cache
 }
 
+// A denser screen gets its pages rendered on more pixels, kept apart from the plain ones.
+TEST(PreviewImageCache, EachDevicePixelRatioHasImagesOfItsOwn)
+{
+    QTemporaryDir dir;
+    PreviewImageCache cache(dir.filePath("cache"), 2, [](int index, qreal ratio) {
+        QImage image((QSizeF(8, 6) * ratio).toSize(), QImage::Format_ARGB32);
+        image.fill(QColor(10 * index, 20, 30));
+        return image;
+    });
+    const QImage plain = cache.previewImage(0);
+    const QImage dense = cache.previewImage(0, 2);
+    EXPECT_EQ(cache.renderCount(), 2);
+    EXPECT_EQ(plain.size(), QSize(8, 6));
+    EXPECT_EQ(plain.devicePixelRatio(), 1.0);
+    EXPECT_EQ(dense.size(), QSize(16, 12));
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    EXPECT_NE(cache.cachePath(0), cache.cachePath(0, 2));
+    const QImage again = cache.previewImage(0, 2);
+    EXPECT_EQ(cache.renderCount(), 2) << "read back from its file";
+    EXPECT_EQ(again.size(), QSize(16, 12));
+    EXPECT_EQ(again.devicePixelRatio(), 2.0);
+}
+
 TEST(PreviewImageCache, UnreadableOrUnwritableFilesAreRenderedAgain)
 {
     QTemporaryDir dir;
