@@ -66,7 +66,13 @@ function(lumora_test_suite name folder)
   target_link_libraries(${name} PRIVATE lumora_test_support ${ARG_DEPS})
   lumora_precompiled(${name} lumora_test_support)
   add_test(NAME ${name} COMMAND ${name})
+  # A sanitizer slows the suites several times over (ThreadSanitizer most): the same tests, more time.
+  if(LUMORA_SANITIZE)
+    set(timeout 1800)
+  else()
+    set(timeout 600)
+  endif()
   set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_SHARED_DATA=${PROJECT_SOURCE_DIR}/data;LUMORA_TEST_SHOTS=${PROJECT_BINARY_DIR}/test-shots"
-      TIMEOUT 600)
+      TIMEOUT ${timeout})
 endfunction()
