@@ -4,7 +4,21 @@
 
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace lumora {
+
+namespace {
+
+// Held while a job goes to the pool and taken again before it runs: the pool's own lock is not
+// seen by ThreadSanitizer, this one orders what the caller did before the job.
+std::mutex& startOrder()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
 
 KROServiceWorker::KROServiceWorker(QObject* parent) : QObject(parent), pool_(std::make_unique<QThreadPool>())
 {
@@ -22,7 +36,9 @@ KROServiceWorker::~KROServiceWorker()
 void KROServiceWorker::run(Job job)
 {
     ++pending_;
+    std::lock_guard order(startOrder());
     pool_->start([this, job = std::move(job)] {
+        { std::lock_guard ordered(startOrder()); }
         Delivery delivery = job(cancel_);
         if (cancel_)
             return;
