@@ -2,6 +2,8 @@
 
 #include "order/finish/LOROrderFinishedView.h"
 
+#include <QPointer>
+
 #include <mutex>
 
 namespace lumora {
@@ -31,6 +33,15 @@ private:
 class OrderStep7Controller {
 public:
     explicit OrderStep7Controller(QWidget* parent = nullptr) : finishOrderView_(new OrderFinishView(parent)) {}
+    // The wizard puts the view into its pages, which then own it; a view left without a parent
+    // is this controller's to delete.
+    ~OrderStep7Controller()
+    {
+        if (finishOrderView_ && !finishOrderView_->parent())
+            delete finishOrderView_;
+    }
+    OrderStep7Controller(const OrderStep7Controller&) = delete;
+    OrderStep7Controller& operator=(const OrderStep7Controller&) = delete;
     OrderFinishView* view() const { return finishOrderView_; }
     void setShowString(const QVariantMap& settling, const QVariantMap& orderData)
     {
@@ -39,7 +50,7 @@ public:
     QString getOrderLink1() const { return finishOrderView_->getOrderLink1(); }
 
 private:
-    OrderFinishView* finishOrderView_;
+    QPointer<OrderFinishView> finishOrderView_;
 };
 
 } // namespace lumora
