@@ -6,7 +6,8 @@
 #   silent    the same against a service that accepts connections and never answers (an outage,
 #             a captive network): the start-up queries wait on it;
 #   empty     the editor without a book (the product selection comes up), service answering.
-# A window counts as mapped when X reports a viewable window of the process (polled every 5 ms,
+# A window counts as mapped when X reports a viewable window of the process (the editor's main
+# window, named after its book, where it opens one; polled every 5 ms,
 # the same for every contender). Each run has its own runtime folder (the editor is
 # single-instance); the user folders are made by a first run that is not counted.
 # Then the open of the 40-page book of 120 photos beside a plain copy of its bytes, in the same
@@ -62,18 +63,25 @@ done
 answering=$(head -n 1 "$work/service.out")
 silent=$(head -n 1 "$work/silent.out")
 
-# Milliseconds from the start of a command to its first viewable window; the process then ends.
+# Milliseconds from the start of a command to its first viewable window whose name matches
+# $WINDOW (any window when empty); the process is then killed outright, so no quit path (which
+# a modal window such as the opening progress would hold up) enters the measure.
 mapped_ms() {
-    local start end pid
+    local start end pid window
     # The page cache a killed run leaves would bring up the recovery question instead.
     find "$HOME" -name 'apc*' -type f -delete 2>/dev/null || true
     start=$(date +%s%N)
     XDG_RUNTIME_DIR=$(mktemp -d "$work/run.XXXXXX") "$@" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 12000); do
-        if [[ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]]; then
+        if [[ -n "${WINDOW:-}" ]]; then
+            window=$(xdotool search --onlyvisible --pid "$pid" --name "$WINDOW" 2>/dev/null || true)
+        else
+            window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+        fi
+        if [[ -n "$window" ]]; then
             end=$(date +%s%N)
-            kill "$pid" 2>/dev/null || true
+            kill -KILL "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             echo $(((end - start) / 1000000))
             return 0
@@ -81,19 +89,22 @@ mapped_ms() {
         kill -0 "$pid" 2>/dev/null || { echo "ended without a window: $*" >&2; return 1; }
         sleep 0.005
     done
-    kill "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
     echo "no window within a minute: $*" >&2
     return 1
 }
 
 # The user folders, the office and the shipped data copied in: what every later start finds.
-LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book" >/dev/null
+# The editor's main window is named after its book; the progress window of the opening comes
+# before it and does not count.
+main_window="^$(basename "$book")"
+WINDOW=$main_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book" >/dev/null
 results="$work/results.txt"
 : >"$results"
 for round in $(seq 1 "$rounds"); do
     echo "trivial $(mapped_ms "$trivial")" >>"$results"
-    echo "answering $(LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book")" >>"$results"
-    echo "silent $(LUMORA_SERVICE_URL=$silent mapped_ms "$editor" "$book")" >>"$results"
+    echo "answering $(WINDOW=$main_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book")" >>"$results"
+    echo "silent $(WINDOW=$main_window LUMORA_SERVICE_URL=$silent mapped_ms "$editor" "$book")" >>"$results"
     echo "empty $(LUMORA_SERVICE_URL=$answering mapped_ms "$editor")" >>"$results"
 done
 python3 - "$results" <<'PY'
