@@ -22,12 +22,12 @@
 #include "product/steps/NewSelectStepTemplateController.h"
 #include "product/steps/NewSelectStepTopController.h"
 #include "product/steps/NewTemplateThumbnailView.h"
+#include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/SamplePrintService.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,18 +37,6 @@ using D = KROAppllicationDelegate;
 using W = newSelectProductWindow;
 
 namespace {
-
-void copyDefinitions(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
 
 void shoot(QWidget* widget, const char* name)
 {
@@ -64,8 +52,7 @@ protected:
         UserDefaults::standard().removeAll();
         QDir(KROUtilsPaths::materialListPath()).removeRecursively();
         QFile::remove(KROUtilsPaths::cacheTemplateGroupInfoPlistPath());
-        copyDefinitions(KROUtilsPaths::xmlOriginalRootFolderPath(), KROUtilsPaths::xmlRootFolderPath());
-        UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"bookindex", "bookindex.xml"}});
+        lumora::testing::installBookDefinitions();
         delegate.setSystemSettingKRODic({{"URL", QVariantMap{{"LINK", service.interfaceUrl()}}}});
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([this](const QString&, const QString& message, const QStringList&) {
