@@ -43,13 +43,6 @@ LORDesignBoardView::LORDesignBoardView(QWidget* parent)
 
 LORDesignBoardView::~LORDesignBoardView() { _paneObservers.clear(); }
 
-std::vector<std::shared_ptr<LORCategoryData>> LORDesignBoardView::menuEntries(const QSet<QString>* present) const
-{
-    LORMaterialManager* manager = materialManager();
-    const auto categories = manager ? manager->getCategoryList(kDesignBoardKind) : nullptr;
-    return categories ? categoryMenuEntries(*categories, present, false) : std::vector<std::shared_ptr<LORCategoryData>>{};
-}
-
 void LORDesignBoardView::makeCategory()
 {
     setCategoryEntries({});
@@ -64,7 +57,7 @@ void LORDesignBoardView::makeCategory()
         _thumbnailView->makeBackgroundImageArray(QString(), true);
         return;
     }
-    const auto entries = menuEntries(nullptr);
+    const auto entries = categoryMenuEntries(kDesignBoardKind, nullptr, false);
     setCategoryEntries(entries);
     if (!entries.empty())
         checkCategoryEntry(0);
@@ -93,7 +86,7 @@ void LORDesignBoardView::remakeCategoryThen(std::function<void()> then)
         _selectCategoryIndex = 0;
         if (!manager || !manager->getCategoryList(kDesignBoardKind))
             return;
-        const auto entries = menuEntries(&present);
+        const auto entries = categoryMenuEntries(kDesignBoardKind, &present, false);
         setCategoryEntries(entries);
         // The position chosen before stays chosen, and is the one remembered.
         if (noted < int(entries.size()) && categoryAt(noted)) {

@@ -32,7 +32,6 @@ private:
     // Rebuilds the menu with the categories the page's list uses, re-selects the position chosen
     // before (when the new menu is long enough) and then runs `then` on the main thread.
     void remakeCategoryThen(std::function<void()> then);
-    std::vector<std::shared_ptr<LORCategoryData>> menuEntries(const QSet<QString>* present) const;
     void loadSelectedForPage();
 
     std::optional<QString> _pageFileId;

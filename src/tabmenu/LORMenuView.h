@@ -150,6 +150,9 @@ protected:
     static std::vector<std::shared_ptr<LORCategoryData>> categoryMenuEntries(const LORCategoryList& categories,
                                                                              const QSet<QString>* present,
                                                                              bool withUserEntry);
+    // The same for the kind's category list this run holds; none without one.
+    static std::vector<std::shared_ptr<LORCategoryData>> categoryMenuEntries(qint64 kind, const QSet<QString>* present,
+                                                                             bool withUserEntry);
     // The categories that have materials in the kind's whole list for the page value and order
     // (the list is built from what the run holds; fetch it first).
     static QSet<QString> categoriesInWholeList(qint64 kind, const QString& order, const QString& nowPage);

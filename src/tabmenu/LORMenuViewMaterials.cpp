@@ -219,6 +219,15 @@ std::vector<std::shared_ptr<LORCategoryData>> LORMenuView::categoryMenuEntries(c
     return entries;
 }
 
+std::vector<std::shared_ptr<LORCategoryData>> LORMenuView::categoryMenuEntries(qint64 kind, const QSet<QString>* present,
+                                                                               bool withUserEntry)
+{
+    LORMaterialManager* manager = materialManager();
+    const auto categories = manager ? manager->getCategoryList(kind) : nullptr;
+    return categories ? categoryMenuEntries(*categories, present, withUserEntry)
+                      : std::vector<std::shared_ptr<LORCategoryData>>{};
+}
+
 QSet<QString> LORMenuView::categoriesInWholeList(qint64 kind, const QString& order, const QString& nowPage)
 {
     QSet<QString> present;

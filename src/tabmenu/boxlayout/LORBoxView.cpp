@@ -246,13 +246,6 @@ void LORBoxView::reloadList()
 
 bool LORBoxView::hasServiceCategories() const { return sortMenu() && !sortMenu()->actions().isEmpty(); }
 
-std::vector<std::shared_ptr<LORCategoryData>> LORBoxView::menuEntries(const QSet<QString>* present) const
-{
-    LORMaterialManager* manager = materialManager();
-    const auto categories = manager ? manager->getCategoryList(kBoxKind) : nullptr;
-    return categories ? categoryMenuEntries(*categories, present, true) : std::vector<std::shared_ptr<LORCategoryData>>{};
-}
-
 void LORBoxView::makeCategory()
 {
     setCategoryEntries({});
@@ -271,7 +264,7 @@ void LORBoxView::makeCategory()
         setToolBarFrame();
         return;
     }
-    const auto entries = menuEntries(nullptr);
+    const auto entries = categoryMenuEntries(kBoxKind, nullptr, true);
     setCategoryEntries(entries);
     if (!entries.empty())
         checkCategoryEntry(0);
@@ -306,7 +299,7 @@ void LORBoxView::remakeCategoryThen(std::function<void()> then)
         _selectCategoryIndex = 0;
         if (!manager || !manager->getCategoryList(kBoxKind))
             return;
-        const auto entries = menuEntries(&present);
+        const auto entries = categoryMenuEntries(kBoxKind, &present, true);
         setCategoryEntries(entries);
         // The position chosen before stays chosen when the new menu still has it.
         if (noted < int(entries.size()) && categoryAt(noted)) {

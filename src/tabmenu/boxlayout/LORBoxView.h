@@ -78,7 +78,6 @@ private:
     // Lists the layouts again for the followed page.
     void reloadList();
     void remakeCategoryThen(std::function<void()> then);
-    std::vector<std::shared_ptr<LORCategoryData>> menuEntries(const QSet<QString>* present) const;
     void loadSelectedForPage();
     bool hasServiceCategories() const;
     QList<QWidget*> toolBarButtons() const;

@@ -16,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/BookDefinitions.h"
+#include "support/BoxLayoutFiles.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
 #include "tabmenu/LORTabMenuView.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumora;
+using lumora::testing::writeTwoBoxLayout;
 using D = KROAppllicationDelegate;
 
 namespace {
@@ -48,19 +50,6 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 15000)
     while (!done() && clock.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
-}
-
-// Writes a layout of two boxes side by side for the box area.
-void writeLayout(const QString& path, const QString& boxId)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[information]\nboxid=%1\n"
-                              "[num1]\noffset=0\nx1=10\ny1=10\nx2=45\ny2=90\nrotate=0\n"
-                              "[num2]\noffset=0\nx1=55\ny1=10\nx2=90\ny2=90\nrotate=0\n")
-                   .arg(boxId)
-                   .toUtf8());
 }
 
 qint64 boxCount(const KROPageObject& page)
@@ -150,8 +139,8 @@ TEST_F(BoxLayoutTab, ALayoutDraggedOntoThePageIsPlacedAndUndoneInOneStep)
     KROPageObject* page = showPageWithBoxArea();
     ASSERT_TRUE(page) << "the sample book has a page with a box area";
     const QString boxId = page->getBoxAreaArray().front().toMap().value("BoxArea").toString();
-    writeLayout(root + "/two.txt", boxId);
-    writeLayout(root + "/elsewhere.txt", boxId + "-not-here");
+    writeTwoBoxLayout(root + "/two.txt", boxId);
+    writeTwoBoxLayout(root + "/elsewhere.txt", boxId + "-not-here");
     delegate.mainWindowCtrl()->tabMenuCtrl()->tabView()->selectTab(2);
     NotificationCenter::defaultCenter().post("DockingBoxViewUpdateNotification");
     ASSERT_TRUE(listed(1)) << grid->viewArray().size();
@@ -192,7 +181,7 @@ TEST_F(BoxLayoutTab, ALayoutSavedFromAPageAppearsInTheTab)
     KROPageObject* page = showPageWithBoxArea();
     ASSERT_TRUE(page);
     const QString boxId = page->getBoxAreaArray().front().toMap().value("BoxArea").toString();
-    writeLayout(root + "/two.txt", boxId);
+    writeTwoBoxLayout(root + "/two.txt", boxId);
     NotificationCenter::defaultCenter().post("DockingBoxViewUpdateNotification");
     ASSERT_TRUE(listed(1));
     grid->setSelIndexArrayPtr({0});

@@ -21,6 +21,7 @@
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 #include "tabmenu/boxlayout/LORBoxView.h"
+#include "support/BoxLayoutFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,18 +32,6 @@
 
 namespace lumora::testing {
 namespace {
-
-void writeLayout(const QString& path, const QString& boxId)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[information]\nboxid=%1\n"
-                              "[num1]\noffset=0\nx1=10\ny1=10\nx2=45\ny2=90\nrotate=0\n"
-                              "[num2]\noffset=0\nx1=55\ny1=10\nx2=90\ny2=90\nrotate=0\n")
-                   .arg(boxId)
-                   .toUtf8());
-}
 
 class BoxLayoutsInTheWindow : public RealShell {
 protected:
@@ -78,8 +67,8 @@ TEST_F(BoxLayoutsInTheWindow, NamesStandUnderThePreviewsInTheWindow)
     ASSERT_TRUE(shown) << "the sample book has a page with a box area";
     const QString boxId = shown->getBoxAreaArray().front().toMap().value("BoxArea").toString();
     const QString root = KROUtils::boxRootFolderPath();
-    writeLayout(root + "/Wide pair.txt", boxId);
-    writeLayout(root + "/Favorite/Kept.txt", boxId);
+    writeTwoBoxLayout(root + "/Wide pair.txt", boxId);
+    writeTwoBoxLayout(root + "/Favorite/Kept.txt", boxId);
     // The user's own layouts: their entry of the category pop-up, once the service's categories
     // are there.
     ASSERT_TRUE(waitFor([&] { return pane()->categoryListPopUp()->count() > 3 && !pane()->isFetchingList(); }));
@@ -177,7 +166,7 @@ TEST_F(BoxLayoutsInTheWindow, TheServicesLayoutsAreOfferedByCategoryAndOneReache
     shot("box-service-dropped.png");
 
     // The user's own layouts are one entry of the same pop-up.
-    writeLayout(KROUtils::boxRootFolderPath() + "/Mine.txt", shown->getBoxAreaArray().front().toMap().value("BoxArea").toString());
+    writeTwoBoxLayout(KROUtils::boxRootFolderPath() + "/Mine.txt", shown->getBoxAreaArray().front().toMap().value("BoxArea").toString());
     pane()->selectCategory(3);
     ASSERT_TRUE(waitFor([&] { return grid()->isUserData() && !grid()->isMakingThumbnail() && grid()->viewArray().size() == 1; }));
     EXPECT_EQ(grid()->infoString(*grid()->viewArray().front()), "Mine");
