@@ -83,7 +83,7 @@ void KROApplication::installQuitSignals()
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(g_quitSignalPipe[1], &byte, 1);
         if (delegate_)
-            delegate_->terminate();
+            delegate_->terminateWhenIdle();
         else
             quit();
     });

@@ -240,6 +240,10 @@ public:
     void applicationWillTerminate();
     // Asks the application to quit; the quit sequence runs.
     void terminate();
+    // A quit asked from outside (a signal): inside a modal run it stops that run's work, closes
+    // the dialogs it raises and quits once the main loop is back, so no run ends as a failure
+    // waiting on an alert nobody answers.
+    void terminateWhenIdle();
     // Set by the start-up sequence or the quit when the application is to end.
     bool shouldEnd() const { return shouldEnd_; }
     // The invalid-font alert of the start-up sequence.
@@ -593,6 +597,9 @@ private:
     bool isInitialized_ = false;
     bool shouldEnd_ = false;
     bool quitting_ = false;
+    bool quitWhenIdle_ = false;
+    // Lets the deferred quit's timer know the delegate still exists.
+    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
     bool isOpenFromFileIcon_ = false;
     std::optional<QVariantMap> windowsInfoDic_;
     QStringList openedBookHistoryArray_;

@@ -19,8 +19,10 @@
 #include "tabmenu/preview/PreviewThumbnailView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace lumora {
@@ -184,6 +186,34 @@ void KROAppllicationDelegate::terminate()
     if (mainWindowCtrl_)
         mainWindowCtrl_->hide();
     hooks_.quitApplication();
+}
+
+void KROAppllicationDelegate::terminateWhenIdle()
+{
+    if (quitting_)
+        return;
+    QThread* thread = QThread::currentThread();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && thread->loopLevel() <= 1) {
+        quitWhenIdle_ = false;
+        terminate();
+        return;
+    }
+    // Ending the loops under a modal run would return it as a failure, and its alert would then
+    // wait in a loop that nothing ends. Its work is stopped instead, and what it raises is closed,
+    // until the main loop is reached.
+    quitWhenIdle_ = true;
+    PIController::stopRunningWorkers();
+    if (modal && !qobject_cast<PIController*>(modal)) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    QTimer::singleShot(50, QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(lifeToken_)] {
+        if (!alive.expired() && quitWhenIdle_)
+            terminateWhenIdle();
+    });
 }
 
 } // namespace lumora

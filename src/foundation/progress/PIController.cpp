@@ -160,17 +160,22 @@ PIController::~PIController()
     cancelTipsThred();
 }
 
-void PIController::stopRunningWorkersAndWait()
+void PIController::stopRunningWorkers()
 {
-    // A copy: a window may go away while the hops are served.
-    const std::vector<PIController*> controllers = livePIControllers();
-    for (PIController* controller : controllers) {
+    for (PIController* controller : livePIControllers()) {
         if (controller->workersAlive_.load() == 0)
             continue;
         controller->stopPIFlag_ = true;
         controller->cancelFlag_ = true;
         controller->threadStateFlag_ = kStopConfirmed;
     }
+}
+
+void PIController::stopRunningWorkersAndWait()
+{
+    // A copy: a window may go away while the hops are served.
+    const std::vector<PIController*> controllers = livePIControllers();
+    stopRunningWorkers();
     for (PIController* controller : controllers) {
         QPointer<PIController> guard(controller);
         std::atomic<int>* alive = &controller->workersAlive_;

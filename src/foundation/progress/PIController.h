@@ -42,6 +42,8 @@ public:
     // Asks every worker still running to abandon its work and waits, serving their main-thread
     // hops, until all have ended. Used when the application quits. Main thread only.
     static void stopRunningWorkersAndWait();
+    // The same without waiting: each run ends as stopped when its worker next looks.
+    static void stopRunningWorkers();
     // How many progress windows have a worker running.
     static int runningWorkerCount();
 

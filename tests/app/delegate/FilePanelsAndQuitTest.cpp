@@ -1,5 +1,6 @@
 // Save panels (name check, extension, overwrite question, remembered folder), the window title,
-// the history of ten books, the window information and quitting while a worker runs.
+// the history of ten books, the window information, quitting while a worker runs and a quit asked
+// from outside during a modal run.
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
 
@@ -12,7 +13,9 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -258,6 +261,58 @@ TEST_F(Shell, QuittingWhileAWorkerRunsStopsItAndNothingIsWrittenHalf)
     EXPECT_LT(piecesWritten.load(), 400);
     EXPECT_FALSE(QFileInfo::exists(target)) << "no half-written file";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "nor a temporary";
+}
+
+TEST_F(Shell, AQuitFromOutsideDuringAModalRunStopsItClosesItsAlertAndQuitsInTheMainLoop)
+{
+    int quits = 0;
+    delegate.shellHooks().quitApplication = [&] { ++quits; };
+    std::atomic<bool> started{false};
+    PIController progress;
+    progress.setObj(
+        [&](PIController& controller, const QVariant&) -> QVariant {
+            started = true;
+            while (controller.threadCheckpoint())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return false;
+        },
+        QVariant());
+    int quitsInsideTheRun = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!started)
+            return;
+        poll.stop();
+        delegate.terminateWhenIdle(); // what SIGTERM and SIGINT reach
+        quitsInsideTheRun = quits;
+    });
+    poll.start();
+    EXPECT_EQ(progress.runModal(), 1) << "the run ends as stopped";
+    EXPECT_EQ(quitsInsideTheRun, 0) << "no quit from inside the modal run";
+    EXPECT_EQ(quits, 0);
+
+    // A stopped open reports its failure in an alert; the pending quit closes it.
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("title"), QStringLiteral("The book could not be opened."));
+    bool stuck = false;
+    QTimer::singleShot(5000, &alert, [&] {
+        stuck = true;
+        alert.done(0);
+    });
+    alert.exec();
+    EXPECT_FALSE(stuck) << "the alert was left waiting";
+
+    QEventLoop mainLoop;
+    QTimer::singleShot(5000, &mainLoop, &QEventLoop::quit);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (quits > 0)
+            mainLoop.quit();
+    });
+    check.start(5);
+    mainLoop.exec();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(delegate.shouldEnd());
 }
 
 } // namespace
