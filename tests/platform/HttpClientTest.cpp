@@ -227,7 +227,23 @@ TEST_F(HttpClientTest, TimeOutCancelAndSizeLimit)
     quick.timeoutMs = 200;
     const HttpResponse late = HttpClient(quick).get(server.url(QStringLiteral("/slow")));
     EXPECT_EQ(late.error, HttpError::Timeout);
+    // A stall limit alone: a server that goes quiet ends in a time-out, not a cancel.
+    HttpOptions watchful;
+    watchful.timeoutMs = 0;
+    watchful.stallTimeoutMs = 200;
+    const HttpResponse quiet = HttpClient(watchful).get(server.url(QStringLiteral("/slow")));
+    EXPECT_EQ(quiet.error, HttpError::Timeout) << quiet.message.toStdString();
     release = true;
+    // Bytes that keep moving are no stall, however long the transfer takes.
+    std::atomic<bool> enough{false};
+    const HttpResponse moving = HttpClient(watchful).download(
+        server.url(QStringLiteral("/stream")), dir.file(QStringLiteral("moving.bin")),
+        [&](qint64 received, qint64) {
+            if (received > 2 * 1024 * 1024)
+                enough = true;
+        },
+        &enough);
+    EXPECT_EQ(moving.error, HttpError::Cancelled) << moving.message.toStdString();
 
     std::atomic<bool> cancel{false};
     const QString target = dir.file(QStringLiteral("stream.bin"));

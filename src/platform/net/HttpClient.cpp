@@ -47,6 +47,12 @@ struct Transfer {
     bool fileError = false;
     const HttpClient::Progress* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
+    // libcurl's low-speed check averages over several seconds, so a short stall limit would wait
+    // seconds past it; the progress callback watches for bytes that stopped moving instead.
+    int stallTimeoutMs = 0;
+    curl_off_t lastMoved = -1;
+    std::chrono::steady_clock::time_point lastMoveTime;
+    bool stalled = false;
 
     bool restart()
     {
@@ -79,11 +85,22 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return size_t(length);
 }
 
-int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t)
+int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t uploadNow)
 {
     auto* t = static_cast<Transfer*>(user);
     if (t->cancel && t->cancel->load())
         return 1;
+    if (t->stallTimeoutMs > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        const curl_off_t moved = downloadNow + uploadNow;
+        if (moved != t->lastMoved) {
+            t->lastMoved = moved;
+            t->lastMoveTime = now;
+        } else if (now - t->lastMoveTime > std::chrono::milliseconds(t->stallTimeoutMs)) {
+            t->stalled = true;
+            return 1;
+        }
+    }
     if (t->progress && *t->progress)
         (*t->progress)(qint64(downloadNow), qint64(downloadTotal));
     return 0;
@@ -94,7 +111,7 @@ HttpError mapCurlError(CURLcode code, const Transfer& t)
     switch (code) {
     case CURLE_OK: return HttpError::None;
     case CURLE_OPERATION_TIMEDOUT: return HttpError::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK: return HttpError::Cancelled;
+    case CURLE_ABORTED_BY_CALLBACK: return t.stalled ? HttpError::Timeout : HttpError::Cancelled;
     case CURLE_FILESIZE_EXCEEDED: return HttpError::TooLarge;
     case CURLE_WRITE_ERROR:
         return t.tooLarge ? HttpError::TooLarge : t.fileError ? HttpError::File : HttpError::Network;
@@ -172,6 +189,7 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
     }
     if (!transfer.cancel)
         transfer.cancel = options.cancel;
+    transfer.stallTimeoutMs = options.stallTimeoutMs;
     globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -273,6 +291,8 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         const QByteArray encoded = QUrl(url).toEncoded();
         curl_easy_setopt(c, CURLOPT_URL, encoded.constData());
         errorText[0] = 0;
+        transfer.lastMoved = -1;
+        transfer.stalled = false;
         const CURLcode code = curl_easy_perform(c);
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -281,7 +301,9 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         if (stream.failed)
             response.error = HttpError::File;
         if (response.error != HttpError::None) {
-            response.message = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+            response.message = transfer.stalled
+                                   ? QStringLiteral("nothing moved for %1 ms").arg(options.stallTimeoutMs)
+                                   : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
             break;
         }
         char* location = nullptr;
