@@ -15,13 +15,41 @@
 
 namespace lumora::fuzz {
 
+inline QString scratchFolder()
+{
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+}
+
+inline QString scratchPrefix() { return QStringLiteral("lumora-fuzz-%1").arg(getpid()); }
+
+// Removes every scratch file and folder of this process. Names are the prefix and a suffix that
+// starts with '.' or '-', so another process whose id starts with ours keeps its own.
+inline void removeScratch()
+{
+    const QString prefix = scratchPrefix();
+    QDir folder(scratchFolder());
+    for (const QFileInfo& entry : folder.entryInfoList({prefix + QLatin1Char('*')},
+                                                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString rest = entry.fileName().mid(prefix.size());
+        if (!rest.startsWith(QLatin1Char('.')) && !rest.startsWith(QLatin1Char('-')))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
 // One path of this process per suffix, in memory where the system has a memory folder: every
-// input is written, and the readers' settings are saved and synced, once per run.
+// input is written, and the readers' settings are saved and synced, once per run. What the run
+// left there is removed when the process exits normally; a crash or a killed run leaves it.
 inline QString scratchPath(const char* suffix)
 {
-    static const QString folder =
-        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return folder + QStringLiteral("/lumora-fuzz-%1%2").arg(getpid()).arg(QString::fromLatin1(suffix));
+    static const QString folder = scratchFolder();
+    // After `folder`, so that it runs before its destructor; the handler needs nothing static.
+    static const bool cleaned = [] { return std::atexit(removeScratch) == 0; }();
+    (void)cleaned;
+    return folder + QLatin1Char('/') + scratchPrefix() + QString::fromLatin1(suffix);
 }
 
 // The GUI application text objects need for the font database, made once and deleted when the
