@@ -12,13 +12,15 @@
 #include "platform/XmlDocument.h"
 #include "platform/net/HttpClient.h"
 #include "support/SamplePrintService.h"
+#include "support/SpawnedTool.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -126,23 +128,22 @@ TEST(PrintService, RequestsStayInsideTheServedFolders)
 // The program: its address is its first line, it answers there, and SIGTERM ends it cleanly.
 TEST(PrintService, ProgramPrintsItsAddressAndStopsOnTerm)
 {
-    QProcess program;
-    program.start(QString::fromUtf8(::lumora::testing::printServiceProgram()),
-                  {"--port", "0", "--data", shippedData()});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(program.waitForReadyRead(10000));
-    const QString first = QString::fromUtf8(program.readLine()).trimmed();
+    lumora::testing::SpawnedProgram program(QString::fromUtf8(::lumora::testing::printServiceProgram()),
+                                            {"--port", "0", "--data", shippedData()});
+    ASSERT_TRUE(program.started());
+    const std::optional<QString> line = program.readLine(10000);
+    ASSERT_TRUE(line);
+    const QString first = line->trimmed();
     EXPECT_TRUE(first.startsWith("http://127.0.0.1:") && first.endsWith("/")) << first.toStdString();
     const int port = first.mid(17, first.size() - 18).toInt();
     EXPECT_GT(port, 0);
     const std::optional<QByteArray> news = KROServiceQuery::send(first + "if.php?CMD=NEWS");
     ASSERT_TRUE(news);
     EXPECT_TRUE(news->contains("result=\"0\""));
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(program.readAll().trimmed().isEmpty());
+    const lumora::testing::SpawnedToolResult end = program.stop(SIGTERM, 10000);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_TRUE(end.output.trimmed().isEmpty()) << end.output.toStdString();
 }
 
 } // namespace
