@@ -17,6 +17,14 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(LUMORA_SANITIZER_BUILD)
 #define LUMORA_SANITIZED_HEAP 1
 #endif
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMORA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define LUMORA_THREAD_SANITIZER 1
+#endif
 
 // The executables that use the budget see every heap request through these: glibc's own
 // allocator does the work, they only note the size while a budgeted call runs. (A sanitizer
@@ -82,6 +90,18 @@ size_t mappedBytes()
 BudgetResult runWithinBudget(size_t budget, const std::function<bool()>& fn)
 {
     BudgetResult result;
+#ifdef LUMORA_THREAD_SANITIZER
+    // ThreadSanitizer ends a forked child of a threaded process as soon as it starts a thread (the
+    // PDF writer's sync thread does), and its heap is not counted: the call runs here, without the
+    // cap, so the threads it starts are checked too.
+    (void)budget;
+    try {
+        result.outcome = fn() ? BudgetOutcome::True : BudgetOutcome::False;
+    } catch (const std::bad_alloc&) {
+        result.outcome = BudgetOutcome::OutOfMemory;
+    }
+    return result;
+#endif
     int channel[2];
     if (pipe(channel) != 0)
         return result;

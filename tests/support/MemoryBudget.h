@@ -24,6 +24,7 @@ inline void PrintTo(BudgetOutcome o, std::ostream* os)
 // Runs fn in a forked child that may map at most `budget` bytes more than this process has
 // mapped now, so a reader that asks for more than it needs fails there instead of passing unseen
 // (and fails fast instead of filling memory), and reports the largest request it made.
+// Under ThreadSanitizer the call runs in this process, without the cap.
 BudgetResult runWithinBudget(size_t budget, const std::function<bool()>& fn);
 
 } // namespace lumora::testing
