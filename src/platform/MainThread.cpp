@@ -13,12 +13,38 @@ namespace lumora {
 namespace {
 
 // Held while a call is queued and taken again before it runs: the queued call object and all the
-// caller wrote before are ordered before the call by this lock, not only by Qt's.
-std::mutex& handOffMutex()
+// caller wrote before are ordered before the call by this lock, not only by Qt's. Recursive: Qt
+// may drop a call it cannot queue on the spot, while the poster holds the lock.
+std::recursive_mutex& handOffMutex()
 {
-    static std::mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
+
+// The queued call. The lock is taken again before the work runs and, when the call is dropped
+// unrun (its receiver went first), before the work and what it holds are destroyed there.
+class QueuedWork {
+public:
+    explicit QueuedWork(std::function<void()> work) : work_(std::make_unique<std::function<void()>>(std::move(work)))
+    {
+    }
+    QueuedWork(QueuedWork&&) noexcept = default;
+    QueuedWork& operator=(QueuedWork&&) = delete;
+    ~QueuedWork()
+    {
+        if (work_) {
+            std::lock_guard order(handOffMutex());
+        }
+    }
+    void operator()()
+    {
+        { std::lock_guard order(handOffMutex()); }
+        (*work_)();
+    }
+
+private:
+    std::unique_ptr<std::function<void()>> work_; // empty once moved from
+};
 
 // The end of a call another thread waits for.
 class Completion {
@@ -66,13 +92,7 @@ bool isMainThread()
 void runQueued(QObject* context, std::function<void()> work)
 {
     std::lock_guard lock(handOffMutex());
-    QMetaObject::invokeMethod(
-        context,
-        [work = std::move(work)] {
-            { std::lock_guard order(handOffMutex()); }
-            work();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, QueuedWork(std::move(work)), Qt::QueuedConnection);
 }
 
 void runQueuedAndWait(QObject* context, const std::function<void()>& work)

@@ -220,7 +220,7 @@ void LORMaterialManager::updateTemplateCategoryList() { updateCategoryList(LORMa
 void LORMaterialManager::requestCategoryListRefresh()
 {
     ++refreshesAsked_;
-    QMetaObject::invokeMethod(refreshContext_.get(), [this] { startCategoryListRefresh(); }, Qt::QueuedConnection);
+    runQueued(refreshContext_.get(), [this] { startCategoryListRefresh(); });
 }
 
 void LORMaterialManager::cancelCategoryListRefresh()
