@@ -1,6 +1,6 @@
 // 500 material thumbnails from the sample print service on loopback: the material manager lists
-// them (one GETITEM) and its worker fetches every thumbnail into the cache, each reported to the
-// delegate as the grids get it. The contender is curl fetching the same 500 files in parallel
+// them (one GETITEM) and its worker fetches every thumbnail into the cache (a few at a time, over
+// kept-alive connections), each reported to the delegate as the grids get it. The contender is curl fetching the same 500 files in parallel
 // (--parallel) in the same run, so the manager's cost reads as a ratio to it.
 #include "PrintService.h"
 
@@ -163,8 +163,9 @@ void BM_MaterialThumbnails500Curl(benchmark::State& state)
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--parallel"),
                                             QStringLiteral("--parallel-max"), QStringLiteral("16"),
-                                            // The sample service holds kept-alive connections idle
-                                            // for seconds: one connection per file, as ours.
+                                            // The sample service gives every open connection one
+                                            // of its few threads, and curl keeps idle ones open
+                                            // for the rest of its run: one connection per file.
                                             QStringLiteral("--header"), QStringLiteral("Connection: close"),
                                             QStringLiteral("--config"),
                                             configPath});

@@ -78,6 +78,9 @@ protected:
             else
                 res.set_content("end of the chain", "text/plain");
         });
+        s.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         s.Get("/away", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://example.com/elsewhere");
@@ -333,6 +336,26 @@ TEST(HttpClientTls, SelfSignedCertificateIsRefused)
 
     server.stop();
     thread.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, SessionKeepsOneConnectionAcrossRequestsAndFailures)
+{
+    HttpSession session;
+    const HttpResponse first = session.get(server.url(QStringLiteral("/port")));
+    ASSERT_TRUE(first.ok()) << first.message.toStdString();
+    // A failed status and a refused redirect between them change nothing of the rules or of the
+    // connection.
+    EXPECT_EQ(session.get(server.url(QStringLiteral("/missing"))).status, 404);
+    EXPECT_EQ(session.get(server.url(QStringLiteral("/away"))).error, HttpError::InvalidUrl);
+    const HttpResponse again = session.get(server.url(QStringLiteral("/port")));
+    ASSERT_TRUE(again.ok()) << again.message.toStdString();
+    EXPECT_EQ(again.body, first.body) << "the same client port: the connection was kept";
+    // A fresh client opens a connection of its own.
+    EXPECT_NE(HttpClient().get(server.url(QStringLiteral("/port"))).body, first.body);
 }
 
 } // namespace

@@ -292,6 +292,9 @@ PrintService::PrintService(const QString& dataFolder) : d_(std::make_unique<Impl
     d_->orders = std::make_unique<PrintServiceOrders>(d_->data);
     d_->orderForm = std::make_unique<PrintServiceOrderForm>(*d_->orders, d_->data);
     Impl* d = d_.get();
+    // A reply goes out as two writes (head, body): without this, every reply after the first on
+    // a kept-alive connection waits for the client's delayed acknowledgement (~40 ms).
+    d->server.set_tcp_nodelay(true);
     // Noted before the reply is sent, so a caller that has its answer finds its request here.
     d->server.set_pre_routing_handler([d](const httplib::Request& request, httplib::Response&) {
         std::unique_lock<std::mutex> lock(d->logMutex);

@@ -15,6 +15,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -188,7 +189,8 @@ bool KROUtilsPaths::makeDirectory(const QString& folder)
     if (missing.isEmpty())
         return QFileInfo(folder).isDir();
     for (const QString& level : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0)
+        // Another thread may make the same level meanwhile: a folder there is what was wanted.
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(level).isDir()))
             return false;
     }
     return true;

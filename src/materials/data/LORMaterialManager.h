@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -16,6 +17,10 @@
 class QObject;
 
 namespace lumora {
+
+namespace net {
+class HttpSession;
+}
 
 class LORCategoryList;
 class LORMaterialCacheData;
@@ -146,18 +151,22 @@ public:
     // --- downloads ---
     void setDelegate(LORMaterialManagerDelegate* delegate) { _delegate = delegate; }
     LORMaterialManagerDelegate* delegate() const { return _delegate.load(); }
+    // Thumbnails the worker fetches at a time.
+    static constexpr int kThumbnailFetchesInFlight = 6;
     // Starts the thumbnail worker on the kind's queue (stopping a running one first); nothing when
-    // the queue is empty.
+    // the queue is empty. Each of its fetches takes the next record of the queue (priority items
+    // first) when it is free, and reports it to the delegate on its own thread as it ends, so
+    // reports of different records may come at the same time and in another order.
     void runDownloadMaterialThread(qint64 kind);
-    // Asks the worker to stop after its current record and waits, serving the calling thread's
-    // events meanwhile.
+    // Asks the worker to stop after the records it is fetching (they are reported first) and
+    // waits, serving the calling thread's events meanwhile.
     void waitStopDownloadMaterialThread();
     void waitStopDownloadThreadAll();
     // The kind the thumbnail worker works on; -1 when idle.
     qint64 currentDownloadType() const { return _currentDownloadType.load(); }
     bool isDownloadThreadRunning() const { return _runDownloadThread.load(); }
     // Whether the worker is fetching that material's thumbnail now (taken out of the line, not
-    // reported yet). Any thread.
+    // reported yet; taking it out and marking it are one step). Any thread.
     bool isFetchingThumbnail(qint64 kind, const QString& materialName) const;
     // Fetches one material file under the material download window: true when it arrived whole
     // and matches its MD5. A failure shows the material error alert; a cancel returns false
@@ -192,14 +201,17 @@ private:
     void makeFavoriteMaterialList(qint64 kind);
     void makeFavoriteDesignBoardList(const QString& nowPage);
     void downloadMaterial(qint64 kind);
+    // One fetcher of the worker: takes records until the queue is empty or a stop is asked.
+    void fetchThumbnails(qint64 kind, LORQueue& queue, const QVariantMap& cacheEntries);
+    static bool requestFile(net::HttpSession& session, const QString& address, const QString& targetPath);
 
     QMap<QString, std::shared_ptr<LORCategoryList>> _categoryListDic;
     QMap<QString, std::shared_ptr<LORMaterialList>> _materialDataDic;
     QMap<QString, std::shared_ptr<LORMaterialList>> _favoriteDataDic;
     mutable std::mutex queueMutex_;
-    // The kind and name of the thumbnail the worker fetches, under queueMutex_.
+    // The kind the worker works on and the thumbnails it fetches now, under queueMutex_.
     qint64 fetchingKind_ = -1;
-    QString fetchingName_;
+    QSet<QString> fetchingNames_;
     QMap<QString, std::shared_ptr<LORQueue>> _materialDataQueueDic;
     std::atomic<LORMaterialManagerDelegate*> _delegate{nullptr};
     std::atomic<bool> _runDownloadThread{false};

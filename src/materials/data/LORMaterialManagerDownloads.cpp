@@ -19,6 +19,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <vector>
+
 namespace lumora {
 
 namespace {
@@ -31,11 +34,11 @@ void joinEnded(std::thread& thread)
 
 } // namespace
 
-bool LORMaterialManager::requestFile(const QString& address, const QString& targetPath)
+namespace {
+
+// Checks a reply and writes its body over the target through a temporary beside it.
+bool writeFetchedFile(const net::HttpResponse& response, const QString& targetPath)
 {
-    if (targetPath.isEmpty() || !net::HttpClient::isAllowedUrl(address))
-        return false;
-    const net::HttpResponse response = net::HttpClient(KROServiceQuery::queryOptions()).get(address);
     if (!response.ok() || response.status < 200 || response.status > 299)
         return false;
     if (!KROUtilsPaths::makeDirectoryFromFilePath(targetPath))
@@ -45,6 +48,22 @@ bool LORMaterialManager::requestFile(const QString& address, const QString& targ
         return false;
     // A thumbnail can always be fetched again: no need to wait for the disk.
     return file.commitUnsynced();
+}
+
+} // namespace
+
+bool LORMaterialManager::requestFile(const QString& address, const QString& targetPath)
+{
+    if (targetPath.isEmpty() || !net::HttpClient::isAllowedUrl(address))
+        return false;
+    return writeFetchedFile(net::HttpClient(KROServiceQuery::queryOptions()).get(address), targetPath);
+}
+
+bool LORMaterialManager::requestFile(net::HttpSession& session, const QString& address, const QString& targetPath)
+{
+    if (targetPath.isEmpty() || !net::HttpClient::isAllowedUrl(address))
+        return false;
+    return writeFetchedFile(session.get(address), targetPath);
 }
 
 // --- thumbnail worker ---
@@ -59,6 +78,10 @@ void LORMaterialManager::runDownloadMaterialThread(qint64 kind)
     joinEnded(downloadThread_);
     _cancelDownloadThread = false;
     _currentDownloadType = kind;
+    {
+        std::lock_guard lock(queueMutex_);
+        fetchingKind_ = kind;
+    }
     _runDownloadThread = true;
     downloadThread_ = std::thread([this, kind] { downloadMaterial(kind); });
 }
@@ -68,34 +91,57 @@ void LORMaterialManager::downloadMaterial(qint64 kind)
     // The entries were written by the list build before the worker started.
     const QVariantMap cacheEntries = cacheMaterialInfo();
     const std::shared_ptr<LORQueue> queue = materialDataQueue(getMaterialInfoKey(kind));
-    while (queue && !_cancelDownloadThread) {
-        const LORQueue::Item item = queue->dequeue();
-        if (!item)
-            break;
-        const auto material = std::dynamic_pointer_cast<LORMaterialData>(item);
-        if (!material)
-            continue;
-        {
-            std::lock_guard lock(queueMutex_);
-            fetchingKind_ = kind;
-            fetchingName_ = material->materialName();
-        }
-        const std::shared_ptr<LORMaterialCacheData> cache = cacheDataFor(cacheEntries, kind, material->materialName());
-        const bool success = cache && requestFile(material->thumbnailURL(), cache->thumbnailPath());
-        if (LORMaterialManagerDelegate* delegate = _delegate.load())
-            delegate->onDownloadMaterial(material, kind, success);
+    if (queue) {
+        // A few fetches in flight, each taking the next record when it is free, so priority
+        // items still go first; this thread is one of them.
+        const int fetches = int(std::clamp<qsizetype>(queue->count(), 1, kThumbnailFetchesInFlight));
+        std::vector<std::thread> fetchers;
+        for (int i = 1; i < fetches; ++i)
+            fetchers.emplace_back([this, kind, queue, &cacheEntries] { fetchThumbnails(kind, *queue, cacheEntries); });
+        fetchThumbnails(kind, *queue, cacheEntries);
+        for (std::thread& fetcher : fetchers)
+            fetcher.join();
+    }
+    {
         std::lock_guard lock(queueMutex_);
         fetchingKind_ = -1;
-        fetchingName_.clear();
     }
     _currentDownloadType = -1;
     _runDownloadThread = false;
 }
 
+void LORMaterialManager::fetchThumbnails(qint64 kind, LORQueue& queue, const QVariantMap& cacheEntries)
+{
+    // One kept-alive connection per fetcher.
+    net::HttpSession session(KROServiceQuery::queryOptions());
+    while (!_cancelDownloadThread) {
+        std::shared_ptr<LORMaterialData> material;
+        {
+            // Taken out of the line and marked as on its way in one step, so a grid never finds
+            // it in neither place and queues it again.
+            std::lock_guard lock(queueMutex_);
+            const LORQueue::Item item = queue.dequeue();
+            if (!item)
+                break;
+            material = std::dynamic_pointer_cast<LORMaterialData>(item);
+            // A record already on its way is reported by the fetch that has it.
+            if (!material || fetchingNames_.contains(material->materialName()))
+                continue;
+            fetchingNames_.insert(material->materialName());
+        }
+        const std::shared_ptr<LORMaterialCacheData> cache = cacheDataFor(cacheEntries, kind, material->materialName());
+        const bool success = cache && requestFile(session, material->thumbnailURL(), cache->thumbnailPath());
+        if (LORMaterialManagerDelegate* delegate = _delegate.load())
+            delegate->onDownloadMaterial(material, kind, success);
+        std::lock_guard lock(queueMutex_);
+        fetchingNames_.remove(material->materialName());
+    }
+}
+
 bool LORMaterialManager::isFetchingThumbnail(qint64 kind, const QString& materialName) const
 {
     std::lock_guard lock(queueMutex_);
-    return fetchingKind_ == kind && !materialName.isEmpty() && fetchingName_ == materialName;
+    return fetchingKind_ == kind && !materialName.isEmpty() && fetchingNames_.contains(materialName);
 }
 
 void LORMaterialManager::waitStopDownloadMaterialThread()

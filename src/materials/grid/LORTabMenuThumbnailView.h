@@ -68,7 +68,7 @@ public:
     // True while the grid lists materials (a kind key and not own-files mode).
     bool listsMaterials() const { return !_queueKey.isEmpty() && !_userData; }
 
-    // The manager's thumbnail download of that material ended (any thread).
+    // The manager's thumbnail download of that material ended (any thread, several at once).
     virtual void setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material, bool success);
     void waitStopMakeAndDrawThumbnail();
     bool isDrawThreadRunning() const { return _drawThreadRunning.load(); }
@@ -76,6 +76,7 @@ public:
     // The error list, under its own lock.
     void setErrDataID(const QString& dataID);
     bool isErrData(const QString& dataID) const;
+    void clearErrDataID(const QString& dataID);
     void resetErrDataID();
 
     // The place of a material in a kind's complete-list file: the index of the first "item" whose

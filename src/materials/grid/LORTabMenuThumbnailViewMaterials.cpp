@@ -125,6 +125,12 @@ bool LORTabMenuThumbnailView::isErrData(const QString& dataID) const
     return _arrayErrDataID.contains(dataID);
 }
 
+void LORTabMenuThumbnailView::clearErrDataID(const QString& dataID)
+{
+    std::lock_guard lock(errLock_);
+    _arrayErrDataID.removeAll(dataID);
+}
+
 void LORTabMenuThumbnailView::resetErrDataID()
 {
     std::lock_guard lock(errLock_);
@@ -339,21 +345,30 @@ void LORTabMenuThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<cons
     if (_userData || !material)
         return;
     const QString name = material->materialName();
-    if (!success)
-        setErrDataID(name);
     const ItemArray items = [this] {
         std::lock_guard lock(mutex_imageArray);
         return _thumbnailArray;
     }();
+    bool listed = false;
     for (const ItemPtr& base : items) {
         const auto item = std::dynamic_pointer_cast<LORTabMenuThumbnailItem>(base);
         if (!item || !item->materialData() || item->materialName() != name)
             continue;
-        if (success && !isValidFile(item->thumbnailSourcePath()))
+        listed = true;
+        // Reports come from several fetches at once and in any order, beside the draw thread: the
+        // cell follows the file on disk, not the last report. A usable file is shown (and outdoes
+        // a failure reported before or after it); without one the material is in error.
+        const QString source = item->thumbnailSourcePath();
+        const bool usable = !source.isEmpty() && QFileInfo::exists(source) && isValidFile(source);
+        if (usable)
+            clearErrDataID(name);
+        else
             setErrDataID(name);
         makeItemThumbnail(*item, true);
         drawThumbnailAndInfoString(item);
     }
+    if (!listed && !success)
+        setErrDataID(name);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

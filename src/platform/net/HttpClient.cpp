@@ -177,7 +177,10 @@ int seekBody(void* user, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
-HttpResponse perform(const HttpOptions& options, QString url, const Request& request, Transfer& transfer)
+// `reused` is a session's handle (its live connections are kept), or null for a handle of this
+// request's own.
+HttpResponse perform(const HttpOptions& options, QString url, const Request& request, Transfer& transfer,
+                     CURL* reused = nullptr)
 {
     // The time-out is the whole request's, redirects included.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
@@ -191,13 +194,16 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         transfer.cancel = options.cancel;
     transfer.stallTimeoutMs = options.stallTimeoutMs;
     globalInit();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
+    std::unique_ptr<CURL, CurlDeleter> curl(reused ? nullptr : curl_easy_init());
+    CURL* c = reused ? reused : curl.get();
+    if (!c) {
         response.error = HttpError::Network;
         response.message = QStringLiteral("no transfer handle");
         return response;
     }
-    CURL* c = curl.get();
+    // Every option is set again below; the reset keeps the connections and the TLS sessions.
+    if (reused)
+        curl_easy_reset(c);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -460,6 +466,31 @@ HttpResponse HttpClient::download(const QString& url, const QString& filePath, c
         r.error = HttpError::File;
         r.message = file.errorString();
     }
+    return r;
+}
+
+struct HttpSession::Handle {
+    std::unique_ptr<CURL, CurlDeleter> curl;
+};
+
+HttpSession::HttpSession(HttpOptions options) : options_(options), handle_(std::make_unique<Handle>()) {}
+
+HttpSession::~HttpSession() = default;
+
+HttpResponse HttpSession::get(const QString& url)
+{
+    globalInit();
+    if (!handle_->curl)
+        handle_->curl.reset(curl_easy_init());
+    QByteArray body;
+    Transfer t;
+    t.limit = options_.maxResponseBytes;
+    t.body = &body;
+    HttpResponse r = perform(options_, url, Request{}, t, handle_->curl.get());
+    // The options point into perform's frame: none may outlive it.
+    if (handle_->curl)
+        curl_easy_reset(handle_->curl.get());
+    r.body = std::move(body);
     return r;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace lumora::net {
 
@@ -97,6 +98,24 @@ public:
 
 private:
     HttpOptions options_;
+};
+
+// GET requests one after another over kept-alive connections: the handle, its open
+// connections and its TLS sessions serve the next request, under the same rules as HttpClient.
+// One thread at a time; the connections close when the session goes.
+class HttpSession {
+public:
+    explicit HttpSession(HttpOptions options = {});
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    HttpResponse get(const QString& url);
+
+private:
+    struct Handle;
+    HttpOptions options_;
+    std::unique_ptr<Handle> handle_;
 };
 
 } // namespace lumora::net

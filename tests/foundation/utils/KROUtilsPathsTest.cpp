@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -85,6 +89,21 @@ TEST(KROUtilsPaths, MakeDirectoryCreatesMissingLevelsOnly)
     tmp.write("plain", "data");
     EXPECT_FALSE(KROUtils::makeDirectory(tmp.file("plain")));     // a file stands there
     EXPECT_FALSE(KROUtils::makeDirectory(tmp.file("plain/sub"))); // cannot go below a file
+
+    // Threads making sibling folders under the same missing levels all succeed, whichever of
+    // them makes each shared level.
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> made{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, round, t] {
+                if (KROUtils::makeDirectory(tmp.file(QStringLiteral("r%1/shared/deep/t%2").arg(round).arg(t))))
+                    ++made;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(made.load(), 8) << round;
+    }
 }
 
 TEST(KROUtilsPaths, DeleteDirectoryRemovesTreeButNeverFollowsLinks)

@@ -13,9 +13,11 @@
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -26,6 +28,15 @@ namespace lumora {
 namespace {
 
 using testing::MaterialServiceFixture;
+
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
 
 struct RecordingDelegate : LORMaterialManagerDelegate {
     void onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material, qint64 kind, bool success) override
@@ -94,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(LORMaterialDownloadTest, ThumbnailsComePriorityFirstAndFailuresWriteNothing)
+TEST_F(LORMaterialDownloadTest, ThumbnailsArriveAndFailuresWriteNothing)
 {
     const qint64 kind = LORMaterialKind::kIllust;
     const QString thumb = service().url(QStringLiteral("/materials/Illust/thumb/star_t.png"));
@@ -116,9 +127,12 @@ TEST_F(LORMaterialDownloadTest, ThumbnailsComePriorityFirstAndFailuresWriteNothi
     const int before = service().service().requestLog().size();
     manager.runDownloadMaterialThread(kind);
     waitServingEvents([&] { return !manager.isDownloadThreadRunning(); });
-    EXPECT_EQ(delegate.taken(), (QStringList{QStringLiteral("1/visible.png:ok"), QStringLiteral("1/a.png:ok"),
-                                             QStringLiteral("1/b.png:ok"), QStringLiteral("1/missing.png:failed"),
-                                             QStringLiteral("1/plain.png:failed")}));
+    // Several are fetched at a time, so they end in any order; each is reported once.
+    QStringList reports = delegate.taken();
+    reports.sort();
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("1/a.png:ok"), QStringLiteral("1/b.png:ok"),
+                                    QStringLiteral("1/missing.png:failed"), QStringLiteral("1/plain.png:failed"),
+                                    QStringLiteral("1/visible.png:ok")}));
     // The plain-http address outside this machine was never asked for.
     EXPECT_EQ(service().service().requestLog().size() - before, 4);
     EXPECT_EQ(KROUtilsFiles::getMD5(thumbPathOf(kind, QStringLiteral("a.png"))),
@@ -126,6 +140,65 @@ TEST_F(LORMaterialDownloadTest, ThumbnailsComePriorityFirstAndFailuresWriteNothi
     EXPECT_FALSE(QFileInfo::exists(thumbPathOf(kind, QStringLiteral("missing.png"))));
     EXPECT_FALSE(QFileInfo::exists(thumbPathOf(kind, QStringLiteral("plain.png"))));
     EXPECT_EQ(manager.currentDownloadType(), -1);
+    manager.setDelegate(nullptr);
+}
+
+TEST_F(LORMaterialDownloadTest, AFewFetchesInFlightTakePriorityFirstAndStopBetweenRecords)
+{
+    const qint64 kind = LORMaterialKind::kIllust;
+    constexpr int inFlight = LORMaterialManager::kThumbnailFetchesInFlight;
+    const QString thumb = service().url(QStringLiteral("/materials/Illust/thumb/star_t.png"));
+    std::vector<std::shared_ptr<LORMaterialData>> materials;
+    auto queue = std::make_shared<LORQueue>();
+    for (int i = 0; i < 30; ++i) {
+        materials.push_back(material(QStringLiteral("m%1.png").arg(i), thumb));
+        queue->enqueue(materials.back(), false);
+    }
+    // Wanted first though queued last; one of them fails, which holds up none of the others.
+    const auto seen = material(QStringLiteral("seen.png"), service().url(QStringLiteral("/materials/Illust/thumb/heart_t.png")));
+    const auto broken = material(QStringLiteral("broken.png"), service().url(QStringLiteral("/materials/broken_t.png")));
+    for (const auto& m : {seen, broken}) {
+        materials.push_back(m);
+        queue->enqueue(m, true);
+    }
+    writeEntries(kind, materials);
+    const qsizetype queued = queue->count();
+
+    LORMaterialManager manager;
+    RecordingDelegate delegate;
+    manager.setDelegate(&delegate);
+    manager.setMaterialDataQueue(queue, QStringLiteral("Illust"));
+    printservice::PrintService& served = service().service();
+    const qsizetype before = served.requestLog().size();
+    served.holdReplies(true);
+    manager.runDownloadMaterialThread(kind);
+    ASSERT_TRUE(spinUntil([&] { return served.heldRequests() == inFlight; }));
+    const QStringList asked = served.requestLog().mid(before);
+    EXPECT_EQ(asked.size(), inFlight) << "a few at a time, not all";
+    EXPECT_EQ(asked.filter(QStringLiteral("heart_t.png")).size(), 1);
+    EXPECT_EQ(asked.filter(QStringLiteral("broken_t.png")).size(), 1);
+    EXPECT_TRUE(manager.isFetchingThumbnail(kind, QStringLiteral("seen.png")));
+    EXPECT_EQ(queue->count(), queued - inFlight);
+
+    // A stop lets the fetches under way end and be reported, and takes no other record.
+    QTimer::singleShot(0, [&] { served.holdReplies(false); });
+    manager.waitStopDownloadMaterialThread();
+    QStringList reports = delegate.taken();
+    EXPECT_EQ(reports.size(), inFlight);
+    EXPECT_TRUE(reports.contains(QStringLiteral("1/seen.png:ok")));
+    EXPECT_TRUE(reports.contains(QStringLiteral("1/broken.png:failed")));
+    EXPECT_EQ(queue->count(), queued - inFlight);
+    EXPECT_EQ(served.requestLog().size() - before, inFlight);
+    EXPECT_FALSE(manager.isFetchingThumbnail(kind, QStringLiteral("seen.png")));
+
+    // Started again, the rest arrive, each once.
+    manager.runDownloadMaterialThread(kind);
+    ASSERT_TRUE(spinUntil([&] { return !manager.isDownloadThreadRunning(); }));
+    reports = delegate.taken();
+    EXPECT_EQ(reports.size(), queued);
+    EXPECT_EQ(QSet<QString>(reports.begin(), reports.end()).size(), queued);
+    EXPECT_EQ(reports.filter(QStringLiteral(":failed")), QStringList{QStringLiteral("1/broken.png:failed")});
+    EXPECT_TRUE(queue->isEmpty());
     manager.setDelegate(nullptr);
 }
 

@@ -29,6 +29,9 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <thread>
+#include <vector>
+
 namespace lumora {
 namespace {
 
@@ -240,6 +243,69 @@ TEST_F(MaterialGridTest, FailedAndUnusableThumbnailsShowTheErrorUntilTheNextList
     list(QStringLiteral("000"));
     EXPECT_FALSE(grid->isErrData(QStringLiteral("star.png")));
     EXPECT_FALSE(grid->isErrData(QStringLiteral("leaf.png")));
+}
+
+TEST_F(MaterialGridTest, ReportsInAnyOrderShowWhatIsOnDisk)
+{
+    // Fetches end in any order and several at once: whatever the order of a material's reports,
+    // a usable thumbnail on disk is shown and anything else is the error picture.
+    const QString good = service().dataFolder() + QStringLiteral("/service/materials/Illust/thumb/star_t.png");
+    QImage grey(40, 40, QImage::Format_Grayscale8);
+    grey.fill(200);
+    enum class File { None, Good, Grey };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, File>> reports; // the outcome reported, then what is on disk
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"failed", {{false, File::None}}, false},
+        {"arrived", {{true, File::Good}}, true},
+        {"failed, then arrived", {{false, File::None}, {true, File::Good}}, true},
+        {"arrived, then a late failure", {{true, File::Good}, {false, File::Good}}, true},
+        {"arrived, not an RGB picture", {{true, File::Grey}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list(QStringLiteral("000"));
+        const auto star = itemAt(*grid, 0);
+        const QString path = star->materialCacheData()->thumbnailPath();
+        for (const auto& [success, file] : c.reports) {
+            QFile::remove(path);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (file == File::Good)
+                ASSERT_TRUE(QFile::copy(good, path));
+            else if (file == File::Grey)
+                ASSERT_TRUE(grey.save(path, "PNG"));
+            grid->setNeedDisplayThumbnail(star->materialData(), success);
+        }
+        EXPECT_EQ(grid->isErrData(QStringLiteral("star.png")), !c.shown) << "the error picture";
+        if (c.shown) {
+            EXPECT_TRUE(star->isMakeThumbnail());
+            EXPECT_FALSE(star->smallThumbCGImage().isNull());
+        }
+        QFile::remove(path);
+    }
+
+    // Many arrivals at once from several threads: every cell ends with its thumbnail.
+    list(QStringLiteral("000"));
+    for (qint64 i = 0; i < 3; ++i) {
+        const QString path = itemAt(*grid, i)->materialCacheData()->thumbnailPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(QFile::copy(good, path));
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round)
+                grid->setNeedDisplayThumbnail(itemAt(*grid, (t + round) % 3)->materialData(), (t + round) % 2 == 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (qint64 i = 0; i < 3; ++i) {
+        EXPECT_TRUE(itemAt(*grid, i)->isMakeThumbnail()) << i;
+        EXPECT_FALSE(grid->isErrData(itemAt(*grid, i)->materialName())) << i;
+    }
 }
 
 TEST_F(MaterialGridTest, VisibleCellsGoFirstInTheDownloadQueue)
