@@ -302,6 +302,11 @@ void LORMenuView::waitTumbnail()
 void LORMenuView::updateTumbnail()
 {
     _isUpdateNow = false;
+    // A list the service has not given yet is not an empty one.
+    if (isAwaitingList()) {
+        _statusLabel->setText(localizedString(QStringLiteral("STR_PAIN_COMMON_STATUS_BAR_LOADING")));
+        return;
+    }
     _statusLabel->setText(localizedString(QStringLiteral("STR_PAIN_COMMON_STATUS_BAR_FILE_COUNT"))
                               .arg(_thumbnailView->viewArray().size()));
 }

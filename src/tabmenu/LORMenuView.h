@@ -113,6 +113,10 @@ public:
     qint64 sortIndex() const { return _sortIndex; }
     // True while a list is being fetched for this pane.
     bool isFetchingList() const;
+    // True while the pane waits for a list from the service: one it fetches, or its kind's
+    // category list that the refresh after a book opens asks for. The status line says
+    // "Loading…" meanwhile instead of a count.
+    bool isAwaitingList() const;
 
     // --- size slider ---
     void openThumbnailSliderWnd();

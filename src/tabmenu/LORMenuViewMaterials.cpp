@@ -73,9 +73,26 @@ void LORMenuView::createCategoryControls(QWidget* parent)
                 makeCategory();
         });
     }));
+    _observers.emplace_back(center, center.addObserver(QStringLiteral("CategoryListDidFail"), [this](const Notification& n) {
+        const qint64 kind = n.userInfo.value(QStringLiteral("kind")).toLongLong();
+        runOnMainThreadAndWait([this, kind] {
+            // The list is not coming for now: the pane says what it holds.
+            if (kind == getDownloadType(_viewType) && !_isUpdateNow)
+                updateTumbnail();
+        });
+    }));
 }
 
 bool LORMenuView::isFetchingList() const { return fetchState_ && fetchState_->running.load() > 0; }
+
+bool LORMenuView::isAwaitingList() const
+{
+    if (isFetchingList())
+        return true;
+    const qint64 kind = getDownloadType(_viewType);
+    const LORMaterialManager* manager = materialManager();
+    return kind >= 0 && manager && !manager->getCategoryList(kind) && manager->isAwaitingCategoryList(kind);
+}
 
 void LORMenuView::endListFetches()
 {

@@ -11,6 +11,7 @@
 #include "materials/grid/LORTabMenuThumbnailItem.h"
 #include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
 #include "tabmenu/LORBoardView.h"
 #include "tabmenu/LORDesignBoardView.h"
 #include "tabmenu/LORIllustThumbnailView.h"
@@ -100,6 +101,46 @@ TEST_F(MaterialPanesTest, CategoryMenuOrderAndTheOwnFilesFolder)
     pane.selectCategory(5);
     settle(pane);
     EXPECT_EQ(itemRequests(), afterSpring);
+}
+
+TEST_F(MaterialPanesTest, APaneSaysLoadingWhileItsListsAreAwaited)
+{
+    // The refresh after a book opens: until the kind's lists arrive the pane has nothing to show,
+    // and says it is loading rather than that there are no items; a list that fails ends that.
+    const QString loading = localizedString(QStringLiteral("STR_PAIN_COMMON_STATUS_BAR_LOADING"));
+    const QString count = localizedString(QStringLiteral("STR_PAIN_COMMON_STATUS_BAR_FILE_COUNT"));
+    struct Case {
+        const char* name;
+        bool arrives;
+        QString finally;
+    };
+    for (const Case& c : {Case{"arrives", true, count.arg(3)}, Case{"fails", false, count.arg(0)}}) {
+        SCOPED_TRACE(c.name);
+        LORMaterialManager awaited;
+        awaited.setCategoryListRetryDelay(600000);
+        LORTabMenuManager::sharedInstance().setMaterialManager(&awaited);
+        if (!c.arrives)
+            service().write(QStringLiteral("service/materials/Illust/category.xml"), "<list value=\"9\"/>");
+        service().service().holdReplies(true, {QStringLiteral("GETCATEGORY")});
+        LORIllustView pane;
+        pane.setViewType(3);
+        pane.thumbnailView()->setQueueKey(QStringLiteral("Illust"));
+        pane.resize(500, 300);
+        awaited.requestCategoryListRefresh();
+        pane.makeCategory();
+        settle(pane);
+        EXPECT_EQ(pane.statusText(), loading);
+        ASSERT_TRUE(spinUntil([&] { return service().service().heldRequests() > 0; }));
+        EXPECT_EQ(pane.statusText(), loading) << "asked for";
+
+        service().service().holdReplies(false);
+        ASSERT_TRUE(spinUntil([&] { return !awaited.isRefreshingCategoryLists(); }));
+        settle(pane);
+        EXPECT_EQ(pane.statusText(), c.finally);
+        EXPECT_EQ(pane.thumbnailView()->viewArray().size(), c.arrives ? 3 : 0);
+        LORTabMenuManager::sharedInstance().setMaterialManager(&manager);
+        awaited.waitStopDownloadThreadAll();
+    }
 }
 
 TEST_F(MaterialPanesTest, CategoriesNoMaterialUsesAreLeftOut)

@@ -229,9 +229,15 @@ void LORMaterialManager::cancelCategoryListRefresh()
         *refreshCancel_ = true;
     refreshCancel_.reset();
     refreshPending_ = 0;
+    refreshKindsUnderWay_.clear();
 }
 
 bool LORMaterialManager::isRefreshingCategoryLists() const { return refreshesAsked_.load() > 0 || refreshPending_ > 0; }
+
+bool LORMaterialManager::isAwaitingCategoryList(qint64 kind) const
+{
+    return refreshesAsked_.load() > 0 || refreshKindsUnderWay_.contains(kind);
+}
 
 void LORMaterialManager::startCategoryListRefresh()
 {
@@ -249,6 +255,7 @@ void LORMaterialManager::fetchCategoryListInBackground(qint64 kind, const std::s
                                                        int attempt)
 {
     ++refreshPending_;
+    refreshKindsUnderWay_.insert(kind);
     // The address is made here: it reads the product and the settings of the main thread.
     refreshWorker_->run([this, kind, cancel, attempt, address = getCategoryListLinkPath(kind)](const std::atomic<bool>& quit) {
         std::optional<QByteArray> reply;
@@ -263,10 +270,18 @@ void LORMaterialManager::fetchCategoryListInBackground(qint64 kind, const std::s
             if (*cancel)
                 return;
             --refreshPending_;
+            refreshKindsUnderWay_.remove(kind);
             if (list && reply) {
                 applyRefreshedCategoryList(kind, *reply, list);
                 return;
             }
+            // The panes waiting for it stop saying so.
+            Notification failed;
+            failed.name = QStringLiteral("CategoryListDidFail");
+            failed.object = QVariant::fromValue(this);
+            failed.sender = this;
+            failed.userInfo = {{QStringLiteral("kind"), kind}};
+            NotificationCenter::defaultCenter().post(failed);
             // A service that stalled past the time-out, or was away, is asked again later, less
             // and less often, for as long as the book stays open.
             const int delay = int(std::min<qint64>(qint64(refreshRetryMs_) << std::min(attempt, 8), kRefreshRetryMaxMs));

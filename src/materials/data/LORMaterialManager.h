@@ -84,6 +84,10 @@ public:
     // Whether a refresh is asked for or has requests under way (a kind that failed is asked
     // again later, without counting meanwhile). Main thread.
     bool isRefreshingCategoryLists() const;
+    // Whether the kind's category list is asked for now by the refresh (asked, or a request under
+    // way; not while a failed kind waits to be asked again). A request that fails posts
+    // "CategoryListDidFail" with "kind" in the user info. Main thread.
+    bool isAwaitingCategoryList(qint64 kind) const;
     // The first wait before a failed kind is asked again (tests shorten it).
     void setCategoryListRetryDelay(int ms) { refreshRetryMs_ = ms; }
     // Makes the kind's current list: a category's materials ("000" all), the favourites ("-1");
@@ -232,6 +236,7 @@ private:
     // The refresh under way: its cancel flag (shared with its jobs) and the lists still to come.
     std::shared_ptr<std::atomic<bool>> refreshCancel_;
     int refreshPending_ = 0;
+    QSet<qint64> refreshKindsUnderWay_;
     int refreshRetryMs_ = 0;
     std::unique_ptr<KROServiceWorker> refreshWorker_;
 };
