@@ -27,6 +27,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <utility>
 
 namespace lumora {
 
@@ -143,18 +144,20 @@ bool LORTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
         item->setMaterialData(material);
         item->setMaterialCacheData(LORMaterialManager::cacheDataFor(cache, LORMaterialKind::kTemplate, material->materialName()));
         item->setSmallThumbCGImage(errorImage());
-        appendThumbnailItem(item);
         drawItemQueue_->enqueue(item, false);
         made.push_back(item);
         ++counter;
     }
     if (listingCancelled(request))
         return false;
+    // The items join the grid on the main thread, where its arrays are read without a lock.
     runOnMainThreadAndWait([this, made] {
         for (const auto& item : made)
             item->attachIndicator(this);
         {
             std::lock_guard lock(mutex_imageArray);
+            for (const auto& item : made)
+                _thumbnailArray.append(item);
             const ItemArray empty;
             setThumbnailArray(&empty);
             makeThumbnailViewArray();
@@ -194,7 +197,8 @@ void LORTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LOR
     std::vector<std::shared_ptr<LORTemplateThumbnailItem>> matching;
     {
         std::lock_guard lock(mutex_imageArray);
-        for (const ItemPtr& base : _viewArray) {
+        // Const: a download thread must not detach the main thread's array.
+        for (const ItemPtr& base : std::as_const(_viewArray)) {
             auto item = templateItem(base);
             if (item && item->materialData() && item->materialData()->dataID() == id) {
                 if (!item->makeSmallThumbnailForced(true) && !success)

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace lumora {
 
@@ -150,18 +151,20 @@ bool NewTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
         item->setTemplateGroupCacheData(
             LORTemplateGroupCacheData::templateGroupCacheDataFromDic(cache.value(group->groupID())));
         item->setSmallThumbCGImage(errorTemplateImage());
-        appendThumbnailItem(item);
         drawItemQueue_->enqueue(item, false);
         made.push_back(item);
         ++counter;
     }
     if (listingCancelled(request))
         return false;
-    // Indicators are widgets: made on the main thread, children of the grid.
+    // The items join the grid on the main thread, where its arrays are read without a lock
+    // (clicks, tests); indicators are widgets, made there too as children of the grid.
     runOnMainThreadAndWait([this, made] {
         for (const auto& item : made)
             item->attachIndicator(this);
         std::lock_guard lock(mutex_imageArray);
+        for (const auto& item : made)
+            _thumbnailArray.append(item);
         setSelIndexArrayPtr({});
         const ItemArray empty;
         setThumbnailArray(&empty);
@@ -200,7 +203,8 @@ void NewTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LOR
     std::vector<std::shared_ptr<LORNewTempalteThumbItem>> matching;
     {
         std::lock_guard lock(mutex_imageArray);
-        for (const ItemPtr& item : _viewArray) {
+        // Const: a worker must not detach the main thread's array.
+        for (const ItemPtr& item : std::as_const(_viewArray)) {
             auto t = templateItem(item);
             if (t && t->templateGroupData() && t->templateGroupData()->groupID() == id) {
                 t->makeSmallThumbnailForced(true);
