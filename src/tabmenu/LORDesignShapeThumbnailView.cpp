@@ -12,7 +12,8 @@ LORDesignShapeThumbnailView::LORDesignShapeThumbnailView(QWidget* parent) : LORT
     setAcceptDrops(false);
 }
 
-LORDesignShapeThumbnailView::~LORDesignShapeThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+LORDesignShapeThumbnailView::~LORDesignShapeThumbnailView() { stopWorkers(); }
 
 void LORDesignShapeThumbnailView::apply()
 {

@@ -72,7 +72,7 @@ LORFolderThumbnailView::~LORFolderThumbnailView()
         std::lock_guard lock(wantedMutex_);
         wanted_.clear();
     }
-    stopThumbnailThreads();
+    stopWorkers();
     while (makers_.load() > 0)
         runCurrentRunLoop(0.01);
     std::lock_guard last(wantedMutex_);

@@ -22,7 +22,8 @@ LORIllustThumbnailView::LORIllustThumbnailView(QWidget* parent) : LORTabMenuThum
     handleChangeValueFromShow();
 }
 
-LORIllustThumbnailView::~LORIllustThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+LORIllustThumbnailView::~LORIllustThumbnailView() { stopWorkers(); }
 
 void LORIllustThumbnailView::apply()
 {

@@ -12,7 +12,8 @@ LORKatanukiThumbnailView::LORKatanukiThumbnailView(QWidget* parent) : LORTabMenu
     setAcceptDrops(false);
 }
 
-LORKatanukiThumbnailView::~LORKatanukiThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+LORKatanukiThumbnailView::~LORKatanukiThumbnailView() { stopWorkers(); }
 
 void LORKatanukiThumbnailView::apply()
 {

@@ -54,7 +54,8 @@ LORPageThumbnailView::LORPageThumbnailView(QWidget* parent) : LORTabMenuThumbnai
     setAcceptDrops(true);
 }
 
-LORPageThumbnailView::~LORPageThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+LORPageThumbnailView::~LORPageThumbnailView() { stopWorkers(); }
 
 std::unique_ptr<BaseThumbnailItem> LORPageThumbnailView::newDecodedThumbnailItem() const
 {

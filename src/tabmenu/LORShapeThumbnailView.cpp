@@ -12,7 +12,8 @@ LORShapeThumbnailView::LORShapeThumbnailView(QWidget* parent) : LORTabMenuThumbn
     setAcceptDrops(false);
 }
 
-LORShapeThumbnailView::~LORShapeThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+LORShapeThumbnailView::~LORShapeThumbnailView() { stopWorkers(); }
 
 void LORShapeThumbnailView::apply()
 {

@@ -16,7 +16,8 @@ PageDeleteThumbnailView::PageDeleteThumbnailView(QWidget* parent) : LORPageThumb
     setAcceptDrops(false);
 }
 
-PageDeleteThumbnailView::~PageDeleteThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+PageDeleteThumbnailView::~PageDeleteThumbnailView() { stopWorkers(); }
 
 void PageDeleteThumbnailView::setSheetFrame(const QSize& frame)
 {

@@ -345,7 +345,7 @@ protected:
     qint64 _infoViewAddBottomHeight = 18;
     qint64 _baseIndex = -1;
     bool _isNeedScrollClear = false;
-    bool _isClear = true;
+    std::atomic<bool> _isClear{true}; // set by listing threads too
     std::atomic<bool> _disableStartMakingThumbnail{false};
     bool _needStartThumbnailReading = false;
     QSizeF _thumbnailSize{100, 100};

@@ -66,6 +66,12 @@ LORTabMenuThumbnailView::LORTabMenuThumbnailView(QWidget* parent) : BaseThumbnai
 LORTabMenuThumbnailView::~LORTabMenuThumbnailView()
 {
     // The listing and draw threads call this grid's hooks: they end before the grid goes.
+    stopWorkers();
+}
+
+void LORTabMenuThumbnailView::stopWorkers()
+{
+    // The listing thread starts the draw thread: it ends first.
     stopThumbnailThreads();
     waitStopMakeAndDrawThumbnail();
 }

@@ -71,6 +71,9 @@ public:
     // The manager's thumbnail download of that material ended (any thread, several at once).
     virtual void setNeedDisplayThumbnail(const std::shared_ptr<const LORMaterialData>& material, bool success);
     void waitStopMakeAndDrawThumbnail();
+    // Ends the listing and draw threads. Both call this grid's overrides, so every grid class
+    // calls it in its own destructor, before any part of the grid goes.
+    void stopWorkers();
     bool isDrawThreadRunning() const { return _drawThreadRunning.load(); }
     LORQueue& drawItemQueue() { return _drawItemQueue; }
     // The error list, under its own lock.

@@ -59,8 +59,8 @@ LORBoxThumbnailView::LORBoxThumbnailView(QWidget* parent) : LORTabMenuThumbnailV
 
 LORBoxThumbnailView::~LORBoxThumbnailView()
 {
-    // The listing thread runs this grid's preview pass: it ends before the grid goes.
-    stopThumbnailThreads();
+    // The listing and draw threads run this grid's overrides: they end before the grid goes.
+    stopWorkers();
 }
 
 // ---- relocation and flips ----------------------------------------------------------------------

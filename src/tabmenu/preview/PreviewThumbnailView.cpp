@@ -51,7 +51,8 @@ PreviewThumbnailView::PreviewThumbnailView(QWidget* parent) : LORPageThumbnailVi
     setAutoFillBackground(false);
 }
 
-PreviewThumbnailView::~PreviewThumbnailView() = default;
+// The grid's workers call its overrides: they end before any part of it goes.
+PreviewThumbnailView::~PreviewThumbnailView() { stopWorkers(); }
 
 // ---- geometry ----------------------------------------------------------------------------------
 

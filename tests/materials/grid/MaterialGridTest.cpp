@@ -76,6 +76,7 @@ public:
 
 class AnsweringGrid : public LORTabMenuThumbnailView {
 public:
+    ~AnsweringGrid() override { stopWorkers(); }
     bool answer = true;
     int questions = 0;
     int writeFailures = 0;
