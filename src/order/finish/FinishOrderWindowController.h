@@ -13,6 +13,8 @@ class FinishOrderView : public LOROrderFinishedView {
     Q_OBJECT
 public:
     explicit FinishOrderView(QWidget* parent = nullptr);
+    // The loader calls this view's functions: it ends before any part of the view goes.
+    ~FinishOrderView() override { stopBannerLoader(); }
     // The settlement reply ("checkNo", "checkURL") and the order data ("payInfo", "orderNo"):
     // starts the banner loader and shows the message.
     void setShowString(const QVariantMap& settling, const QVariantMap& orderData);

@@ -57,6 +57,7 @@ protected:
     bool showTemplate(qint64 payment, const std::function<std::vector<Replacement>()>& replacements);
     // Starts the banner loader (a running one is stopped first).
     void startBannerLoader();
+    // The loader makes virtual calls on the view: every subclass calls this in its destructor.
     void stopBannerLoader();
     // A banner entry seen by the loader, before it is fetched (the wizard keeps its order link).
     virtual void bannerEntrySeen(const QString& id, const QVariantMap& entry);
