@@ -30,6 +30,9 @@ KROServiceWorker::~KROServiceWorker()
 {
     cancel_ = true;
     pool_->waitForDone();
+    // Every job left this lock before the pool was done (the pool's own wait is not seen by
+    // ThreadSanitizer): what the jobs did with the worker is ordered before it goes.
+    { std::lock_guard finished(finishOrder_); }
     pool_.reset();
 }
 
@@ -40,6 +43,7 @@ void KROServiceWorker::run(Job job)
     pool_->start([this, job = std::move(job)] {
         { std::lock_guard ordered(startOrder()); }
         Delivery delivery = job(cancel_);
+        std::lock_guard finished(finishOrder_);
         if (cancel_)
             return;
         // The worker outlives this call: its destructor waits for the pool first.

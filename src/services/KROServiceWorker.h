@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThreadPool;
 
@@ -29,6 +30,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
+    std::mutex finishOrder_; // held by each job's last steps with the worker
     std::unique_ptr<QThreadPool> pool_;
     int pending_ = 0;
 };

@@ -42,6 +42,15 @@ std::pair<double, double> faceMetrics(const LORFontList::Entry& entry, double po
     return {font.ascent(), font.descent()};
 }
 
+// Held while the query goes to the pool and taken again before it runs: the pool's own lock is
+// not seen by ThreadSanitizer, this one orders what the caller did before (the query's state,
+// the work itself).
+std::mutex& poolHandOver()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 struct LORFontList::Query {
@@ -87,17 +96,21 @@ void LORFontList::start()
     };
     // The reply (or its failure) builds the list on the main thread; so does the time-out. The
     // application waits for the pool's work when it ends, so no query outlives it.
-    QThreadPool::globalInstance()->start([query = query_, source = exclusions_, buildLater] {
-        QStringList names = source ? source() : QStringList();
-        {
-            std::lock_guard lock(query->mutex);
-            query->names = std::move(names);
-            query->done = true;
-        }
-        query->arrived.notify_all();
-        if (QCoreApplication* app = QCoreApplication::instance())
-            runQueued(app, buildLater);
-    });
+    {
+        std::lock_guard handOver(poolHandOver());
+        QThreadPool::globalInstance()->start([query = query_, source = exclusions_, buildLater] {
+            { std::lock_guard ordered(poolHandOver()); }
+            QStringList names = source ? source() : QStringList();
+            {
+                std::lock_guard lock(query->mutex);
+                query->names = std::move(names);
+                query->done = true;
+            }
+            query->arrived.notify_all();
+            if (QCoreApplication* app = QCoreApplication::instance())
+                runQueued(app, buildLater);
+        });
+    }
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(timeout_, app, buildLater);
 }
