@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace lumora {
 
 UserDefaults& UserDefaults::standard()
@@ -26,12 +28,14 @@ void UserDefaults::loadLocked() const
     loaded_ = true;
     values_.clear();
     writeBlocked_ = false;
+    changed_ = true;
     if (!QFileInfo::exists(path_))
         return;
     QString error;
     auto root = PropertyList::read(path_, &error);
     if (root && root->typeId() == QMetaType::QVariantMap) {
         values_ = root->toMap();
+        changed_ = false;
         return;
     }
     if (root)
@@ -100,8 +104,57 @@ bool UserDefaults::boolValue(const QString& key) const
     return v.toBool();
 }
 
+namespace {
+
+// Equal and of the same types all the way down, so that keeping the old value in place of the
+// new one changes neither what is read back nor what is written.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j)
+            if (i.key() != j.key() || !sameValue(i.value(), j.value()))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i]))
+                return false;
+        return true;
+    }
+    case QMetaType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc();
+    }
+    default: return a == b;
+    }
+}
+
+} // namespace
+
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
+    // The value already held needs no check and changes nothing to be written.
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        const auto it = values_.constFind(key);
+        if (it == values_.constEnd() ? !value.isValid() : sameValue(it.value(), value))
+            return;
+    }
     // A value the file cannot hold is refused here, so that it never stops the others being saved.
     QString error;
     if (value.isValid() && !PropertyList::toData(value, &error)) {
@@ -114,6 +167,7 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
         values_.remove(key);
     else
         values_.insert(key, value);
+    changed_ = true;
 }
 
 void UserDefaults::remove(const QString& key) { setObject(key, QVariant()); }
@@ -131,6 +185,9 @@ bool UserDefaults::synchronize()
     loadLocked();
     if (writeBlocked_)
         return false;
+    // A file removed behind our back is written again.
+    if (!changed_ && QFileInfo::exists(path_))
+        return true;
     QString error;
     QStringList warnings;
     const bool written = PropertyList::write(path_, values_, &error, &warnings);
@@ -138,6 +195,7 @@ bool UserDefaults::synchronize()
         qWarning("Settings file %s: %s", qPrintable(path_), qPrintable(warning));
     if (!written)
         qWarning("Settings file %s not written: %s", qPrintable(path_), qPrintable(error));
+    changed_ = !written;
     return written;
 }
 
@@ -154,6 +212,7 @@ void UserDefaults::removeAll()
     loaded_ = true;
     values_.clear();
     registered_.clear();
+    changed_ = true;
 }
 
 } // namespace lumora

@@ -38,7 +38,8 @@ public:
     void registerDefaults(const QVariantMap& defaults);
 
     // Writes the stored values now (atomically). False when the file cannot be written; text
-    // that had to be changed to fit the file is reported as a warning.
+    // that had to be changed to fit the file is reported as a warning. Values the file already
+    // holds, unchanged since it was read or written, are not written again.
     bool synchronize();
     // Drops unsaved changes and reads the file again.
     void reload();
@@ -54,6 +55,7 @@ private:
     mutable bool loaded_ = false;
     mutable QVariantMap values_;
     mutable bool writeBlocked_ = false; // an unreadable file that could not be set aside
+    mutable bool changed_ = false;      // values_ differ from the file's (or there is no file)
     QVariantMap registered_;
 };
 

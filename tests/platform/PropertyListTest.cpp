@@ -7,10 +7,12 @@
 #include <QPoint>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,68 @@ TEST(UserDefaults, DefaultsStoreAndSynchronize)
     EXPECT_FALSE(again.object("Box").isValid()) << "registered defaults are never written";
     again.remove("UNIT");
     EXPECT_FALSE(again.object("UNIT").isValid());
+}
+
+// A synchronize writes the file only when a value differs, in type too, from what it holds; a
+// write replaces the file, so its inode tells.
+TEST(UserDefaults, SynchronizeWritesOnlyChangedValues)
+{
+    using Change = std::function<void(UserDefaults&)>;
+    const struct {
+        const char* name;
+        Change change;
+        bool written;
+    } cases[] = {
+        {"nothing", [](UserDefaults&) {}, false},
+        {"the same text", [](UserDefaults& d) { d.setObject("text", QString("a")); }, false},
+        {"the same dictionary",
+         [](UserDefaults& d) { d.setObject("map", QVariantMap{{"k", QVariantList{qlonglong(1), QString("x")}}}); },
+         false},
+        {"an absent key removed", [](UserDefaults& d) { d.remove("absent"); }, false},
+        {"a refused value", [](UserDefaults& d) { d.setObject("text", QDateTime()); }, false},
+        {"a changed text", [](UserDefaults& d) { d.setObject("text", QString("b")); }, true},
+        {"a changed dictionary",
+         [](UserDefaults& d) { d.setObject("map", QVariantMap{{"k", QVariantList{qlonglong(2), QString("x")}}}); },
+         true},
+        {"an equal number for a flag", [](UserDefaults& d) { d.setObject("flag", qlonglong(1)); }, true},
+        {"a key removed", [](UserDefaults& d) { d.remove("text"); }, true},
+    };
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString path = dir.file("app.plist");
+        {
+            UserDefaults first(path);
+            first.setObject("text", QString("a"));
+            first.setObject("map", QVariantMap{{"k", QVariantList{1, QString("x")}}});
+            first.setObject("flag", true);
+            ASSERT_TRUE(first.synchronize()) << c.name;
+        }
+        const ino_t before = inode(path);
+        UserDefaults defaults(path);
+        c.change(defaults);
+        EXPECT_TRUE(defaults.synchronize()) << c.name;
+        EXPECT_EQ(inode(path) != before, c.written) << c.name;
+        // Whatever was skipped, the file reads back as what the settings hold.
+        UserDefaults again(path);
+        for (const char* key : {"text", "map", "flag", "absent"}) {
+            EXPECT_EQ(again.object(key), defaults.object(key)) << c.name << " " << key;
+            EXPECT_EQ(again.object(key).typeId(), defaults.object(key).typeId()) << c.name << " " << key;
+        }
+    }
+
+    // A file removed behind its back is written again, changed or not.
+    TempDir dir;
+    const QString path = dir.file("app.plist");
+    UserDefaults defaults(path);
+    defaults.setObject("text", QString("a"));
+    ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(path).string("text"), "a");
 }
 
 TEST(UserDefaults, CorruptFileReadsAsEmpty)
