@@ -75,6 +75,18 @@ QByteArray heic(const gfx::Image& image)
     return out;
 }
 
+// A GIF of one 1 x 1 frame at the top left of a screen of width x height.
+QByteArray gifWithScreen(uint16_t width, uint16_t height)
+{
+    QByteArray out("GIF89a");
+    appendLE16(out, width);
+    appendLE16(out, height);
+    out += QByteArray("\x80\x00\x00" "\x00\x00\x00\xff\xff\xff", 9);     // a two-colour table
+    out += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10); // the frame
+    out += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);                  // its pixel, the end
+    return out;
+}
+
 } // namespace
 
 TEST(ImageIOLimits, PixelLimitRefusesLargerPicturesInEveryFormat)
@@ -218,4 +230,26 @@ TEST(ImageIOLimits, LargeAncillaryChunksThatTheFileHoldsAreCapped)
     auto image = source->createImage();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(2999, 2999) & 0xFF, uint8_t(noise[3000 * 3000 - 1]));
+}
+
+TEST(ImageIOLimits, GifScreensFarLargerThanTheirFramesKeepToThePixelLimit)
+{
+    // The reader tells such a GIF's frame size, yet decodes its whole screen.
+    LimitGuard guard;
+    const QByteArray tall = gifWithScreen(1, 2100);
+    auto source = ImageSource::createWithData(tall);
+    ASSERT_TRUE(source && source->properties());
+    EXPECT_EQ(source->properties()->height, 1);
+    auto image = source->createImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->height(), 2100);
+    ImageSource::setMaxPixelCount(1000);
+    EXPECT_TRUE(refused(tall));
+
+    // Nothing of the screen's size (64 MB) is asked for when it is beyond the limit.
+    ImageSource::setMaxPixelCount(int64_t(1) << 20);
+    const QByteArray wide = gifWithScreen(4000, 4000);
+    const BudgetResult run = runWithinBudget(50 * kMB, [&] { return refused(wide); });
+    EXPECT_EQ(run.outcome, BudgetOutcome::True);
+    EXPECT_LT(run.largestRequest, 16 * kMB);
 }

@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace lumora::imageio::detail {
 
 std::optional<ImageProperties> qtProperties(ByteView bytes)
@@ -31,8 +34,14 @@ std::unique_ptr<gfx::Image> qtDecode(ByteView bytes, const gfx::ColorSpacePtr& t
     const QSize size = reader.size();
     if (!pixelCountAllowed(size.width(), size.height()))
         return nullptr;
+    // A GIF whose screen looks implausibly large for its frames tells the frames' size here, yet
+    // decodes to the whole screen: the limit holds for what is made, and Qt refuses an allocation
+    // beyond it before filling a pixel.
+    const int64_t limitMb = (std::min(maxPixelCount(), INT64_MAX / 8) * 4 + (1 << 20) - 1) >> 20;
+    if (limitMb < reader.allocationLimit())
+        reader.setAllocationLimit(int(limitMb));
     const QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || !pixelCountAllowed(image.width(), image.height()))
         return nullptr;
     auto out = gfx::Image::fromQImage(image, gfx::ColorSpace::sRGB());
     const gfx::ColorSpacePtr to = target ? target : gfx::ColorSpace::sRGB();
