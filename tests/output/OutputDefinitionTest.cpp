@@ -164,12 +164,19 @@ TEST_F(OutputDefinitionTest, UnreadableDefinitionsLeaveListsEmpty)
     const QString changed = dir.write("changed.xml", tampered);
     const QString wrongRoot = writeSigned(dir, "root.xml", xmlFormatXml("<stream><item>x</item></stream>\n"));
     const QString notText = writeSigned(dir, "latin.xml", orderFormXml("<stream><item>\xE9\xFF</item></stream>\n"));
+    // Past the size limit a signed file is refused as unreadable, a tampered one as missing.
+    const QByteArray padding = "<!--" + QByteArray(9 * 1024 * 1024, 'p') + "-->\n";
+    const QString huge = writeSigned(dir, "huge.xml", orderFormXml(padding + "<stream><item>x</item></stream>\n"));
+    QByteArray hugeTampered = TempDir::read(huge);
+    hugeTampered.replace("<item>x</item>", "<item>y</item>");
+    const QString hugeChanged = dir.write("huge-changed.xml", hugeTampered);
     const struct {
         QString path;
         Reader::Status status;
     } cases[] = {{dir.file("absent.xml"), Reader::Status::Missing}, {changed, Reader::Status::Missing},
                  {wrongRoot, Reader::Status::WrongRoot},            {notText, Reader::Status::Unreadable},
-                 {QString(), Reader::Status::Missing}};
+                 {QString(), Reader::Status::Missing},           {huge, Reader::Status::Unreadable},
+                 {hugeChanged, Reader::Status::Missing}};
     for (const auto& c : cases) {
         QVariantList fonts{1}, items{2};
         EXPECT_EQ(Reader::readOrderForm(c.path, &fonts, &items), c.status) << c.path.toStdString();

@@ -42,14 +42,17 @@ bool digestFile(const char* path, qint64 blockSize, XmlChecksumDigest& digest)
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    std::string block(static_cast<size_t>(blockSize), '\0');
+    // A block no larger than the file needs (most are a few kilobytes), left unfilled: the reads
+    // fill it.
+    const qint64 size = std::clamp<qint64>(file.size() + 1, 4096, blockSize);
+    std::unique_ptr<char[]> block(new char[size_t(size)]);
     for (;;) {
-        const qint64 n = file.read(block.data(), blockSize);
+        const qint64 n = file.read(block.get(), size);
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        if (!digest.feed(std::string_view(block.data(), static_cast<size_t>(n))))
+        if (!digest.feed(std::string_view(block.get(), static_cast<size_t>(n))))
             return false;
     }
 }

@@ -48,12 +48,19 @@ KROOutputDefinitionReader::Status loadDefinition(const QString& path, const char
 {
     using Status = KROOutputDefinitionReader::Status;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !KROSha256::checkXmlSHA256(path))
+    if (path.isEmpty() || !info.isFile())
         return Status::Missing;
+    if (info.size() > kMaxDefinitionBytes)
+        return KROSha256::checkXmlSHA256(path) ? Status::Unreadable : Status::Missing;
+    // Read once: the bytes checked are the bytes parsed.
     QFile file(path);
-    if (info.size() > kMaxDefinitionBytes || !file.open(QIODevice::ReadOnly))
-        return Status::Unreadable;
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::Missing;
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !KROSha256::checkXmlSHA256FromData(bytes.constData(), bytes.size()))
+        return Status::Missing;
+    if (bytes.size() > kMaxDefinitionBytes)
+        return Status::Unreadable;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
