@@ -1,12 +1,12 @@
 #include "platform/AtomicFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,14 +30,14 @@ QString randomSuffix()
     return suffix;
 }
 
-bool isTemporaryName(const QString& candidate, const QString& targetName)
+// `prefix` is the target's encoded name followed by the infix.
+bool isTemporaryName(const QByteArray& candidate, const QByteArray& prefix)
 {
-    const QString prefix = targetName + kTempInfix;
     if (candidate.size() != prefix.size() + kTempSuffixLength || !candidate.startsWith(prefix))
         return false;
     for (qsizetype i = prefix.size(); i < candidate.size(); ++i) {
-        const char16_t c = candidate[i].unicode();
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+        const char c = candidate[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
     }
     return true;
@@ -173,13 +173,19 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
 
 void AtomicFile::removeStaleTemporaries(const QString& path)
 {
+    // Read straight from the folder, unsorted: a write into a folder of many files (a picture
+    // cache) would otherwise list and sort all of them each time.
     const QFileInfo target(path);
-    const QDir folder = target.absoluteDir();
-    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QString& candidate : folder.entryList(filter)) {
-        if (!isTemporaryName(candidate, target.fileName()))
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray prefix = QFile::encodeName(target.fileName()) + QByteArray(kTempInfix.data(), kTempInfix.size());
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray candidate = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (!isTemporaryName(candidate, prefix))
             continue;
-        const QByteArray name = QFile::encodeName(folder.filePath(candidate));
+        const QByteArray name = folder + '/' + candidate;
         // Never follows a link, never waits on a pipe; only plain files are ours to remove.
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -191,6 +197,7 @@ void AtomicFile::removeStaleTemporaries(const QString& path)
             ::unlink(name.constData());
         ::close(fd);
     }
+    ::closedir(dir);
 }
 
 } // namespace lumora
