@@ -98,7 +98,15 @@ double ImageEffect::decodedValue(const QString& key, double v)
 
 ImageEffect::ImageEffect(NoInit) {}
 
-ImageEffect::ImageEffect() : channelmixer_(std::make_unique<Channelmixer>())
+// Each object starts from the standard values and tables, made once and shared (the tables are
+// copied on write): a page document makes one for every object it holds.
+ImageEffect::ImageEffect() : ImageEffect(NoInit{})
+{
+    static const ImageEffect standard{Standard{}};
+    *this = standard;
+}
+
+ImageEffect::ImageEffect(Standard) : channelmixer_(std::make_unique<Channelmixer>())
 {
     setEffectValue(S("dropShadowSize"), 50, 150, 100);
     setEffectValue(S("dropShadowRange"), 0, 1000, 10);

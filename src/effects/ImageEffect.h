@@ -108,6 +108,8 @@ public:
 private:
     struct NoInit {};
     explicit ImageEffect(NoInit);
+    struct Standard {};
+    explicit ImageEffect(Standard);
     void setDefaults(const QStringList& keys);
     bool differs(const QStringList& keys, const QVariantMap& dict) const;
     double* doubleField(const QString& key);
