@@ -22,6 +22,14 @@ namespace lumora::gfx {
 
 namespace {
 
+// Per-pixel loops whose branches tell a fuzzer nothing: left out of its coverage counting, which
+// would otherwise cost more than the pixels themselves.
+#if defined(__clang__)
+#define LUMORA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define LUMORA_NO_COVERAGE
+#endif
+
 // Four float channels in memory order of an ARGB32 pixel (B, G, R, A on little-endian).
 #if defined(__SSE2__)
 struct Px4 {
@@ -340,6 +348,29 @@ const ResamplerKernels& resamplerKernels()
 }
 
 // A 2 x 2 box average; an odd last column or row is doubled.
+// Rows [y0, y1) of `out`, each pixel the mean of its 2 x 2 source pixels (the last column and
+// row of an odd side repeated). Kept out of line so that the coverage exclusion holds.
+[[gnu::noinline]] LUMORA_NO_COVERAGE void halveRows(const Image& src, Image& out, int y0, int y1)
+{
+    const int w = src.width(), h = src.height(), nw = out.width();
+    for (int y = y0; y < y1; ++y) {
+        const auto* r0 = reinterpret_cast<const uint32_t*>(src.row(2 * y));
+        const auto* r1 = reinterpret_cast<const uint32_t*>(src.row(std::min(h - 1, 2 * y + 1)));
+        auto* o = reinterpret_cast<uint32_t*>(out.row(y));
+        for (int x = 0; x < nw; ++x) {
+            const int a = 2 * x, b = std::min(w - 1, 2 * x + 1);
+            const uint32_t p[4] = {r0[a], r0[b], r1[a], r1[b]};
+            // Two channels at a time in 16-bit lanes: (p & 0x00FF00FF) and (p >> 8 & 0x00FF00FF).
+            uint32_t lo = 0x00020002u, hi = 0x00020002u;
+            for (uint32_t v : p) {
+                lo += v & 0x00FF00FFu;
+                hi += (v >> 8) & 0x00FF00FFu;
+            }
+            o[x] = ((lo >> 2) & 0x00FF00FFu) | (((hi >> 2) & 0x00FF00FFu) << 8);
+        }
+    }
+}
+
 std::unique_ptr<Image> halved(const Image& src)
 {
     const int w = src.width(), h = src.height(), nw = (w + 1) / 2, nh = (h + 1) / 2;
@@ -348,24 +379,7 @@ std::unique_ptr<Image> halved(const Image& src)
         return nullptr;
     // Small pictures (folder thumbnails, made on many threads at once) stay on the calling thread.
     const int threads = int64_t(nw) * nh < kPoolPixels ? 1 : 0;
-    WorkerPool::shared().parallelFor(nh, 16, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const auto* r0 = reinterpret_cast<const uint32_t*>(src.row(2 * y));
-            const auto* r1 = reinterpret_cast<const uint32_t*>(src.row(std::min(h - 1, 2 * y + 1)));
-            auto* o = reinterpret_cast<uint32_t*>(out->row(y));
-            for (int x = 0; x < nw; ++x) {
-                const int a = 2 * x, b = std::min(w - 1, 2 * x + 1);
-                const uint32_t p[4] = {r0[a], r0[b], r1[a], r1[b]};
-                // Two channels at a time in 16-bit lanes: (p & 0x00FF00FF) and (p >> 8 & 0x00FF00FF).
-                uint32_t lo = 0x00020002u, hi = 0x00020002u;
-                for (uint32_t v : p) {
-                    lo += v & 0x00FF00FFu;
-                    hi += (v >> 8) & 0x00FF00FFu;
-                }
-                o[x] = ((lo >> 2) & 0x00FF00FFu) | (((hi >> 2) & 0x00FF00FFu) << 8);
-            }
-        }
-    }, threads);
+    WorkerPool::shared().parallelFor(nh, 16, [&](int y0, int y1) { halveRows(src, *out, y0, y1); }, threads);
     cairo_surface_mark_dirty(out->surface());
     return out;
 }
