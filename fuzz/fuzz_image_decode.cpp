@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes to the picture decoders: the full picture, a DCT-scaled thumbnail and the
-// embedded one. The pixel limit is lowered so that a run explores formats rather than sizes;
-// run with -malloc_limit_mb so an allocation beyond it is reported.
+// embedded one. The pixel limit is lowered so that a run explores formats rather than sizes (a
+// megapixel picture still decodes, but inputs are no longer spent scaling larger ones down for
+// the thumbnail); run with -malloc_limit_mb so an allocation beyond it is reported.
 #include "platform/gfx/ColorSpace.h"
 #include "platform/imageio/ImageSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool limited = [] {
-        lumora::imageio::ImageSource::setMaxPixelCount(int64_t(1) << 22);
+        lumora::imageio::ImageSource::setMaxPixelCount(int64_t(1) << 20);
         return true;
     }();
     (void)limited;
