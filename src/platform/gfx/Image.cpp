@@ -44,8 +44,10 @@ std::mutex& mappedPixelsMutex()
 
 std::unordered_map<void*, size_t>& mappedPixels()
 {
-    static std::unordered_map<void*, size_t> buffers;
-    return buffers;
+    // Never destroyed: a detached worker (a page-cache write) may still free a picture while the
+    // process exits.
+    static auto* buffers = new std::unordered_map<void*, size_t>;
+    return *buffers;
 }
 
 // Registers a mapping so that freeing finds it; false (the mapping unmapped) when memory is short.
