@@ -13,8 +13,9 @@ namespace lumora {
 namespace {
 
 // Held while a call is queued and taken again before it runs: the queued call object and all the
-// caller wrote before are ordered before the call by this lock, not only by Qt's. Recursive: Qt
-// may drop a call it cannot queue on the spot, while the poster holds the lock.
+// caller wrote before are ordered before the call by this lock, not only by Qt's. Recursive: the
+// emptied copies Qt's moves leave, and a call Qt cannot queue at all, die on the poster's thread
+// while it holds the lock.
 std::recursive_mutex& handOffMutex()
 {
     static std::recursive_mutex mutex;
@@ -25,25 +26,18 @@ std::recursive_mutex& handOffMutex()
 // unrun (its receiver went first), before the work and what it holds are destroyed there.
 class QueuedWork {
 public:
-    explicit QueuedWork(std::function<void()> work) : work_(std::make_unique<std::function<void()>>(std::move(work)))
-    {
-    }
-    QueuedWork(QueuedWork&&) noexcept = default;
+    explicit QueuedWork(std::function<void()> work) : work_(std::move(work)) {}
+    QueuedWork(QueuedWork&&) = default;
     QueuedWork& operator=(QueuedWork&&) = delete;
-    ~QueuedWork()
-    {
-        if (work_) {
-            std::lock_guard order(handOffMutex());
-        }
-    }
+    ~QueuedWork() { std::lock_guard order(handOffMutex()); }
     void operator()()
     {
         { std::lock_guard order(handOffMutex()); }
-        (*work_)();
+        work_();
     }
 
 private:
-    std::unique_ptr<std::function<void()>> work_; // empty once moved from
+    std::function<void()> work_;
 };
 
 // The end of a call another thread waits for.
