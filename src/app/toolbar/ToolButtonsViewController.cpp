@@ -5,6 +5,7 @@
 #include "app/toolbar/LORToolButtonsView.h"
 #include "app/infobar/NewsWindowController.h"
 #include "model/album/KROAlbumObject.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -74,7 +75,17 @@ void ToolButtonsViewController::resetToolMode() { view()->resetToolMode(); }
 void ToolButtonsViewController::enableButtonsInitialize() { view()->enableButtonsInitialize(); }
 void ToolButtonsViewController::disableAllButtons() { view()->disableAllButtons(); }
 void ToolButtonsViewController::enableAllButtons() { view()->enableAllButtons(); }
-void ToolButtonsViewController::enableButton(int number, bool enable) { view()->enableButton(number, enable); }
+void ToolButtonsViewController::enableButton(int number, bool enable)
+{
+    // An edit made on a worker (a page-data transfer pastes there) records its undo there too: the
+    // bar is a widget, changed on the main thread only.
+    if (!isMainThread()) {
+        if (LORToolButtonsView* bar = view_)
+            runQueued(bar, [bar, number, enable] { bar->enableButton(number, enable); });
+        return;
+    }
+    view()->enableButton(number, enable);
+}
 void ToolButtonsViewController::enablePdfButton(bool enable) { view()->enablePdfButton(enable); }
 
 } // namespace lumora

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -62,6 +64,24 @@ TEST(ToolButtons, StartsDisabledAndInitialEnablingLeavesUndoRedoOff)
     for (int n = 0; n < LORToolButtonsView::kButtonCount; ++n)
         EXPECT_EQ(bar.button(n)->isEnabled(), n > 1) << n;
     EXPECT_TRUE(bar.orderButton()->isEnabled());
+}
+
+// An undo recorded on a worker (a page-data transfer pastes there) reaches the bar's widget on the
+// main thread, in order.
+TEST(ToolButtons, EnablingFromAWorkerChangesTheButtonOnTheMainThread)
+{
+    ToolButtonsViewController& controller = ToolButtonsViewController::sharedInstance();
+    LORToolButtonsView* bar = controller.view();
+    bar->enableButton(0, false);
+    std::thread([&controller] {
+        controller.enableButton(0, true);
+        controller.enableButton(0, false);
+        controller.enableButton(0, true);
+    }).join();
+    EXPECT_FALSE(bar->button(0)->isEnabled());
+    QCoreApplication::sendPostedEvents(bar);
+    EXPECT_TRUE(bar->button(0)->isEnabled());
+    bar->enableButton(0, false);
 }
 
 TEST(ToolButtons, ClickTable)
