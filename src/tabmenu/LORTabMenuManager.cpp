@@ -5,6 +5,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "materials/data/LORMaterialManager.h"
 #include "model/page/KROPageObject.h"
+#include "platform/MainThread.h"
 #include "tabmenu/LORFolderView.h"
 #include "tabmenu/LORPageThumbnailView.h"
 #include "tabmenu/LORPageView.h"
@@ -60,7 +61,10 @@ LORTabMenuManager::LORTabMenuManager()
     _observers.emplace_back(center, center.addObserver(QStringLiteral("DeleteCurrentAlbum"),
                                                        [this](const Notification&) { deleteCurrentAlbum(); }));
     _observers.emplace_back(center, center.addObserver(QStringLiteral("UpdateThumbnailNotification"), [this](const Notification& n) {
-        updateThumbnail(n.object.value<KROPageObject*>());
+        // A page edited on a worker (a page-data transfer, a picture optimisation) tells from
+        // there: the strip is widgets, changed on the main thread while the worker waits.
+        KROPageObject* page = n.object.value<KROPageObject*>();
+        runOnMainThreadAndWait([this, page] { updateThumbnail(page); });
     }));
 }
 
