@@ -2,8 +2,9 @@
 // with effects, an illustration, texts, shapes and lines) in the view under the offscreen
 // platform at fit zoom. After one photo is moved by an arrow-key step, the dirty area (the old
 // and the new place of the photo with its shadow) and the whole view are drawn again, with the
-// screen caches warm. The contender run alongside is the same redraw with the screen caches of
-// the pictures switched off; the floor is the frame of the same view showing the page without its objects.
+// screen caches warm. The contenders run alongside are the same redraw with the screen caches of
+// the pictures switched off, and with the view's kept page drawing switched off (every frame draws
+// the page afresh); the floor is the frame of the same view showing the page without its objects.
 // The cold first frame (every picture decoded and composed) is reported beside the decoding of
 // the ten photos at the scale the screen keeps them.
 // Pin the run to one core: taskset -c N build/bench/lumora_bench --benchmark_filter=PageView
@@ -231,10 +232,11 @@ void BM_PageViewColdFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PageViewColdFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void moveRedraw(benchmark::State& state, bool caching, bool wholeView, double deviceScale = 1)
+void moveRedraw(benchmark::State& state, bool caching, bool wholeView, double deviceScale = 1, bool keepPage = true)
 {
     setPictureCaching(caching);
     ShownPage shown;
+    shown.view->setKeepsPageDrawing(keepPage);
     // Warm: the first frame and one move made every cache.
     benchmark::DoNotOptimize(shown.view->renderRect(shown.view->rect(), deviceScale));
     benchmark::DoNotOptimize(shown.view->renderRect(shown.step(1), deviceScale));
@@ -270,6 +272,11 @@ BENCHMARK(BM_PageViewMoveDirtyArea)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 BENCHMARK(BM_PageViewMoveDirtyArea_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_PageViewMoveWholeView_Uncached)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+// The contender of the kept page drawing: every frame draws the page and its objects afresh.
+void BM_PageViewMoveWholeView_PageAfresh(benchmark::State& state) { moveRedraw(state, true, true, 1, false); }
+void BM_PageViewMoveWholeView_Scale2_PageAfresh(benchmark::State& state) { moveRedraw(state, true, true, 2, false); }
+BENCHMARK(BM_PageViewMoveWholeView_PageAfresh)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PageViewMoveWholeView_Scale2_PageAfresh)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 // A screen of double density (QT_SCALE_FACTOR=2, a 4K screen): the same view on four times the pixels.
 void BM_PageViewMoveWholeView_Scale2(benchmark::State& state) { moveRedraw(state, true, true, 2); }
 void BM_PageViewMoveWholeView_Scale2_Uncached(benchmark::State& state) { moveRedraw(state, false, true, 2); }

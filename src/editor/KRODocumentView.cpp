@@ -4,6 +4,7 @@
 #include "editor/KROCoordPosWindowController.h"
 #include "editor/KRODropBox.h"
 #include "editor/KRODocumentScrollView.h"
+#include "editor/KROPageLayer.h"
 #include "editor/KROSelectionReport.h"
 #include "editor/SubRulerView.h"
 #include "foundation/AppServices.h"
@@ -46,7 +47,7 @@ constexpr double kMinimumScale = double(0.15f);
 constexpr double kMaximumScale = 4.0;
 constexpr double kRuleThickness = 15.0;
 // The platform's standard light grey behind the page.
-constexpr double kViewBackgroundGrey = 0.667;
+constexpr double kViewBackgroundGrey = KROPageLayer::kBackgroundGrey;
 
 void viewGuideColor(double* r, double* g, double* b)
 {
@@ -67,7 +68,7 @@ void strokeCrispLine(gfx::Context& ctx, double x0, double y0, double x1, double 
 
 } // namespace
 
-KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent)
+KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(std::make_unique<KROPageLayer>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -382,18 +383,26 @@ QImage KRODocumentView::renderRect(const QRect& dirtyRect, double deviceScale)
         _frame = std::shared_ptr<gfx::Image>(gfx::Image::createUninitialized(width, height));
     if (!_frame)
         return {};
+    const bool pageCopied = _pageObject && _keepsPageDrawing &&
+                            _pageLayer->drawInto(*_frame, *_pageObject, dirtyRect, shownArea(), scale, draggingForm());
     {
         gfx::Context context(*_frame);
         if (!context.isValid())
             return {};
-        drawFrame(context, dirtyRect, scale);
+        drawFrame(context, dirtyRect, scale, pageCopied);
     }
     QImage image = gfx::Image::toQImage(_frame);
     image.setDevicePixelRatio(scale);
     return image;
 }
 
-void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale)
+QRect KRODocumentView::shownArea() const
+{
+    const QRect shown = visibleRect().toAlignedRect() & rect();
+    return shown.isEmpty() ? rect() : shown;
+}
+
+void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale, bool pageCopied)
 {
     gfx::Context* ctx = &context;
     ctx->concatYFlip();
@@ -403,11 +412,16 @@ void KRODocumentView::drawFrame(gfx::Context& context, const QRect& dirtyRect, d
     ctx->translateCTM(-dirtyRect.x(), -dirtyRect.y());
     const gfx::Rect dirty(dirtyRect.x(), dirtyRect.y(), dirtyRect.width(), dirtyRect.height());
 
-    // Covers every pixel of the frame, whatever the bitmap held before.
-    ctx->setFillColor(kViewBackgroundGrey, kViewBackgroundGrey, kViewBackgroundGrey, 1);
-    ctx->fillRect(dirty.minX(), dirty.minY(), dirty.width(), dirty.height());
+    if (pageCopied) {
+        _pageObject->drawOverlayInRect(*ctx, dirty);
+    } else {
+        // Covers every pixel of the frame, whatever the bitmap held before.
+        ctx->setFillColor(kViewBackgroundGrey, kViewBackgroundGrey, kViewBackgroundGrey, 1);
+        ctx->fillRect(dirty.minX(), dirty.minY(), dirty.width(), dirty.height());
+        if (_pageObject)
+            _pageObject->drawInRect(*ctx, dirty, draggingForm());
+    }
     if (_pageObject) {
-        _pageObject->drawInRect(*ctx, dirty, draggingForm());
         const AppServices* services = AppServices::instance();
         if (services && services->currentToolMode() == 7 && _pageObject->tempShapeObject())
             _pageObject->shapeDrawingDraw(*ctx, dirty);

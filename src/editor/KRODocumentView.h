@@ -26,6 +26,7 @@ class KROBoxObject;
 class KROBoxOperation;
 class KRODocumentScrollView;
 class KRODropBox;
+class KROPageLayer;
 class KROImplaceTextView;
 class KROObject;
 class KROPageObject;
@@ -110,6 +111,10 @@ public:
     // The same at `deviceScale` device pixels per unit (a high-density screen): an image of that
     // many more pixels, its device pixel ratio set to the scale.
     QImage renderRect(const QRect& dirtyRect, double deviceScale);
+    // Whether frames copy the page from its kept drawing (on unless turned off, as a test does to
+    // compare with a drawing made afresh; turning it off keeps the kept drawing as it is).
+    void setKeepsPageDrawing(bool keep) { _keepsPageDrawing = keep; }
+    const KROPageLayer& pageLayer() const { return *_pageLayer; }
     void drawGuideLine(gfx::Context& context, const gfx::Rect& dirtyRect);
     void drawRulerGuideLine(gfx::Context& context);
 
@@ -266,7 +271,11 @@ protected:
 private:
     bool draggingForm() const;
     // The view's drawing of the rectangle into a context of the rectangle's size.
-    void drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale = 1);
+    // With `pageCopied` the frame already holds the page from the kept drawing; what lies over it
+    // is drawn.
+    void drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale, bool pageCopied);
+    // The part of the view its scroll view shows (view units), the whole view without one.
+    QRect shownArea() const;
     // --- input internals ---
     QRectF visibleRect() const;
     bool isKeyWindow() const;
@@ -347,6 +356,8 @@ private:
     std::vector<ObserverHandle> _observers;
     // The bitmap the last frame was drawn into.
     std::shared_ptr<gfx::Image> _frame;
+    std::unique_ptr<KROPageLayer> _pageLayer;
+    bool _keepsPageDrawing = true;
 
     // --- input state ---
     KROBoxOperation* _boxOperation = nullptr;

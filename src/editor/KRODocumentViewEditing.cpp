@@ -4,6 +4,8 @@
 #include "editor/KROCoordPosWindow.h"
 #include "editor/KROCoordPosWindowController.h"
 #include "editor/KRODocumentView.h"
+
+#include "editor/KROPageLayer.h"
 #include "editor/KRODropBox.h"
 #include "editor/KROEditorRules.h"
 #include "foundation/AppServices.h"
@@ -72,6 +74,7 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     // The edit belongs to the page shown so far: it ends there, before that page goes.
     stopEditing(true);
     _pageObject = page;
+    _pageLayer->clear();
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);
     _boxOperation->setOperationMode(0);

@@ -1,5 +1,7 @@
 #include "objects/KROBaseObject.h"
 
+#include "objects/DrawingState.h"
+
 #include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsColor.h"
@@ -107,7 +109,38 @@ bool KROBaseObject::isEqualObjectType(long aObjectType, long bObjectType)
 void KROBaseObject::markRedraw()
 {
     _isRedrawDisplay = true;
+    ++_drawingRevision;
     removeCacheData();
+}
+
+std::optional<uint64_t> KROBaseObject::drawingState() const
+{
+    DrawingState state;
+    addDrawingState(state);
+    return state.value();
+}
+
+void KROBaseObject::addDrawingState(DrawingState& state) const
+{
+    state.integer(objectType());
+    state.integer(int64_t(_drawingRevision));
+    state.rect(_Rect);
+    state.rect(getRealRect());
+    state.rect(_RectResizeStart);
+    state.number(_RotationDegree);
+    state.number(_RotationDegreeStart);
+    state.number(rotateDegree());
+    state.flag(isHReverse());
+    state.flag(isVReverse());
+    state.flag(_selected);
+    state.flag(_isLocked);
+    state.flag(_isInGroup);
+    state.flag(_isGroupResize);
+    state.flag(_isAutoEliminate);
+    state.integer(_handringTrackerNumber);
+    state.integer(_readImageSizeVal);
+    state.address(_bookColorSpace.get());
+    state.effect(_imageEffect.get());
 }
 
 double KROBaseObject::normalizedDegree(double degree)

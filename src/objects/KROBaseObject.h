@@ -15,6 +15,7 @@ namespace gfx {
 class Image;
 }
 
+class DrawingState;
 class KeyedArchiver;
 class KeyedUnarchiver;
 
@@ -52,6 +53,7 @@ public:
     bool isSelected() const override { return _selected; }
     void drawSelect(bool thumbnail, bool preview, bool previewSmallThumbnail, bool exportDraw,
                     bool draggingObj) override;
+    std::optional<uint64_t> drawingState() const override;
     // The drawing goes to the page editing view (no thumbnail, preview or export).
     bool isDrawDocumentView() const { return !_isThumbnailDraw && !_isPreviewDraw && !_isExportDraw; }
 
@@ -158,6 +160,9 @@ public:
     gfx::Rect objectDrawRect(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
     // What the drop shadow covers; the zero rectangle when it is off.
     gfx::Rect dropShadowRect(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
+    // The shadow's rectangle when the drawing transform is made from `rect` (what dropShadowRect
+    // answers right after drawing there), whatever the object last drew.
+    gfx::Rect dropShadowReach(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
     void drawOverlay(gfx::Context& context, const gfx::Rect& rect, const gfx::ColorSpacePtr& colorSpace) const;
     void drawTransparencyMask(gfx::Context& context, const gfx::Rect& rect,
                               const gfx::ColorSpacePtr& colorSpace) const;
@@ -191,6 +196,8 @@ protected:
     virtual void copyFieldsTo(KROBaseObject& target) const;
     // What every change of geometry, effect or attributes ends with.
     void markRedraw();
+    // Adds what the class's own drawing reads to the digest; subclasses add theirs after the base.
+    virtual void addDrawingState(DrawingState& state) const;
 
     bool _selected = false;
     bool _isThumbnailDraw = false;
@@ -216,6 +223,8 @@ protected:
     double _oldDisplayRatio = 0;
     double _oldScaleRatio = 0;
     bool _isRedrawDisplay = false;
+    // Counts markRedraw: any change of content the drawing caches follow.
+    uint64_t _drawingRevision = 0;
 };
 
 } // namespace lumora

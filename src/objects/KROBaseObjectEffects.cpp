@@ -165,6 +165,24 @@ gfx::Rect KROBaseObject::dropShadowRect(const gfx::Rect& rect, double displayRat
     return {cx - w / 2, cy - h / 2, w, h};
 }
 
+gfx::Rect KROBaseObject::dropShadowReach(const gfx::Rect& rect, double displayRatio, double scaleRatio,
+                                         double paperDPI) const
+{
+    if (!_imageEffect || _imageEffect->isEnableDropShadow == 0)
+        return {};
+    const ImageEffect& e = *_imageEffect;
+    const double L = double(drawKeyLineWidth(rect, displayRatio, scaleRatio, paperDPI));
+    const double S = double(roundToLong(dotsToView(e.dropShadowSpread, paperDPI, displayRatio)));
+    const double O = dotsToView(e.dropShadowRange, paperDPI, displayRatio);
+    const double scale = e.dropShadowSize / 100.0;
+    const double w = 2 * S + scale * (rect.width() + 2 * L);
+    const double h = 2 * S + scale * (rect.height() + 2 * L);
+    const float a = float(-e.dropShadowAngles * kPi / 180.0);
+    const double cx = rect.midX() + O * double(std::cos(a));
+    const double cy = rect.midY() + O * double(std::sin(a));
+    return {cx - w / 2, cy - h / 2, w, h};
+}
+
 void KROBaseObject::drawOverlay(gfx::Context& ctx, const gfx::Rect& rect, const gfx::ColorSpacePtr&) const
 {
     if (!_imageEffect)

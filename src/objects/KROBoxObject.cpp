@@ -1,4 +1,5 @@
 #include "objects/KROBoxObject.h"
+#include "objects/DrawingState.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
@@ -240,6 +241,26 @@ std::unique_ptr<KROBoxObject> KROBoxObject::initWithCoder(const KeyedUnarchiver&
     box->_isDrawTrackerCase = false;
     sharedPlaceholderImage();
     return box;
+}
+
+void KROBoxObject::addDrawingState(DrawingState& state) const
+{
+    PictureObject::addDrawingState(state);
+    state.integer(_offsetRotateDegree);
+    state.point(_imageOffsetInBox);
+    state.number(_imageRotationDegreeInBox);
+    state.number(_imageZoomingInBox);
+    state.point(_startImageOffsetInBox);
+    state.number(_startImageRotationDegreeInBox);
+    state.number(_startImageZoomingInBox);
+    state.color(_sloppyColor.get());
+    state.text(_sloppyPath);
+    state.text(_stencilPath);
+    for (const void* p : {static_cast<const void*>(_sloppyImage.get()), static_cast<const void*>(_sloppyMaskImage.get()),
+                          static_cast<const void*>(_stencilImage.get())})
+        state.address(p);
+    for (bool v : {_isSloppyTemplateImage, _isStencilTemplateImage, _isDrawTrackerCase, _hideResizeHandles})
+        state.flag(v);
 }
 
 } // namespace lumora

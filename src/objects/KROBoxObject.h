@@ -184,6 +184,7 @@ protected:
     explicit KROBoxObject(NoInit);
     std::unique_ptr<KROBaseObject> newObjectForCopy() const override;
     void copyFieldsTo(KROBaseObject& target) const override;
+    void addDrawingState(DrawingState& state) const override;
     // A drop shadow takes the place of a sloppy border; a key line of either decoration.
     void effectTurnedOn(bool dropShadow, bool keyLine) override;
     // An unreadable picture is shown unzoomed and centred.

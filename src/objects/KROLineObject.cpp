@@ -1,4 +1,5 @@
 #include "objects/KROLineObject.h"
+#include "objects/DrawingState.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
@@ -597,6 +598,17 @@ std::unique_ptr<KROLineObject> KROLineObject::initWithCoder(const KeyedUnarchive
     o->_trackerEnd = point("_trackerEnd");
     o->makeShapeRect();
     return o;
+}
+
+void KROLineObject::addDrawingState(DrawingState& state) const
+{
+    KROBaseObject::addDrawingState(state);
+    for (gfx::Point p : {_startPoint, _endPoint, _startPointFlat, _endPointFlat})
+        state.point(p);
+    state.number(_degreeFlat);
+    state.number(_lineWidth);
+    state.color(_lineColor);
+    state.color(_lineColorRGB.get());
 }
 
 } // namespace lumora

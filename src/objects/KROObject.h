@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,10 @@ public:
     // Drawing-mode flags for the next draw.
     virtual void drawSelect(bool thumbnail, bool preview, bool previewSmallThumbnail, bool exportDraw,
                             bool draggingObj) = 0;
+    // A digest of everything the object's drawing in the page view reads: equal answers draw the
+    // same pixels at the same zoom. Nothing when the object cannot vouch for that; it is then
+    // drawn afresh each time.
+    virtual std::optional<uint64_t> drawingState() const { return std::nullopt; }
 
     // --- geometry ---
     virtual void setRect(const gfx::Rect& rect) = 0;

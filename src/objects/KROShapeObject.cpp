@@ -1,4 +1,5 @@
 #include "objects/KROShapeObject.h"
+#include "objects/DrawingState.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
@@ -533,6 +534,16 @@ std::unique_ptr<KROShapeObject> KROShapeObject::initWithCoder(const KeyedUnarchi
                                               KROUtilsColor::colorInSRGBColorSpaceWithRed(1, 0, 0, 1));
     o->_shapeColorRGB = objectcolor::decodeColorRGB(coder, QStringLiteral("_shapeColorRGB"));
     return o;
+}
+
+void KROShapeObject::addDrawingState(DrawingState& state) const
+{
+    KROBaseObject::addDrawingState(state);
+    state.integer(_shapeType);
+    state.point(_startPoint);
+    state.point(_endPoint);
+    state.color(_shapeColor);
+    state.color(_shapeColorRGB.get());
 }
 
 } // namespace lumora

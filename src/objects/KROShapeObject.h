@@ -51,6 +51,7 @@ protected:
     explicit KROShapeObject(NoInit);
     std::unique_ptr<KROBaseObject> newObjectForCopy() const override;
     void copyFieldsTo(KROBaseObject& target) const override;
+    void addDrawingState(DrawingState& state) const override;
 
 private:
     void makeShapeRect();

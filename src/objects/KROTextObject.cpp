@@ -1,4 +1,5 @@
 #include "objects/KROTextObject.h"
+#include "objects/DrawingState.h"
 
 #include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
@@ -779,6 +780,23 @@ std::unique_ptr<KROTextObject> KROTextObject::initWithCoder(const KeyedUnarchive
     o->changeTextDirection(vertical);
     o->changeTextAlignment(align);
     return o;
+}
+
+void KROTextObject::addDrawingState(DrawingState& state) const
+{
+    KROBaseObject::addDrawingState(state);
+    state.flag(_editing);
+    state.flag(_firstEditing);
+    state.text(_textStorage);
+    state.text(_fontFamily);
+    for (double v : {_fontPointSize, _kerning, _fontPointSizeFor800DPI, _fontPointSizeForEdit, _dispRatio})
+        state.number(v);
+    state.flag(_verticalText);
+    state.color(_textColor);
+    state.color(_textColorRGB.get());
+    for (bool v : {_bold, _italic, _underLine, _isUsedBold, _isUsedItalic})
+        state.flag(v);
+    state.integer(_align);
 }
 
 } // namespace lumora

@@ -128,6 +128,7 @@ protected:
     explicit KROTextObject(NoInit);
     std::unique_ptr<KROBaseObject> newObjectForCopy() const override;
     void copyFieldsTo(KROBaseObject& target) const override;
+    void addDrawingState(DrawingState& state) const override;
 
 private:
     void initTextFields();

@@ -1,4 +1,5 @@
 #include "objects/PictureObject.h"
+#include "objects/DrawingState.h"
 
 #include "effects/ImageEffect.h"
 #include "effects/LORCIFilterManager.h"
@@ -695,6 +696,27 @@ void PictureObject::decodePictureTail(const KeyedUnarchiver& coder)
     _oldDisplayRatio = -1.0;
     _oldScaleRatio = -1.0;
     _isRedrawDisplay = true;
+}
+
+void PictureObject::addDrawingState(DrawingState& state) const
+{
+    KROBaseObject::addDrawingState(state);
+    for (bool v : {_isFixedBox, _isBeforeFixedBox, _showDropPointer, _showOperationPointer, _isTemplateImage})
+        state.flag(v);
+    state.rect(_beforeRect);
+    state.integer(int64_t(_startDraggFit));
+    state.rect(_startDraggRect);
+    state.rect(_startDraggImageRect);
+    state.point(_startDraggOffset);
+    state.number(_startDraggZoomingRatio);
+    state.text(_imageFilePath);
+    state.text(_imageOriginalPath);
+    state.number(_imageSizeReal.width);
+    state.number(_imageSizeReal.height);
+    // A picture that arrives or an effect that finishes replaces one of these.
+    for (const void* p : {static_cast<const void*>(_drawPreviewImage.get()), static_cast<const void*>(_originalPreviewImage.get()),
+                          static_cast<const void*>(_drawPreviewCIImage.get())})
+        state.address(p);
 }
 
 } // namespace lumora

@@ -197,6 +197,7 @@ protected:
     // when the bytes are not a well-formed archive.
     bool decodePicture(const KeyedUnarchiver& coder);
     void copyFieldsTo(KROBaseObject& target) const override;
+    void addDrawingState(DrawingState& state) const override;
 
     bool _isFixedBox = false;
     bool _isBeforeFixedBox = false;

@@ -3,11 +3,16 @@
 // or zoom makes them again.
 #include "EditorTestSupport.h"
 
+#include "editor/KROPageLayer.h"
 #include "effects/ImageEffect.h"
+#include "foundation/color/ColorRGB.h"
 #include "objects/ScreenPictureCache.h"
+#include "platform/UserDefaults.h"
 #include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
 #include "support/TestShots.h"
+
+#include <QScrollBar>
 
 #include <functional>
 
@@ -29,6 +34,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        // The page is the one the window shows: its thumbnail keeps its pictures.
+        shell().pageNumber = int(page->getPageNum());
         standardLimit = limit = ScreenPictureCache::shared().byteLimit();
         ScreenPictureCache::shared().clear();
         const QString marker = dir.file("marker.png");
@@ -74,7 +81,8 @@ protected:
         ASSERT_TRUE(illust);
         illust->setRect({130000, 200000, 45000, 30000});
         page->addObject(illust);
-        page->addObject(lumora::testing::shape({150000, 15000, 30000, 20000}, kObjectTypeEllipse));
+        ellipse = lumora::testing::shape({150000, 15000, 30000, 20000}, kObjectTypeEllipse);
+        page->addObject(ellipse);
         // A text with its sizes, as the page makes them: a size change changes its rectangle.
         caption = std::make_shared<KROTextObject>();
         caption->setFontPointSizeFor1stEdit(14, 14, 14 * 800 / 72.0);
@@ -90,15 +98,18 @@ protected:
         EditorTest::TearDown();
     }
 
-    QImage shot() { return view->renderRect(view->rect()).copy(); }
-    // Every picture composed afresh, without the screen cache.
-    QImage uncachedShot()
+    QImage shot(double deviceScale = 1) { return view->renderRect(view->rect(), deviceScale).copy(); }
+    // Every picture composed afresh, without the screen cache, and the page drawn whole instead
+    // of copied from the view's kept drawing (which stays as it was).
+    QImage uncachedShot(double deviceScale = 1)
     {
         ScreenPictureCache::shared().setByteLimit(0);
         for (KROObject* o : page->getObjectArray())
             if (auto* b = dynamic_cast<KROBaseObject*>(o))
                 b->setIsRedrawDisplay(true);
-        QImage image = shot();
+        view->setKeepsPageDrawing(false);
+        QImage image = shot(deviceScale);
+        view->setKeepsPageDrawing(true);
         ScreenPictureCache::shared().setByteLimit(limit);
         return image;
     }
@@ -117,6 +128,7 @@ protected:
     size_t limit = 0;
     std::shared_ptr<KROBoxObject> plain, turned;
     std::shared_ptr<KROTextObject> caption;
+    std::shared_ptr<KROShapeObject> ellipse;
 };
 
 TEST_F(ScreenCache, ACachedRedrawShowsWhatAFreshOneShows)
@@ -190,20 +202,27 @@ TEST_F(ScreenCache, AMoveKeepsTheDrawingAndAChangeOfContentMakesItAgain)
             EXPECT_TRUE(m.upright) << c.what << ": " << m.describe().toStdString();
         }
         cached.save(lumora::testing::shotPath(QStringLiteral("screen-cache-after-%1.png").arg(QString(c.what).replace(' ', '-'))));
-        shot(); // the cache is warm again for the next change
+        // The screen cache warm again for the next change, which the kept page drawing leaves alone.
+        view->setKeepsPageDrawing(false);
+        shot();
+        view->setKeepsPageDrawing(true);
     }
     view->setScaleRatio(view->getScaleRatio() / 1.25);
 }
 
-// Every kept drawing and text layout follows the page's own edits and their undo at once: the
-// redraw after an edit shows the edit (as a drawing made afresh does), the redraw after its undo
-// the page as it was, and an unchanged text is not laid out again.
+// Every kept drawing (the view's drawing of the page, the pictures' and the texts' layouts)
+// follows the page's own edits and their undo at once: the frame after an edit shows the edit and
+// matches the page drawn afresh, the frame after its undo the page as it was, at both densities.
+// The kept page drawing is drawn again only where an object changed, and an unchanged text is not
+// laid out again.
 TEST_F(ScreenCache, EditsAndTheirUndoAreRedrawnAtOnce)
 {
+    std::shared_ptr<KROShapeObject> added = lumora::testing::shape({60000, 185000, 40000, 30000});
     struct Edit {
         const char* what;
         std::function<void()> apply;
         const KROObject* object;
+        bool undoLooksAsBefore = true;
     };
     const Edit edits[] = {
         {"a text edit", [this] { page->setTextToTextObject(caption.get(), QStringLiteral("Edited words"), false); },
@@ -214,9 +233,31 @@ TEST_F(ScreenCache, EditsAndTheirUndoAreRedrawnAtOnce)
         {"a picture move",
          [this] { page->moveObjectWithDiffMoveImageRegistUndo({plain.get()}, {9000, 12000}, false, true); },
          plain.get()},
+        {"a picture resize",
+         [this] {
+             const gfx::Rect r = plain->getRect();
+             page->moveObjectToPositionToPosition2ToSizeParamKindMultiObject(
+                 {plain.get()}, r.origin, {}, {r.width() + 25000, r.height()}, 4, false);
+         },
+         plain.get()},
         {"a picture turn", [this] { page->rotateObjectConsideringReverse({plain.get()}, 30); }, plain.get()},
         {"a turn of the turned box", [this] { page->rotateObjectConsideringReverse({turned.get()}, -25); },
          turned.get()},
+        {"a shape colour",
+         [this] {
+             page->setAttributeWithAttributeForKey({ellipse.get()}, ColorRGB(20, 160, 40).archiveValues(),
+                                                   QStringLiteral("AppMenuColorRGB"));
+         },
+         ellipse.get()},
+        {"a delete", [this] { page->removeObject({plain.get()}); }, plain.get(), false},
+        {"an added shape", [&] { page->addObject(added); }, added.get(), false},
+        // Last: the box stays fixed.
+        {"a turn of a fixed box's picture",
+         [this] {
+             page->setBoxObjectFixedStatus({plain.get()}, {true});
+             page->rotateObjectConsideringReverse({plain.get()}, 90);
+         },
+         plain.get()},
     };
     endUserAction();
     undo().removeAllActions(); // the page's making is not one of the edits
@@ -225,30 +266,153 @@ TEST_F(ScreenCache, EditsAndTheirUndoAreRedrawnAtOnce)
     shot();
     EXPECT_EQ(caption->screenLayoutsMade(), layouts) << "an unchanged text is drawn from its layout";
     for (const Edit& e : edits) {
-        const QImage before = shot();
-        e.apply();
-        endUserAction();
-        const QImage after = shot();
-        const QRect around = viewRectOf(*e.object).adjusted(-40, -40, 40, 40);
-        EXPECT_FALSE(compared(after.copy(around), before.copy(around)).within(0.01, kCachedTolerance))
-            << e.what << ": the edit is drawn";
-        const ImageComparison fresh = compared(after, uncachedShot());
-        EXPECT_TRUE(fresh.within(0, kCachedTolerance)) << e.what << ": " << fresh.describe().toStdString();
-        after.save(lumora::testing::shotPath(QStringLiteral("screen-cache-edit-%1.png").arg(QString(e.what).replace(' ', '-'))));
-        ASSERT_TRUE(undo().undo()) << e.what;
-        endUserAction();
-        const ImageComparison undone = compared(shot(), before);
-        EXPECT_TRUE(undone.within(0, kCachedTolerance)) << e.what << " undone: " << undone.describe().toStdString();
+        for (const double density : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("%1 at density %2").arg(QLatin1String(e.what)).arg(density).toStdString());
+            const auto showsThePageAsDrawnAfresh = [&](const QImage& kept, const char* step) {
+                const ImageComparison c = compared(kept, uncachedShot(density));
+                EXPECT_TRUE(c.within(0, kCachedTolerance)) << step << ": " << c.describe().toStdString();
+            };
+            const QImage before = shot(density);
+            const QRect around = viewRectOf(*e.object).adjusted(-40, -40, 40, 40);
+            const QRect aroundPixels(around.topLeft() * density, around.size() * density);
+            const size_t wholes = view->pageLayer().wholeDrawings();
+            const size_t parts = view->pageLayer().partialDrawings();
+            e.apply();
+            endUserAction();
+            const QImage after = shot(density);
+            EXPECT_EQ(view->pageLayer().wholeDrawings(), wholes) << "only the changed part is drawn again";
+            EXPECT_EQ(view->pageLayer().partialDrawings(), parts + 1);
+            EXPECT_FALSE(compared(after.copy(aroundPixels), before.copy(aroundPixels)).within(0.01, kCachedTolerance))
+                << "the edit is drawn";
+            showsThePageAsDrawnAfresh(after, "edited");
+            if (density == 1)
+                after.save(lumora::testing::shotPath(
+                    QStringLiteral("screen-cache-edit-%1.png").arg(QString(e.what).replace(' ', '-'))));
+            ASSERT_TRUE(undo().undo());
+            endUserAction();
+            const QImage undone = shot(density);
+            showsThePageAsDrawnAfresh(undone, "undone");
+            // An undone delete or addition leaves the object it brings back selected: its handles differ.
+            if (e.undoLooksAsBefore) {
+                const ImageComparison asBefore = compared(undone, before);
+                EXPECT_TRUE(asBefore.within(0, kCachedTolerance)) << "undone: " << asBefore.describe().toStdString();
+            }
+            ASSERT_TRUE(undo().redo());
+            endUserAction();
+            showsThePageAsDrawnAfresh(shot(density), "redone");
+            ASSERT_TRUE(undo().undo());
+            endUserAction();
+            shot(density);
+        }
     }
+    EXPECT_GT(view->pageLayer().partialDrawings(), 0u);
     // At another zoom the text is drawn from its layout still, and everything where it belongs.
     view->setScaleRatio(view->getScaleRatio() * 1.5);
     const size_t zoomed = caption->screenLayoutsMade();
+    const size_t wholes = view->pageLayer().wholeDrawings();
     const QImage cached = shot();
+    EXPECT_EQ(view->pageLayer().wholeDrawings(), wholes + 1) << "a zoom draws the page again";
     EXPECT_EQ(caption->screenLayoutsMade(), zoomed) << "the layout does not depend on the zoom";
     const ImageComparison fresh = compared(cached, uncachedShot());
     EXPECT_TRUE(fresh.within(0, kCachedTolerance)) << fresh.describe().toStdString();
     EXPECT_TRUE(readMarker(cached, viewRectOf(*plain)).upright);
     view->setScaleRatio(view->getScaleRatio() / 1.5);
+}
+
+// The kept page drawing belongs to one page, one density and one set of pictures: another page
+// shown, a picture that arrives and the way back each show at once, the marker upright.
+TEST_F(ScreenCache, APageSwitchAndAnArrivingPictureAreDrawnAtOnce)
+{
+    KROPageObject other(1, lumora::testing::pageDescription(2000, 3000, 254, {}), nullptr, false);
+    other.addObject(lumora::testing::shape({20000, 20000, 100000, 80000}));
+    other.resetSelectedObjects();
+    const QImage first = shot();
+    controller->setPageObject(&other);
+    const QImage otherShot = shot();
+    EXPECT_FALSE(compared(otherShot, first).within(0.01, kCachedTolerance)) << "the other page is shown";
+    EXPECT_TRUE(compared(otherShot, uncachedShot()).within(0, kCachedTolerance));
+    controller->setPageObject(page.get());
+    const QImage back = shot();
+    EXPECT_TRUE(compared(back, first).within(0, kCachedTolerance));
+    EXPECT_TRUE(readMarker(back, viewRectOf(*plain)).upright);
+
+    // The density is part of the kept drawing.
+    const QImage two = shot(2);
+    EXPECT_TRUE(compared(two, uncachedShot(2)).within(0, kCachedTolerance));
+    const QRect r = viewRectOf(*plain);
+    QImage sharp = two;
+    sharp.setDevicePixelRatio(1);
+    EXPECT_TRUE(readMarker(sharp, QRect(r.topLeft() * 2, r.size() * 2)).upright);
+
+    // Zoomed in and scrolled, frames of the shown part only: the kept part moves with the scroll.
+    view->setScaleRatio(view->getScaleRatio() * 2.5);
+    view->calcViewSize(false, gfx::Rect(0, 0, scroll->width(), scroll->height()));
+    scroll->show();
+    endUserAction();
+    const auto shownPart = [this] { return scroll->documentVisibleRect().toAlignedRect() & view->rect(); };
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 100);
+    ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 100);
+    view->renderRect(shownPart());
+    for (const QPoint by : {QPoint(0, 90), QPoint(70, 0), QPoint(-30, -40)}) {
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() + by.x());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + by.y());
+        const QRect part = shownPart();
+        const QImage kept = view->renderRect(part).copy();
+        view->setKeepsPageDrawing(false);
+        const QImage afresh = view->renderRect(part).copy();
+        view->setKeepsPageDrawing(true);
+        EXPECT_TRUE(compared(kept, afresh).within(0, kCachedTolerance)) << "scrolled by " << by.x() << ", " << by.y();
+    }
+    view->setScaleRatio(view->getScaleRatio() / 2.5);
+    view->calcViewSize(false, gfx::Rect(0, 0, scroll->width(), scroll->height()));
+    endUserAction();
+    const QImage shown = shot();
+
+    // A picture that arrives at its box's path after the box was drawn.
+    const QString path = plain->imagePath();
+    QImage green(300, 200, QImage::Format_RGB32);
+    green.fill(qRgb(30, 200, 60));
+    ASSERT_TRUE(green.save(path, "PNG"));
+    ASSERT_TRUE(view->reloadThumbnailFromFilePath(path));
+    const size_t parts = view->pageLayer().partialDrawings();
+    const QImage arrived = shot();
+    EXPECT_EQ(view->pageLayer().partialDrawings(), parts + 1);
+    EXPECT_FALSE(compared(arrived.copy(r), shown.copy(r)).within(0.01, kCachedTolerance)) << "the new picture is shown";
+    EXPECT_TRUE(compared(arrived, uncachedShot()).within(0, kCachedTolerance));
+}
+
+// With the picture beyond a selected box shown dimmed under the objects, that picture follows the
+// box's moves, turns and their undo in the kept page drawing as the box itself does.
+TEST_F(ScreenCache, TheDimmedPictureBeyondASelectedBoxFollowsItsEdits)
+{
+    UserDefaults::standard().setObject(QStringLiteral("DocumentWindowSetting"),
+                                       QVariantMap{{QStringLiteral("ShowAreaOfTrimming"), true}});
+    plain->setImageZoomingInBox(1.6);
+    ASSERT_TRUE(page->selectObject(0, false));
+    endUserAction();
+    undo().removeAllActions();
+    const QImage before = shot();
+    EXPECT_TRUE(compared(before, uncachedShot()).within(0, kCachedTolerance));
+    const std::function<void()> edits[] = {
+        [this] { page->moveObjectWithDiffMoveImageRegistUndo({plain.get()}, {15000, 25000}, false, true); },
+        [this] { page->rotateObjectConsideringReverse({plain.get()}, 30); },
+    };
+    for (const auto& edit : edits) {
+        const size_t wholes = view->pageLayer().wholeDrawings();
+        edit();
+        endUserAction();
+        const QImage after = shot();
+        EXPECT_EQ(view->pageLayer().wholeDrawings(), wholes);
+        EXPECT_FALSE(compared(after, before).within(0.01, kCachedTolerance));
+        // The turned dimmed picture drawn in part rounds a few edge pixels otherwise than drawn
+        // whole: no channel by more than 8, where a stale picture differs by far more.
+        const ImageComparison edited = compareImages(after, uncachedShot(), qRgb(170, 170, 170), 8);
+        EXPECT_TRUE(edited.within(0, 8)) << edited.describe().toStdString();
+        ASSERT_TRUE(undo().undo());
+        endUserAction();
+        const ImageComparison undone = compareImages(shot(), before, qRgb(170, 170, 170), 8);
+        EXPECT_TRUE(undone.within(0, 8)) << undone.describe().toStdString();
+    }
 }
 
 TEST_F(ScreenCache, ASmallBudgetKeepsLessAndStillDrawsRight)

@@ -628,6 +628,27 @@ public:
     // The page editing view: screen mode, no fit.
     void drawInRect(gfx::Context& context, const gfx::Rect& rect, bool draggingObj);
     void presetDrawingRect(const gfx::Rect& rect) { _presetRect = rect; }
+    // --- the editing view's kept drawing ---
+    // What the editing view's drawing of the page reads: the page's own state and, per object in
+    // drawing order, its drawing state and the view rectangle its pixels can reach. While they
+    // hold, what the view drew of the page stands; where an object's changed, it is drawn again.
+    struct ViewObjectState {
+        const KROObject* object = nullptr;
+        // Nothing: the object cannot vouch for its drawing and is drawn every time.
+        std::optional<uint64_t> state;
+        gfx::Rect reach;
+    };
+    struct ViewState {
+        uint64_t page = 0;
+        QStringList fillAreas;
+        QVariantList whiteBaseLines, whiteBaseQuads;
+        std::vector<ViewObjectState> objects;
+    };
+    ViewState viewDrawingState(bool draggingObj) const;
+    // The editing view's drawing without what lies over the objects (trackers, lock and caution
+    // icons, the sample-picture texts), and that alone: the two make drawInRect.
+    void drawContentInRect(gfx::Context& context, const gfx::Rect& rect, bool draggingObj);
+    void drawOverlayInRect(gfx::Context& context, const gfx::Rect& rect);
     // Exactly the finish area, fitted into the rectangle's size.
     std::unique_ptr<gfx::Image> previewImageInRect(const gfx::Rect& rect, bool isFullSize);
     // The page drawn at the rectangle's size in the book's colour space.
@@ -860,6 +881,8 @@ private:
     void drawBoardLayer(gfx::Context& context, const gfx::Rect& pageRect) const;
     void drawWhiteBaseMarks(gfx::Context& context, gfx::Point origin, double pixelRatio) const;
     void drawTrackersAndIcons(gfx::Context& context, gfx::Point origin, double displayRatio);
+    bool drawPageLayers(gfx::Context& context, const gfx::Rect& rect, bool draggingObj, bool isFit,
+                        const std::atomic<int32_t>* threadStateFlag, double maxPIValue, bool content, bool overlay);
 
     // --- selection internals ---
     void moveToSelectionEnd(KROObject* object);

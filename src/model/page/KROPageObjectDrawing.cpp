@@ -3,8 +3,10 @@
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
+#include "objects/DrawingState.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROGroupObject.h"
+#include "objects/KROLineObject.h"
 #include "objects/KROObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -48,6 +50,72 @@ gfx::Rect objectViewRect(const gfx::Rect& r, gfx::Point origin, double ratio, gf
             double(std::ceil(float(ratio * r.width()))), double(std::ceil(float(ratio * r.height())))};
 }
 
+gfx::Rect unitedRect(const gfx::Rect& a, const gfx::Rect& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// The square that holds the rectangle turned by any angle about `centre`.
+gfx::Rect anyTurnAbout(const gfx::Rect& r, gfx::Point centre)
+{
+    double radius = 0;
+    for (gfx::Point c : {r.origin, gfx::Point{r.maxX(), r.minY()}, gfx::Point{r.minX(), r.maxY()},
+                         gfx::Point{r.maxX(), r.maxY()}})
+        radius = std::max(radius, std::hypot(c.x - centre.x, c.y - centre.y));
+    return {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius};
+}
+
+// The view rectangle an object's pixels can reach, from its geometry alone: body and running
+// resize, key line and shadow; turned, any turn of those about the body's centre or the shadow's
+// own; and room for anti-aliased edges, line widths and glyphs that overhang their frame.
+gfx::Rect objectViewReach(const KROObject& object, const gfx::Rect& viewRect, const gfx::Rect& realRect, double d,
+                          double s, double dpi)
+{
+    gfx::Rect reach = unitedRect(viewRect, realRect);
+    std::vector<gfx::Rect> shadows;
+    if (const auto* base = dynamic_cast<const KROBaseObject*>(&object)) {
+        for (const gfx::Rect& r : {viewRect, realRect}) {
+            reach = unitedRect(reach, base->objectDrawRect(r, d, s, dpi));
+            const gfx::Rect shadow = base->dropShadowReach(r, d, s, dpi);
+            if (!shadow.isEmpty()) {
+                reach = unitedRect(reach, shadow);
+                shadows.push_back(shadow);
+            }
+        }
+    }
+    const double degree = std::fmod(object.rotateDegree(), 360.0);
+    if (degree != 0 || !std::isfinite(degree)) {
+        gfx::Rect turned = anyTurnAbout(reach, {viewRect.midX(), viewRect.midY()});
+        turned = unitedRect(turned, anyTurnAbout(reach, {realRect.midX(), realRect.midY()}));
+        for (const gfx::Rect& shadow : shadows)
+            turned = unitedRect(turned, anyTurnAbout(shadow, {shadow.midX(), shadow.midY()}));
+        reach = turned;
+    }
+    double margin = 3 + 0.08 * std::max(viewRect.width(), viewRect.height());
+    if (const auto* line = dynamic_cast<const KROLineObject*>(&object); line && dpi > 0)
+        margin += line->lineWidth() / dpi * 25400.0 * d;
+    return {std::floor(reach.minX() - margin), std::floor(reach.minY() - margin),
+            std::ceil(reach.width() + 2 * margin) + 1, std::ceil(reach.height() + 2 * margin) + 1};
+}
+
+// The dimmed picture a selected box shows beyond itself, laid out as drawObjectInTrimmingArea
+// lays it: the picture's rectangle turned any way about the box's centre.
+gfx::Rect trimmingAreaReach(const KROBoxObject& box, const gfx::Rect& R, double d)
+{
+    const gfx::Rect ir = box.getImageRect(true);
+    const gfx::Rect P(ir.minX() * d + R.minX(), ir.minY() * d + R.minY(), ir.width() * d, ir.height() * d);
+    const double radius =
+        std::hypot(P.midX() - R.midX(), P.midY() - R.midY()) + std::hypot(P.width(), P.height()) / 2 + 3;
+    if (!std::isfinite(radius))
+        return R;
+    return {R.midX() - radius, R.midY() - radius, 2 * radius, 2 * radius};
+}
+
 bool showsAreaOfTrimming()
 {
     return UserDefaults::standard()
@@ -85,10 +153,23 @@ void KROPageObject::fitPaper(const gfx::Rect& rect, double margin, double* ratio
 bool KROPageObject::drawPageView(gfx::Context& ctx, const gfx::Rect& rect, bool draggingObj, bool isFit,
                                  const std::atomic<int32_t>* threadStateFlag, double maxPIValue)
 {
+    return drawPageLayers(ctx, rect, draggingObj, isFit, threadStateFlag, maxPIValue, true, true);
+}
+
+bool KROPageObject::drawPageLayers(gfx::Context& ctx, const gfx::Rect& rect, bool draggingObj, bool isFit,
+                                   const std::atomic<int32_t>* threadStateFlag, double maxPIValue, bool content,
+                                   bool overlay)
+{
     if (_whiteBaseSize.width == 0 && _whiteBaseSize.height == 0)
         return false;
     ctx.saveGState();
     ctx.clipToRect(rect.minX(), rect.minY(), rect.width(), rect.height());
+    if (!content) {
+        if (isScreenMode() && overlay)
+            drawTrackersAndIcons(ctx, isFit ? gfx::Point{} : _offset, _paperRatio * _scaleRatio);
+        ctx.restoreGState();
+        return true;
+    }
 
     const bool screen = isScreenMode();
     const double margin = screen ? 1 : 0;
@@ -209,7 +290,7 @@ bool KROPageObject::drawPageView(gfx::Context& ctx, const gfx::Rect& rect, bool 
         drawWhiteBaseMarks(ctx, origin, pixelRatio);
         ctx.restoreGState();
     }
-    if (screen)
+    if (screen && overlay)
         drawTrackersAndIcons(ctx, origin, ratio);
     ctx.restoreGState();
     return allDrawn;
@@ -221,6 +302,81 @@ void KROPageObject::drawInRect(gfx::Context& ctx, const gfx::Rect& rect, bool dr
         presetDrawingRect(rect);
     drawSelect(false, false, false, false, false, false);
     drawPageView(ctx, rect, draggingObj, false);
+}
+
+void KROPageObject::drawContentInRect(gfx::Context& ctx, const gfx::Rect& rect, bool draggingObj)
+{
+    drawSelect(false, false, false, false, false, false);
+    drawPageLayers(ctx, rect, draggingObj, false, nullptr, 0, true, false);
+}
+
+void KROPageObject::drawOverlayInRect(gfx::Context& ctx, const gfx::Rect& rect)
+{
+    if (rect.size.width != _presetRect.size.width || rect.size.height != _presetRect.size.height)
+        presetDrawingRect(rect);
+    drawSelect(false, false, false, false, false, false);
+    drawPageLayers(ctx, rect, false, false, nullptr, 0, false, true);
+}
+
+KROPageObject::ViewState KROPageObject::viewDrawingState(bool draggingObj) const
+{
+    ViewState out;
+    DrawingState page;
+    page.address(this);
+    page.flag(draggingObj);
+    for (double v : {_paperRatio, _scaleRatio, _dpi})
+        page.number(v);
+    page.point(_offset);
+    for (const gfx::Rect& r : {_basePaperRect, _viewPaperRect, _finishAreaRect})
+        page.rect(r);
+    page.number(_whiteBaseSize.width);
+    page.number(_whiteBaseSize.height);
+    page.flag(_isDrawFinishArea);
+    page.address(_bookColorSpace.get());
+    page.address(_boardImage.get());
+    page.address(_drawBoardImage.get());
+    for (const std::unique_ptr<ColorRGB>& color : _backColorArray)
+        page.color(color.get());
+    const bool trimmingArea = showsAreaOfTrimming();
+    page.flag(trimmingArea);
+    const AppServices* services = AppServices::instance();
+    page.flag(services && services->isTestMode());
+    out.fillAreas = _fillAreaArray;
+    out.whiteBaseLines = _wbLineArray;
+    out.whiteBaseQuads = _wbQuadArray;
+
+    const double ratio = _paperRatio * _scaleRatio;
+    out.objects.reserve(_objectArray.size());
+    for (const std::shared_ptr<KROObject>& shared : _objectArray) {
+        KROObject* object = shared.get();
+        ViewObjectState o;
+        o.object = object;
+        o.state = object->drawingState();
+        KROGroupObject* group = groupObject(object);
+        // A selected box shows its picture beyond the box, dimmed, under itself.
+        const auto* box = trimmingArea && object->objectType() == kObjectTypeBox && object->isSelected()
+                              ? dynamic_cast<const KROBoxObject*>(object)
+                              : nullptr;
+        if (box && group &&
+            std::find(group->drawTrackerObjects().begin(), group->drawTrackerObjects().end(), object) ==
+                group->drawTrackerObjects().end())
+            box = nullptr;
+        if (o.state) {
+            DrawingState s;
+            s.integer(int64_t(*o.state));
+            s.flag(group != nullptr);
+            s.flag(box != nullptr);
+            o.state = s.value();
+        }
+        const gfx::Rect realRect = objectViewRect(object->getRealRect(), _offset, ratio, _viewPaperRect.origin);
+        o.reach = objectViewReach(*object, objectViewRect(object->getRect(), _offset, ratio, _viewPaperRect.origin),
+                                  realRect, ratio, _scaleRatio, _dpi);
+        if (box)
+            o.reach = unitedRect(o.reach, trimmingAreaReach(*box, realRect, ratio));
+        out.objects.push_back(o);
+    }
+    out.page = page.value();
+    return out;
 }
 
 std::unique_ptr<gfx::Image> KROPageObject::previewImageInRect(const gfx::Rect& rect, bool isFullSize)
