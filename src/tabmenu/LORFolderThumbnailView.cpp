@@ -351,13 +351,8 @@ void LORFolderThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& item
         uses_.value(folder.isEmpty() ? item.filePath() : folder + QLatin1Char('/') + item.fileName(), 0);
     if (count <= 0)
         return;
-    // Ten pictures in all, made once (the stand-in is painted, not read).
-    static QImage badges[10];
-    const int slot = int(std::clamp<qint64>(count, 1, 10)) - 1;
-    if (badges[slot].isNull())
-        badges[slot] = usedCountImage(count);
-    const QImage& badge = badges[slot];
-    p.drawImage(badgeRect(item, QSizeF(badge.size())), badge);
+    const QImage badge = usedCountImage(count, devicePixelRatioF());
+    p.drawImage(badgeRect(item, badge.deviceIndependentSize()), badge);
 }
 
 // ---- apply and menu ----------------------------------------------------------------------------

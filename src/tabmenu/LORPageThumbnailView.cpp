@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -52,6 +53,16 @@ LORPageThumbnailView::LORPageThumbnailView(QWidget* parent) : LORTabMenuThumbnai
 {
     setType(1);
     setAcceptDrops(true);
+    pageLookup_ = [](const void* wanted) -> KROPageObject* {
+        LORTabMenuServices* services = LORTabMenuServices::instance();
+        KROAlbumObject* album = services ? services->albumObject() : nullptr;
+        if (!album || !wanted)
+            return nullptr;
+        for (const auto& page : album->pageObjects())
+            if (page.get() == wanted)
+                return page.get();
+        return nullptr;
+    };
 }
 
 // The grid's workers call its overrides: they end before any part of it goes.
@@ -80,6 +91,7 @@ std::shared_ptr<LORPageThumbnailItem> LORPageThumbnailView::newPageItem(KROPageO
     const std::shared_ptr<const gfx::Image> thumbnail = page->thumbnailData();
     const QImage image = thumbnail ? thumbnail->toQImage() : QImage();
     item->setThumbnailImage(image);
+    item->setSourcePage(page);
     item->setSmallThumbCGImage(dragPicture(image));
     item->setThumbIndex(index);
     AppServices* services = AppServices::instance();
@@ -222,14 +234,64 @@ void LORPageThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailIte
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!item->thumbnailImage().isNull())
-        p.drawImage(rect, item->thumbnailImage());
+    const qreal ratio = devicePixelRatioF();
+    const QImage dense = item->devicePageImage();
+    const QSize device = deviceSizeOf(rect);
+    if (ratio > 1 && !dense.isNull() && dense.size() == device && dense.devicePixelRatio() == ratio) {
+        p.drawImage(rect, dense);
+    } else {
+        if (ratio > 1 && item->sourcePage()) {
+            pendingPages_.insert(item, device);
+            if (!pagePassQueued_) {
+                pagePassQueued_ = true;
+                QTimer::singleShot(0, this, &LORPageThumbnailView::drawNextPageImage);
+            }
+        }
+        if (!item->thumbnailImage().isNull())
+            p.drawImage(rect, item->thumbnailImage());
+    }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(QColor(85, 85, 85), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect);
     p.restore();
+}
+
+void LORPageThumbnailView::drawNextPageImage()
+{
+    pagePassQueued_ = false;
+    std::unique_lock lock(imageArrayMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        pagePassQueued_ = true;
+        QTimer::singleShot(20, this, &LORPageThumbnailView::drawNextPageImage);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    for (const ItemPtr& base : std::as_const(_viewArray)) {
+        auto* item = dynamic_cast<LORPageThumbnailItem*>(base.get());
+        const auto wanted = item ? pendingPages_.constFind(item) : pendingPages_.constEnd();
+        if (wanted == pendingPages_.constEnd())
+            continue;
+        const QSize size = wanted.value();
+        pendingPages_.erase(wanted);
+        KROPageObject* page = pageLookup_ ? pageLookup_(item->sourcePage()) : nullptr;
+        const std::unique_ptr<gfx::Image> drawn =
+            page && !size.isEmpty() ? page->thumbnailImageInRect(gfx::Rect(0, 0, size.width(), size.height())) : nullptr;
+        if (drawn) {
+            QImage image = drawn->toQImage().copy();
+            image.setDevicePixelRatio(ratio);
+            item->setDevicePageImage(image);
+            update(item->thumbnailDisps().backRect.toAlignedRect());
+        }
+        if (!pendingPages_.isEmpty()) {
+            pagePassQueued_ = true;
+            QTimer::singleShot(0, this, &LORPageThumbnailView::drawNextPageImage);
+        }
+        return;
+    }
+    // The rest are items the list no longer shows.
+    pendingPages_.clear();
 }
 
 // ---- page commands -----------------------------------------------------------------------------

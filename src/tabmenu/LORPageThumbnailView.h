@@ -2,8 +2,11 @@
 
 #include "materials/grid/LORTabMenuThumbnailView.h"
 
+#include <QHash>
+#include <QSize>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +20,11 @@ class LORPageThumbnailItem;
 // book carrying the page indexes concerned (the pages under the open context menu, else the
 // selected ones); the grid never changes a page itself. Pages are reordered by dragging them
 // within the grid, and only among pages made from the same page document.
+//
+// A cell shows the page's stored thumbnail. On a dense screen a page painted in view is drawn
+// again at its cell's device size, one page per pass of the event loop after the paint (a page
+// drawing is far longer than a frame), and its item made anew when the page changes brings a new
+// drawing.
 class LORPageThumbnailView : public LORTabMenuThumbnailView {
     Q_OBJECT
 public:
@@ -48,6 +56,14 @@ public:
     void exportJpegData();
     void exportFinishJpegData();
     void exportThumbJpegData();
+
+    // How a page of the open book is found by its address (among the book's pages by default);
+    // a page no longer in the book is not drawn again. Tests of pages without a book install
+    // their own.
+    using PageLookup = std::function<KROPageObject*(const void* page)>;
+    void setPageLookup(PageLookup lookup) { pageLookup_ = std::move(lookup); }
+    // True while pages painted in view wait to be drawn for the screen.
+    bool isDrawingPages() const { return !pendingPages_.isEmpty(); }
 
     void setSelIndexArrayPtr(const QList<qint64>& indexes) override;
     QString infoString(const BaseThumbnailItem& item) const override;
@@ -87,6 +103,14 @@ private:
     void postPageCommand(const char* name);
     void postExport(const char* name, bool finishArea);
     QVariantList indexList() const;
+    // Draws the first waiting page of the list for its cell and asks for the next pass.
+    void drawNextPageImage();
+
+    PageLookup pageLookup_;
+    // Items painted without a drawing for the screen, by address (never read through), and the
+    // device size each was painted at.
+    QHash<const LORPageThumbnailItem*, QSize> pendingPages_;
+    bool pagePassQueued_ = false;
 };
 
 } // namespace lumora

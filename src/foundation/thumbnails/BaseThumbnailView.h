@@ -284,6 +284,9 @@ protected:
     // Called by every paint: a grid painted at another ratio than its thumbnails' has them made
     // again (once the paint is over; meanwhile the old ones are drawn scaled).
     void followScreenRatio();
+    // Runs a thumbnail pass of the subclass's own on a new thread after any running listing,
+    // ended like the listing's pass by a newer request.
+    void runThumbnailPassWrap(std::function<void(const std::function<bool()>& cancelled)> pass);
     void makeSmallThumbnailsUntil(const std::function<bool()>& cancelled);
     // Hands the drag to the window system (QDrag); returns when the session ended.
     virtual void startDragSession(std::unique_ptr<QMimeData> data, const QImage& image, const QPoint& pos);

@@ -247,13 +247,18 @@ void BaseThumbnailView::makeSmallThumbnailsUntil(const std::function<bool()>& ca
 
 void BaseThumbnailView::makeSmallThumbnailsWrap()
 {
+    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { makeSmallThumbnailsUntil(cancelled); });
+}
+
+void BaseThumbnailView::runThumbnailPassWrap(std::function<void(const std::function<bool()>& cancelled)> pass)
+{
     const quint64 request = listingRequest_.load();
     threadStarted();
-    std::thread([this, request] {
+    std::thread([this, request, pass = std::move(pass)] {
         {
             std::unique_lock serial(mutex_listing);
             if (!listingCancelled(request))
-                makeSmallThumbnailsUntil([this, request] { return listingCancelled(request); });
+                pass([this, request] { return listingCancelled(request); });
         }
         threadEnded();
     }).detach();

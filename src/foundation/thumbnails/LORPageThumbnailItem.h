@@ -15,6 +15,14 @@ public:
 
     QImage thumbnailImage() const { return _thumbnailImage; }
     void setThumbnailImage(const QImage& image) { _thumbnailImage = image; }
+    // The page drawn for its cell on a dense screen, on the cell's device pixels and marked with
+    // the ratio; null until a page list made it. Main thread.
+    QImage devicePageImage() const { return devicePageImage_; }
+    void setDevicePageImage(const QImage& image) { devicePageImage_ = image; }
+    // The page the item shows, as an identity only: the page list finds the live page by it and
+    // never reads through it.
+    const void* sourcePage() const { return sourcePage_; }
+    void setSourcePage(const void* page) { sourcePage_ = page; }
     qint64 thumbIndex() const override { return _thumbIndex; }
     void setThumbIndex(qint64 index) { _thumbIndex = index; }
     // Only the path: unlike setImageFilePath, nothing is read from the file.
@@ -31,6 +39,8 @@ public:
 
 private:
     QImage _thumbnailImage;
+    QImage devicePageImage_;
+    const void* sourcePage_ = nullptr;
     QString _pageName;
     qint64 _thumbIndex = 0;
 };

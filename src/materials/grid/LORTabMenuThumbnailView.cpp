@@ -1,6 +1,7 @@
 #include "materials/grid/LORTabMenuThumbnailView.h"
 
 #include "foundation/extensions/ImageExtensions.h"
+#include "foundation/thumbnails/DensityPicture.h"
 #include "foundation/utils/KROUtils.h"
 #include "materials/grid/LORTabMenuThumbnailItem.h"
 #include "materials/grid/LORThumbnailPaneHost.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -28,28 +30,48 @@ namespace {
 QColor lightGrayColor() { return QColor(170, 170, 170); }
 
 // A stand-in drawn when the shared data folder lacks the picture: a grey plate with a mark.
-QImage standInPicture(bool error)
+QImage standInPicture(bool error, qreal ratio)
 {
-    QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(232, 232, 232));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(error ? QColor(200, 60, 60) : QColor(150, 150, 150), 3));
-    if (error) {
-        p.drawLine(QPointF(45, 30), QPointF(75, 60));
-        p.drawLine(QPointF(75, 30), QPointF(45, 60));
-    } else {
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(44 + i * 16, 45), 3, 3);
-    }
-    return image;
+    return DensityPicture::painted(QSize(120, 90), ratio, QColor(232, 232, 232), [error](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(error ? QColor(200, 60, 60) : QColor(150, 150, 150), 3));
+        if (error) {
+            p.drawLine(QPointF(45, 30), QPointF(75, 60));
+            p.drawLine(QPointF(75, 30), QPointF(45, 60));
+        } else {
+            for (int i = 0; i < 3; ++i)
+                p.drawEllipse(QPointF(44 + i * 16, 45), 3, 3);
+        }
+    });
 }
 
-QImage readPicture(const QString& path, bool error)
+// The picture file when there is one (it has only its own pixels), else the stand-in drawn for
+// the ratio.
+QImage readPicture(const QString& path, bool error, qreal ratio)
 {
     QImageReader reader(path);
     const QImage image = reader.read();
-    return image.isNull() ? standInPicture(error) : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.isNull() ? standInPicture(error, ratio) : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage drawnUsedCount(qint64 count, qreal ratio)
+{
+    const QImage named = ImageExtensions::imageNamed(LORTabMenuThumbnailView::usedCountImageName(count));
+    if (!named.isNull())
+        return named;
+    // Without the picture: a round red badge with the count (or "+").
+    return DensityPicture::painted(QSize(18, 18), ratio, Qt::transparent, [count](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(QColor(214, 40, 40));
+        p.drawEllipse(QRectF(1, 1, 16, 16));
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter,
+                   count >= 1 && count <= 9 ? QString::number(count) : QStringLiteral("+"));
+    });
 }
 
 } // namespace
@@ -59,8 +81,8 @@ LORTabMenuThumbnailView::LORTabMenuThumbnailView(QWidget* parent) : BaseThumbnai
     _thumbnailSizeRate = 0.8;
     _thumnailFontSize = 14.0;
     // Made once, when the first grid is created.
-    (void)loadingPicture();
-    (void)errorPicture();
+    (void)loadingPicture(devicePixelRatioF());
+    (void)errorPicture(devicePixelRatioF());
 }
 
 LORTabMenuThumbnailView::~LORTabMenuThumbnailView()
@@ -76,16 +98,16 @@ void LORTabMenuThumbnailView::stopWorkers()
     waitStopMakeAndDrawThumbnail();
 }
 
-QImage LORTabMenuThumbnailView::loadingPicture()
+QImage LORTabMenuThumbnailView::loadingPicture(qreal ratio)
 {
-    static const QImage picture = readPicture(KROUtils::loadThumbnailImgePath(), false);
-    return picture;
+    static const DensityPicture picture([](qreal r) { return readPicture(KROUtils::loadThumbnailImgePath(), false, r); });
+    return picture.at(ratio);
 }
 
-QImage LORTabMenuThumbnailView::errorPicture()
+QImage LORTabMenuThumbnailView::errorPicture(qreal ratio)
 {
-    static const QImage picture = readPicture(KROUtils::errorThumbnailImgePath(), true);
-    return picture;
+    static const DensityPicture picture([](qreal r) { return readPicture(KROUtils::errorThumbnailImgePath(), true, r); });
+    return picture.at(ratio);
 }
 
 QString LORTabMenuThumbnailView::usedCountImageName(qint64 count)
@@ -95,26 +117,14 @@ QString LORTabMenuThumbnailView::usedCountImageName(qint64 count)
     return QStringLiteral("maisuu_num_more");
 }
 
-QImage LORTabMenuThumbnailView::usedCountImage(qint64 count)
+QImage LORTabMenuThumbnailView::usedCountImage(qint64 count, qreal ratio)
 {
-    const QImage named = ImageExtensions::imageNamed(usedCountImageName(count));
-    if (!named.isNull())
-        return named;
-    // Without the picture: a round red badge with the count (or "+").
-    QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(214, 40, 40));
-    p.drawEllipse(QRectF(1, 1, 16, 16));
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(11);
-    p.setFont(font);
-    p.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter,
-               count >= 1 && count <= 9 ? QString::number(count) : QStringLiteral("+"));
-    return image;
+    static const std::array<DensityPicture, 10> badges = [] {
+        const auto badge = [](qint64 count) { return DensityPicture([count](qreal r) { return drawnUsedCount(count, r); }); };
+        return std::array<DensityPicture, 10>{badge(0), badge(1), badge(2), badge(3), badge(4),
+                                              badge(5), badge(6), badge(7), badge(8), badge(9)};
+    }();
+    return badges[size_t(count >= 1 && count <= 9 ? count : 0)].at(ratio);
 }
 
 LORThumbnailPaneHost* LORTabMenuThumbnailView::paneHost() const
@@ -205,15 +215,15 @@ void LORTabMenuThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnail
     if (material && listsMaterials() && material->materialData()) {
         // Loading until the thumbnail was tried; an error when it failed or cannot be used.
         if (isErrData(material->materialName()) || (material->isMakeThumbnail() && image.isNull()))
-            drawFitted(p, errorPicture(), r);
+            drawFitted(p, errorPicture(devicePixelRatioF()), r);
         else if (!image.isNull())
             p.drawImage(r, image);
         else
-            p.drawImage(r, displayPicture(loadingPicture(), r));
+            p.drawImage(r, displayPicture(loadingPicture(devicePixelRatioF()), r));
     } else if (!image.isNull()) {
         p.drawImage(r, image);
     } else {
-        drawFitted(p, loadingPicture(), r);
+        drawFitted(p, loadingPicture(devicePixelRatioF()), r);
     }
     p.restore();
 }

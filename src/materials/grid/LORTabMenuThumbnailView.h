@@ -94,12 +94,14 @@ public:
     qint64 createThumbnailItem(const QString& path, qint64 index) override;
     std::unique_ptr<BaseThumbnailItem> newDecodedThumbnailItem() const override;
 
-    // The two pictures every grid shares, read once.
-    static QImage loadingPicture();
-    static QImage errorPicture();
-    // The used-count badge of a count: "maisuu_num_1" to "maisuu_num_9", "maisuu_num_more" above.
+    // The two pictures every grid shares, read once; without their files drawn once per device
+    // pixel ratio, on that many pixels.
+    static QImage loadingPicture(qreal ratio = 1);
+    static QImage errorPicture(qreal ratio = 1);
+    // The used-count badge of a count: "maisuu_num_1" to "maisuu_num_9", "maisuu_num_more" above;
+    // without the picture drawn for the ratio.
     static QString usedCountImageName(qint64 count);
-    static QImage usedCountImage(qint64 count);
+    static QImage usedCountImage(qint64 count, qreal ratio = 1);
 
     // The name line's rectangle in a cell (x, y, w, h) for the font's height.
     QRectF fileDrawArea(const QRectF& cell, double textHeight) const;

@@ -3,6 +3,7 @@
 #include "materials/grid/LORTabMenuThumbnailView.h"
 
 #include "foundation/extensions/ImageExtensions.h"
+#include "foundation/thumbnails/DensityPicture.h"
 #include "foundation/thumbnails/ThumbnailImageSource.h"
 #include "materials/data/LORMaterialCacheData.h"
 #include "materials/data/LORMaterialData.h"
@@ -49,26 +50,24 @@ QHash<QString, qint64> completeListPositions(const QString& listFile)
     return positions;
 }
 
-QImage newMarkPicture()
+QImage newMarkPicture(qreal ratio)
 {
     const QImage named = ImageExtensions::imageNamed(QStringLiteral("new"));
     if (!named.isNull())
         return named;
     // Without the picture: a small red tag reading "NEW".
-    QImage image(30, 14, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(220, 40, 40));
-    p.drawRoundedRect(QRectF(0, 0, 30, 14), 3, 3);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(9);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 30, 14), Qt::AlignCenter, QStringLiteral("NEW"));
-    return image;
+    return DensityPicture::painted(QSize(30, 14), ratio, Qt::transparent, [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 40, 40));
+        p.drawRoundedRect(QRectF(0, 0, 30, 14), 3, 3);
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(9);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 30, 14), Qt::AlignCenter, QStringLiteral("NEW"));
+    });
 }
 
 } // namespace
@@ -443,7 +442,8 @@ void LORTabMenuThumbnailView::drawNewIcon(QPainter& p, BaseThumbnailItem& base)
     const auto* item = dynamic_cast<LORTabMenuThumbnailItem*>(&base);
     if (!item || !item->materialData() || !item->materialData()->isNewly())
         return;
-    static const QImage mark = newMarkPicture();
+    static const DensityPicture marks(newMarkPicture);
+    const QImage mark = marks.at(devicePixelRatioF());
     const QRectF thumb = item->thumbnailDisps().thumbRect;
     if (thumb.isEmpty())
         return;
@@ -452,7 +452,7 @@ void LORTabMenuThumbnailView::drawNewIcon(QPainter& p, BaseThumbnailItem& base)
     double bottom = thumb.bottom();
     if (_isInfoView)
         bottom -= double(_infoViewAddBottomHeight) * _thumbnailSizeRate;
-    p.drawImage(QPointF(thumb.x(), bottom - mark.height()), mark);
+    p.drawImage(QPointF(thumb.x(), bottom - mark.deviceIndependentSize().height()), mark);
 }
 
 } // namespace lumora

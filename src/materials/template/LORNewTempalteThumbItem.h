@@ -22,7 +22,7 @@ public:
     std::shared_ptr<LORTemplateGroupCacheData> templateGroupCacheData() const { return _templateCacheData; }
 
     // From the cached thumbnail (LORTemplateBaseItem::makeSmallThumbnailFrom).
-    bool makeSmallThumbnailForced(bool force) { return makeSmallThumbnailFrom(_filePath, force); }
+    bool makeSmallThumbnailForced(bool force, qreal ratio = 1) { return makeSmallThumbnailFrom(_filePath, force, ratio); }
 
     // A fresh item (no indicator, not made) with the base fields and copies of both records.
     std::unique_ptr<BaseThumbnailItem> copy() const override;

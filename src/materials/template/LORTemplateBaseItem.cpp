@@ -49,7 +49,7 @@ void LORTemplateBaseItem::attachIndicator(QWidget* parent)
     setIndicator(indicator);
 }
 
-void LORTemplateBaseItem::drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect)
+void LORTemplateBaseItem::drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect, qreal ratio)
 {
     if (!isMakeThumbnail()) {
         if (QWidget* indicator = _indicator.data()) {
@@ -69,18 +69,19 @@ void LORTemplateBaseItem::drawThumbnailOrIndicator(QPainter& p, const QRectF& im
     p.rotate(double(rotate()));
     p.translate(-centre);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(whole, smallThumbCGImage());
+    const QSize device(int(std::lround(whole.width() * ratio)), int(std::lround(whole.height() * ratio)));
+    p.drawImage(whole, displayImage(device, ratio));
     p.restore();
 }
 
-bool LORTemplateBaseItem::makeSmallThumbnailFrom(const QString& thumbnail, bool force)
+bool LORTemplateBaseItem::makeSmallThumbnailFrom(const QString& thumbnail, bool force, qreal ratio)
 {
-    if (!force && isMakeThumbnail())
+    if (!force && isMakeThumbnail() && hasSmallThumbnailAt(ratio))
         return false;
     if (thumbnail.isEmpty() || !QFileInfo::exists(thumbnail))
         return false;
-    const QImage image =
-        ThumbnailImageSource::newSmallThumbnail(thumbnail, _isUseOrientation, _readImageSizeVal, _colorSpaceRef);
+    const QImage image = ThumbnailImageSource::newSmallThumbnailAt(thumbnail, _isUseOrientation, _readImageSizeVal,
+                                                                   ratio, _colorSpaceRef);
     if (!image.isNull())
         setSmallThumbCGImage(image);
     setMakeThumbnailFlag(true);

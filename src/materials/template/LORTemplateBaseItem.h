@@ -32,15 +32,17 @@ public:
     void releaseIndicator();
     // Gives the item a busy indicator, a hidden child of the grid `parent`. Main thread.
     void attachIndicator(QWidget* parent);
-    // Draws the made small thumbnail turned by the item's rotation into `imageRect` (dropping
-    // the indicator), or, while it is not made, shows the indicator in the middle of its cell.
-    void drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect);
+    // Draws the made small thumbnail turned by the item's rotation into `imageRect` on the
+    // pixels of a device of that ratio (dropping the indicator), or, while it is not made, shows
+    // the indicator in the middle of its cell.
+    void drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect, qreal ratio = 1);
 
 protected:
-    // Reads `thumbnail` into the small image unless made already (force makes it again) and marks
-    // the item made, also when the file cannot be read (the old image stays). Nothing while the
-    // file is missing. True when the item was marked made.
-    bool makeSmallThumbnailFrom(const QString& thumbnail, bool force);
+    // Reads `thumbnail` into the small image for a screen of device pixel ratio `ratio` unless
+    // made already for that ratio (force makes it again) and marks the item made, also when the
+    // file cannot be read (the old image stays). Nothing while the file is missing. True when the
+    // item was marked made.
+    bool makeSmallThumbnailFrom(const QString& thumbnail, bool force, qreal ratio = 1);
 
 private:
     mutable std::mutex madeLock_;

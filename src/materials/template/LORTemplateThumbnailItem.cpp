@@ -18,9 +18,9 @@ void LORTemplateThumbnailItem::setMaterialCacheData(const std::shared_ptr<LORMat
     _filePath = _materialCacheData ? _materialCacheData->dataPath() : QString();
 }
 
-bool LORTemplateThumbnailItem::makeSmallThumbnailForced(bool force)
+bool LORTemplateThumbnailItem::makeSmallThumbnailForced(bool force, qreal ratio)
 {
-    return makeSmallThumbnailFrom(_materialCacheData ? _materialCacheData->thumbnailPath() : QString(), force);
+    return makeSmallThumbnailFrom(_materialCacheData ? _materialCacheData->thumbnailPath() : QString(), force, ratio);
 }
 
 std::unique_ptr<BaseThumbnailItem> LORTemplateThumbnailItem::copy() const

@@ -21,7 +21,7 @@ public:
     std::shared_ptr<LORMaterialCacheData> materialCacheData() const { return _materialCacheData; }
 
     // From the cache record's thumbnail (LORTemplateBaseItem::makeSmallThumbnailFrom).
-    bool makeSmallThumbnailForced(bool force);
+    bool makeSmallThumbnailForced(bool force, qreal ratio = 1);
 
     std::unique_ptr<BaseThumbnailItem> copy() const override;
     // The two records alone, under "_materialData" and "_materialCacheData".

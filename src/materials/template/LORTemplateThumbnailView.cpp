@@ -1,6 +1,7 @@
 #include "materials/template/LORTemplateThumbnailView.h"
 
 #include "foundation/extensions/ImageExtensions.h"
+#include "foundation/thumbnails/DensityPicture.h"
 #include "foundation/thumbnails/ThumbnailLayout.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "materials/data/LORMaterialCacheData.h"
@@ -38,17 +39,15 @@ std::shared_ptr<LORTemplateThumbnailItem> templateItem(const BaseThumbnailView::
     return std::dynamic_pointer_cast<LORTemplateThumbnailItem>(item);
 }
 
-QImage errorImage()
+QImage errorImage(qreal ratio)
 {
-    static const QImage image = [] {
+    static const DensityPicture picture([](qreal r) {
         QImage read = QImageReader(KROUtilsPaths::errorTemplateThumbImgPath()).read();
         if (!read.isNull())
             return read;
-        QImage plate(160, 120, QImage::Format_ARGB32_Premultiplied);
-        plate.fill(QColor(236, 236, 236));
-        return plate;
-    }();
-    return image;
+        return DensityPicture::painted(QSize(160, 120), r, QColor(236, 236, 236), [](QPainter&) {});
+    });
+    return picture.at(ratio);
 }
 
 QString materialKey() { return LORMaterialManager::getMaterialInfoKey(LORMaterialKind::kTemplate); }
@@ -58,7 +57,7 @@ QString materialKey() { return LORMaterialManager::getMaterialInfoKey(LORMateria
 LORTemplateThumbnailView::LORTemplateThumbnailView(const QSize& frame, QWidget* parent)
     : BaseThumbnailView(parent), drawItemQueue_(std::make_unique<LORQueue>())
 {
-    (void)errorImage();
+    (void)errorImage(thumbnailRatio());
     setIsObserveParentFolder(false);
     setAllowMutiSelect(false);
     setIsInfoView(false);
@@ -143,7 +142,7 @@ bool LORTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
         }
         item->setMaterialData(material);
         item->setMaterialCacheData(LORMaterialManager::cacheDataFor(cache, LORMaterialKind::kTemplate, material->materialName()));
-        item->setSmallThumbCGImage(errorImage());
+        item->setSmallThumbCGImage(errorImage(thumbnailRatio()));
         drawItemQueue_->enqueue(item, false);
         made.push_back(item);
         ++counter;
@@ -177,11 +176,31 @@ void LORTemplateThumbnailView::thumbnailPassAfterListing(const std::function<boo
         bool made = false;
         {
             std::lock_guard lock(mutex_imageArray);
-            made = item->makeSmallThumbnailForced(false);
+            made = item->makeSmallThumbnailForced(false, thumbnailRatio());
         }
         if (made)
             drawThumbnailAndInfoString(item);
     }
+}
+
+void LORTemplateThumbnailView::thumbnailRatioChanged()
+{
+    const qreal ratio = thumbnailRatio();
+    {
+        std::lock_guard lock(mutex_imageArray);
+        for (const ItemPtr& base : _viewArray) {
+            const auto item = templateItem(base);
+            if (!item || item->hasSmallThumbnailAt(ratio))
+                continue;
+            const auto cache = item->materialCacheData();
+            if (item->isMakeThumbnail() && cache && QFileInfo::exists(cache->thumbnailPath()))
+                drawItemQueue_->enqueue(item, false);
+            else
+                item->setSmallThumbCGImage(errorImage(ratio));
+        }
+    }
+    update();
+    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { thumbnailPassAfterListing(cancelled); });
 }
 
 void LORTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LORMaterialData>& material, bool success)
@@ -201,7 +220,7 @@ void LORTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LOR
         for (const ItemPtr& base : std::as_const(_viewArray)) {
             auto item = templateItem(base);
             if (item && item->materialData() && item->materialData()->dataID() == id) {
-                if (!item->makeSmallThumbnailForced(true) && !success)
+                if (!item->makeSmallThumbnailForced(true, thumbnailRatio()) && !success)
                     item->setMakeThumbnailFlag(true); // failed: the error image is drawn
                 matching.push_back(item);
             }
@@ -258,7 +277,7 @@ void LORTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnai
     disps.thumbRect = r;
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    item->drawThumbnailOrIndicator(p, r);
+    item->drawThumbnailOrIndicator(p, r, devicePixelRatioF());
 }
 
 void LORTemplateThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& base)

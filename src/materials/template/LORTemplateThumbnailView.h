@@ -53,6 +53,7 @@ protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
     void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
+    void thumbnailRatioChanged() override;
     void drawByDrawRect(QPainter& p, const QRectF& rect) override;
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
     void drawInfoString(QPainter& p, BaseThumbnailItem& item) override;

@@ -211,10 +211,34 @@ void PreviewWindowController::buildPages()
         return;
     }
     _previewThumbnailView->clear();
-    for (KROPageObject* page : _pages) {
-        auto* item = new QListWidgetItem(page->getPageName(), _previewThumbnailView);
+    for (KROPageObject* page : _pages)
+        new QListWidgetItem(page->getPageName(), _previewThumbnailView);
+    makeListIcons();
+}
+
+void PreviewWindowController::makeListIcons()
+{
+    const qreal ratio = _previewThumbnailView->devicePixelRatioF();
+    _listIconRatio = ratio;
+    const QSizeF box = QSizeF(_previewThumbnailView->iconSize()) * ratio;
+    for (int i = 0; i < _previewThumbnailView->count() && size_t(i) < _pages.size(); ++i) {
+        QListWidgetItem* item = _previewThumbnailView->item(i);
+        KROPageObject* page = _pages[size_t(i)];
+        if (ratio > 1) {
+            const QSize size = QSizeF(page->getPageWidth(), page->getPageHeight()).scaled(box, Qt::KeepAspectRatio).toSize();
+            if (!size.isEmpty())
+                if (const std::unique_ptr<gfx::Image> drawn =
+                        page->thumbnailImageInRect(gfx::Rect(0, 0, size.width(), size.height()))) {
+                    QPixmap icon = QPixmap::fromImage(drawn->toQImage());
+                    icon.setDevicePixelRatio(ratio);
+                    item->setIcon(QIcon(icon));
+                    continue;
+                }
+        }
         if (std::shared_ptr<const gfx::Image> thumb = page->thumbnailData())
             item->setIcon(QIcon(QPixmap::fromImage(thumb->toQImage())));
+        else
+            item->setIcon(QIcon());
     }
 }
 
@@ -352,10 +376,14 @@ void PreviewWindowController::pageListMode()
     for (int i = 0; i < _previewThumbnailView->count(); ++i) {
         QListWidgetItem* item = _previewThumbnailView->item(i);
         if (item->icon().isNull()) {
-            const QImage image = previewImage(i);
-            if (!image.isNull())
-                item->setIcon(QIcon(QPixmap::fromImage(
-                    image.scaled(_previewThumbnailView->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            const qreal ratio = _previewThumbnailView->devicePixelRatioF();
+            const QImage image = previewImage(i, ratio);
+            if (!image.isNull()) {
+                QPixmap icon = QPixmap::fromImage(image.scaled(_previewThumbnailView->iconSize() * ratio,
+                                                               Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                icon.setDevicePixelRatio(ratio);
+                item->setIcon(QIcon(icon));
+            }
         }
     }
     _previewTabView->setCurrentIndex(1);
@@ -455,6 +483,15 @@ void PreviewWindowController::mouseMoved()
 
 bool PreviewWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && _previewThumbnailView && watched == _previewThumbnailView->viewport() &&
+        _previewThumbnailView->devicePixelRatioF() != _listIconRatio && !_listIconsQueued) {
+        _listIconsQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _listIconsQueued = false;
+            if (_previewThumbnailView->devicePixelRatioF() != _listIconRatio)
+                makeListIcons();
+        });
+    }
     if (event->type() == QEvent::MouseMove) {
         if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
             mouseMoved();

@@ -92,6 +92,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page list's icons (without a page strip): the stored thumbnails, and on a dense screen
+    // each page drawn on its icon's device pixels; made again when the list is painted at another
+    // ratio.
+    void makeListIcons();
     void reject() override;
 
 private:
@@ -118,6 +122,9 @@ private:
     MouseOverButton* _lastPageButton = nullptr;
     QLabel* _pageName = nullptr;
     QListWidget* _previewThumbnailView = nullptr;
+    // The device pixel ratio the list's icons were made for.
+    qreal _listIconRatio = 1;
+    bool _listIconsQueued = false;
     PreviewPageStrip* _pageStrip = nullptr; // owned by the tab view, as its widget
     std::vector<KROPageObject*> _pages;
     int _initialPage = 0;

@@ -1,6 +1,7 @@
 #include "product/steps/NewTemplateThumbnailView.h"
 
 #include "foundation/extensions/ImageExtensions.h"
+#include "foundation/thumbnails/DensityPicture.h"
 #include "foundation/thumbnails/ThumbnailLayout.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "materials/data/LORGroupManager.h"
@@ -39,28 +40,26 @@ LORNewTempalteThumbItem* templateItem(BaseThumbnailItem& item) { return dynamic_
 
 } // namespace
 
-QImage NewTemplateThumbnailView::errorTemplateImage()
+QImage NewTemplateThumbnailView::errorTemplateImage(qreal ratio)
 {
-    static const QImage image = [] {
+    static const DensityPicture picture([](qreal r) {
         QImage read = QImageReader(KROUtilsPaths::errorTemplateThumbImgPath()).read();
         if (!read.isNull())
             return read;
         // Without the picture: a light plate with a cross.
-        QImage plate(160, 120, QImage::Format_ARGB32_Premultiplied);
-        plate.fill(QColor(236, 236, 236));
-        QPainter p(&plate);
-        p.setPen(QPen(QColor(190, 80, 80), 4));
-        p.drawLine(QPointF(60, 40), QPointF(100, 80));
-        p.drawLine(QPointF(100, 40), QPointF(60, 80));
-        return plate;
-    }();
-    return image;
+        return DensityPicture::painted(QSize(160, 120), r, QColor(236, 236, 236), [](QPainter& p) {
+            p.setPen(QPen(QColor(190, 80, 80), 4));
+            p.drawLine(QPointF(60, 40), QPointF(100, 80));
+            p.drawLine(QPointF(100, 40), QPointF(60, 80));
+        });
+    });
+    return picture.at(ratio);
 }
 
 NewTemplateThumbnailView::NewTemplateThumbnailView(const QSize& frame, QWidget* parent)
     : BaseThumbnailView(parent), drawItemQueue_(std::make_unique<LORQueue>())
 {
-    (void)errorTemplateImage();
+    (void)errorTemplateImage(thumbnailRatio());
     setIsObserveParentFolder(false);
     setAllowMutiSelect(false);
     _addHeight = 0;
@@ -150,7 +149,7 @@ bool NewTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*p
         item->setTemplateGroupData(group);
         item->setTemplateGroupCacheData(
             LORTemplateGroupCacheData::templateGroupCacheDataFromDic(cache.value(group->groupID())));
-        item->setSmallThumbCGImage(errorTemplateImage());
+        item->setSmallThumbCGImage(errorTemplateImage(thumbnailRatio()));
         drawItemQueue_->enqueue(item, false);
         made.push_back(item);
         ++counter;
@@ -184,11 +183,30 @@ void NewTemplateThumbnailView::thumbnailPassAfterListing(const std::function<boo
         bool made = false;
         {
             std::lock_guard lock(mutex_imageArray);
-            made = item->makeSmallThumbnailForced(false);
+            made = item->makeSmallThumbnailForced(false, thumbnailRatio());
         }
         if (made)
             drawThumbnailAndInfoString(item);
     }
+}
+
+void NewTemplateThumbnailView::thumbnailRatioChanged()
+{
+    const qreal ratio = thumbnailRatio();
+    {
+        std::lock_guard lock(mutex_imageArray);
+        for (const ItemPtr& base : _viewArray) {
+            const auto item = templateItem(base);
+            if (!item || item->hasSmallThumbnailAt(ratio))
+                continue;
+            if (item->isMakeThumbnail() && QFileInfo::exists(item->filePath()))
+                drawItemQueue_->enqueue(item, false);
+            else
+                item->setSmallThumbCGImage(errorTemplateImage(ratio));
+        }
+    }
+    update();
+    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { thumbnailPassAfterListing(cancelled); });
 }
 
 void NewTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LORTemplateGroupData>& group,
@@ -207,7 +225,7 @@ void NewTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LOR
         for (const ItemPtr& item : std::as_const(_viewArray)) {
             auto t = templateItem(item);
             if (t && t->templateGroupData() && t->templateGroupData()->groupID() == id) {
-                t->makeSmallThumbnailForced(true);
+                t->makeSmallThumbnailForced(true, thumbnailRatio());
                 matching.push_back(t);
             }
         }
@@ -271,7 +289,7 @@ void NewTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnai
     const QRectF r = imageRect(*item);
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    item->drawThumbnailOrIndicator(p, r);
+    item->drawThumbnailOrIndicator(p, r, devicePixelRatioF());
 }
 
 void NewTemplateThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& base)
@@ -284,22 +302,20 @@ void NewTemplateThumbnailView::drawInfoString(QPainter& p, BaseThumbnailItem& ba
     const auto group = item->templateGroupData();
     const QRectF cell = item->thumbnailDisps().backRect;
     if (group->isNewly()) {
-        static const QImage badge = [] {
+        static const DensityPicture badges([](qreal r) {
             QImage named = ImageExtensions::imageNamed(QStringLiteral("new"));
             if (!named.isNull())
                 return named;
-            QImage drawn(34, 16, QImage::Format_ARGB32_Premultiplied);
-            drawn.fill(QColor(220, 40, 40));
-            QPainter bp(&drawn);
-            bp.setPen(Qt::white);
-            QFont font = QApplication::font();
-            font.setBold(true);
-            font.setPixelSize(11);
-            bp.setFont(font);
-            bp.drawText(drawn.rect(), Qt::AlignCenter, QStringLiteral("NEW"));
-            return drawn;
-        }();
-        p.drawImage(item->thumbnailDisps().thumbRect.topLeft(), badge);
+            return DensityPicture::painted(QSize(34, 16), r, QColor(220, 40, 40), [](QPainter& bp) {
+                bp.setPen(Qt::white);
+                QFont font = QApplication::font();
+                font.setBold(true);
+                font.setPixelSize(11);
+                bp.setFont(font);
+                bp.drawText(QRectF(0, 0, 34, 16), Qt::AlignCenter, QStringLiteral("NEW"));
+            });
+        });
+        p.drawImage(item->thumbnailDisps().thumbRect.topLeft(), badges.at(devicePixelRatioF()));
     }
     QFont font = QApplication::font();
     font.setPixelSize(13);

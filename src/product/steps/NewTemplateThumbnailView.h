@@ -54,13 +54,15 @@ public:
     const QList<QPair<QRect, QString>>& toolTips() const { return toolTips_; }
     void makeToolTip() override;
 
-    // The picture a cell shows for a group whose thumbnail cannot be read; read once.
-    static QImage errorTemplateImage();
+    // The picture a cell shows for a group whose thumbnail cannot be read; read once (without its
+    // file drawn once per device pixel ratio).
+    static QImage errorTemplateImage(qreal ratio = 1);
 
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
     void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
+    void thumbnailRatioChanged() override;
     void drawByDrawRect(QPainter& p, const QRectF& rect) override;
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
     void drawInfoString(QPainter& p, BaseThumbnailItem& item) override;

@@ -93,10 +93,7 @@ qint64 KROOpenSaveThumbnailView::createThumbnailItemWithImage(const QImage& imag
     QImage fitted;
     try {
         item = std::make_shared<LORPageThumbnailItem>();
-        const gfx::Rect fit = KROUtils::CalcFittingRect(gfx::Rect(0, 0, kThumbnailWidth, kThumbnailHeight),
-                                                        gfx::Rect(0, 0, image.width(), image.height()));
-        const QSize size(std::max(1, qRound(fit.size.width)), std::max(1, qRound(fit.size.height)));
-        fitted = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitted = fittedPage(image);
         if (fitted.isNull())
             throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
@@ -110,6 +107,49 @@ qint64 KROOpenSaveThumbnailView::createThumbnailItemWithImage(const QImage& imag
     item->setPath(path);
     appendThumbnailItem(item);
     return 0;
+}
+
+QImage KROOpenSaveThumbnailView::fittedPage(const QImage& image) const
+{
+    const qreal ratio = thumbnailRatio();
+    const gfx::Rect fit = KROUtils::CalcFittingRect(gfx::Rect(0, 0, kThumbnailWidth * ratio, kThumbnailHeight * ratio),
+                                                    gfx::Rect(0, 0, image.width(), image.height()));
+    const QSize size(std::max(1, qRound(fit.size.width)), std::max(1, qRound(fit.size.height)));
+    QImage fitted = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(ratio);
+    return fitted;
+}
+
+void KROOpenSaveThumbnailView::thumbnailRatioChanged()
+{
+    if (!showsPages()) {
+        BaseThumbnailView::thumbnailRatioChanged();
+        return;
+    }
+    // Page items keep no more than their fitted image: the first page is read from the file again.
+    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) {
+        const ItemArray items = [this] {
+            std::lock_guard lock(imageArrayMutex());
+            return _viewArray;
+        }();
+        for (const ItemPtr& base : items) {
+            if (cancelled())
+                return;
+            const auto page = std::dynamic_pointer_cast<LORPageThumbnailItem>(base);
+            if (!page || page->hasSmallThumbnailAt(thumbnailRatio()))
+                continue;
+            const QImage read = ProjectThumbnailReader::firstThumbnail(page->filePath(), _type);
+            const QImage fitted = read.isNull() ? QImage() : fittedPage(read);
+            if (fitted.isNull())
+                continue;
+            {
+                std::lock_guard lock(imageArrayMutex());
+                page->setThumbnailImage(fitted);
+                page->setSmallThumbCGImage(fitted);
+            }
+            drawThumbnail(base);
+        }
+    });
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -193,12 +233,13 @@ void KROOpenSaveThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnai
         }
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(raised, page->thumbnailImage());
+        const QImage shown = item.displayImage(deviceSizeOf(raised), devicePixelRatioF());
+        p.drawImage(raised, shown.isNull() ? page->thumbnailImage() : shown);
         p.restore();
         strokeFrame(p, raised);
         return;
     }
-    const QImage small = item.smallThumbCGImage();
+    const QImage small = item.displayImage(deviceSizeOf(raised), devicePixelRatioF());
     if (!small.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -13,7 +13,8 @@ namespace lumora {
 //   8   PDF files, as their icons;
 //   any other (0, 10, ...): pictures in RGB with 8 bits per component where the depth is known.
 // Cells are 108 x 106 (thumbnails of 100 x 80 with 8 around them and an 18-high name line);
-// thumbnails are fitted to 100 x 80 as they are read, so the grid holds only small images. A
+// thumbnails are fitted to 100 x 80 as they are read (on 100 x 80 times the device pixel ratio of
+// the grid's screen, read again on a screen of another), so the grid holds only small images. A
 // double-click on a selected item or Return accepts the dialog (setApplyHandler).
 class KROOpenSaveThumbnailView : public BaseThumbnailView {
     Q_OBJECT
@@ -37,8 +38,9 @@ public:
     bool isValidFile(const QString& path) const override;
     void apply() override;
     qint64 createThumbnailItem(const QString& path, qint64 index) override;
-    // Appends a page item with the image fitted into 100 x 80: 0 when added, 1 when none could be
-    // made (after the memory alert) or the kind has no page items.
+    // Appends a page item with the image fitted into 100 x 80 (times thumbnailRatio() in pixels):
+    // 0 when added, 1 when none could be made (after the memory alert) or the kind has no page
+    // items.
     qint64 createThumbnailItemWithImage(const QImage& image, const QString& path, qint64 index);
 
     // Where an item's picture goes in its cell (before the name line is taken off): the picture
@@ -59,9 +61,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void thumbnailRatioChanged() override;
 
 private:
     QSizeF sourceSize(const BaseThumbnailItem& item) const;
+    // The page image fitted for the grid's ratio; null when it cannot be made.
+    QImage fittedPage(const QImage& image) const;
     bool showsPages() const;
 
     bool _isSelectable = true;

@@ -90,10 +90,11 @@ bool BaseLayoutBox::isVisible(const QVariantList& boxAreas) const
     return false;
 }
 
-void BaseLayoutBox::makeBoxImage(const BoxLayoutPage& page)
+void BaseLayoutBox::makeBoxImage(const BoxLayoutPage& page, qreal deviceRatio)
 {
     const QVariantMap info = boxInfo();
     auto made = std::make_shared<Previews>();
+    made->deviceRatio = deviceRatio > 0 ? deviceRatio : 1;
     QVariantList mounts;
     if (const std::optional<QVariantList> found = KROBoxTemplate::getBoxAreaWithId(page.boxAreas, layoutBoxId())) {
         mounts = *found;
@@ -130,15 +131,16 @@ void BaseLayoutBox::makeBoxImage(const BoxLayoutPage& page)
                          int(std::floor(float(made->drawArea.height() * scale))));
         if (size.width() > 0 && size.height() > 0)
             for (const QList<Element>& elements : made->elements)
-                made->images.append(drawBoxElements(elements, size));
+                made->images.append(drawBoxElements(elements, size, made->deviceRatio));
     }
     const std::lock_guard<std::mutex> guard(lock_);
     previews_ = std::move(made);
 }
 
-QImage BaseLayoutBox::drawBoxElements(const QList<Element>& elements, const QSize& size)
+QImage BaseLayoutBox::drawBoxElements(const QList<Element>& elements, const QSize& size, qreal deviceRatio)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(size) * deviceRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(deviceRatio);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -196,7 +198,13 @@ QList<BaseLayoutBox::Element> BaseLayoutBox::boxInfoArray() const
 QSizeF BaseLayoutBox::size() const
 {
     const std::shared_ptr<const Previews> made = previews();
-    return made && made->images.size() == 4 ? QSizeF(made->images.front().size()) : QSizeF(0, 0);
+    return made && made->images.size() == 4 ? made->images.front().deviceIndependentSize() : QSizeF(0, 0);
+}
+
+qreal BaseLayoutBox::imageRatio() const
+{
+    const std::shared_ptr<const Previews> made = previews();
+    return made ? made->deviceRatio : 0;
 }
 
 } // namespace lumora

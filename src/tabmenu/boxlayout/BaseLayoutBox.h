@@ -45,6 +45,7 @@ public:
     struct Previews {
         QRectF drawArea;
         double ratio = 0;
+        qreal deviceRatio = 1; // the images have that many pixels per preview point
         std::array<QList<Element>, 4> elements;
         QList<QImage> images;
     };
@@ -64,14 +65,17 @@ public:
     // case) takes at least one of its boxes with a rectangle other than the zero rectangle.
     bool isVisible(const QVariantList& boxAreas) const;
 
-    // Makes the four previews for the page and publishes them.
-    void makeBoxImage(const BoxLayoutPage& page);
+    // Makes the four previews for the page on the pixels of a screen of that device pixel ratio
+    // and publishes them.
+    void makeBoxImage(const BoxLayoutPage& page, qreal deviceRatio = 1);
     bool isMakeImage() const;
+    // The device pixel ratio the previews were made for; 0 without previews.
+    qreal imageRatio() const;
     void resetLayoutBoxImage();
     // The current flip combination's preview; null without previews.
     QImage layoutBoxImage() const;
     QList<Element> boxInfoArray() const;
-    // The previews' size; (0, 0) without previews.
+    // The previews' size in preview points; (0, 0) without previews.
     QSizeF size() const;
     std::shared_ptr<const Previews> previews() const;
 
@@ -83,7 +87,7 @@ public:
 
     // The preview of one combination, drawn from its elements (white ground, the box picture at
     // 0.8 opacity in each box, a dark grey frame).
-    static QImage drawBoxElements(const QList<Element>& elements, const QSize& size);
+    static QImage drawBoxElements(const QList<Element>& elements, const QSize& size, qreal deviceRatio = 1);
 
 private:
     mutable std::mutex lock_;

@@ -312,8 +312,8 @@ void LORBoxThumbnailView::thumbnailPassAfterListing(const std::function<bool()>&
             if (state->ownFiles && box)
                 box->resetLayoutBoxImage();
             const bool fits = box && item->isUsableBox() && box->isVisible(page->boxAreas);
-            if (fits && !box->isMakeImage())
-                box->makeBoxImage(*page);
+            if (fits && (!box->isMakeImage() || box->imageRatio() != thumbnailRatio()))
+                box->makeBoxImage(*page, thumbnailRatio());
             state->fits[size_t(i)] = fits ? 1 : 0;
             state->done[size_t(i)] = 1;
             if (!state->deliveryQueued.exchange(true))
@@ -426,7 +426,14 @@ void LORBoxThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem
     if (!failed && !thumbnail.isNull() && !item->isUsableBox())
         drawFitted(p, thumbnail, r);
     else
-        drawFitted(p, failed ? errorPicture() : loadingPicture(), r);
+        drawFitted(p, failed ? errorPicture(devicePixelRatioF()) : loadingPicture(devicePixelRatioF()), r);
+}
+
+void LORBoxThumbnailView::thumbnailRatioChanged()
+{
+    if (!isUserData())
+        LORTabMenuThumbnailView::thumbnailRatioChanged();
+    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { thumbnailPassAfterListing(cancelled); });
 }
 
 void LORBoxThumbnailView::scheduleRefresh(LORBoxThumbnailItem* item)
@@ -454,7 +461,7 @@ void LORBoxThumbnailView::refreshServiceLayout(const std::shared_ptr<LORBoxThumb
     BaseLayoutBox* box = item->layoutBox();
     if (page && box && box->isVisible(page->boxAreas)) {
         if (!box->isMakeImage())
-            box->makeBoxImage(*page);
+            box->makeBoxImage(*page, thumbnailRatio());
         std::lock_guard lock(imageArrayMutex());
         if (!_activePageBoxTemplateArray.contains(item))
             _activePageBoxTemplateArray.append(item);
@@ -539,7 +546,8 @@ QImage LORBoxThumbnailView::draggImage() const
     const QImage preview = item && item->layoutBox() ? item->layoutBox()->layoutBoxImage() : QImage();
     if (preview.isNull() || preview.width() == 0 || preview.height() == 0)
         return {};
-    if (std::max(preview.width(), preview.height()) <= 160)
+    const QSizeF shown = preview.deviceIndependentSize();
+    if (std::max(shown.width(), shown.height()) <= 160)
         return preview;
     return preview.scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

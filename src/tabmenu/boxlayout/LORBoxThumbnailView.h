@@ -88,6 +88,8 @@ protected:
     // Layouts stay in the service's (or the folder's) order.
     bool keepsListOrder() const override { return true; }
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
+    // The previews are made again for the new ratio, besides the service thumbnails.
+    void thumbnailRatioChanged() override;
     // A press as the base grid's, but it posts no "SelectThumbnail": only the selection change at
     // the release does.
     void mousePressEvent(QMouseEvent* event) override;
