@@ -653,6 +653,7 @@ public:
     std::unique_ptr<gfx::Image> previewImageInRect(const gfx::Rect& rect, bool isFullSize);
     // The page drawn at the rectangle's size in the book's colour space.
     std::unique_ptr<gfx::Image> thumbnailImageInRect(const gfx::Rect& rect);
+    // The preview's page strip: the finish area (the whole page without one) at the rectangle's size.
     std::unique_ptr<gfx::Image> previewSmallThumbnailImageInRect(const gfx::Rect& rect);
     // The sample-picture text over an automatically removed picture (view units of the context).
     void drawSampleImageString(gfx::Context& context, KROObject* object);

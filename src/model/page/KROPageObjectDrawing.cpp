@@ -433,7 +433,20 @@ std::unique_ptr<gfx::Image> KROPageObject::previewSmallThumbnailImageInRect(cons
         return nullptr;
     ctx->concatYFlip();
     drawSelect(false, false, false, true, false, false);
-    drawPageView(*ctx, gfx::Rect(0, 0, rect.width(), rect.height()), false, true);
+    if (_finishAreaRect.width() > 0 && _finishAreaRect.height() > 0) {
+        // The finish area, as the preview's other views show the page: the margin cut off in
+        // binding is no part of the book, nor the marks that show it.
+        const double fx = rect.width() / _finishAreaRect.width();
+        const double fy = rect.height() / _finishAreaRect.height();
+        ctx->saveGState();
+        ctx->clipToRect(0, 0, rect.width(), rect.height());
+        drawPageView(*ctx, gfx::Rect(-_finishAreaRect.minX() * fx, -_finishAreaRect.minY() * fy,
+                                     _whiteBaseSize.width * fx, _whiteBaseSize.height * fy),
+                     false, true);
+        ctx->restoreGState();
+    } else {
+        drawPageView(*ctx, gfx::Rect(0, 0, rect.width(), rect.height()), false, true);
+    }
     const AppServices* services = AppServices::instance();
     if (!services || services->shownPageNumber() != _pageNum)
         releaseWithoutMinimumInfo();

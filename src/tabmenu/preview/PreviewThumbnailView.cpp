@@ -35,6 +35,15 @@ QRectF fit(const QRectF& into, const QSizeF& proportions)
     return QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
+// What the strip shows of a page: its finish area, the whole page without one.
+QSizeF shownSize(const KROPageObject& page)
+{
+    const gfx::Rect finish = page.getFinishAreaRect();
+    if (finish.width() > 0 && finish.height() > 0)
+        return QSizeF(finish.width(), finish.height());
+    return QSizeF(page.getPageWidth(), page.getPageHeight());
+}
+
 } // namespace
 
 PreviewThumbnailView::PreviewThumbnailView(QWidget* parent) : LORPageThumbnailView(parent)
@@ -158,7 +167,7 @@ void PreviewThumbnailView::createPreviewThumbnail(const std::vector<KROPageObjec
     bookSize_ = QSizeF();
     for (const KROPageObject* page : pages)
         if (page)
-            bookSize_ = bookSize_.expandedTo(QSizeF(page->getPageWidth(), page->getPageHeight()));
+            bookSize_ = bookSize_.expandedTo(shownSize(*page));
     ItemArray items;
     qint64 index = 0;
     for (KROPageObject* page : pages) {
@@ -170,8 +179,7 @@ void PreviewThumbnailView::createPreviewThumbnail(const std::vector<KROPageObjec
             break;
         }
         const QRectF book = fit(QRectF(QPointF(0, 0), _thumbnailSize), bookSize_);
-        const QRectF box = page ? fit(QRectF(QPointF(0, 0), book.size()), QSizeF(page->getPageWidth(), page->getPageHeight()))
-                                : QRectF();
+        const QRectF box = page ? fit(QRectF(QPointF(0, 0), book.size()), shownSize(*page)) : QRectF();
         if (page && box.width() >= 1 && box.height() >= 1) {
             // On the screen's real pixels: a denser screen gets the page drawn finer.
             const qreal ratio = thumbnailRatio();

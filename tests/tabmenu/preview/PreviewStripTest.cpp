@@ -130,6 +130,35 @@ TEST_F(Strip, PagesSitInTheBoxOfTheLargestPageAboveTheirName)
     EXPECT_NEAR(n.width() * 2, w.width(), 2.0) << "a half-width page is half as wide";
 }
 
+// An inner page of the sample book's kind: the strip of its white base cut off in binding carries
+// a pink mark. The strip shows the page as the preview's other views do, by its finish area, so
+// neither that margin nor its mark is there.
+TEST(PreviewStrip, PagesShowTheirFinishAreaWithoutTheMarginCutOff)
+{
+    const QVariantMap info{
+        {"WhiteBase", QVariantMap{{"Size", "{2480, 3508}"}, {"DPI", "300"}, {"OriginCoord", "{0, 0}"}}},
+        {"FinishArea", "{{36, 36}, {2408, 3436}}"},
+        {"FillArea", QVariantList{"{{0, 0}, {2480, 3508}}"}},
+        {"WBQuadrangle", QVariantList{QVariantMap{{"Rect", "{{0, 0}, {2480, 36}}"}, {"Type", "STANDERD"},
+                                                  {"FColor", "FF0000"}, {"FOpacity", "20"}}}},
+        {"DataFile_ID", "inner"},
+        {"Document_Name", "Page"}};
+    KROPageObject page(1, info, nullptr, false);
+    PreviewThumbnailView strip;
+    strip.resize(900, 600);
+    strip.setThumbnailSizePageCount(QSizeF(900, 600), 1);
+    strip.createPreviewThumbnail({&page});
+    ASSERT_EQ(strip.viewArray().size(), 1);
+    const QImage image = static_cast<const PreviewThumbnailItem&>(*strip.viewArray()[0]).cgImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(double(image.width()) / image.height(), 2408.0 / 3436, 0.003) << "the finish area's proportions";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ASSERT_LT(c.red() - c.blue(), 20) << "no mark at (" << x << ", " << y << ")";
+        }
+}
+
 TEST(PreviewWindowStrip, TheWindowShowsTheStripAndFollowsItsClicks)
 {
     PreviewPageStrip::setFactory([] { return std::make_unique<PreviewThumbnailView>(); });
