@@ -106,6 +106,25 @@ std::unique_ptr<QScrollArea> scrolled(QWidget* grid, QSize size)
     return scroll;
 }
 
+// Waits for a template grid's one item to be made, puts the cache back as it was (`restore`),
+// and takes what the drawn cell shows.
+template <typename Grid>
+void takeTheOneTemplateItem(Grid* grid, const Folder& folder, const std::function<void()>& restore, Shown& shown)
+{
+    EXPECT_TRUE(spinUntil([&] {
+        const auto items = grid->templateItems();
+        return items.size() == 1 && items[0]->isMakeThumbnail() && !grid->isMakingThumbnail();
+    }));
+    restore();
+    if (grid->templateItems().size() != 1)
+        return;
+    grid->repaint();
+    const auto item = grid->templateItems().front();
+    shown.picture = item->thumbnailDisps().thumbRect;
+    shown.drawnFrom = item->smallThumbCGImage();
+    shown.source = QImage(folder.checks);
+}
+
 Shown openSaveGrid(const Folder& folder)
 {
     Shown shown;
@@ -148,19 +167,8 @@ Shown templateGrid(const Folder& folder)
     grid->resize(430, 600);
     grid->setMaterialList(list);
     grid->relist();
-    EXPECT_TRUE(spinUntil([&] {
-        const auto items = grid->templateItems();
-        return items.size() == 1 && items[0]->isMakeThumbnail() && !grid->isMakingThumbnail();
-    }));
     // The listing read the record: the suite's other tests find the cache as it was.
-    LORMaterialManager::writeCacheMaterialInfo(before);
-    if (grid->templateItems().size() != 1)
-        return shown;
-    grid->repaint();
-    const auto item = grid->templateItems().front();
-    shown.picture = item->thumbnailDisps().thumbRect;
-    shown.drawnFrom = item->smallThumbCGImage();
-    shown.source = QImage(folder.checks);
+    takeTheOneTemplateItem(grid, folder, [&] { LORMaterialManager::writeCacheMaterialInfo(before); }, shown);
     return shown;
 }
 
@@ -178,18 +186,7 @@ Shown newBookTemplateGrid(const Folder& folder)
     shown.grid = grid;
     grid->setGroupListArray({group});
     grid->relist();
-    EXPECT_TRUE(spinUntil([&] {
-        const auto items = grid->templateItems();
-        return items.size() == 1 && items[0]->isMakeThumbnail() && !grid->isMakingThumbnail();
-    }));
-    LORGroupManager::writeCacheTemplateGroupInfo(before);
-    if (grid->templateItems().size() != 1)
-        return shown;
-    grid->repaint();
-    const auto item = grid->templateItems().front();
-    shown.picture = item->thumbnailDisps().thumbRect;
-    shown.drawnFrom = item->smallThumbCGImage();
-    shown.source = QImage(folder.checks);
+    takeTheOneTemplateItem(grid, folder, [&] { LORGroupManager::writeCacheTemplateGroupInfo(before); }, shown);
     return shown;
 }
 
