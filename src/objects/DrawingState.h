@@ -12,6 +12,21 @@
 
 namespace lumora {
 
+// An effect's switches and values in one order, for any writer of digests or keys (`integer`,
+// `number`).
+template <typename Writer>
+void writeEffectValues(Writer& w, const ImageEffect& e)
+{
+    for (int64_t v : {e.isEnableDropShadow, e.isEnableKeyLine, e.isEnableTone, e.isEnableOverlay, e.isEnableInvisible})
+        w.integer(v);
+    for (double v : {e.dropShadowSize, e.dropShadowRange, e.dropShadowAlpha, e.dropShadowSpread, e.dropShadowAngles,
+                     e.keyLineWidth, e.toneColorExposure, e.toneColorGamma, e.toneColorTone, e.toneColorColor,
+                     e.toneColorBright, e.toneColorContrust, e.toneColorSharpe, e.overlayApplyRate, e.overlayAngles,
+                     e.overlayGradationRate, e.overlayFadeinRate, e.invisibleApplyRate, e.invisibleAngles,
+                     e.invisibleGradationRate, e.invisibleFadeinRate})
+        w.number(v);
+}
+
 // A running 64-bit digest of the values an object's screen pixels are drawn from. Two equal
 // digests of one object mean the same pixels at the same place and zoom, so the page view keeps
 // what it drew of the object; images and colour spaces count by address, since whoever replaces
@@ -57,16 +72,7 @@ public:
     {
         if (!e)
             return integer(-1);
-        for (int64_t v : {e->isEnableDropShadow, e->isEnableKeyLine, e->isEnableTone, e->isEnableOverlay,
-                          e->isEnableInvisible})
-            integer(v);
-        for (double v : {e->dropShadowSize, e->dropShadowRange, e->dropShadowAlpha, e->dropShadowSpread,
-                         e->dropShadowAngles, e->keyLineWidth, e->toneColorExposure, e->toneColorGamma,
-                         e->toneColorTone, e->toneColorColor, e->toneColorBright, e->toneColorContrust,
-                         e->toneColorSharpe, e->overlayApplyRate, e->overlayAngles, e->overlayGradationRate,
-                         e->overlayFadeinRate, e->invisibleApplyRate, e->invisibleAngles, e->invisibleGradationRate,
-                         e->invisibleFadeinRate})
-            number(v);
+        writeEffectValues(*this, *e);
         flag(e->toneColorUnify);
         flag(e->overlayIsGradation);
         flag(e->invisibleIsGradation);

@@ -163,6 +163,9 @@ public:
     // The shadow's rectangle when the drawing transform is made from `rect` (what dropShadowRect
     // answers right after drawing there), whatever the object last drew.
     gfx::Rect dropShadowReach(const gfx::Rect& rect, double displayRatio, double scaleRatio, double paperDPI) const;
+    // The shadow's box about `centre`, the body's centre in the coordinates the caller draws in.
+    gfx::Rect dropShadowBox(const gfx::Rect& rect, gfx::Point centre, double displayRatio, double scaleRatio,
+                            double paperDPI) const;
     void drawOverlay(gfx::Context& context, const gfx::Rect& rect, const gfx::ColorSpacePtr& colorSpace) const;
     void drawTransparencyMask(gfx::Context& context, const gfx::Rect& rect,
                               const gfx::ColorSpacePtr& colorSpace) const;

@@ -143,8 +143,8 @@ gfx::Rect KROBaseObject::objectDrawRect(const gfx::Rect& rect, double displayRat
     return {rect.minX() - k, rect.minY() - k, rect.width() + 2 * k, rect.height() + 2 * k};
 }
 
-gfx::Rect KROBaseObject::dropShadowRect(const gfx::Rect& rect, double displayRatio, double scaleRatio,
-                                        double paperDPI) const
+gfx::Rect KROBaseObject::dropShadowBox(const gfx::Rect& rect, gfx::Point centre, double displayRatio,
+                                       double scaleRatio, double paperDPI) const
 {
     if (!_imageEffect || _imageEffect->isEnableDropShadow == 0)
         return {};
@@ -152,35 +152,27 @@ gfx::Rect KROBaseObject::dropShadowRect(const gfx::Rect& rect, double displayRat
     const double L = double(drawKeyLineWidth(rect, displayRatio, scaleRatio, paperDPI));
     const double S = double(roundToLong(dotsToView(e.dropShadowSpread, paperDPI, displayRatio)));
     const double O = dotsToView(e.dropShadowRange, paperDPI, displayRatio);
-
-    double px = rect.midX() - _pntTranslate.x, py = rect.midY() - _pntTranslate.y;
-    _tATS.apply(px, py);
-
     const double scale = e.dropShadowSize / 100.0;
     const double w = 2 * S + scale * (rect.width() + 2 * L);
     const double h = 2 * S + scale * (rect.height() + 2 * L);
     const float a = float(-e.dropShadowAngles * kPi / 180.0);
-    const double cx = px + O * double(std::cos(a));
-    const double cy = py + O * double(std::sin(a));
+    const double cx = centre.x + O * double(std::cos(a));
+    const double cy = centre.y + O * double(std::sin(a));
     return {cx - w / 2, cy - h / 2, w, h};
+}
+
+gfx::Rect KROBaseObject::dropShadowRect(const gfx::Rect& rect, double displayRatio, double scaleRatio,
+                                        double paperDPI) const
+{
+    double px = rect.midX() - _pntTranslate.x, py = rect.midY() - _pntTranslate.y;
+    _tATS.apply(px, py);
+    return dropShadowBox(rect, {px, py}, displayRatio, scaleRatio, paperDPI);
 }
 
 gfx::Rect KROBaseObject::dropShadowReach(const gfx::Rect& rect, double displayRatio, double scaleRatio,
                                          double paperDPI) const
 {
-    if (!_imageEffect || _imageEffect->isEnableDropShadow == 0)
-        return {};
-    const ImageEffect& e = *_imageEffect;
-    const double L = double(drawKeyLineWidth(rect, displayRatio, scaleRatio, paperDPI));
-    const double S = double(roundToLong(dotsToView(e.dropShadowSpread, paperDPI, displayRatio)));
-    const double O = dotsToView(e.dropShadowRange, paperDPI, displayRatio);
-    const double scale = e.dropShadowSize / 100.0;
-    const double w = 2 * S + scale * (rect.width() + 2 * L);
-    const double h = 2 * S + scale * (rect.height() + 2 * L);
-    const float a = float(-e.dropShadowAngles * kPi / 180.0);
-    const double cx = rect.midX() + O * double(std::cos(a));
-    const double cy = rect.midY() + O * double(std::sin(a));
-    return {cx - w / 2, cy - h / 2, w, h};
+    return dropShadowBox(rect, {rect.midX(), rect.midY()}, displayRatio, scaleRatio, paperDPI);
 }
 
 void KROBaseObject::drawOverlay(gfx::Context& ctx, const gfx::Rect& rect, const gfx::ColorSpacePtr&) const

@@ -1,6 +1,7 @@
 #include "objects/PictureScreenDrawing.h"
 
 #include "effects/ImageEffect.h"
+#include "objects/DrawingState.h"
 #include "objects/KROBaseObject.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -94,16 +95,7 @@ QByteArray PictureScreenDrawing::key(const KROBaseObject& object, const PictureO
     w.address(src.stencil);
     w.address(src.pictureFilter);
     if (const ImageEffect* e = object.imageEffect()) {
-        for (int64_t v : {e->isEnableDropShadow, e->isEnableKeyLine, e->isEnableTone, e->isEnableOverlay,
-                          e->isEnableInvisible})
-            w.integer(v);
-        for (double v : {e->dropShadowSize, e->dropShadowRange, e->dropShadowAlpha, e->dropShadowSpread,
-                         e->dropShadowAngles, e->keyLineWidth, e->toneColorExposure, e->toneColorGamma,
-                         e->toneColorTone, e->toneColorColor, e->toneColorBright, e->toneColorContrust,
-                         e->toneColorSharpe, e->overlayApplyRate, e->overlayAngles, e->overlayGradationRate,
-                         e->overlayFadeinRate, e->invisibleApplyRate, e->invisibleAngles, e->invisibleGradationRate,
-                         e->invisibleFadeinRate})
-            w.number(v);
+        writeEffectValues(w, *e);
         w.integer(int64_t(e->toneColorUnify) << 2 | int64_t(e->overlayIsGradation) << 1 |
                   int64_t(e->invisibleIsGradation));
         w.color(e->keylineColor);

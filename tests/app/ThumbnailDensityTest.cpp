@@ -23,6 +23,7 @@
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 
+#include "support/SpinUntil.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
@@ -36,14 +37,7 @@ using namespace lumora;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using lumora::testing::spinUntil;
 
 int grey(QRgb pixel) { return qGray(pixel); }
 

@@ -12,6 +12,7 @@
 #include "product/change/ProductChangeHost.h"
 #include "product/change/SelectFinishingWindowController.h"
 #include "foundation/controls/MouseOverButton.h"
+#include "support/SpinUntil.h"
 #include "support/FakeAppServices.h"
 #include "support/MarkerPicture.h"
 #include "support/TestHttpServer.h"
@@ -47,14 +48,7 @@ QString sha256(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using lumora::testing::spinUntil;
 
 class FakeHost : public ProductChangeHost {
 public:

@@ -10,6 +10,7 @@
 #include "materials/data/LORQueue.h"
 #include "materials/download/LORDownloadMaterialPIController.h"
 #include "materials/download/LORUpdateMaterialPIController.h"
+#include "support/SpinUntil.h"
 #include "support/TestHttpServer.h"
 
 #include <QApplication>
@@ -29,14 +30,7 @@ namespace {
 
 using testing::MaterialServiceFixture;
 
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using lumora::testing::spinUntil;
 
 struct RecordingDelegate : LORMaterialManagerDelegate {
     void onDownloadMaterial(const std::shared_ptr<LORMaterialData>& material, qint64 kind, bool success) override
