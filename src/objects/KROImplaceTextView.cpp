@@ -44,6 +44,10 @@ KROImplaceTextView::KROImplaceTextView(QWidget* parent) : QTextEdit(parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     document()->setDocumentMargin(kTextMargin);
+    // Unrounded advances, as the page lays the text out, so a line is as long as the page draws it.
+    QTextOption option = document()->defaultTextOption();
+    option.setUseDesignMetrics(true);
+    document()->setDefaultTextOption(option);
 }
 
 KROImplaceTextView::~KROImplaceTextView() = default;

@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -539,9 +540,8 @@ double KROTextObject::editingSizeInView(const gfx::Rect& R) const
     return _fontPointSizeForEdit > 0 ? _fontPointSizeForEdit : _fontPointSize;
 }
 
-QFont KROTextObject::editingFont() const
+QFont KROTextObject::editingFont(double s) const
 {
-    const double s = editingSize();
     const QString name = getFontFullName(_fontFamily, _bold, _italic, nullptr, nullptr);
     const text::Font face = text::Font::createWithName(name, s);
     QFont font(face.familyName());
@@ -549,7 +549,13 @@ QFont KROTextObject::editingFont() const
     for (const text::FontMember& member : text::Font::familyMembers(face.familyName()))
         if (member.name == face.name())
             font.setStyleName(member.style);
-    font.setPixelSize(std::max(1, int(std::lround(s))));
+    // Fonts come in whole pixels only: the spacing stretches the advances to the unrounded size,
+    // so that a line is as long as the page draws it (half a pixel is 5 % of a small text).
+    const double size = std::max(1.0, s);
+    const int pixels = int(std::lround(size));
+    font.setPixelSize(pixels);
+    if (double(pixels) != size)
+        font.setLetterSpacing(QFont::PercentageSpacing, 100.0 * size / pixels);
     font.setKerning(false);
     font.setUnderline(false);
     return font;
@@ -564,7 +570,11 @@ gfx::Size KROTextObject::naturalSize() const
 {
     QTextDocument document;
     document.setDocumentMargin(0);
-    document.setDefaultFont(_editedTextView ? _editedTextView->document()->defaultFont() : editingFont());
+    QTextOption option = document.defaultTextOption();
+    option.setUseDesignMetrics(true);
+    document.setDefaultTextOption(option);
+    document.setDefaultFont(_editedTextView ? _editedTextView->document()->defaultFont()
+                                           : editingFont(editingSize()));
     document.setPlainText(_textStorage);
     document.setTextWidth(-1);
     return {document.idealWidth(), document.size().height()};
@@ -590,7 +600,7 @@ KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
     const double fw = std::max(R.width(), s), fh = std::max(s, R.height());
     view->setEditingFrame(QRectF(R.minX(), R.minY(), fw, fh));
 
-    const QFont font = editingFont();
+    const QFont font = editingFont(s);
     view->setFont(font);
     view->document()->setDefaultFont(font);
     QPalette palette = view->palette();

@@ -139,7 +139,8 @@ private:
     double editingSizeInView(const gfx::Rect& R) const;
     // The stored sizes scaled to the fitted size of the rectangle.
     void fitSizesToRect();
-    QFont editingFont() const;
+    // The face of the text at `size` view units, for the editing view.
+    QFont editingFont(double size) const;
 
     bool _editing = false;
     bool _firstEditing = true;

@@ -826,6 +826,79 @@ TEST_F(TextEditing, ExistingTextsCommitRestoreOrLeave)
     }
 }
 
+namespace {
+
+// The box around the dark pixels of `image` within `area`.
+QRect inkIn(const QImage& image, const QRect& area)
+{
+    QRect ink;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace
+
+TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
+{
+    struct Case {
+        const char* text;
+        long align;
+        QPoint at; // where the text tool is clicked at 100 %
+    } cases[] = {{"Summer by the Lake", 0, {60, 80}}, {"Lake trip\nSummer 2026", 1, {200, 80}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        page = std::make_unique<KROPageObject>(0, lumora::testing::pageDescription(2000, 3000, 254), nullptr, false);
+        // Made at 100 %, edited again at other zooms.
+        shell().propertyBar = {{QStringLiteral("AppMenuFontFamily"), QStringLiteral("DejaVu Sans")},
+                               {QStringLiteral("AppMenuFontSize"), 30},
+                               {QStringLiteral("AppMenuTextAlign"), qlonglong(c.align)}};
+        showView();
+        shell().toolMode = 6;
+        QTest::mouseClick(view, Qt::LeftButton, {}, c.at);
+        setEditorText(QString::fromUtf8(c.text));
+        view->stopEditing(false);
+        endUserAction();
+        ASSERT_EQ(page->totalObjectCount(), 1);
+        auto* text = dynamic_cast<KROTextObject*>(page->getObjectArray()[0]);
+        ASSERT_TRUE(text);
+
+        for (double zoom : {0.35, 1.0, 2.0}) {
+            SCOPED_TRACE(zoom);
+            page->resetSelectedObjects(); // no trackers over the ink
+            view->setScaleRatio(zoom);
+            view->calcViewSize(false, gfx::Rect(0, 0, scroll->width(), scroll->height()));
+            layOut();
+            const gfx::Rect box = page->getViewRectFromLayerRect(text->getRect());
+            const double pad = box.height() / 4;
+            const QRect area =
+                QRectF(box.minX() - pad, box.minY() - pad, box.width() + 2 * pad, box.height() + 2 * pad)
+                    .toAlignedRect();
+            const QRect inArea = area.translated(-area.topLeft());
+            const QRect drawn = inkIn(view->grab(area).toImage(), inArea);
+            ASSERT_GT(drawn.height(), 8);
+
+            ASSERT_TRUE(view->startEditingTextObject(text));
+            view->editingTextView()->setCursorWidth(0);
+            const QImage editing = view->grab(area).toImage();
+            view->stopEditing(true);
+            editing.save(lumora::testing::shotPath(QStringLiteral("text-editor-%1-at-%2.png")
+                                                       .arg(c.align)
+                                                       .arg(std::lround(zoom * 100))));
+            const QRect edited = inkIn(editing, inArea);
+            EXPECT_NEAR(double(edited.width()) / drawn.width(), 1.0, 0.04) << "drawn " << drawn.width();
+            const double near = std::max(2.0, drawn.height() * 0.05);
+            EXPECT_NEAR(edited.height(), drawn.height(), near);
+            EXPECT_NEAR(edited.left(), drawn.left(), near);
+            EXPECT_NEAR(edited.top(), drawn.top(), near);
+        }
+        scroll.reset();
+    }
+}
+
 TEST_F(TextEditing, BindingAnotherPageCancelsTheEditAndEverythingElseWaits)
 {
     auto t = textObject("Old", {40000, 40000});
