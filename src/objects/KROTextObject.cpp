@@ -11,6 +11,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/text/Font.h"
 
+#include <QFontMetricsF>
 #include <QObject>
 #include <QPalette>
 #include <QTextCursor>
@@ -554,7 +555,13 @@ QFont KROTextObject::editingFont(double s) const
     const double size = std::max(1.0, s);
     const int pixels = int(std::lround(size));
     font.setPixelSize(pixels);
-    if (double(pixels) != size)
+    // The page puts kerning / 72 x size after every character. A font has one kind of spacing,
+    // so with it the rounding is made up by the average advance.
+    const double spacing = _kerning / 72.0 * size;
+    if (spacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              spacing + (size / pixels - 1) * QFontMetricsF(font).averageCharWidth());
+    else if (double(pixels) != size)
         font.setLetterSpacing(QFont::PercentageSpacing, 100.0 * size / pixels);
     font.setKerning(false);
     font.setUnderline(false);

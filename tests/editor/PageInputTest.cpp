@@ -848,14 +848,18 @@ TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
         const char* text;
         long align;
         QPoint at; // where the text tool is clicked at 100 %
-    } cases[] = {{"Summer by the Lake", 0, {60, 80}}, {"Lake trip\nSummer 2026", 1, {200, 80}}};
+        double kerning;
+    } cases[] = {{"Summer by the Lake", 0, {60, 80}, 0},
+                 {"Lake trip\nSummer 2026", 1, {200, 80}, 0},
+                 {"Summer by the Lake", 0, {60, 80}, 8}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(QStringLiteral("%1, spacing %2").arg(QString::fromUtf8(c.text)).arg(c.kerning).toStdString());
         page = std::make_unique<KROPageObject>(0, lumora::testing::pageDescription(2000, 3000, 254), nullptr, false);
         // Made at 100 %, edited again at other zooms.
         shell().propertyBar = {{QStringLiteral("AppMenuFontFamily"), QStringLiteral("DejaVu Sans")},
                                {QStringLiteral("AppMenuFontSize"), 30},
-                               {QStringLiteral("AppMenuTextAlign"), qlonglong(c.align)}};
+                               {QStringLiteral("AppMenuTextAlign"), qlonglong(c.align)},
+                               {QStringLiteral("AppMenuUnderKerning"), c.kerning}};
         showView();
         shell().toolMode = 6;
         QTest::mouseClick(view, Qt::LeftButton, {}, c.at);
@@ -885,8 +889,9 @@ TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
             view->editingTextView()->setCursorWidth(0);
             const QImage editing = view->grab(area).toImage();
             view->stopEditing(true);
-            editing.save(lumora::testing::shotPath(QStringLiteral("text-editor-%1-at-%2.png")
+            editing.save(lumora::testing::shotPath(QStringLiteral("text-editor-%1-%2-at-%3.png")
                                                        .arg(c.align)
+                                                       .arg(c.kerning)
                                                        .arg(std::lround(zoom * 100))));
             const QRect edited = inkIn(editing, inArea);
             EXPECT_NEAR(double(edited.width()) / drawn.width(), 1.0, 0.04) << "drawn " << drawn.width();
