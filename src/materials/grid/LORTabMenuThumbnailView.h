@@ -47,7 +47,7 @@ public:
 
     // Own-files mode: the grid lists the pane's folder as plain pictures.
     void setUserDataFlag(bool userData) { _userData = userData; }
-    bool isUserData() const { return _userData; }
+    bool isUserData() const { return _userData.load(); }
     qint64 thumbnailSizeIndex() const { return _thumbnailSizeIndex; }
     void setThumbnailSizeIndex(qint64 index) { _thumbnailSizeIndex = index; }
     // A drag from this grid is under way.
@@ -170,7 +170,8 @@ protected:
 
     qint64 _thumbnailSizeIndex = 0;
     QStringList _toolTipStrings;
-    bool _userData = false;
+    // Set on the main thread, read by the listing and draw threads.
+    std::atomic<bool> _userData{false};
 
 private:
     bool listMaterials(bool isParent, quint64 request);
