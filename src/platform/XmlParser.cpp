@@ -10,6 +10,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +41,10 @@ QString qualified(const xmlChar* prefix, const xmlChar* localName)
 {
     return prefix ? text(prefix) + QLatin1Char(':') + text(localName) : text(localName);
 }
+
+// libxml2 keeps a copy of each thread's last error until that thread's next error; the parse has
+// taken what it needs from it, so no parse leaves that copy behind on its thread.
+void forgetThreadError() { xmlResetLastError(); }
 
 } // namespace
 
@@ -169,6 +174,7 @@ bool XmlParser::parse(const QByteArray& data)
     xmlFreeDoc(ctxt->myDoc); // none is built without the default handlers; freed if one was
     ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
+    forgetThreadError();
     return ok;
 }
 
@@ -192,7 +198,7 @@ bool XmlParser::concludeParse(_xmlParserCtxt* ctxt)
     return wellFormed && !aborted_ && !error_.isError();
 }
 
-bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read)
+bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read, qint64 expectedSize)
 {
     XmlLibrary::ensureInitialised();
     error_ = XmlParseError();
@@ -210,12 +216,13 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
     ctxt->replaceEntities = 0;
     ctxt->validate = 0;
     context_ = ctxt;
-    constexpr qint64 kBlock = 1 << 18;
-    std::unique_ptr<char[]> block(new char[kBlock]);
+    // A block the size of a short document reads it whole in one call; the next call ends it.
+    const qint64 blockSize = expectedSize > 0 ? std::min<qint64>(expectedSize, 1 << 18) : qint64(1) << 18;
+    std::unique_ptr<char[]> block(new char[size_t(blockSize)]);
     long long total = 0;
     for (;;) {
-        const qint64 n = read(block.get(), kBlock);
-        if (n < 0 || n > kBlock) {
+        const qint64 n = read(block.get(), blockSize);
+        if (n < 0 || n > blockSize) {
             recordError(XmlParseError::kUnreadable, lineNumber(), 0, QStringLiteral("cannot read the XML input"));
             xmlStopParser(ctxt);
             break;
@@ -234,6 +241,7 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
     xmlFreeDoc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
+    forgetThreadError();
     return ok;
 }
 

@@ -33,8 +33,9 @@ public:
     bool parseFile(const QString& path);
     // The document handed over in blocks, so it is never held whole: `read` fills up to
     // `capacity` bytes and answers their count, 0 at the end or -1 on a failure (which fails the
-    // parse as kUnreadable). The same limits as parse().
-    bool parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read);
+    // parse as kUnreadable). The same limits as parse(). `expectedSize`, when the caller knows
+    // the document's length, keeps the block no larger than the document.
+    bool parseStream(const std::function<qint64(char* buffer, qint64 capacity)>& read, qint64 expectedSize = -1);
 
     // From a delegate callback: no further events; parse() returns false with kAborted.
     void abortParsing();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -205,9 +206,9 @@ TEST(XmlParser, EntitiesAndDtdsAreNeverLoadedOrExpanded)
     EXPECT_FALSE(laughs.events.join('|').contains("lollol"));
 }
 
-// A document handed over in blocks reads as it does whole, whatever the blocks: the same events
-// when it is well-formed, the same refusals of malformed and hostile input; a failed read fails
-// the parse.
+// A document handed over in blocks reads as it does whole, whatever the blocks and whatever
+// length the caller expects: the same events when it is well-formed, the same refusals of
+// malformed and hostile input; a failed read fails the parse.
 TEST(XmlParser, StreamedInBlocksReadsAsWhole)
 {
     const HostileFiles files;
@@ -221,17 +222,27 @@ TEST(XmlParser, StreamedInBlocksReadsAsWhole)
         Recorder whole;
         XmlParser reference(&whole);
         const bool wellFormed = reference.parse(document);
-        for (const qint64 block : {qint64(1), qint64(5), qint64(4096)}) {
-            SCOPED_TRACE(document.left(40).toStdString() + " in blocks of " + std::to_string(block));
+        const qint64 size = document.size();
+        // Blocks the reader cuts, then blocks the parser sizes by the length it is told: none,
+        // the right one, one far too short and one too long.
+        const std::pair<qint64, qint64> readings[] = {{1, -1}, {5, -1}, {4096, -1}, {4096, size}, {4096, 3}, {4096, size * 2}};
+        for (const auto& [block, expected] : readings) {
+            SCOPED_TRACE(document.left(40).toStdString() + " in blocks of " + std::to_string(block) + ", expected "
+                         + std::to_string(expected));
             Recorder streamed;
             XmlParser parser(&streamed);
             qint64 at = 0;
-            const bool read = parser.parseStream([&](char* buffer, qint64 capacity) {
-                const qint64 n = std::min({block, capacity, qint64(document.size()) - at});
-                std::memcpy(buffer, document.constData() + at, size_t(n));
-                at += n;
-                return n;
-            });
+            bool fits = true;
+            const bool read = parser.parseStream(
+                [&](char* buffer, qint64 capacity) {
+                    fits = fits && capacity >= 1 && (expected <= 0 || capacity <= expected);
+                    const qint64 n = std::min({block, capacity, size - at});
+                    std::memcpy(buffer, document.constData() + at, size_t(n));
+                    at += n;
+                    return n;
+                },
+                expected);
+            EXPECT_TRUE(fits);
             EXPECT_EQ(read, wellFormed);
             EXPECT_EQ(parser.parserError().isError(), !wellFormed);
             // What a refused document gave before its error depends on how far libxml2 read.

@@ -79,7 +79,7 @@ CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset,
         return got;
     };
     XmlParser parser(&delegate);
-    const bool parsed = parser.parseStream(next);
+    const bool parsed = parser.parseStream(next, size);
     if (stopped)
         return Result::Stopped;
     if (unreadable)
