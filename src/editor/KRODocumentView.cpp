@@ -8,6 +8,7 @@
 #include "editor/KROSelectionReport.h"
 #include "editor/SubRulerView.h"
 #include "foundation/AppServices.h"
+#include "foundation/progress/WorkerRuns.h"
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "model/page/KROPageObject.h"
@@ -31,6 +32,7 @@
 #include <QPaintEvent>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSizeF>
 #include <QToolTip>
@@ -98,6 +100,12 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(
                             center.addObserver(QStringLiteral("ToggleGuideLine"), [this](const Notification&) {
                                 applyDocumentWindowSetting();
                             }));
+    _observers.emplace_back(center, center.addObserver(WorkerRuns::willStartNotification(), [this](const Notification&) {
+        holdFrameForWorkerRun();
+    }));
+    _observers.emplace_back(center, center.addObserver(WorkerRuns::didEndNotification(), [this](const Notification&) {
+        releaseHeldFrame();
+    }));
 }
 
 KRODocumentView::~KRODocumentView()
@@ -500,11 +508,37 @@ void KRODocumentView::drawRulerGuideLine(gfx::Context& ctx)
     ctx.restoreGState();
 }
 
+void KRODocumentView::holdFrameForWorkerRun()
+{
+    _heldArea = shownArea();
+    _heldFrame = _pageObject ? renderRect(_heldArea, devicePixelRatioF()) : QImage();
+}
+
+void KRODocumentView::releaseHeldFrame()
+{
+    _heldFrame = QImage();
+    _heldArea = {};
+    if (_tooltipsStale)
+        makeTooltip();
+    update();
+}
+
+bool KRODocumentView::paintsHeldFrame() const { return _pageObject && WorkerRuns::running(); }
+
 void KRODocumentView::paintEvent(QPaintEvent* event)
 {
     const QRect dirty = event->rect();
-    const QImage image = renderRect(dirty, devicePixelRatioF());
     QPainter painter(this);
+    if (paintsHeldFrame()) {
+        // What the run's start did not show (the view grew meanwhile) stays background.
+        const QColor grey = QColor::fromRgbF(kViewBackgroundGrey, kViewBackgroundGrey, kViewBackgroundGrey);
+        for (const QRect& part : QRegion(dirty) - QRegion(_heldFrame.isNull() ? QRect() : _heldArea))
+            painter.fillRect(part, grey);
+        if (!_heldFrame.isNull())
+            painter.drawImage(_heldArea.topLeft(), _heldFrame);
+        return;
+    }
+    const QImage image = renderRect(dirty, devicePixelRatioF());
     painter.drawImage(dirty.topLeft(), image);
 }
 
@@ -523,6 +557,10 @@ bool KRODocumentView::checkValue(const QString& text)
 
 void KRODocumentView::makeTooltip()
 {
+    // The objects are not read while a worker may be editing them; the tips follow at its end.
+    _tooltipsStale = paintsHeldFrame();
+    if (_tooltipsStale)
+        return;
     _tooltipArray.clear();
     _tooltipRects.clear();
     if (!_pageObject || _pageObject->getObjectArray().empty())

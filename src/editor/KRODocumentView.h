@@ -276,6 +276,11 @@ private:
     void drawFrame(gfx::Context& context, const QRect& dirtyRect, double deviceScale, bool pageCopied);
     // The part of the view its scroll view shows (view units), the whole view without one.
     QRect shownArea() const;
+    // A progress window's worker may edit the page while it runs: its frames show the shown area
+    // as it was drawn at the run's start, and the page is read again once the run has ended.
+    void holdFrameForWorkerRun();
+    void releaseHeldFrame();
+    bool paintsHeldFrame() const;
     // --- input internals ---
     QRectF visibleRect() const;
     bool isKeyWindow() const;
@@ -358,6 +363,10 @@ private:
     std::shared_ptr<gfx::Image> _frame;
     std::unique_ptr<KROPageLayer> _pageLayer;
     bool _keepsPageDrawing = true;
+    // The shown area's frame at a worker run's start, overlays included, and where it lies.
+    QImage _heldFrame;
+    QRect _heldArea;
+    bool _tooltipsStale = false;
 
     // --- input state ---
     KROBoxOperation* _boxOperation = nullptr;

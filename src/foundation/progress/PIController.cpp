@@ -4,6 +4,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/progress/WorkerRuns.h"
 #include "platform/MainThread.h"
 #include "platform/SafePath.h"
 #include "platform/StandardFolders.h"
@@ -315,10 +316,12 @@ void PIController::startThread()
 void PIController::launchWorker(std::function<void()> body)
 {
     workersAlive_.fetch_add(1);
+    WorkerRuns::workerWillStart();
     std::thread(
         [this](std::function<void()> work) {
             work();
             work = nullptr;
+            WorkerRuns::workerDidEnd();
             // The last touch of the controller: after this it may be gone.
             workersAlive_.fetch_sub(1);
         },
