@@ -1,6 +1,7 @@
 #include "tabmenu/LORPageThumbnailView.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/progress/WorkerRuns.h"
 #include "foundation/thumbnails/LORPageThumbnailItem.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/album/KROAlbumObject.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace lumora {
 
@@ -63,6 +65,11 @@ LORPageThumbnailView::LORPageThumbnailView(QWidget* parent) : LORTabMenuThumbnai
                 return page.get();
         return nullptr;
     };
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    workerRunsEnd_ = ObserverHandle(center, center.addObserver(WorkerRuns::didEndNotification(), [this](const Notification&) {
+        if (std::exchange(passWaitsForWorkerRun_, false))
+            QTimer::singleShot(0, this, &LORPageThumbnailView::drawNextPageImage);
+    }));
 }
 
 // The grid's workers call its overrides: they end before any part of it goes.
@@ -260,6 +267,11 @@ void LORPageThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailIte
 
 void LORPageThumbnailView::drawNextPageImage()
 {
+    if (WorkerRuns::running()) {
+        // Until the run ends its cells show their stored thumbnails, and no paint asks again.
+        passWaitsForWorkerRun_ = true;
+        return;
+    }
     pagePassQueued_ = false;
     std::unique_lock lock(imageArrayMutex(), std::try_to_lock);
     if (!lock.owns_lock()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "materials/grid/LORTabMenuThumbnailView.h"
+#include "platform/NotificationCenter.h"
 
 #include <QHash>
 #include <QSize>
@@ -111,6 +112,9 @@ private:
     // device size each was painted at.
     QHash<const LORPageThumbnailItem*, QSize> pendingPages_;
     bool pagePassQueued_ = false;
+    // The pass waits while a progress window's worker may be editing the pages.
+    bool passWaitsForWorkerRun_ = false;
+    ObserverHandle workerRunsEnd_;
 };
 
 } // namespace lumora

@@ -15,6 +15,7 @@
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/page/KROPageObject.h"
+#include "platform/MainThread.h"
 #include "platform/gfx/Image.h"
 #include "product/steps/NewTemplateThumbnailView.h"
 #include "project/dialogs/KROOpenSaveThumbnailView.h"
@@ -23,12 +24,14 @@
 #include "tabmenu/boxlayout/LORBoxThumbnailItem.h"
 #include "tabmenu/boxlayout/LORBoxThumbnailView.h"
 
+#include "support/ClosingProgressRun.h"
 #include "support/SpinUntil.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -210,31 +213,45 @@ struct PageHolder : QScrollArea {
     std::unique_ptr<KROPageObject> page = stripedPage();
 };
 
+// The page list's item of the page: its stored thumbnail, no drawing for the screen yet.
+std::shared_ptr<LORPageThumbnailItem> pageItem(KROPageObject& page)
+{
+    auto item = std::make_shared<LORPageThumbnailItem>();
+    EXPECT_TRUE(page.thumbnailData());
+    if (page.thumbnailData())
+        item->setThumbnailImage(page.thumbnailData()->toQImage().copy());
+    item->setSourcePage(&page);
+    item->setWidth(300);
+    item->setHeight(240);
+    return item;
+}
+
 // The page list at three times its usual cell size, where the stored 200-pixel page is enlarged
-// even on a plain screen.
+// even on a plain screen: shown, with the one item of the holder's page.
+std::shared_ptr<LORPageThumbnailItem> showPageList(PageHolder& holder, LORPageThumbnailView* grid)
+{
+    KROPageObject* page = holder.page.get();
+    grid->setThumbnailSize(QSizeF(300, 300));
+    grid->setPageLookup([page](const void* wanted) { return wanted == page ? page : nullptr; });
+    holder.setWidget(grid);
+    holder.resize(600, 400);
+    holder.show();
+    grid->createAllPageImageMaking(nullptr);
+    std::shared_ptr<LORPageThumbnailItem> item = pageItem(*page);
+    grid->thumbnailArray().append(item);
+    grid->makeThumbnailViewArray();
+    grid->setRelatedDispArg(true);
+    return item;
+}
+
 Shown pageList(const Folder&)
 {
     Shown shown;
     auto holder = std::make_unique<PageHolder>();
     KROPageObject* page = holder->page.get();
     auto* grid = new LORPageThumbnailView;
-    grid->setThumbnailSize(QSizeF(300, 300));
-    grid->setPageLookup([page](const void* wanted) { return wanted == page ? page : nullptr; });
-    holder->setWidget(grid);
-    holder->resize(600, 400);
-    holder->show();
     shown.grid = grid;
-    grid->createAllPageImageMaking(nullptr);
-    auto item = std::make_shared<LORPageThumbnailItem>();
-    EXPECT_TRUE(page->thumbnailData());
-    if (page->thumbnailData())
-        item->setThumbnailImage(page->thumbnailData()->toQImage().copy());
-    item->setSourcePage(page);
-    item->setWidth(300);
-    item->setHeight(240);
-    grid->thumbnailArray().append(item);
-    grid->makeThumbnailViewArray();
-    grid->setRelatedDispArg(true);
+    const std::shared_ptr<LORPageThumbnailItem> item = showPageList(*holder, grid);
     // Painted in view, the page is drawn for the screen after the paint.
     const bool dense = grid->devicePixelRatioF() > 1;
     EXPECT_TRUE(spinUntil([&] {
@@ -425,4 +442,42 @@ TEST(ThumbnailDensity, SharedPicturesAreDrawnForTheScreen)
         EXPECT_EQ(p.image.devicePixelRatio(), ratio);
         EXPECT_EQ(p.image.size(), (QSizeF(p.logical) * ratio).toSize());
     }
+}
+
+// A progress window's worker may be editing the pages while it runs: the page list draws no page
+// for the screen meanwhile (a cell the run's edit made anew shows the stored thumbnail) and draws
+// it once the run has ended.
+TEST(ThumbnailDensity, ThePageListDrawsNoPageWhileAWorkerRuns)
+{
+    PageHolder holder;
+    auto* grid = new LORPageThumbnailView;
+    showPageList(holder, grid);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    if (grid->devicePixelRatioF() < 2)
+        GTEST_SKIP() << "a plain screen shows the stored thumbnail and draws no page";
+    std::shared_ptr<LORPageThumbnailItem> item;
+    bool drawnDuring = true, waitedDuring = false;
+    lumora::testing::ClosingProgressRun run;
+    run.setObj(
+        [&](PIController&, const QVariant&) {
+            // The cell made anew, as the page's edit on the worker has it, and painted.
+            runOnMainThreadAndWait([&] {
+                item = pageItem(*holder.page);
+                grid->thumbnailArray()[0] = item;
+                grid->makeThumbnailViewArray();
+                grid->repaint();
+            });
+            // Queued behind the pass that paint asked for.
+            runOnMainThreadAndWait([&] {
+                drawnDuring = !item->devicePageImage().isNull();
+                waitedDuring = grid->isDrawingPages();
+            });
+            return QVariant();
+        },
+        QVariant());
+    ASSERT_EQ(run.runModal(), 0);
+    EXPECT_FALSE(drawnDuring);
+    EXPECT_TRUE(waitedDuring);
+    EXPECT_TRUE(spinUntil([&] { return !item->devicePageImage().isNull(); })) << "drawn once the run has ended";
+    EXPECT_EQ(item->devicePageImage().devicePixelRatio(), grid->devicePixelRatioF());
 }
