@@ -3,6 +3,7 @@
 #include "platform/BuildPaths.h"
 #include "support/TestPaths.h"
 #include "support/FakeAppServices.h"
+#include "support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -23,6 +25,36 @@ FakeAppServices& FakeAppServices::shared()
     return services;
 }
 } // namespace lumora::testing
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMORA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define LUMORA_THREAD_SANITIZER 1
+#endif
+
+#if defined(LUMORA_THREAD_SANITIZER)
+namespace {
+
+// httplib's request parser fills a function-local table of methods on the first request any server
+// takes. The library is not instrumented, so a request on another server thread finds the table
+// through the initialisation guard's plain load, which ThreadSanitizer cannot see, and its reads
+// look unordered with the filling. One request served here, with the server's threads joined,
+// orders the filling before every server thread a test starts.
+void fillHttpServerTables()
+{
+    lumora::testing::TestHttpServer server;
+    if (!server.start())
+        return;
+    httplib::Client client("127.0.0.1", server.port());
+    (void)client.Get("/");
+    server.stop();
+}
+
+} // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -64,6 +96,9 @@ int main(int argc, char** argv)
         QApplication::setFont(font);
     }
     lumora::AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
+#if defined(LUMORA_THREAD_SANITIZER)
+    fillHttpServerTables();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
