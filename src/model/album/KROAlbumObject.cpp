@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -124,11 +125,20 @@ void KROAlbumObject::createAlbumWithOriginalDict()
     const qsizetype chosen = pageSetIndexForProduct(pageSets, attributes);
     _curDocumentArray.clear();
     if (chosen >= 0) {
+        // The pages share a few data files, each of many values: each file is looked up once, and
+        // a page's description is its data file with the document's few values that the file
+        // does not have (the file's win, as they always did).
+        QHash<QString, QVariantMap> dataFiles;
         for (const QVariant& entry : pageSets.at(chosen).toMap().value(QStringLiteral("Document")).toList()) {
-            QVariantMap description = entry.toMap();
-            const QVariantMap dataFile = dataFileWithId(description.value(QStringLiteral("Document_File")).toString());
-            for (auto it = dataFile.begin(); it != dataFile.end(); ++it)
-                description.insert(it.key(), it.value());
+            const QVariantMap document = entry.toMap();
+            const QString id = document.value(QStringLiteral("Document_File")).toString();
+            auto file = dataFiles.find(id);
+            if (file == dataFiles.end())
+                file = dataFiles.insert(id, dataFileWithId(id));
+            QVariantMap description = *file;
+            for (auto it = document.cbegin(); it != document.cend(); ++it)
+                if (!description.contains(it.key()))
+                    description.insert(it.key(), it.value());
             _curDocumentArray.append(description);
         }
     }

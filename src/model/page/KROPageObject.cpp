@@ -16,11 +16,13 @@ namespace lumora {
 
 namespace {
 
-QVariantMap mapValue(const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toMap(); }
-QString textValue(const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toString(); }
-QVariantList listValue(const QVariantMap& map, const char* key) { return map.value(QLatin1String(key)).toList(); }
+// The keys come as literals: a page is made for every page of every book opened, and a key made
+// from Latin-1 text would be allocated for each lookup.
+QVariantMap mapValue(const QVariantMap& map, const QString& key) { return map.value(key).toMap(); }
+QString textValue(const QVariantMap& map, const QString& key) { return map.value(key).toString(); }
+QVariantList listValue(const QVariantMap& map, const QString& key) { return map.value(key).toList(); }
 
-double number(const QVariantMap& map, const char* key)
+double number(const QVariantMap& map, const QString& key)
 {
     return KROBookSpecReader::floatFromString(textValue(map, key));
 }
@@ -90,39 +92,39 @@ void KROPageObject::setPageInfo(const QVariantMap& info)
 {
     if (info.isEmpty())
         return;
-    const QVariantMap whiteBase = mapValue(info, "WhiteBase");
-    _whiteBaseSize = gfx::sizeFromString(textValue(whiteBase, "Size"));
-    _dpi = number(whiteBase, "DPI");
-    const gfx::Point origin = gfx::pointFromString(textValue(whiteBase, "OriginCoord"));
+    const QVariantMap whiteBase = mapValue(info, QStringLiteral("WhiteBase"));
+    _whiteBaseSize = gfx::sizeFromString(textValue(whiteBase, QStringLiteral("Size")));
+    _dpi = number(whiteBase, QStringLiteral("DPI"));
+    const gfx::Point origin = gfx::pointFromString(textValue(whiteBase, QStringLiteral("OriginCoord")));
     _originPoint = {pixelsToPageUnits(origin.x), pixelsToPageUnits(origin.y)};
     _descriptionOriginPoint = _originPoint;
 
-    const QVariantMap pdf = mapValue(info, "PDFPageSize");
-    _pdfPageSize = gfx::sizeFromString(textValue(pdf, "Size"));
-    _pdfPageOffset = gfx::pointFromString(textValue(pdf, "Offset"));
-    _finishAreaRect = gfx::rectFromString(textValue(info, "FinishArea"));
+    const QVariantMap pdf = mapValue(info, QStringLiteral("PDFPageSize"));
+    _pdfPageSize = gfx::sizeFromString(textValue(pdf, QStringLiteral("Size")));
+    _pdfPageOffset = gfx::pointFromString(textValue(pdf, QStringLiteral("Offset")));
+    _finishAreaRect = gfx::rectFromString(textValue(info, QStringLiteral("FinishArea")));
 
-    _pageFileId = textValue(info, "DataFile_ID");
-    _pageName = textValue(info, "Document_Name");
-    _dataFileName = textValue(info, "DataFile_Name");
-    _pageFilePath = textValue(info, "DataFile_FilePath");
+    _pageFileId = textValue(info, QStringLiteral("DataFile_ID"));
+    _pageName = textValue(info, QStringLiteral("Document_Name"));
+    _dataFileName = textValue(info, QStringLiteral("DataFile_Name"));
+    _pageFilePath = textValue(info, QStringLiteral("DataFile_FilePath"));
 
-    const QVariantMap adsorb = mapValue(info, "Adsorb");
-    _leftAdsorb = number(adsorb, "Left");
-    _rightAdsorb = number(adsorb, "Right");
-    _topAdsorb = number(adsorb, "Top");
-    _bottomAdsorb = number(adsorb, "Bottom");
+    const QVariantMap adsorb = mapValue(info, QStringLiteral("Adsorb"));
+    _leftAdsorb = number(adsorb, QStringLiteral("Left"));
+    _rightAdsorb = number(adsorb, QStringLiteral("Right"));
+    _topAdsorb = number(adsorb, QStringLiteral("Top"));
+    _bottomAdsorb = number(adsorb, QStringLiteral("Bottom"));
 
-    _wbLineArray = listValue(info, "WBLine");
-    _wbQuadArray = listValue(info, "WBQuadrangle");
-    _pdfLineArray = listValue(info, "PDFLine");
-    _pdfQuadArray = listValue(info, "PDFQuadrangle");
+    _wbLineArray = listValue(info, QStringLiteral("WBLine"));
+    _wbQuadArray = listValue(info, QStringLiteral("WBQuadrangle"));
+    _pdfLineArray = listValue(info, QStringLiteral("PDFLine"));
+    _pdfQuadArray = listValue(info, QStringLiteral("PDFQuadrangle"));
     _fillAreaArray.clear();
-    for (const QVariant& area : listValue(info, "FillArea"))
+    for (const QVariant& area : listValue(info, QStringLiteral("FillArea")))
         _fillAreaArray.append(area.toString());
-    _boxAreaArray = listValue(info, "BoxArea");
-    _flipInfoArray = listValue(info, "Flip");
-    _proofAreaArray = listValue(info, "Proof");
+    _boxAreaArray = listValue(info, QStringLiteral("BoxArea"));
+    _flipInfoArray = listValue(info, QStringLiteral("Flip"));
+    _proofAreaArray = listValue(info, QStringLiteral("Proof"));
 
     _backColorArray.clear();
     for (qsizetype i = 0; i < _fillAreaArray.size(); ++i)
@@ -134,8 +136,8 @@ void KROPageObject::setPageInfo(const QVariantMap& info)
             positions.push_back(pixelsToPageUnits(KROBookSpecReader::floatFromString(value.toString())));
         return positions;
     };
-    _hGuideLineStopArray = stops(listValue(info, "HGuideLineStop"));
-    _vGuideLineStopArray = stops(listValue(info, "VGuideLineStop"));
+    _hGuideLineStopArray = stops(listValue(info, QStringLiteral("HGuideLineStop")));
+    _vGuideLineStopArray = stops(listValue(info, QStringLiteral("VGuideLineStop")));
 
     calcScaleRatio(true, gfx::Rect(0, 0, 100, 100));
     setThumbnailSize();

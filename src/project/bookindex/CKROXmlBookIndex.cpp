@@ -395,35 +395,46 @@ ReadIndex readIndex(const QByteArray& data)
     return read;
 }
 
-QVariantList renamed(const QVariantList& items, const QString& prefix)
+// The items' shown names given again; false, with nothing copied, when every one is as it was.
+bool renamed(QVariantList& items, const QString& prefix)
 {
-    QVariantList out;
-    for (const QVariant& v : items) {
-        QVariantMap value = v.toMap();
-        value.insert(prefix + s("_Name"), shownName(value.value(prefix + s("_Raw")).toString()));
-        out.append(value);
+    const QString nameKey = prefix + s("_Name");
+    const QString rawKey = prefix + s("_Raw");
+    bool changed = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QVariantMap value = items.at(i).toMap();
+        const QString name = shownName(value.value(rawKey).toString());
+        const auto kept = value.constFind(nameKey);
+        if (kept != value.cend() && kept->typeId() == QMetaType::QString && kept->toString() == name)
+            continue;
+        value.insert(nameKey, name);
+        items[i] = value;
+        changed = true;
     }
-    return out;
+    return changed;
 }
 
 // A kept reading with the shown names given again: they follow the running language, not the file.
 ReadIndex renamed(ReadIndex read)
 {
-    if (read.entries.contains(s("BookType"))) {
-        read.bookTypes = renamed(read.bookTypes, s("BookType"));
+    if (read.entries.contains(s("BookType")) && renamed(read.bookTypes, s("BookType")))
         read.entries.insert(s("BookType"), read.bookTypes);
-    }
     for (const IndexGroup& g : kIndexGroups) {
         if (!read.entries.contains(s(g.key)))
             continue;
-        QVariantList sets;
-        for (const QVariant& v : std::as_const(read.*g.into)) {
-            QVariantMap set = v.toMap();
-            set.insert(s(g.itemsKey), renamed(set.value(s(g.itemsKey)).toList(), s(g.prefix)));
-            sets.append(set);
+        QVariantList& sets = read.*g.into;
+        bool changed = false;
+        for (qsizetype i = 0; i < sets.size(); ++i) {
+            QVariantMap set = sets.at(i).toMap();
+            QVariantList items = set.value(s(g.itemsKey)).toList();
+            if (!renamed(items, s(g.prefix)))
+                continue;
+            set.insert(s(g.itemsKey), items);
+            sets[i] = set;
+            changed = true;
         }
-        read.*g.into = sets;
-        read.entries.insert(s(g.key), sets);
+        if (changed)
+            read.entries.insert(s(g.key), sets);
     }
     return read;
 }
