@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace lumora::fuzz {
@@ -61,12 +64,30 @@ inline void startGuiApplication(int& argc, char** argv)
     std::atexit([] { delete QCoreApplication::instance(); });
 }
 
+// Written through plain system calls to a path made once: Qt's file machinery cost more per input
+// than the writing.
 inline QString scratchFile(const uint8_t* data, size_t size, const char* suffix)
 {
-    const QString path = scratchPath(suffix);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    static QString path;
+    static QByteArray encoded;
+    static std::string pathSuffix;
+    if (path.isEmpty() || pathSuffix != suffix) {
+        path = scratchPath(suffix);
+        encoded = QFile::encodeName(path);
+        pathSuffix = suffix;
+    }
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return path;
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    ::close(fd);
     return path;
 }
 

@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Each allocation keeps the top four frames of its stack instead of thirty: recording the stacks
+// was about a tenth of an input's time. A finding replays with full stacks under
+// ASAN_OPTIONS=malloc_context_size=30 (what the environment says wins over this).
+extern "C" const char* __asan_default_options() { return "malloc_context_size=4"; }
+
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int)
 {
     return lumora::fuzz::mutateKeepingChecksums(data, size, maxSize, lumora::fuzz::fixProjectFileChecksums);
