@@ -178,9 +178,17 @@ void AtomicFile::removeStaleTemporaries(const QString& path)
     const QFileInfo target(path);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray prefix = QFile::encodeName(target.fileName()) + QByteArray(kTempInfix.data(), kTempInfix.size());
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
+    // Opened through open(), where ThreadSanitizer learns of the descriptor (opendir does not tell
+    // it), so a number reused after a close inside Qt, which it does not see, is not taken for one
+    // another thread still reads.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return;
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray candidate = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         if (!isTemporaryName(candidate, prefix))
