@@ -282,6 +282,7 @@ class ProductChangeWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousServices = AppServices::instance();
         AppServices::setInstance(&services);
         UserDefaults::standard().removeAll();
         root = KROUtilsPaths::xmlRootFolderPath();
@@ -289,7 +290,8 @@ protected:
         write("index.xml", indexXml());
         UserDefaults::standard().setObject("office", QVariantMap{{"id", "T"}, {"bookindex", "index.xml"}});
     }
-    void TearDown() override { AppServices::setInstance(nullptr); }
+    // The suite's shared services come back: a later fixture may rely on them being installed.
+    void TearDown() override { AppServices::setInstance(previousServices); }
     void write(const QString& name, const QByteArray& bytes)
     {
         QFile f(root + "/" + name);
@@ -307,6 +309,7 @@ protected:
     static QString shown(QComboBox* box) { return box->currentText(); }
 
     lumora::testing::FakeAppServices services;
+    AppServices* previousServices = nullptr;
     FakeChangeHost host;
     QString root;
 };
