@@ -83,8 +83,9 @@ void RealShell::SetUp()
     ASSERT_TRUE(waitFor([this] { return page() != nullptr; }));
     // The material lists come after the book; a test starts once they are in, as a user would
     // look for them, unless it holds them.
-    if (!heldServiceCommands_.contains(QStringLiteral("GETCATEGORY")))
+    if (!heldServiceCommands_.contains(QStringLiteral("GETCATEGORY"))) {
         ASSERT_TRUE(waitFor([this] { return !delegate_->materialManager()->isRefreshingCategoryLists(); }));
+    }
     view()->setFocus();
 }
 

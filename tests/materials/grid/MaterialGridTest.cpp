@@ -274,10 +274,11 @@ TEST_F(MaterialGridTest, ReportsInAnyOrderShowWhatIsOnDisk)
         for (const auto& [success, file] : c.reports) {
             QFile::remove(path);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            if (file == File::Good)
+            if (file == File::Good) {
                 ASSERT_TRUE(QFile::copy(good, path));
-            else if (file == File::Grey)
+            } else if (file == File::Grey) {
                 ASSERT_TRUE(grey.save(path, "PNG"));
+            }
             grid->setNeedDisplayThumbnail(star->materialData(), success);
         }
         EXPECT_EQ(grid->isErrData(QStringLiteral("star.png")), !c.shown) << "the error picture";
