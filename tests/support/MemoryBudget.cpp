@@ -1,4 +1,5 @@
 #include "support/MemoryBudget.h"
+#include "support/ThreadSanitizer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,14 +17,6 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(LUMORA_SANITIZER_BUILD)
 #define LUMORA_SANITIZED_HEAP 1
-#endif
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define LUMORA_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define LUMORA_THREAD_SANITIZER 1
 #endif
 
 // The executables that use the budget see every heap request through these: glibc's own

@@ -4,6 +4,7 @@
 #include "support/TestPaths.h"
 #include "support/FakeAppServices.h"
 #include "support/TestHttpServer.h"
+#include "support/ThreadSanitizer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,14 +27,6 @@ FakeAppServices& FakeAppServices::shared()
 }
 } // namespace lumora::testing
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define LUMORA_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define LUMORA_THREAD_SANITIZER 1
-#endif
 
 #if defined(LUMORA_THREAD_SANITIZER)
 namespace {
