@@ -1,17 +1,14 @@
 #pragma once
 
 #include "support/MarkerPicture.h"
+#include "support/SpinUntil.h"
 #include "tabmenu/LORTabMenuServices.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMap>
-
-#include <functional>
 
 namespace lumora::testing {
 
@@ -43,16 +40,6 @@ public:
     ~InstalledTabMenuServices() { LORTabMenuServices::setInstance(nullptr); }
     FakeTabMenuServices fake;
 };
-
-// Runs the event loop until the condition holds or a few seconds have passed.
-inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // A marker picture JPEG of that size, its file size padded by a comment of `extraBytes`.
 inline QString writeMarker(const QString& path, QSize size = {120, 80})

@@ -18,10 +18,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "support/MarkerPicture.h"
+#include "support/SpinUntil.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
@@ -36,17 +36,9 @@ namespace lumora {
 namespace {
 
 using testing::MaterialServiceFixture;
+using testing::spinUntil;
 
 constexpr qint64 kIllust = LORMaterialKind::kIllust;
-
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // The grid in the pane shape it lives in: a scroll area inside a widget that answers for the pane.
 class TestPane : public QWidget, public LORThumbnailPaneHost {
