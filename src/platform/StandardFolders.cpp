@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace lumora::StandardFolders {
 
@@ -23,9 +26,36 @@ QString xdgFolder(const char* variable, const char* fallbackBelowHome)
                            + QLatin1String(kProduct));
 }
 
-QString ensured(const QString& path)
+// Every path the program builds starts at one of the user's folders: each is worked out once per
+// value of its variable and of HOME (tests move them while running), and made again only when it
+// is not there.
+struct KnownFolder {
+    std::mutex mutex;
+    QByteArray variableValue;
+    QByteArray home;
+    QString path;
+};
+
+QString ensured(KnownFolder& known, const char* variable, const char* fallbackBelowHome)
 {
-    QDir().mkpath(path);
+    const QByteArray value = qgetenv(variable);
+    const QByteArray home = qgetenv("HOME");
+    QString path;
+    {
+        const std::lock_guard lock(known.mutex);
+        if (!known.path.isEmpty() && known.variableValue == value && known.home == home)
+            path = known.path;
+    }
+    if (path.isEmpty()) {
+        path = xdgFolder(variable, fallbackBelowHome);
+        const std::lock_guard lock(known.mutex);
+        known.variableValue = value;
+        known.home = home;
+        known.path = path;
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        QDir().mkpath(path);
     return path;
 }
 
@@ -45,9 +75,24 @@ QString sharedDataFolder()
     return QDir::cleanPath(QString::fromUtf8(LUMORA_SOURCE_DATA_DIR));
 }
 
-QString userDataFolder() { return ensured(xdgFolder("XDG_DATA_HOME", ".local/share")); }
-QString preferencesFolder() { return ensured(xdgFolder("XDG_CONFIG_HOME", ".config")); }
-QString cacheFolder() { return ensured(xdgFolder("XDG_CACHE_HOME", ".cache")); }
+// Never destroyed: threads and exit handlers may still ask for the folders.
+QString userDataFolder()
+{
+    static auto* known = new KnownFolder;
+    return ensured(*known, "XDG_DATA_HOME", ".local/share");
+}
+
+QString preferencesFolder()
+{
+    static auto* known = new KnownFolder;
+    return ensured(*known, "XDG_CONFIG_HOME", ".config");
+}
+
+QString cacheFolder()
+{
+    static auto* known = new KnownFolder;
+    return ensured(*known, "XDG_CACHE_HOME", ".cache");
+}
 
 QString runTemporaryFolder()
 {

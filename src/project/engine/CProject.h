@@ -84,6 +84,8 @@ public:
     // Largest thumbnail and page document read: anything longer is damage.
     static constexpr qint64 kMaxThumbnailBytes = 64ll * 1024 * 1024;
     static constexpr qint64 kMaxPageDocumentBytes = 256ll * 1024 * 1024;
+    // Page documents shorter than this in all are read on the opening thread.
+    static constexpr qint64 kInlineDocumentBytes = 16 * 1024;
 
     // --- state set by the caller ---
     // 1 pictures inside, 2 linked where they lie, 3 copied beside the file; -1 a page copy.

@@ -913,6 +913,11 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
         qint64 markerAt = -1;
     };
     std::vector<PageRead> reads(size_t(std::max<qsizetype>(count, 0)));
+    // A few small documents read in less time than waking the pool takes: they are read here.
+    qint64 documentBytes = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        documentBytes += sizes[size_t(i)];
+    const int readers = documentBytes < kInlineDocumentBytes ? 1 : 0;
     ParallelWorkerContact contact(m_pProgress);
     const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
     const int fd = file.handle();
@@ -936,7 +941,9 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
         const double from = pass == 0 ? 35 : 65;
         const double span = pass == 0 ? 55 : 25;
         contact.restartCount();
-        WorkerPool::shared().parallelFor(int(count), 1, [&](int begin, int end) {
+        WorkerPool::shared().parallelFor(
+            int(count), 1,
+            [&](int begin, int end) {
             for (int i = begin; i < end; ++i) {
                 PageRead& read = reads[size_t(i)];
                 if (!read.record || !contact.keepGoing())
@@ -949,7 +956,8 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
                     contact.halt();
                 contact.itemDone(from, span, count);
             }
-        });
+            },
+            readers);
         if (modeKnown || contact.halted())
             break;
         modeKnown = true;
@@ -989,13 +997,21 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
     while (built < count && (!reads[size_t(built)].record || reads[size_t(built)].result == Result::Read))
         ++built;
     std::atomic<bool> synced{true};
-    WorkerPool::shared().parallelFor(int(built), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            if (reads[size_t(i)].record)
-                for (const QString& made : std::as_const(reads[size_t(i)].record->madeFiles))
-                    if (!AtomicFile::syncPath(made))
-                        synced = false;
-    });
+    qsizetype madeCount = 0;
+    for (qsizetype i = 0; i < built; ++i)
+        if (reads[size_t(i)].record)
+            madeCount += reads[size_t(i)].record->madeFiles.size();
+    if (madeCount > 0)
+        WorkerPool::shared().parallelFor(
+            int(built), 1,
+            [&](int begin, int end) {
+                for (int i = begin; i < end; ++i)
+                    if (reads[size_t(i)].record)
+                        for (const QString& made : std::as_const(reads[size_t(i)].record->madeFiles))
+                            if (!AtomicFile::syncPath(made))
+                                synced = false;
+            },
+            madeCount > 1 ? 0 : 1);
     if (built > 0 && !synced.load()) {
         m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
         dropFrom(0);
