@@ -13,12 +13,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace lumora {
 
 namespace {
 
 std::atomic<bool> recoveringFromPageCache{false};
+
+// The page descriptions last made from a definition's page set. A definition read again from the
+// same bytes is the same shared map, so a book opened or made again reuses them.
+struct MadeDescriptions {
+    QVariantMap definition;
+    qsizetype pageSet = -1;
+    QVariantList descriptions;
+};
+
+std::mutex madeDescriptionsMutex;
+
+MadeDescriptions& madeDescriptions()
+{
+    static auto* made = new MadeDescriptions;
+    return *made;
+}
 
 bool admits(const QVariantList& codes, const QString& code)
 {
@@ -124,7 +141,13 @@ void KROAlbumObject::createAlbumWithOriginalDict()
     const QVariantList pageSets = _origDocumentDict.value(QStringLiteral("Page_Set")).toList();
     const qsizetype chosen = pageSetIndexForProduct(pageSets, attributes);
     _curDocumentArray.clear();
-    if (chosen >= 0) {
+    if (chosen >= 0 && !_origDocumentDict.isEmpty()) {
+        const std::lock_guard lock(madeDescriptionsMutex);
+        const MadeDescriptions& made = madeDescriptions();
+        if (made.pageSet == chosen && made.definition.isSharedWith(_origDocumentDict))
+            _curDocumentArray = made.descriptions;
+    }
+    if (chosen >= 0 && _curDocumentArray.isEmpty()) {
         // The pages share a few data files, each of many values: each file is looked up once, and
         // a page's description is its data file with the document's few values that the file
         // does not have (the file's win, as they always did).
@@ -141,6 +164,8 @@ void KROAlbumObject::createAlbumWithOriginalDict()
                     description.insert(it.key(), it.value());
             _curDocumentArray.append(description);
         }
+        const std::lock_guard lock(madeDescriptionsMutex);
+        madeDescriptions() = MadeDescriptions{_origDocumentDict, chosen, _curDocumentArray};
     }
     createAlbum();
 }

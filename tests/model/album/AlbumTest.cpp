@@ -180,6 +180,18 @@ TEST_F(Album, PageDescriptionsMergeEachDocumentWithItsDataFile)
     EXPECT_EQ(album->pageObjects()[2]->getPdfTitle(), "A two");
     // The widest and the tallest page, each on its own.
     EXPECT_EQ(album->maxPageSize(), gfx::Size(300, 100));
+
+    // A definition changed on disk describes its pages anew; the same one again alike.
+    QString changed = twoLayoutSpec();
+    changed.replace("<name>A</name>", "<name>Changed</name>");
+    const auto again = KROAlbumObject::albumWithSpecXml(signedFile("book.xml", bookspec(changed)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pageObjects()[0]->dataFileName(), "Changed");
+    EXPECT_EQ(again->curDocumentArray().at(2).toMap().value("DataFile_Name").toString(), "Changed");
+    const auto same = KROAlbumObject::albumWithSpecXml(signedFile("book.xml", bookspec(changed)));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->curDocumentArray(), again->curDocumentArray());
+    EXPECT_EQ(same->pageObjects()[2]->getPdfTitle(), "A two");
 }
 
 TEST_F(Album, ReadFailureFillsAllThreeTextsAndShowsNothing)
