@@ -110,7 +110,9 @@ void WorkerPool::parallelFor(int count, int grain, const std::function<void(int,
         for (int i = 1; i < threads; ++i)
             d_->tickets.push_back(job);
     }
-    d_->wake.notify_all();
+    // One helper woken per ticket: a job of few chunks leaves the rest of the pool asleep.
+    for (int i = 1; i < threads; ++i)
+        d_->wake.notify_one();
     job->runChunks();
     // Only chunks already running elsewhere can be outstanding here: waiting cannot deadlock.
     std::unique_lock<std::mutex> lock(job->mutex);

@@ -10,6 +10,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "objects/KROImplaceTextView.h"
 #include "platform/Strings.h"
+#include "support/ImageCompare.h"
 #include "support/TestShots.h"
 
 #include <QApplication>
@@ -826,22 +827,6 @@ TEST_F(TextEditing, ExistingTextsCommitRestoreOrLeave)
     }
 }
 
-namespace {
-
-// The box around the dark pixels of `image` within `area`.
-QRect inkIn(const QImage& image, const QRect& area)
-{
-    QRect ink;
-    const QRect r = area & image.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 100)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
-} // namespace
-
 TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
 {
     struct Case {
@@ -882,7 +867,7 @@ TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
                 QRectF(box.minX() - pad, box.minY() - pad, box.width() + 2 * pad, box.height() + 2 * pad)
                     .toAlignedRect();
             const QRect inArea = area.translated(-area.topLeft());
-            const QRect drawn = inkIn(view->grab(area).toImage(), inArea);
+            const QRect drawn = lumora::testing::inkBox(view->grab(area).toImage(), inArea, 100);
             ASSERT_GT(drawn.height(), 8);
 
             ASSERT_TRUE(view->startEditingTextObject(text));
@@ -893,7 +878,7 @@ TEST_F(TextEditing, TheEditorShowsTheTextAtTheSizeAndPlaceThePageDrawsIt)
                                                        .arg(c.align)
                                                        .arg(c.kerning)
                                                        .arg(std::lround(zoom * 100))));
-            const QRect edited = inkIn(editing, inArea);
+            const QRect edited = lumora::testing::inkBox(editing, inArea, 100);
             EXPECT_NEAR(double(edited.width()) / drawn.width(), 1.0, 0.04) << "drawn " << drawn.width();
             const double near = std::max(2.0, drawn.height() * 0.05);
             EXPECT_NEAR(edited.height(), drawn.height(), near);

@@ -9,6 +9,7 @@
 #include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
+#include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
 #include "support/TempDir.h"
 #include "support/TestShots.h"
@@ -80,18 +81,6 @@ void addMarker(KROPageObject& page, const TempDir& dir, gfx::Rect rect)
     box->setRect(rect);
     box->fitImageToBox();
     page.addObjectNotUpdate(box);
-}
-
-// The box of the dark pixels within `area`; empty when there are none.
-QRect inkBox(const QImage& image, const QRect& area)
-{
-    QRect box;
-    const QRect within = area.intersected(image.rect());
-    for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
 }
 
 QImage renderPdf(const QString& pdf, const TempDir& dir, const QString& stem, int page = 1)
@@ -241,9 +230,9 @@ TEST_P(PdfTextPlacement, TextsLieWhereThePageExportPutsThem)
     const QRect halves[2] = {QRect(0, 0, c.pageWidth, c.pageHeight / 2),
                              QRect(0, c.pageHeight / 2, c.pageWidth, c.pageHeight - c.pageHeight / 2)};
     for (const QRect& half : halves) {
-        const QRect expected = inkBox(exported, half).translated(c.offsetX, c.offsetY);
+        const QRect expected = inkBox(exported, half, 128).translated(c.offsetX, c.offsetY);
         ASSERT_FALSE(expected.isEmpty());
-        const QRect found = inkBox(shot, half.translated(c.offsetX, c.offsetY).adjusted(-40, -40, 40, 40));
+        const QRect found = inkBox(shot, half.translated(c.offsetX, c.offsetY).adjusted(-40, -40, 40, 40), 128);
         SCOPED_TRACE(QStringLiteral("expected %1,%2 %3x%4, found %5,%6 %7x%8")
                          .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())
                          .arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())

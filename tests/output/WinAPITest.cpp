@@ -1,4 +1,5 @@
 #include "output/pdf/WinAPI.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -29,23 +30,17 @@ class ZoneScope {
 public:
     explicit ZoneScope(const char* zone)
     {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, had_ = true;
         setenv("TZ", zone, 1);
         tzset();
     }
     ~ZoneScope()
     {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        previous_.restore();
         tzset();
     }
 
 private:
-    std::string old_;
-    bool had_ = false;
+    ScopedEnvironmentVariable previous_{"TZ"};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/StandardFolders.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -8,40 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
 using namespace lumora;
-
-namespace {
-
-// Puts a variable back when the test ends, so later tests keep the run's own folders.
-class ScopedVariable {
-public:
-    explicit ScopedVariable(const char* name) : name_(name), had_(std::getenv(name) != nullptr)
-    {
-        if (had_)
-            value_ = std::getenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (had_)
-            setenv(name_, value_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string value_;
-};
-
-} // namespace
 
 TEST(StandardFolders, FollowTheirVariablesAndAreMadeAgainWhenRemoved)
 {
     const lumora::testing::TempDir base;
-    const ScopedVariable data("XDG_DATA_HOME"), config("XDG_CONFIG_HOME"), cache("XDG_CACHE_HOME"), home("HOME");
+    const lumora::testing::ScopedEnvironmentVariable data("XDG_DATA_HOME"), config("XDG_CONFIG_HOME"),
+        cache("XDG_CACHE_HOME"), home("HOME");
     using Folder = QString (*)();
     const struct {
         const char* variable;

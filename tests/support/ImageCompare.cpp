@@ -72,4 +72,15 @@ ImageComparison compareImages(const QImage& actual, const QImage& reference, QRg
     return c;
 }
 
+QRect inkBox(const QImage& image, const QRect& area, int darkBelow)
+{
+    QRect box;
+    const QRect within = area.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (qGray(image.pixel(x, y)) < darkBelow)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 } // namespace lumora::testing

@@ -36,4 +36,7 @@ inline bool matchesReference(const ImageComparison& c)
     return c.within(kReferenceAllowedFraction, kReferenceCeiling);
 }
 
+// The box of the pixels within `area` whose grey is below `darkBelow`; empty when there are none.
+QRect inkBox(const QImage& image, const QRect& area, int darkBelow);
+
 } // namespace lumora::testing

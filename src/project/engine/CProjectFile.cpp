@@ -996,22 +996,17 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
     qsizetype built = 0;
     while (built < count && (!reads[size_t(built)].record || reads[size_t(built)].result == Result::Read))
         ++built;
-    std::atomic<bool> synced{true};
-    qsizetype madeCount = 0;
+    std::vector<const QString*> made;
     for (qsizetype i = 0; i < built; ++i)
         if (reads[size_t(i)].record)
-            madeCount += reads[size_t(i)].record->madeFiles.size();
-    if (madeCount > 0)
-        WorkerPool::shared().parallelFor(
-            int(built), 1,
-            [&](int begin, int end) {
-                for (int i = begin; i < end; ++i)
-                    if (reads[size_t(i)].record)
-                        for (const QString& made : std::as_const(reads[size_t(i)].record->madeFiles))
-                            if (!AtomicFile::syncPath(made))
-                                synced = false;
-            },
-            madeCount > 1 ? 0 : 1);
+            for (const QString& file : std::as_const(reads[size_t(i)].record->madeFiles))
+                made.push_back(&file);
+    std::atomic<bool> synced{true};
+    WorkerPool::shared().parallelFor(int(made.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (!AtomicFile::syncPath(*made[size_t(i)]))
+                synced = false;
+    });
     if (built > 0 && !synced.load()) {
         m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
         dropFrom(0);
