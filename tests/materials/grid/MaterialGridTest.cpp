@@ -147,6 +147,9 @@ protected:
         manager.setDelegate(&delegate);
         manager.runDownloadMaterialThread(kIllust);
         ASSERT_TRUE(spinUntil([&] { return !manager.isDownloadThreadRunning(); }));
+        // A paint that met a file before its report starts the draw thread, and a paint while
+        // that thread holds the cells draws nothing: wait for it as the listing does.
+        ASSERT_TRUE(spinUntil([&] { return !grid->isMakingThumbnail() && !grid->isDrawThreadRunning(); }));
         QCoreApplication::processEvents();
     }
 
