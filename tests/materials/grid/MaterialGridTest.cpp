@@ -133,6 +133,7 @@ protected:
         pane.reset();
         MaterialServiceFixture::TearDown();
     }
+    bool gridIdle() const { return !grid->isMakingThumbnail() && !grid->isDrawThreadRunning(); }
     // Lists the category into the grid and waits for the listing and its draw thread.
     void list(const QString& category)
     {
@@ -140,7 +141,7 @@ protected:
         grid->setMaterialList(manager.getMaterialList(kIllust));
         const int before = pane->updates;
         grid->makeBackgroundImageArray(QString(), true);
-        ASSERT_TRUE(spinUntil([&] { return pane->updates > before && !grid->isMakingThumbnail() && !grid->isDrawThreadRunning(); }));
+        ASSERT_TRUE(spinUntil([&] { return pane->updates > before && gridIdle(); }));
     }
     void downloadThumbnails()
     {
@@ -149,7 +150,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return !manager.isDownloadThreadRunning(); }));
         // A paint that met a file before its report starts the draw thread, and a paint while
         // that thread holds the cells draws nothing: wait for it as the listing does.
-        ASSERT_TRUE(spinUntil([&] { return !grid->isMakingThumbnail() && !grid->isDrawThreadRunning(); }));
+        ASSERT_TRUE(spinUntil([&] { return gridIdle(); }));
         QCoreApplication::processEvents();
     }
 
