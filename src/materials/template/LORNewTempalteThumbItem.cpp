@@ -19,6 +19,12 @@ void LORNewTempalteThumbItem::setTemplateGroupCacheData(const std::shared_ptr<LO
     _filePath = cache ? cache->thumbnailPath() : QString();
 }
 
+std::shared_ptr<LORQueueData> LORNewTempalteThumbItem::serviceRecord() const { return _templateData; }
+
+QString LORNewTempalteThumbItem::failureKey() const { return _templateData ? _templateData->groupID() : QString(); }
+
+QString LORNewTempalteThumbItem::recordToolTip() const { return _templateData ? _templateData->toolTip() : QString(); }
+
 std::unique_ptr<BaseThumbnailItem> LORNewTempalteThumbItem::copy() const
 {
     auto item = std::make_unique<LORNewTempalteThumbItem>();

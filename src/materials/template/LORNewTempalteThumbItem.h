@@ -21,8 +21,11 @@ public:
     void setTemplateGroupCacheData(const std::shared_ptr<LORTemplateGroupCacheData>& cache);
     std::shared_ptr<LORTemplateGroupCacheData> templateGroupCacheData() const { return _templateCacheData; }
 
-    // From the cached thumbnail (LORTemplateBaseItem::makeSmallThumbnailFrom).
-    bool makeSmallThumbnailForced(bool force, qreal ratio = 1) { return makeSmallThumbnailFrom(_filePath, force, ratio); }
+    // The item's file, the group, its identifier (two groups may share a name) and its tool tip.
+    QString thumbnailFilePath() const override { return _filePath; }
+    std::shared_ptr<LORQueueData> serviceRecord() const override;
+    QString failureKey() const override;
+    QString recordToolTip() const override;
 
     // A fresh item (no indicator, not made) with the base fields and copies of both records.
     std::unique_ptr<BaseThumbnailItem> copy() const override;

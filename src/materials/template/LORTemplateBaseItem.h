@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <mutex>
 
 class QPainter;
@@ -36,6 +37,21 @@ public:
     // pixels of a device of that ratio (dropping the indicator), or, while it is not made, shows
     // the indicator in the middle of its cell.
     void drawThumbnailOrIndicator(QPainter& p, const QRectF& imageRect, qreal ratio = 1);
+
+    // --- what the item shows of its records ---
+    // The cached thumbnail its small image is read from; empty without one.
+    virtual QString thumbnailFilePath() const = 0;
+    // The service record whose thumbnail is fetched for the item; null without one.
+    virtual std::shared_ptr<LORQueueData> serviceRecord() const = 0;
+    // What a failed fetch is remembered by; empty without a record.
+    virtual QString failureKey() const = 0;
+    virtual QString recordToolTip() const = 0;
+
+    // From the cached thumbnail (makeSmallThumbnailFrom).
+    bool makeSmallThumbnailForced(bool force, qreal ratio = 1)
+    {
+        return makeSmallThumbnailFrom(thumbnailFilePath(), force, ratio);
+    }
 
 protected:
     // Reads `thumbnail` into the small image for a screen of device pixel ratio `ratio` unless

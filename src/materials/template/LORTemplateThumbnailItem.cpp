@@ -18,10 +18,16 @@ void LORTemplateThumbnailItem::setMaterialCacheData(const std::shared_ptr<LORMat
     _filePath = _materialCacheData ? _materialCacheData->dataPath() : QString();
 }
 
-bool LORTemplateThumbnailItem::makeSmallThumbnailForced(bool force, qreal ratio)
+QString LORTemplateThumbnailItem::thumbnailFilePath() const
 {
-    return makeSmallThumbnailFrom(_materialCacheData ? _materialCacheData->thumbnailPath() : QString(), force, ratio);
+    return _materialCacheData ? _materialCacheData->thumbnailPath() : QString();
 }
+
+std::shared_ptr<LORQueueData> LORTemplateThumbnailItem::serviceRecord() const { return _materialData; }
+
+QString LORTemplateThumbnailItem::failureKey() const { return _materialData ? _materialData->dataID() : QString(); }
+
+QString LORTemplateThumbnailItem::recordToolTip() const { return _materialData ? _materialData->toolTip() : QString(); }
 
 std::unique_ptr<BaseThumbnailItem> LORTemplateThumbnailItem::copy() const
 {

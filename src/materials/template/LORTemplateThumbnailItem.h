@@ -20,8 +20,11 @@ public:
     void setMaterialCacheData(const std::shared_ptr<LORMaterialCacheData>& cache);
     std::shared_ptr<LORMaterialCacheData> materialCacheData() const { return _materialCacheData; }
 
-    // From the cache record's thumbnail (LORTemplateBaseItem::makeSmallThumbnailFrom).
-    bool makeSmallThumbnailForced(bool force, qreal ratio = 1);
+    // The cache record's thumbnail, the material, its name and its tool tip.
+    QString thumbnailFilePath() const override;
+    std::shared_ptr<LORQueueData> serviceRecord() const override;
+    QString failureKey() const override;
+    QString recordToolTip() const override;
 
     std::unique_ptr<BaseThumbnailItem> copy() const override;
     // The two records alone, under "_materialData" and "_materialCacheData".

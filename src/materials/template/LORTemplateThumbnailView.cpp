@@ -54,8 +54,7 @@ QString materialKey() { return LORMaterialManager::getMaterialInfoKey(LORMateria
 
 } // namespace
 
-LORTemplateThumbnailView::LORTemplateThumbnailView(const QSize& frame, QWidget* parent)
-    : BaseThumbnailView(parent), drawItemQueue_(std::make_unique<LORQueue>())
+LORTemplateThumbnailView::LORTemplateThumbnailView(const QSize& frame, QWidget* parent) : LORTemplateGridView(parent)
 {
     (void)errorImage(thumbnailRatio());
     setIsObserveParentFolder(false);
@@ -71,12 +70,6 @@ LORTemplateThumbnailView::~LORTemplateThumbnailView() { stopThumbnailThreads(); 
 void LORTemplateThumbnailView::setMaterialList(const std::shared_ptr<LORMaterialList>& list)
 {
     materialList_ = list ? list->copy() : nullptr;
-}
-
-bool LORTemplateThumbnailView::isErrData(const QString& dataID) const
-{
-    std::lock_guard lock(errLock_);
-    return arrayErrDataID_.contains(dataID);
 }
 
 std::vector<std::shared_ptr<LORTemplateThumbnailItem>> LORTemplateThumbnailView::templateItems() const
@@ -98,169 +91,46 @@ std::vector<std::shared_ptr<LORTemplateThumbnailItem>> LORTemplateThumbnailView:
     return items;
 }
 
+std::shared_ptr<LORQueue> LORTemplateThumbnailView::serviceQueue() const
+{
+    return materialManager_ ? materialManager_->materialDataQueue(materialKey()) : nullptr;
+}
+
+QImage LORTemplateThumbnailView::errorThumbnail(qreal ratio) const { return errorImage(ratio); }
+
 bool LORTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*path*/, bool /*isParent*/,
                                                               quint64 request, qint64& counter, QStringList& /*visited*/)
 {
-    drawItemQueue_->clear();
-    drawItemQueue_->clear(false);
-    {
-        std::lock_guard lock(errLock_);
-        arrayErrDataID_.clear();
-    }
-    stopMakingThumbnail();
     std::shared_ptr<LORMaterialList> list;
-    runOnMainThreadAndWait([this, &list] {
-        std::lock_guard lock(mutex_imageArray);
-        for (const ItemPtr& item : _thumbnailArray)
-            if (auto t = templateItem(item))
-                t->releaseIndicator();
-        setThumbnailArray(nullptr);
-        _thumbnailArray.clear();
-        makeThumbnailViewArray();
-        list = materialList_;
-        update();
-    });
-    counter = 0;
+    clearForListing([this, &list] { list = materialList_; });
     // The list's order: by each material's position in the reply.
     std::map<qint64, std::shared_ptr<LORMaterialData>> ordered;
     if (list)
         for (const auto& material : list->materialDataDic())
             if (material)
                 ordered.emplace(material->index(), material);
+    std::vector<std::shared_ptr<LORMaterialData>> materials;
+    for (const auto& entry : ordered)
+        materials.push_back(entry.second);
     const QVariantMap cache = LORMaterialManager::cacheMaterialInfo();
-    std::vector<std::shared_ptr<LORTemplateThumbnailItem>> made;
-    for (const auto& [position, material] : ordered) {
-        (void)position;
-        if (listingCancelled(request))
-            return false;
-        std::shared_ptr<LORTemplateThumbnailItem> item;
-        try {
-            item = std::make_shared<LORTemplateThumbnailItem>();
-        } catch (const std::bad_alloc&) {
-            runOnMainThreadAndWait([this] { showMemoryAlert(); });
-            break;
-        }
-        item->setMaterialData(material);
-        item->setMaterialCacheData(LORMaterialManager::cacheDataFor(cache, LORMaterialKind::kTemplate, material->materialName()));
-        item->setSmallThumbCGImage(errorImage(thumbnailRatio()));
-        drawItemQueue_->enqueue(item, false);
-        made.push_back(item);
-        ++counter;
-    }
-    if (listingCancelled(request))
+    std::vector<std::shared_ptr<LORTemplateBaseItem>> made;
+    const bool listed = makeListedItems<LORTemplateThumbnailItem>(
+        materials, request, counter, made, [&cache](LORTemplateThumbnailItem& item, const auto& material) {
+            item.setMaterialData(material);
+            item.setMaterialCacheData(
+                LORMaterialManager::cacheDataFor(cache, LORMaterialKind::kTemplate, material->materialName()));
+        });
+    if (!listed)
         return false;
-    // The items join the grid on the main thread, where its arrays are read without a lock.
-    runOnMainThreadAndWait([this, made] {
-        for (const auto& item : made)
-            item->attachIndicator(this);
-        {
-            std::lock_guard lock(mutex_imageArray);
-            for (const auto& item : made)
-                _thumbnailArray.append(item);
-            const ItemArray empty;
-            setThumbnailArray(&empty);
-            makeThumbnailViewArray();
-        }
-        // The list's order stands: no sort.
-        updateThumbnailView(true, true, true);
-    });
+    // The list's order stands: no sort.
+    attachListed(made, [] {}, [this] { updateThumbnailView(true, true, true); });
     return true;
-}
-
-void LORTemplateThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)
-{
-    while (!cancelled()) {
-        const auto item = std::dynamic_pointer_cast<LORTemplateThumbnailItem>(drawItemQueue_->dequeue());
-        if (!item)
-            break;
-        bool made = false;
-        {
-            std::lock_guard lock(mutex_imageArray);
-            made = item->makeSmallThumbnailForced(false, thumbnailRatio());
-        }
-        if (made)
-            drawThumbnailAndInfoString(item);
-    }
-}
-
-void LORTemplateThumbnailView::thumbnailRatioChanged()
-{
-    const qreal ratio = thumbnailRatio();
-    {
-        std::lock_guard lock(mutex_imageArray);
-        for (const ItemPtr& base : _viewArray) {
-            const auto item = templateItem(base);
-            if (!item || item->hasSmallThumbnailAt(ratio))
-                continue;
-            const auto cache = item->materialCacheData();
-            if (item->isMakeThumbnail() && cache && QFileInfo::exists(cache->thumbnailPath()))
-                drawItemQueue_->enqueue(item, false);
-            else
-                item->setSmallThumbCGImage(errorImage(ratio));
-        }
-    }
-    update();
-    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { thumbnailPassAfterListing(cancelled); });
 }
 
 void LORTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LORMaterialData>& material, bool success)
 {
-    if (!material)
-        return;
-    const QString id = material->dataID();
-    if (!success) {
-        std::lock_guard lock(errLock_);
-        if (!arrayErrDataID_.contains(id))
-            arrayErrDataID_.append(id);
-    }
-    std::vector<std::shared_ptr<LORTemplateThumbnailItem>> matching;
-    {
-        std::lock_guard lock(mutex_imageArray);
-        // Const: a download thread must not detach the main thread's array.
-        for (const ItemPtr& base : std::as_const(_viewArray)) {
-            auto item = templateItem(base);
-            if (item && item->materialData() && item->materialData()->dataID() == id) {
-                if (!item->makeSmallThumbnailForced(true, thumbnailRatio()) && !success)
-                    item->setMakeThumbnailFlag(true); // failed: the error image is drawn
-                matching.push_back(item);
-            }
-        }
-    }
-    for (const auto& item : matching)
-        drawThumbnailAndInfoString(item);
-}
-
-void LORTemplateThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
-{
-    p.fillRect(rect, Qt::white);
-    const std::shared_ptr<LORQueue> managerQueue =
-        materialManager_ ? materialManager_->materialDataQueue(materialKey()) : nullptr;
-    if (rect != lastDrawRect_) {
-        drawItemQueue_->clear(true);
-        if (managerQueue)
-            managerQueue->clear(true);
-        lastDrawRect_ = rect;
-    }
-    _prevViewRect = rect;
-    drawAllBackRect(p, rect);
-    const QRectF visible = visibleRect();
-    ThumbnailLayout::forEachCellIn(rect, _viewArray.size(), _xDisp, _isWide, widthOfThumbnail(), heightOfThumbnail(),
-                                   [&](qint64 i) {
-                                       const auto item = templateItem(_viewArray[i]);
-                                       if (!item || !item->materialData())
-                                           return;
-                                       const bool failed = isErrData(item->materialData()->dataID());
-                                       const auto cache = item->materialCacheData();
-                                       const bool there = cache && QFileInfo::exists(cache->thumbnailPath());
-                                       if (item->thumbnailDisps().backRect.intersects(visible) && !failed) {
-                                           if (there && !item->isMakeThumbnail())
-                                               drawItemQueue_->enqueue(item, true);
-                                           else if (!there && managerQueue)
-                                               managerQueue->enqueue(item->materialData(), true);
-                                       }
-                                       drawThumbnailNeedsFlush(p, *item);
-                                       drawInfoString(p, *item);
-                                   });
+    if (material)
+        redrawFetched(material->dataID(), success, true);
 }
 
 void LORTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& base)
@@ -365,48 +235,6 @@ void LORTemplateThumbnailView::contextMenuEvent(QContextMenuEvent* event)
     connect(fetch, &QAction::triggered, this, &LORTemplateThumbnailView::download);
     addObseverMenuNotification(&menu);
     menu.exec(event->globalPos());
-}
-
-void LORTemplateThumbnailView::makeToolTip()
-{
-    toolTips_.clear();
-    const double rate = _thumbnailSizeRate;
-    const double cellWidth = (_thumbnailSize.width() + _addWidth) * rate;
-    const double cellHeight = (_thumbnailSize.height() + _addHeight + (_isInfoView ? _infoViewAddBottomHeight : 0)) * rate;
-    if (cellWidth <= 0 || cellHeight <= 0)
-        return;
-    const qint64 rows = qint64(height() / cellHeight);
-    const qint64 columns = qint64(width() / cellWidth);
-    if (rows < 1 || columns < 1)
-        return;
-    qint64 next = 0;
-    for (qint64 r = 0; r < rows; ++r)
-        for (qint64 c = 0; c < columns; ++c, ++next) {
-            if (next >= _viewArray.size())
-                return;
-            const auto item = templateItem(_viewArray[next]);
-            const QString tip = item && item->materialData() ? item->materialData()->toolTip() : QString();
-            if (tip.isEmpty())
-                continue;
-            toolTips_.append({QRect(int(_addWidth / 2 + c * cellWidth), int(_addHeight / 2 + r * cellHeight),
-                                    int(_thumbnailSize.width()), int(_thumbnailSize.height())),
-                              tip});
-        }
-}
-
-bool LORTemplateThumbnailView::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        for (const auto& [rect, text] : toolTips_)
-            if (rect.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), text, this, rect);
-                return true;
-            }
-        QToolTip::hideText();
-        return true;
-    }
-    return BaseThumbnailView::event(event);
 }
 
 } // namespace lumora

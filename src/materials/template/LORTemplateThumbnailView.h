@@ -1,11 +1,8 @@
 #pragma once
 
-#include "foundation/thumbnails/BaseThumbnailView.h"
-
-#include <QStringList>
+#include "materials/template/LORTemplateGridView.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace lumora {
@@ -13,7 +10,6 @@ namespace lumora {
 class LORMaterialData;
 class LORMaterialList;
 class LORMaterialManager;
-class LORQueue;
 class LORTemplateThumbnailItem;
 
 // The two-column grid of the template selection window: the print service's book templates in
@@ -23,7 +19,7 @@ class LORTemplateThumbnailItem;
 // again until the next listing. A click selects one template and posts "SelectThumbnail" with
 // "SelecThumbnailItems" (the selected cells' indexes); the context menu fetches the data files of
 // the selected templates.
-class LORTemplateThumbnailView : public BaseThumbnailView {
+class LORTemplateThumbnailView : public LORTemplateGridView {
     Q_OBJECT
 public:
     static inline const QString kSelectedItemsKey = QStringLiteral("SelecThumbnailItems");
@@ -36,7 +32,6 @@ public:
     void relist() { makeBackgroundImageArray(QString(), true); }
     // The manager's report that a template's thumbnail download ended; any thread.
     void setNeedDisplayThumbnail(const std::shared_ptr<LORMaterialData>& material, bool success);
-    bool isErrData(const QString& dataID) const;
     // The items in list order, and the selected ones (main thread).
     std::vector<std::shared_ptr<LORTemplateThumbnailItem>> templateItems() const;
     std::vector<std::shared_ptr<LORTemplateThumbnailItem>> selectedTemplateItems() const;
@@ -44,33 +39,24 @@ public:
     void download();
     // Whether the context menu's download entry is enabled: a selected template lacks its file.
     bool canDownload() const;
-    const QList<QPair<QRect, QString>>& toolTips() const { return toolTips_; }
-    void makeToolTip() override;
     // Selects the cell at the point alone (none outside every cell) and reports the selection.
     bool selectAt(const QPointF& point);
 
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
-    void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
-    void thumbnailRatioChanged() override;
-    void drawByDrawRect(QPainter& p, const QRectF& rect) override;
+    std::shared_ptr<LORQueue> serviceQueue() const override;
+    QImage errorThumbnail(qreal ratio) const override;
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
     void drawInfoString(QPainter& p, BaseThumbnailItem& item) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     std::shared_ptr<LORMaterialList> materialList_;
     LORMaterialManager* materialManager_ = nullptr;
-    std::unique_ptr<LORQueue> drawItemQueue_;
-    mutable std::mutex errLock_;
-    QStringList arrayErrDataID_;
-    QList<QPair<QRect, QString>> toolTips_;
-    QRectF lastDrawRect_;
 };
 
 } // namespace lumora

@@ -56,14 +56,15 @@ QImage NewTemplateThumbnailView::errorTemplateImage(qreal ratio)
     return picture.at(ratio);
 }
 
-NewTemplateThumbnailView::NewTemplateThumbnailView(const QSize& frame, QWidget* parent)
-    : BaseThumbnailView(parent), drawItemQueue_(std::make_unique<LORQueue>())
+NewTemplateThumbnailView::NewTemplateThumbnailView(const QSize& frame, QWidget* parent) : LORTemplateGridView(parent)
 {
     (void)errorTemplateImage(thumbnailRatio());
     setIsObserveParentFolder(false);
     setAllowMutiSelect(false);
     _addHeight = 0;
     _infoViewAddBottomHeight = qint64(kInfoLine);
+    stopToolTipsAtUntipped_ = true;
+    untippedToolTipToParent_ = true;
     const double width = (frame.width() - ThumbnailLayout::kScrollerWidth) / 7.0 - _addWidth;
     const double height = frame.height() / 3.0 - 15;
     setThumbnailSize(QSizeF(std::max(1.0, width), std::max(1.0, height)));
@@ -78,25 +79,6 @@ NewTemplateThumbnailView::~NewTemplateThumbnailView()
 
 void NewTemplateThumbnailView::setGroupListArray(const GroupList& groups) { groupListDataArray_ = groups; }
 
-void NewTemplateThumbnailView::setErrDataID(const QString& dataID)
-{
-    std::lock_guard lock(errLock_);
-    if (!arrayErrDataID_.contains(dataID))
-        arrayErrDataID_.append(dataID);
-}
-
-bool NewTemplateThumbnailView::isErrData(const QString& dataID) const
-{
-    std::lock_guard lock(errLock_);
-    return arrayErrDataID_.contains(dataID);
-}
-
-void NewTemplateThumbnailView::resetErrDataID()
-{
-    std::lock_guard lock(errLock_);
-    arrayErrDataID_.clear();
-}
-
 std::vector<std::shared_ptr<LORNewTempalteThumbItem>> NewTemplateThumbnailView::templateItems() const
 {
     std::vector<std::shared_ptr<LORNewTempalteThumbItem>> items;
@@ -106,132 +88,38 @@ std::vector<std::shared_ptr<LORNewTempalteThumbItem>> NewTemplateThumbnailView::
     return items;
 }
 
-void NewTemplateThumbnailView::releaseIndicators()
+std::shared_ptr<LORQueue> NewTemplateThumbnailView::serviceQueue() const
 {
-    for (const ItemPtr& item : _thumbnailArray)
-        if (auto t = templateItem(item))
-            t->releaseIndicator();
+    return groupManager_ ? groupManager_->groupTempalteDataQueue() : nullptr;
 }
 
 bool NewTemplateThumbnailView::threadSub_BackgroundImageArray(const QString& /*path*/, bool /*isParent*/,
                                                               quint64 request, qint64& counter,
                                                               QStringList& /*visited*/)
 {
-    drawItemQueue_->clear();
-    drawItemQueue_->clear(false);
-    resetErrDataID();
-    stopMakingThumbnail();
     GroupList groups;
-    runOnMainThreadAndWait([this, &groups] {
-        {
-            std::lock_guard lock(mutex_imageArray);
-            releaseIndicators();
-            setThumbnailArray(nullptr);
-            _thumbnailArray.clear();
-            makeThumbnailViewArray();
-        }
-        groups = groupListDataArray_;
-        update();
-    });
-    counter = 0;
+    clearForListing([this, &groups] { groups = groupListDataArray_; });
     const QVariantMap cache = LORGroupManager::cacheTemplateGroupInfo();
-    std::vector<std::shared_ptr<LORNewTempalteThumbItem>> made;
-    for (const std::shared_ptr<LORTemplateGroupData>& group : groups) {
-        if (listingCancelled(request))
-            return false;
-        std::shared_ptr<LORNewTempalteThumbItem> item;
-        try {
-            item = std::make_shared<LORNewTempalteThumbItem>();
-        } catch (const std::bad_alloc&) {
-            runOnMainThreadAndWait([this] { showMemoryAlert(); });
-            break;
-        }
-        item->setTemplateGroupData(group);
-        item->setTemplateGroupCacheData(
-            LORTemplateGroupCacheData::templateGroupCacheDataFromDic(cache.value(group->groupID())));
-        item->setSmallThumbCGImage(errorTemplateImage(thumbnailRatio()));
-        drawItemQueue_->enqueue(item, false);
-        made.push_back(item);
-        ++counter;
-    }
-    if (listingCancelled(request))
+    std::vector<std::shared_ptr<LORTemplateBaseItem>> made;
+    const bool listed = makeListedItems<LORNewTempalteThumbItem>(
+        groups, request, counter, made, [&cache](LORNewTempalteThumbItem& item, const auto& group) {
+            item.setTemplateGroupData(group);
+            item.setTemplateGroupCacheData(
+                LORTemplateGroupCacheData::templateGroupCacheDataFromDic(cache.value(group->groupID())));
+        });
+    if (!listed)
         return false;
-    // The items join the grid on the main thread, where its arrays are read without a lock
-    // (clicks, tests); indicators are widgets, made there too as children of the grid.
-    runOnMainThreadAndWait([this, made] {
-        for (const auto& item : made)
-            item->attachIndicator(this);
-        std::lock_guard lock(mutex_imageArray);
-        for (const auto& item : made)
-            _thumbnailArray.append(item);
-        setSelIndexArrayPtr({});
-        const ItemArray empty;
-        setThumbnailArray(&empty);
-        makeThumbnailViewArray();
-    });
+    attachListed(made, [this] { setSelIndexArrayPtr({}); }, [] {});
     doSortIsNeedThumbnailMakeIsNeedThumbnailDraw(true, true, true);
     return true;
-}
-
-void NewTemplateThumbnailView::thumbnailPassAfterListing(const std::function<bool()>& cancelled)
-{
-    // The make-and-draw pass: visible cells (priority entries) first, until the queue is empty.
-    while (!cancelled()) {
-        const auto item = std::dynamic_pointer_cast<LORNewTempalteThumbItem>(drawItemQueue_->dequeue());
-        if (!item)
-            break;
-        bool made = false;
-        {
-            std::lock_guard lock(mutex_imageArray);
-            made = item->makeSmallThumbnailForced(false, thumbnailRatio());
-        }
-        if (made)
-            drawThumbnailAndInfoString(item);
-    }
-}
-
-void NewTemplateThumbnailView::thumbnailRatioChanged()
-{
-    const qreal ratio = thumbnailRatio();
-    {
-        std::lock_guard lock(mutex_imageArray);
-        for (const ItemPtr& base : _viewArray) {
-            const auto item = templateItem(base);
-            if (!item || item->hasSmallThumbnailAt(ratio))
-                continue;
-            if (item->isMakeThumbnail() && QFileInfo::exists(item->filePath()))
-                drawItemQueue_->enqueue(item, false);
-            else
-                item->setSmallThumbCGImage(errorTemplateImage(ratio));
-        }
-    }
-    update();
-    runThumbnailPassWrap([this](const std::function<bool()>& cancelled) { thumbnailPassAfterListing(cancelled); });
 }
 
 void NewTemplateThumbnailView::setNeedDisplayThumbnail(const std::shared_ptr<LORTemplateGroupData>& group,
                                                        bool success)
 {
-    if (!group)
-        return;
     // Failures are keyed by the group's identifier: two groups may share a name.
-    const QString id = group->groupID();
-    if (!success)
-        setErrDataID(id);
-    std::vector<std::shared_ptr<LORNewTempalteThumbItem>> matching;
-    {
-        std::lock_guard lock(mutex_imageArray);
-        // Const: a worker must not detach the main thread's array.
-        for (const ItemPtr& item : std::as_const(_viewArray)) {
-            auto t = templateItem(item);
-            if (t && t->templateGroupData() && t->templateGroupData()->groupID() == id) {
-                t->makeSmallThumbnailForced(true, thumbnailRatio());
-                matching.push_back(t);
-            }
-        }
-    }
-    for (const auto& item : matching)
-        drawThumbnailAndInfoString(item);
+    if (group)
+        redrawFetched(group->groupID(), success, false);
 }
 
 QRectF NewTemplateThumbnailView::imageRect(BaseThumbnailItem& item) const
@@ -245,40 +133,6 @@ QRectF NewTemplateThumbnailView::imageRect(BaseThumbnailItem& item) const
     r.translate(0, -20);
     disps.thumbRect = r;
     return r;
-}
-
-void NewTemplateThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
-{
-    p.fillRect(rect, Qt::white);
-    const std::shared_ptr<LORQueue> managerQueue = groupManager_ ? groupManager_->groupTempalteDataQueue() : nullptr;
-    // Only the cells of the latest drawing keep their priority.
-    if (rect != lastDrawRect_) {
-        drawItemQueue_->clear(true);
-        if (managerQueue)
-            managerQueue->clear(true);
-        lastDrawRect_ = rect;
-    }
-    _prevViewRect = rect;
-    drawAllBackRect(p, rect);
-    const QRectF visible = visibleRect();
-    ThumbnailLayout::forEachCellIn(rect, _viewArray.size(), _xDisp, _isWide, widthOfThumbnail(), heightOfThumbnail(),
-                                   [&](qint64 i) {
-                                       const auto item = templateItem(_viewArray[i]);
-                                       if (!item)
-                                           return;
-                                       const auto group = item->templateGroupData();
-                                       const bool failed = group && isErrData(group->groupID());
-                                       if (item->thumbnailDisps().backRect.intersects(visible) && !failed) {
-                                           if (QFileInfo::exists(item->filePath())) {
-                                               if (!item->isMakeThumbnail())
-                                                   drawItemQueue_->enqueue(item, true);
-                                           } else if (managerQueue && group) {
-                                               managerQueue->enqueue(group, true);
-                                           }
-                                       }
-                                       drawThumbnailNeedsFlush(p, *item);
-                                       drawInfoString(p, *item);
-                                   });
 }
 
 void NewTemplateThumbnailView::drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& base)
@@ -356,51 +210,5 @@ void NewTemplateThumbnailView::mousePressEvent(QMouseEvent* event)
 void NewTemplateThumbnailView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void NewTemplateThumbnailView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void NewTemplateThumbnailView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-
-void NewTemplateThumbnailView::makeToolTip()
-{
-    toolTips_.clear();
-    const double rate = _thumbnailSizeRate;
-    const double cellHeight = (double(_infoViewAddBottomHeight) + _thumbnailSize.height() + _addHeight) * rate;
-    const double cellWidth = (_addWidth + _thumbnailSize.width()) * rate;
-    if (cellHeight <= 0 || cellWidth <= 0)
-        return;
-    const qint64 rows = qint64(height() / cellHeight);
-    const qint64 columns = qint64(width() / cellWidth);
-    if (rows < 1 || columns < 1)
-        return;
-    qint64 next = 0;
-    for (qint64 r = 0; r < rows; ++r) {
-        for (qint64 c = 0; c < columns; ++c) {
-            if (next >= _viewArray.size())
-                return;
-            const auto item = templateItem(_viewArray[next]);
-            const QString tip = item && item->templateGroupData() ? item->templateGroupData()->toolTip() : QString();
-            // An item without a tool tip ends the assignment.
-            if (tip.isEmpty())
-                return;
-            toolTips_.append({QRect(int(_addWidth / 2 + c * cellWidth), int(_addHeight / 2 + r * cellHeight),
-                                    int(_thumbnailSize.width()), int(_thumbnailSize.height())),
-                              tip});
-            ++next;
-        }
-    }
-}
-
-bool NewTemplateThumbnailView::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        for (const auto& [rect, text] : toolTips_)
-            if (rect.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), text, this, rect);
-                return true;
-            }
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    return BaseThumbnailView::event(event);
-}
 
 } // namespace lumora

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "foundation/thumbnails/BaseThumbnailView.h"
-
-#include <QStringList>
+#include "materials/template/LORTemplateGridView.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace lumora {
@@ -22,7 +19,7 @@ class LORTemplateGroupData;
 // another rectangle (a scroll) demotes the earlier ones. A click posts "SelectTemplate" with the
 // group's index in the list as received. Groups whose thumbnail fetch failed (by identifier) are
 // not asked for again until the next listing.
-class NewTemplateThumbnailView : public BaseThumbnailView {
+class NewTemplateThumbnailView : public LORTemplateGridView {
     Q_OBJECT
 public:
     static inline const QString kSelectTemplate = QStringLiteral("SelectTemplate");
@@ -41,18 +38,10 @@ public:
     // The manager's report that one group's thumbnail fetch ended; any thread.
     void setNeedDisplayThumbnail(const std::shared_ptr<LORTemplateGroupData>& group, bool success);
 
-    void setErrDataID(const QString& dataID);
-    bool isErrData(const QString& dataID) const;
-    void resetErrDataID();
-
-    LORQueue& drawItemQueue() const { return *drawItemQueue_; }
     // The items in list order (main thread).
     std::vector<std::shared_ptr<LORNewTempalteThumbItem>> templateItems() const;
     // The index in the received list of the group whose cell holds the point; -1 for none.
     qint64 groupIndexAtPoint(const QPointF& point) const;
-    // Where the tool tips lie and what they say (after makeToolTip).
-    const QList<QPair<QRect, QString>>& toolTips() const { return toolTips_; }
-    void makeToolTip() override;
 
     // The picture a cell shows for a group whose thumbnail cannot be read; read once (without its
     // file drawn once per device pixel ratio).
@@ -61,28 +50,20 @@ public:
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,
                                         QStringList& visited) override;
-    void thumbnailPassAfterListing(const std::function<bool()>& cancelled) override;
-    void thumbnailRatioChanged() override;
-    void drawByDrawRect(QPainter& p, const QRectF& rect) override;
+    std::shared_ptr<LORQueue> serviceQueue() const override;
+    QImage errorThumbnail(qreal ratio) const override { return errorTemplateImage(ratio); }
     void drawThumbnailNeedsFlush(QPainter& p, BaseThumbnailItem& item) override;
     void drawInfoString(QPainter& p, BaseThumbnailItem& item) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     QRectF imageRect(BaseThumbnailItem& item) const;
-    void releaseIndicators();
 
     GroupList groupListDataArray_;
     LORGroupManager* groupManager_ = nullptr;
-    std::unique_ptr<LORQueue> drawItemQueue_;
-    mutable std::mutex errLock_;
-    QStringList arrayErrDataID_;
-    QList<QPair<QRect, QString>> toolTips_;
-    QRectF lastDrawRect_;
 };
 
 } // namespace lumora
