@@ -1,5 +1,7 @@
 #pragma once
 
+#include "materials/data/LORCacheRecordField.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -50,6 +52,8 @@ public:
     QString dataFileName() const;
 
 private:
+    static const LORCacheRecordFields<LORMaterialCacheData, 5>& fields();
+
     QString thumbnailPath_;
     QString dataPath_;
     QString checksum_;

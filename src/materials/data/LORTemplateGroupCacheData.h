@@ -1,5 +1,7 @@
 #pragma once
 
+#include "materials/data/LORCacheRecordField.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -53,6 +55,8 @@ public:
     QString dataFileName() const;
 
 private:
+    static const LORCacheRecordFields<LORTemplateGroupCacheData, 6>& fields();
+
     QString thumbnailPath_;
     QString listChecksum_;
     QString detailChecksum_;
