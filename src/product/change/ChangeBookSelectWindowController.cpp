@@ -43,13 +43,6 @@ QString defaultPicturePath()
     return KROUtilsPaths::productImageRootFolderPath() + QStringLiteral("/default.jpg");
 }
 
-QString versionString(const AppServices& services)
-{
-    return services.getSystemValue(s("version-major")) + QLatin1Char('.') + services.getSystemValue(s("version-minor"))
-           + QLatin1Char('.') + services.getSystemValue(s("version-revision")) + QLatin1Char('.')
-           + services.getSystemValue(s("version-build"));
-}
-
 QPixmap composed(const QSize& size, const char* left, const char* right, const char* centre)
 {
     const auto path = [](const char* name) {
@@ -81,23 +74,18 @@ ChangeBookSelectWindowController::ChangeBookSelectWindowController(ProductChange
     setWindowTitle(text("STR_CONV_TITLE"));
     setAutoFillBackground(true);
 
-    imageView_ = new QLabel(this);
-    imageView_->setGeometry(20, 20, 300, 300);
-    imageView_->setAlignment(Qt::AlignCenter);
+    imageView_ = makeProductImageView(this);
 
     const char* const captions[] = {"STR_CONV_BOOKTYPE_LBL", "STR_CONV_SIZE_LBL", "STR_CONV_FINISH_LBL",
                                     "STR_CONV_PAGE_LBL"};
-    QComboBox** boxes[] = {&typeBox_, &sizeBox_, &finishBox_, &pageBox_};
     for (int i = 0; i < 4; ++i) {
         auto* caption = new QLabel(text(captions[i]), this);
         caption->setGeometry(340, 20 + i * 60, 280, 20);
-        *boxes[i] = new QComboBox(this);
-        (*boxes[i])->setGeometry(340, 42 + i * 60, 280, 26);
     }
-    connect(typeBox_, &QComboBox::activated, this, [this](int i) { bookTypeChanged(i); });
-    connect(sizeBox_, &QComboBox::activated, this, [this](int i) { bookSizeChanged(i); });
-    connect(finishBox_, &QComboBox::activated, this, [this](int i) { finishingChanged(i); });
-    connect(pageBox_, &QComboBox::activated, this, [this](int i) { pageNumberChanged(i); });
+    std::tie(typeBox_, sizeBox_, finishBox_, pageBox_) = std::tuple_cat(makeProductLevelBoxes(
+        this, 42, 60,
+        {[this](int i) { bookTypeChanged(i); }, [this](int i) { bookSizeChanged(i); },
+         [this](int i) { finishingChanged(i); }, [this](int i) { pageNumberChanged(i); }}));
 
     priceLbl_ = new QLabel(kNoPrice, this);
     priceLbl_->setGeometry(340, 270, 280, 22);
@@ -381,16 +369,11 @@ void ChangeBookSelectWindowController::setImageView()
 
 void ChangeBookSelectWindowController::showPicture(const QString& path)
 {
-    QImage picture;
-    {
-        const std::lock_guard<std::mutex> guard(pictureLoader_->fileLock());
-        picture.load(path);
-    }
+    const QPixmap picture = fittedProductPicture(path, pictureLoader_->fileLock(), imageView_->size());
     if (picture.isNull())
         return;
     shownPicture_ = path;
-    imageView_->setPixmap(
-        QPixmap::fromImage(picture.scaled(imageView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    imageView_->setPixmap(picture);
 }
 
 QString ChangeBookSelectWindowController::shownPicturePath() const { return shownPicture_; }
@@ -399,17 +382,8 @@ QString ChangeBookSelectWindowController::priceText() const { return priceLbl_->
 
 void ChangeBookSelectWindowController::okButtonClicked()
 {
-    const std::pair<bool, const char*> levels[] = {{typeSelected_, "STR_CREATE_ERRSELECT_BOOK"},
-                                                   {sizeSelected_, "STR_CREATE_ERRSELECT_SIZE"},
-                                                   {pageSelected_, "STR_CREATE_ERRSELECT_PAGE"},
-                                                   {finishSelected_, "STR_CREATE_ERRSELECT_FINSH"},
-                                                   {colorSelected_, "STR_CREATE_ERRSELECT_COLOR"}};
-    for (const auto& [chosen, key] : levels)
-        if (!chosen) {
-            if (host_)
-                host_->runAlert(text("STR_COMMON_TITLE"), text(key), text("STR_CREATE_ERROR_OK_BTN"));
-            return;
-        }
+    if (!productChoiceComplete(host_, typeSelected_, sizeSelected_, pageSelected_, finishSelected_, colorSelected_))
+        return;
     if (!host_
         || host_->askQuestion(QString(), text("STR_CONV_WORNING_3"), {text("STR_COMMON_YES_BTN"), text("STR_COMMON_NO_BTN")})
                != 0)
@@ -453,22 +427,12 @@ void ChangeBookSelectWindowController::setProcessing()
                                                            userDefaultDict_.value(s("BookAttributes")).toMap());
 }
 
-void ChangeBookSelectWindowController::openPriceLink()
-{
-    AppServices* services = AppServices::instance();
-    if (!services || !host_)
-        return;
-    host_->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()), s("LINK"),
-                                             {{s("PARAM"), s("4105")}}, versionString(*services)));
-}
+void ChangeBookSelectWindowController::openPriceLink() { openProductPriceLink(host_); }
 
 bool ChangeBookSelectWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == linkLbl_ && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (linkLbl_->rect().contains(mouse->position().toPoint()))
-            openPriceLink();
-    }
+    if (isProductLinkClick(linkLbl_, watched, event))
+        openPriceLink();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -94,18 +94,11 @@ KRONewDocumentWindowController::KRONewDocumentWindowController(ProductChangeHost
     setObjectName(s("KRONewDocumentWindow"));
     setWindowTitle(text("STR_CREATE_TITLE"));
     setFixedSize(640, 400);
-    imageView_ = new QLabel(this);
-    imageView_->setGeometry(20, 20, 300, 300);
-    imageView_->setAlignment(Qt::AlignCenter);
-    QComboBox** boxes[] = {&typeBox_, &sizeBox_, &finishBox_, &pageBox_};
-    for (int i = 0; i < 4; ++i) {
-        *boxes[i] = new QComboBox(this);
-        (*boxes[i])->setGeometry(340, 30 + i * 56, 280, 26);
-    }
-    connect(typeBox_, &QComboBox::activated, this, [this](int i) { bookTypeChanged(i); });
-    connect(sizeBox_, &QComboBox::activated, this, [this](int i) { bookSizeChanged(i); });
-    connect(finishBox_, &QComboBox::activated, this, [this](int i) { finishingChanged(i); });
-    connect(pageBox_, &QComboBox::activated, this, [this](int i) { pageNumberChanged(i); });
+    imageView_ = makeProductImageView(this);
+    std::tie(typeBox_, sizeBox_, finishBox_, pageBox_) = std::tuple_cat(makeProductLevelBoxes(
+        this, 30, 56,
+        {[this](int i) { bookTypeChanged(i); }, [this](int i) { bookSizeChanged(i); },
+         [this](int i) { finishingChanged(i); }, [this](int i) { pageNumberChanged(i); }}));
     priceLbl_ = new QLabel(kNoPrice, this);
     priceLbl_->setGeometry(340, 260, 280, 22);
     linkLbl_ = makeProductLinkLabel(QRect(340, 290, 280, 22), this, this);
@@ -268,29 +261,15 @@ QString KRONewDocumentWindowController::priceText() const { return priceLbl_->te
 
 void KRONewDocumentWindowController::showPicture(const QString& path)
 {
-    QImage picture;
-    {
-        const std::lock_guard<std::mutex> guard(pictureLoader_->fileLock());
-        picture.load(path);
-    }
+    const QPixmap picture = fittedProductPicture(path, pictureLoader_->fileLock(), imageView_->size());
     if (!picture.isNull())
-        imageView_->setPixmap(
-            QPixmap::fromImage(picture.scaled(imageView_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        imageView_->setPixmap(picture);
 }
 
 void KRONewDocumentWindowController::okButtonClicked()
 {
-    const std::pair<bool, const char*> levels[] = {{type_.chosen, "STR_CREATE_ERRSELECT_BOOK"},
-                                                   {size_.chosen, "STR_CREATE_ERRSELECT_SIZE"},
-                                                   {page_.chosen, "STR_CREATE_ERRSELECT_PAGE"},
-                                                   {finish_.chosen, "STR_CREATE_ERRSELECT_FINSH"},
-                                                   {colorChosen_, "STR_CREATE_ERRSELECT_COLOR"}};
-    for (const auto& [chosen, key] : levels)
-        if (!chosen) {
-            if (host_)
-                host_->runAlert(text("STR_COMMON_TITLE"), text(key), text("STR_CREATE_ERROR_OK_BTN"));
-            return;
-        }
+    if (!productChoiceComplete(host_, type_.chosen, size_.chosen, page_.chosen, finish_.chosen, colorChosen_))
+        return;
     // Stored where the product-selection window stores its choice.
     NewSelectProductBook::store(
         NewSelectProductBook::compute(bookIndexDict_, {type_.code, size_.code, page_.code, finish_.code}));
@@ -318,23 +297,11 @@ void KRONewDocumentWindowController::closeEvent(QCloseEvent* event)
     QDialog::done(retCode_);
 }
 
-void KRONewDocumentWindowController::openPriceLink()
-{
-    AppServices* services = AppServices::instance();
-    if (!services || !host_)
-        return;
-    const QString version = services->getSystemValue(s("version-major")) + QLatin1Char('.')
-                            + services->getSystemValue(s("version-minor")) + QLatin1Char('.')
-                            + services->getSystemValue(s("version-revision")) + QLatin1Char('.')
-                            + services->getSystemValue(s("version-build"));
-    host_->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()), s("LINK"),
-                                             {{s("PARAM"), s("4105")}}, version));
-}
+void KRONewDocumentWindowController::openPriceLink() { openProductPriceLink(host_); }
 
 bool KRONewDocumentWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == linkLbl_ && event->type() == QEvent::MouseButtonRelease
-        && linkLbl_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+    if (isProductLinkClick(linkLbl_, watched, event))
         openPriceLink();
     return QDialog::eventFilter(watched, event);
 }

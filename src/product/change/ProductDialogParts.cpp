@@ -1,11 +1,20 @@
 #include "product/change/ProductDialogParts.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"
 #include "platform/Strings.h"
+#include "product/change/ProductChangeHost.h"
+#include "services/KROServiceQuery.h"
 
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
+
+#include <utility>
 
 namespace lumora {
 
@@ -34,6 +43,74 @@ QLabel* makeProductLinkLabel(const QRect& geometry, QObject* filter, QWidget* pa
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(filter);
     return label;
+}
+
+bool isProductLinkClick(const QLabel* link, const QObject* watched, const QEvent* event)
+{
+    return watched == link && event->type() == QEvent::MouseButtonRelease
+           && link->rect().contains(static_cast<const QMouseEvent*>(event)->position().toPoint());
+}
+
+void openProductPriceLink(ProductChangeHost* host)
+{
+    AppServices* services = AppServices::instance();
+    if (!services || !host)
+        return;
+    const auto value = [services](const char* key) { return services->getSystemValue(QLatin1String(key)); };
+    const QString version = value("version-major") + QLatin1Char('.') + value("version-minor") + QLatin1Char('.')
+                            + value("version-revision") + QLatin1Char('.') + value("version-build");
+    host->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
+                                            QStringLiteral("LINK"), {{QStringLiteral("PARAM"), QStringLiteral("4105")}},
+                                            version));
+}
+
+std::array<QComboBox*, 4> makeProductLevelBoxes(QWidget* parent, int top, int step,
+                                                const std::array<std::function<void(int)>, 4>& picked)
+{
+    std::array<QComboBox*, 4> boxes{};
+    for (int i = 0; i < 4; ++i) {
+        boxes[i] = new QComboBox(parent);
+        boxes[i]->setGeometry(340, top + i * step, 280, 26);
+        QObject::connect(boxes[i], &QComboBox::activated, parent, picked[i]);
+    }
+    return boxes;
+}
+
+QLabel* makeProductImageView(QWidget* parent)
+{
+    auto* view = new QLabel(parent);
+    view->setGeometry(20, 20, 300, 300);
+    view->setAlignment(Qt::AlignCenter);
+    return view;
+}
+
+QPixmap fittedProductPicture(const QString& path, std::mutex& fileLock, const QSize& size)
+{
+    QImage picture;
+    {
+        const std::lock_guard<std::mutex> guard(fileLock);
+        picture.load(path);
+    }
+    if (picture.isNull())
+        return {};
+    return QPixmap::fromImage(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool productChoiceComplete(ProductChangeHost* host, bool type, bool size, bool page, bool finish, bool color)
+{
+    const std::pair<bool, const char*> levels[] = {{type, "STR_CREATE_ERRSELECT_BOOK"},
+                                                   {size, "STR_CREATE_ERRSELECT_SIZE"},
+                                                   {page, "STR_CREATE_ERRSELECT_PAGE"},
+                                                   {finish, "STR_CREATE_ERRSELECT_FINSH"},
+                                                   {color, "STR_CREATE_ERRSELECT_COLOR"}};
+    for (const auto& [chosen, key] : levels)
+        if (!chosen) {
+            if (host)
+                host->runAlert(localizedString(QStringLiteral("STR_COMMON_TITLE")), localizedString(QLatin1String(key)),
+                               localizedString(QStringLiteral("STR_CREATE_ERROR_OK_BTN")));
+            return false;
+        }
+    return true;
 }
 
 } // namespace lumora
