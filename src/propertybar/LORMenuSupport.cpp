@@ -1,6 +1,7 @@
 #include "propertybar/LORMenuSupport.h"
 
 #include "foundation/color/ColorRGB.h"
+#include "foundation/color/ColorSelectButton.h"
 #include "foundation/color/LORColorSelectWindowController.h"
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/extensions/ImageExtensions.h"
@@ -256,6 +257,26 @@ QPixmap drawImage(const QString& name)
 }
 
 } // namespace
+
+void runShapeColorChoice(QWidget* pane, ColorSelectButton* create, ColorSelectButton* edit, ColorSelectButton* swatch)
+{
+    const auto showOnBoth = [create, edit](const ColorRGB& color) {
+        create->setSelectColorRGB(color);
+        edit->setSelectColorRGB(color);
+    };
+    const std::unique_ptr<ColorRGB> old = swatch->selectColorRGB();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    std::unique_ptr<ColorRGB> chosen = runColorWindow(pane, *old, [&](const ColorRGB& tried) {
+        showOnBoth(tried);
+        center.post(QStringLiteral("EXTENSIONMENUSELECTTEMPSHAPECOLOR"), colorValue(tried), {}, pane);
+    });
+    showOnBoth(*old);
+    center.post(QStringLiteral("EXTENSIONMENUSELECTRESETSHAPECOLOR"), colorValue(*old), {}, pane);
+    if (chosen) {
+        showOnBoth(*chosen);
+        center.post(QStringLiteral("EXTENSIONMENUSELECTSHAPECOLOR"), colorValue(*chosen), {}, pane);
+    }
+}
 
 QPixmap imageNamed(const QString& name)
 {

@@ -14,6 +14,7 @@ class QWidget;
 namespace lumora {
 
 class ColorRGB;
+class ColorSelectButton;
 class MouseOverButton;
 
 // Small helpers the panes share: reading the numbers they show, their formats, their colours
@@ -38,6 +39,12 @@ std::unique_ptr<ColorRGB> colorFromValue(const QVariant& value);
 // is open goes to `onTry`; the chosen colour comes back after OK, nothing after cancel.
 std::unique_ptr<ColorRGB> runColorWindow(QWidget* over, const ColorRGB& start,
                                          const std::function<void(const ColorRGB&)>& onTry);
+
+// The colour choice of the line and shape panes from one of their two swatches (`create`,
+// `edit`), which always hold the same colour: each colour tried shows on both and goes out as
+// "EXTENSIONMENUSELECTTEMPSHAPECOLOR"; when the window closes the old colour is put back
+// ("EXTENSIONMENUSELECTRESETSHAPECOLOR"), then a chosen one is sent ("EXTENSIONMENUSELECTSHAPECOLOR").
+void runShapeColorChoice(QWidget* pane, ColorSelectButton* create, ColorSelectButton* edit, ColorSelectButton* swatch);
 
 // The bar's button picture of that name: the shared data folder's "images/<name>.png" when it
 // exists, else one drawn here ("_ovr", "_hov" lighter, "_pus" pressed, "_dis" greyed).

@@ -234,18 +234,7 @@ void LORLineMenuView::changedSize(KROAsciiConboBoxEx* box)
 
 void LORLineMenuView::clickColor(ColorSelectButton* swatch)
 {
-    const std::unique_ptr<ColorRGB> old = swatch->selectColorRGB();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    std::unique_ptr<ColorRGB> chosen = LORMenuSupport::runColorWindow(this, *old, [&](const ColorRGB& tried) {
-        setBothSwatches(tried);
-        center.post(QStringLiteral("EXTENSIONMENUSELECTTEMPSHAPECOLOR"), LORMenuSupport::colorValue(tried), {}, this);
-    });
-    setBothSwatches(*old);
-    center.post(QStringLiteral("EXTENSIONMENUSELECTRESETSHAPECOLOR"), LORMenuSupport::colorValue(*old), {}, this);
-    if (chosen) {
-        setBothSwatches(*chosen);
-        center.post(QStringLiteral("EXTENSIONMENUSELECTSHAPECOLOR"), LORMenuSupport::colorValue(*chosen), {}, this);
-    }
+    LORMenuSupport::runShapeColorChoice(this, btnCreateColor_, btnEditColor_, swatch);
 }
 
 } // namespace lumora

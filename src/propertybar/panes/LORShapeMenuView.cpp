@@ -137,18 +137,7 @@ void LORShapeMenuView::setHiddenShapeButton(bool hidden) { shapeTabView_->setCur
 
 void LORShapeMenuView::clickColor(ColorSelectButton* swatch)
 {
-    const std::unique_ptr<ColorRGB> old = swatch->selectColorRGB();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    std::unique_ptr<ColorRGB> chosen = LORMenuSupport::runColorWindow(this, *old, [&](const ColorRGB& tried) {
-        setBothSwatches(tried);
-        center.post(QStringLiteral("EXTENSIONMENUSELECTTEMPSHAPECOLOR"), LORMenuSupport::colorValue(tried), {}, this);
-    });
-    setBothSwatches(*old);
-    center.post(QStringLiteral("EXTENSIONMENUSELECTRESETSHAPECOLOR"), LORMenuSupport::colorValue(*old), {}, this);
-    if (chosen) {
-        setBothSwatches(*chosen);
-        center.post(QStringLiteral("EXTENSIONMENUSELECTSHAPECOLOR"), LORMenuSupport::colorValue(*chosen), {}, this);
-    }
+    LORMenuSupport::runShapeColorChoice(this, btnCreateColor_, btnEditColor_, swatch);
 }
 
 void LORShapeMenuView::clickShape(int shape)
