@@ -163,22 +163,7 @@ std::optional<QString> KROAppllicationDelegate::getStrFromEscapeStr(const QStrin
 
 QString KROAppllicationDelegate::pdfStrFromXmlDefinedStr(const QString& text)
 {
-    QString out;
-    if (text.isEmpty())
-        return QLatin1String("");
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\')) {
-            out += c;
-            continue;
-        }
-        if (++i >= text.size())
-            break; // a trailing backslash stands for nothing
-        const QString next(text.at(i));
-        out += getStrFromEscapeStr(next).value_or(next);
-    }
-    return out;
+    return KROUtilsFiles::pdfStrFromXmlDefinedStr(text);
 }
 
 QString KROAppllicationDelegate::escapeXmlString(const QString& text)
@@ -188,17 +173,7 @@ QString KROAppllicationDelegate::escapeXmlString(const QString& text)
 
 QString KROAppllicationDelegate::escapePdfString(const QString& text)
 {
-    QString out = QLatin1String("");
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char(')'))
-            out += QLatin1String("\\\\") + c;
-        else if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\\\\\");
-        else
-            out += c;
-    }
-    return out;
+    return KROUtilsFiles::escapePdfString(text);
 }
 
 int KROAppllicationDelegate::runUserInfoPreferences()

@@ -91,6 +91,13 @@ struct KROUtilsFiles {
                                                       const QString& sizeCode, const QString& pageCode,
                                                       const QString& finishingCode);
     static QString escapeXmlString(const QString& text);
+    // A text inside a PDF string literal of the definition files' templates: "(", ")" and "\\"
+    // behind a backslash that itself survives one more unescaping.
+    static QString escapePdfString(const QString& text);
+    // A definition file's text with its escapes ("\n", "\r", "\t"; any other character
+    // behind a backslash stands for itself) turned into the characters; a trailing backslash
+    // stands for nothing.
+    static QString pdfStrFromXmlDefinedStr(const QString& text);
 
     // Codes of older project files turned into current ones; unknown codes come back unchanged.
     static QString GetNewBookType(const QString& code);

@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/codec/KROSha256.h"
 #include "foundation/controls/CTextField.h"
+#include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "objects/KROAlbumServices.h"
 #include "output/dialogs/PdfLabelField.h"
@@ -110,18 +111,7 @@ void PdfOutputWindowController::awakeFromNib()
 
 QString PdfOutputWindowController::escapePdfString(const QString& text)
 {
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('('))
-            out += QStringLiteral("\\\\(");
-        else if (c == QLatin1Char(')'))
-            out += QStringLiteral("\\\\)");
-        else if (c == QLatin1Char('\\'))
-            out += QStringLiteral("\\\\\\\\");
-        else
-            out += c;
-    }
-    return out;
+    return KROUtilsFiles::escapePdfString(text);
 }
 
 QString PdfOutputWindowController::pdfStrFromXmlDefinedStr(const QString& text)

@@ -158,39 +158,12 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readXmlFormat(const
 
 QString KROOutputDefinitionReader::pdfStrFromXmlDefinedStr(const QString& text)
 {
-    QString out = QLatin1String("");
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\')) {
-            out += c;
-            continue;
-        }
-        if (++i >= text.size())
-            break;
-        switch (text.at(i).unicode()) {
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        default: out += text.at(i); // "\'", "\?", "\\" and any other: the character itself
-        }
-    }
-    return out;
+    return KROUtilsFiles::pdfStrFromXmlDefinedStr(text);
 }
 
 QString KROOutputDefinitionReader::escapePdfString(const QString& text)
 {
-    QString out = QLatin1String("");
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char(')'))
-            out += QLatin1String("\\\\") + c;
-        else if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\\\\\");
-        else
-            out += c;
-    }
-    return out;
+    return KROUtilsFiles::escapePdfString(text);
 }
 
 QString KROOutputDefinitionReader::xmlStrFromXmlDefinedStr(const QString& text)
