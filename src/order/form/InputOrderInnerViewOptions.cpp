@@ -181,24 +181,12 @@ void InputOrderInnerView::changeOptionSubtotal()
 
 QString InputOrderInnerView::createCachePathFromItemIndex(qint64 index) const
 {
-    if (index >= 0 && index < qint64(_optionalItemArray.size())) {
-        const QVariantMap item = _optionalItemArray[size_t(index)]->itemInfoDic();
-        return OrderOptionPictures::rowPicturePath(item.value(QStringLiteral("optGoodsCd")).toString(),
-                                                   item.value(QStringLiteral("optImgUrl")).toString())
-            .value_or(QString());
-    }
-    if (!_optDefaultImgCachePath.isEmpty())
-        return _optDefaultImgCachePath;
-    return OrderOptionPictures::defaultPicturePath(_optDefaultImgUrl).value_or(QString());
+    return OrderOptionPictures::cachePathForRow(_optionalItemArray, index, _optDefaultImgCachePath, _optDefaultImgUrl);
 }
 
 std::optional<QString> InputOrderInnerView::getGoodsCdFromUrl(const QString& url) const
 {
-    for (const std::unique_ptr<OrderOptionalItem>& row : _optionalItemArray) {
-        if (row->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() == url)
-            return row->itemInfoDic().value(QStringLiteral("optGoodsCd")).toString();
-    }
-    return std::nullopt;
+    return OrderOptionPictures::goodsCdForUrl(_optionalItemArray, url);
 }
 
 void InputOrderInnerView::updateOptImage(qint64 index)
@@ -208,11 +196,7 @@ void InputOrderInnerView::updateOptImage(qint64 index)
         return;
     if (index < 0 && displayOptDefaultImage())
         return;
-    QString url;
-    if (index >= 0 && index < qint64(_optionalItemArray.size()))
-        url = _optionalItemArray[size_t(index)]->itemInfoDic().value(QStringLiteral("optImgUrl")).toString();
-    else
-        url = _optDefaultImgUrl;
+    const QString url = OrderOptionPictures::urlForRow(_optionalItemArray, index, _optDefaultImgUrl);
     // No address, or a name that cannot be a file of the cache: nothing to fetch.
     if (url.isEmpty() || path.isEmpty())
         return;

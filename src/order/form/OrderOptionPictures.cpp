@@ -1,6 +1,7 @@
 #include "order/form/OrderOptionPictures.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
+#include "order/wizard/OrderOptionalItem.h"
 #include "platform/MainThread.h"
 #include "platform/SafePath.h"
 #include "platform/net/HttpClient.h"
@@ -90,6 +91,35 @@ void OrderOptionPictures::fetch(qint64 index, const QString& url, const QString&
                     Q_EMIT self->failed(index);
             });
     });
+}
+
+QString OrderOptionPictures::cachePathForRow(const Rows& rows, qint64 index, const QString& defaultCachePath,
+                                             const QString& defaultUrl)
+{
+    if (index >= 0 && index < qint64(rows.size())) {
+        const QVariantMap item = rows[size_t(index)]->itemInfoDic();
+        return rowPicturePath(item.value(QStringLiteral("optGoodsCd")).toString(),
+                              item.value(QStringLiteral("optImgUrl")).toString())
+            .value_or(QString());
+    }
+    if (!defaultCachePath.isEmpty())
+        return defaultCachePath;
+    return defaultPicturePath(defaultUrl).value_or(QString());
+}
+
+QString OrderOptionPictures::urlForRow(const Rows& rows, qint64 index, const QString& defaultUrl)
+{
+    if (index >= 0 && index < qint64(rows.size()))
+        return rows[size_t(index)]->itemInfoDic().value(QStringLiteral("optImgUrl")).toString();
+    return defaultUrl;
+}
+
+std::optional<QString> OrderOptionPictures::goodsCdForUrl(const Rows& rows, const QString& url)
+{
+    for (const auto& row : rows)
+        if (row->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() == url)
+            return row->itemInfoDic().value(QStringLiteral("optGoodsCd")).toString();
+    return std::nullopt;
 }
 
 } // namespace lumora

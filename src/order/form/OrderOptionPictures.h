@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace lumora {
+
+class OrderOptionalItem;
 
 // The option pictures of the order form, cached in the optional-item picture folder. A row's
 // picture is named by its goods code and the extension of its address, the default picture by
@@ -28,6 +31,17 @@ public:
     static std::optional<QString> rowPicturePath(const QString& goodsCd, const QString& url);
     // The last path component of the address in the cache folder.
     static std::optional<QString> defaultPicturePath(const QString& url);
+
+    // --- over the option rows of the order form and the wizard ---
+    using Rows = std::vector<std::unique_ptr<OrderOptionalItem>>;
+    // The cache file of row `index`'s picture; for any other index the default picture's, its
+    // known cache path first. Empty when the names cannot be files of the cache.
+    static QString cachePathForRow(const Rows& rows, qint64 index, const QString& defaultCachePath,
+                                   const QString& defaultUrl);
+    // The address row `index`'s picture comes from; the default's for any other index.
+    static QString urlForRow(const Rows& rows, qint64 index, const QString& defaultUrl);
+    // The goods code of the first row whose picture comes from `url`.
+    static std::optional<QString> goodsCdForUrl(const Rows& rows, const QString& url);
 
     // Fetches `url` into `path` unless the file is there, then announces it with `ready`.
     void fetch(qint64 index, const QString& url, const QString& path);

@@ -171,23 +171,12 @@ void OrderStep2Controller::createOptionalItems()
 
 QString OrderStep2Controller::createCachePathFromItemIndex(qint64 index) const
 {
-    if (index >= 0 && index < qint64(_optionalItemArray.size())) {
-        const QVariantMap item = _optionalItemArray[size_t(index)]->itemInfoDic();
-        return OrderOptionPictures::rowPicturePath(item.value(QStringLiteral("optGoodsCd")).toString(),
-                                                   item.value(QStringLiteral("optImgUrl")).toString())
-            .value_or(QString());
-    }
-    if (!_optDefaultImgCachePath.isEmpty())
-        return _optDefaultImgCachePath;
-    return OrderOptionPictures::defaultPicturePath(_optDefaultImgUrl).value_or(QString());
+    return OrderOptionPictures::cachePathForRow(_optionalItemArray, index, _optDefaultImgCachePath, _optDefaultImgUrl);
 }
 
 std::optional<QString> OrderStep2Controller::getGoodsCdFromUrl(const QString& url) const
 {
-    for (const auto& row : _optionalItemArray)
-        if (row->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() == url)
-            return row->itemInfoDic().value(QStringLiteral("optGoodsCd")).toString();
-    return std::nullopt;
+    return OrderOptionPictures::goodsCdForUrl(_optionalItemArray, url);
 }
 
 void OrderStep2Controller::updateOptImage(qint64 index)
@@ -198,8 +187,7 @@ void OrderStep2Controller::updateOptImage(qint64 index)
     if (index < 0 && displayOptDefaultImage())
         return;
     const bool row = index >= 0 && index < qint64(_optionalItemArray.size());
-    const QString url =
-        row ? _optionalItemArray[size_t(index)]->itemInfoDic().value(QStringLiteral("optImgUrl")).toString() : _optDefaultImgUrl;
+    const QString url = OrderOptionPictures::urlForRow(_optionalItemArray, index, _optDefaultImgUrl);
     // No address, or names that cannot be a file of the cache: nothing to fetch.
     if (url.isEmpty() || path.isEmpty())
         return;
