@@ -103,6 +103,10 @@ public:
     // Fetches the actual data of a material item of the tab menu; false when it cannot be had.
     virtual bool downloadActualData(const QVariant& item) = 0;
 
+    // The program's version as the service queries send it ("VER"): the four version values
+    // joined by ".".
+    QString versionString() const;
+
     // The installed services; null until the application (or a test) installs one.
     static AppServices* instance();
     static void setInstance(AppServices* services);

@@ -50,14 +50,6 @@ constexpr HeaderImages kHeaderImages[] = {{"selectBookType", "new_step1", "tpl_s
 constexpr const char* kHelpParams[][2] = {{"5001", "5001"}, {"5013", "5023"}, {"5014", "5024"}, {"5015", "5025"},
                                           {"5016", "5026"}, {"5021", "5021"}, {"5022", "5022"}};
 
-// "VER": the four version values joined by ".".
-QString versionString(const AppServices& services)
-{
-    return services.getSystemValue(s("version-major")) + QLatin1Char('.') + services.getSystemValue(s("version-minor"))
-           + QLatin1Char('.') + services.getSystemValue(s("version-revision")) + QLatin1Char('.')
-           + services.getSystemValue(s("version-build"));
-}
-
 } // namespace
 
 newSelectProductWindow::newSelectProductWindow(ProductSelectionHost* host, QWidget* parent)
@@ -368,7 +360,7 @@ void newSelectProductWindow::clickPriceBtn()
     if (!services || !host_)
         return;
     host_->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()), s("LINK"),
-                                             {{s("PARAM"), s("4105")}}, versionString(*services)));
+                                             {{s("PARAM"), s("4105")}}, services->versionString()));
 }
 
 void newSelectProductWindow::clickHelpBtn()
@@ -378,7 +370,7 @@ void newSelectProductWindow::clickHelpBtn()
         return;
     host_->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()), s("LINK"),
                                              {{s("PARAM"), helpParam(currentTab())}},
-                                             versionString(*services)));
+                                             services->versionString()));
 }
 
 void newSelectProductWindow::setHiddenHeaderArea(bool hidden)

@@ -284,11 +284,7 @@ QString AppInfoView::queryUrl(const QString& command) const
         if (base.isEmpty())
             base = services->systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("LINK")).toString();
         if (version.isEmpty())
-            version = QStringLiteral("%1.%2.%3.%4")
-                          .arg(services->getSystemValue(QStringLiteral("version-major")),
-                               services->getSystemValue(QStringLiteral("version-minor")),
-                               services->getSystemValue(QStringLiteral("version-revision")),
-                               services->getSystemValue(QStringLiteral("version-build")));
+            version = services->versionString();
     }
     if (base.isEmpty())
         base = QLatin1String(kInfoBuiltInServiceUrl);

@@ -85,11 +85,7 @@ void LORConfigurationUserInfoView::clickForgotLink()
     QString version;
     if (AppServices* services = AppServices::instance()) {
         base = services->systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("LINK")).toString();
-        version = QStringLiteral("%1.%2.%3.%4")
-                      .arg(services->getSystemValue(QStringLiteral("version-major")),
-                           services->getSystemValue(QStringLiteral("version-minor")),
-                           services->getSystemValue(QStringLiteral("version-revision")),
-                           services->getSystemValue(QStringLiteral("version-build")));
+        version = services->versionString();
     }
     if (base.isEmpty())
         base = QLatin1String(kLoginBuiltInServiceUrl);

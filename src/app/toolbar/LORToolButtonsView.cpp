@@ -361,11 +361,7 @@ void LORToolButtonsView::startBannerLoader()
         return;
     // The address is made here, on the main thread that owns the settings; the news query itself
     // runs on the loader thread, so a slow or silent service holds up nothing.
-    const QString version = QStringLiteral("%1.%2.%3.%4")
-                                .arg(services->getSystemValue(QStringLiteral("version-major")),
-                                     services->getSystemValue(QStringLiteral("version-minor")),
-                                     services->getSystemValue(QStringLiteral("version-revision")),
-                                     services->getSystemValue(QStringLiteral("version-build")));
+    const QString version = services->versionString();
     const QString url = KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
                                                   QStringLiteral("NEWS"), {}, version);
     loaderRunning_ = true;

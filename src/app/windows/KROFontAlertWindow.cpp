@@ -30,11 +30,7 @@ QString KROFontAlertWindow::helpAddress(const AppServices& services)
     QString link = services.systemSettingKRODic().value(QStringLiteral("URL")).toMap().value(QStringLiteral("LINK")).toString();
     if (link.isEmpty())
         link = QLatin1String(kDefaultLinkAddress);
-    const QString version = QStringList{services.getSystemValue(QStringLiteral("version-major")),
-                                        services.getSystemValue(QStringLiteral("version-minor")),
-                                        services.getSystemValue(QStringLiteral("version-revision")),
-                                        services.getSystemValue(QStringLiteral("version-build"))}
-                                .join(QLatin1Char('.'));
+    const QString version = services.versionString();
     return link + QStringLiteral("?CMD=LINK&OS=M&TYPE=C&CLIENTID=KN1&PARAM=4305&VER=") +
            QString::fromLatin1(QUrl::toPercentEncoding(version));
 }

@@ -24,11 +24,7 @@ QString applicationVersion()
     const AppServices* services = AppServices::instance();
     if (!services)
         return QStringLiteral("...");
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(services->getSystemValue(QStringLiteral("version-major")),
-             services->getSystemValue(QStringLiteral("version-minor")),
-             services->getSystemValue(QStringLiteral("version-revision")),
-             services->getSystemValue(QStringLiteral("version-build")));
+    return services->versionString();
 }
 
 } // namespace

@@ -56,9 +56,7 @@ void openProductPriceLink(ProductChangeHost* host)
     AppServices* services = AppServices::instance();
     if (!services || !host)
         return;
-    const auto value = [services](const char* key) { return services->getSystemValue(QLatin1String(key)); };
-    const QString version = value("version-major") + QLatin1Char('.') + value("version-minor") + QLatin1Char('.')
-                            + value("version-revision") + QLatin1Char('.') + value("version-build");
+    const QString version = services->versionString();
     host->openUrl(KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
                                             QStringLiteral("LINK"), {{QStringLiteral("PARAM"), QStringLiteral("4105")}},
                                             version));

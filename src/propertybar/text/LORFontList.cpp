@@ -211,11 +211,7 @@ QString LORFontList::ngFontsUrl()
     const AppServices* services = AppServices::instance();
     if (!services)
         return {};
-    const QString version = QStringLiteral("%1.%2.%3.%4")
-                                .arg(services->getSystemValue(QStringLiteral("version-major")),
-                                     services->getSystemValue(QStringLiteral("version-minor")),
-                                     services->getSystemValue(QStringLiteral("version-revision")),
-                                     services->getSystemValue(QStringLiteral("version-build")));
+    const QString version = services->versionString();
     return KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
                                      QStringLiteral("NGFONTS"), {}, version);
 }
