@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,18 +64,6 @@ QByteArray encodeLike(FileType type, const gfx::Image& image, const ImageDestina
         *extension = QStringLiteral(".png");
         return ImageDestination::encodePNG(image, options);
     }
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -197,7 +184,7 @@ bool OptimizeImagePIController::reduceBox(KROBoxObject& box, double magnificatio
     if (!QDir().mkpath(folder))
         return false;
     const QString target = folder + QLatin1Char('/') + KROUtilsFiles::stringWithUUID() + extension;
-    if (!writeAtomically(target, bytes))
+    if (!ImageDestination::save(bytes, target))
         return false;
 
     box.releaseWithoutMinimumInfo();

@@ -19,18 +19,15 @@ locale_t formatLocale()
 
 } // namespace
 
-std::string Format(const char* format, ...)
+std::string FormatV(const char* format, va_list args)
 {
     if (!format)
         return {};
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     // Per thread: other threads keep their own locale meanwhile.
     const locale_t previous = formatLocale() ? uselocale(formatLocale()) : static_cast<locale_t>(nullptr);
     const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
     std::string text;
     if (length > 0) {
         text.resize(static_cast<size_t>(length));
@@ -40,6 +37,17 @@ std::string Format(const char* format, ...)
     va_end(again);
     if (previous)
         uselocale(previous);
+    return text;
+}
+
+std::string Format(const char* format, ...)
+{
+    if (!format)
+        return {};
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
     return text;
 }
 

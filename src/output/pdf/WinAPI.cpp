@@ -1,5 +1,6 @@
 #include "output/pdf/WinAPI.h"
 
+#include "foundation/codec/Format.h"
 #include "platform/StandardFolders.h"
 
 #include <QFile>
@@ -157,17 +158,7 @@ std::string FormatC(const char* format, ...)
         return {};
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const locale_t previous = uselocale(winCNumericLocale());
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    std::string text;
-    if (length > 0) {
-        text.resize(size_t(length));
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-    }
-    uselocale(previous);
-    va_end(again);
+    std::string text = FormatV(format, args);
     va_end(args);
     return text;
 }

@@ -33,8 +33,7 @@ public:
     static bool writeJPEG(const gfx::Image& image, const QString& path, const Options& options);
     static bool writePNG(const gfx::Image& image, const QString& path, const Options& options);
     static bool writeTIFF(const gfx::Image& image, const QString& path, const Options& options);
-
-private:
+    // Encoded bytes into `path` atomically (the old file stays on failure); false for none.
     static bool save(const QByteArray& bytes, const QString& path);
 };
 
