@@ -351,4 +351,15 @@ QVariantList KROBookSpecReader::codeList(const QString& text)
     return codes;
 }
 
+QVariantList KROBookSpecReader::convRuleCodeLists(const XmlNode& conv)
+{
+    return each(conv, "conv-rule", [](const XmlNode& rule) {
+        bool found = false;
+        const QString noConvert = rule.attributeForName(QStringLiteral("noconvert"), &found);
+        return QVariantMap{{QStringLiteral("ConvRule_From"), codeList(rule.attributeForName(QStringLiteral("from")))},
+                           {QStringLiteral("ConvRule_To"), codeList(rule.attributeForName(QStringLiteral("to")))},
+                           {QStringLiteral("ConvRule_NoConvert"), found ? noConvert : QStringLiteral("false")}};
+    });
+}
+
 } // namespace lumora

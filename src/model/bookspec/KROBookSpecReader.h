@@ -8,6 +8,8 @@
 
 namespace lumora {
 
+class XmlNode;
+
 // Turns a book-definition file (root "bookspec") into the book-definition dictionary: the
 // root's "BookSpec_ID", "BookSpec_Version" and "BookSpec_Checksum", "DataFile" (the page layouts),
 // "Page_Set" (which layouts make up the book for which product) and "Converts" (conversion
@@ -35,6 +37,9 @@ public:
     static float floatFromString(const QString& text);
     // A list attribute: the codes between commas, nothing trimmed.
     static QVariantList codeList(const QString& text);
+    // The rules of a "conv" element with their lists split into codes: "ConvRule_From",
+    // "ConvRule_To" and "ConvRule_NoConvert" ("false" when the attribute is absent).
+    static QVariantList convRuleCodeLists(const XmlNode& conv);
 };
 
 } // namespace lumora

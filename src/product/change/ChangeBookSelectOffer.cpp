@@ -156,15 +156,7 @@ QVariantList ChangeBookSelectOffer::readConverts(const QByteArray& bookDefinitio
                 const QString text = conv.attributeForName(s(a.attribute), &found);
                 entry.insert(s(a.listKey), found ? KROBookSpecReader::codeList(text) : one(s("ALL")));
             }
-            QVariantList rules;
-            for (const XmlNode& rule : conv.elementsForName(s("conv-rule"))) {
-                bool found = false;
-                const QString noConvert = rule.attributeForName(s("noconvert"), &found);
-                rules.append(QVariantMap{{s("ConvRule_From"), KROBookSpecReader::codeList(rule.attributeForName(s("from")))},
-                                         {s("ConvRule_To"), KROBookSpecReader::codeList(rule.attributeForName(s("to")))},
-                                         {s("ConvRule_NoConvert"), found ? noConvert : s("false")}});
-            }
-            entry.insert(s("ConvRule"), rules);
+            entry.insert(s("ConvRule"), KROBookSpecReader::convRuleCodeLists(conv));
             converts.append(entry);
         }
     }

@@ -598,15 +598,7 @@ std::optional<QVariantList> CKROXmlBookIndex::ReadConvRuleInfo(const CBookInfo& 
         for (const XmlNode& conv : converts.elementsForName(s("conv"))) {
             if (!conversionApplies(conv, current))
                 continue;
-            QVariantList rules;
-            for (const XmlNode& rule : conv.elementsForName(s("conv-rule"))) {
-                bool found = false;
-                const QString noConvert = rule.attributeForName(s("noconvert"), &found);
-                rules.append(QVariantMap{{s("ConvRule_From"), KROBookSpecReader::codeList(rule.attributeForName(s("from")))},
-                                         {s("ConvRule_To"), KROBookSpecReader::codeList(rule.attributeForName(s("to")))},
-                                         {s("ConvRule_NoConvert"), found ? noConvert : s("false")}});
-            }
-            return rules;
+            return KROBookSpecReader::convRuleCodeLists(conv);
         }
     }
     return std::nullopt;
