@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/XmlLibrary.h"
+#include "platform/XmlShapeScanner.h"
 
 #include <QFile>
 
@@ -54,6 +55,11 @@ std::unique_ptr<XmlDocument> XmlDocument::fromData(const QByteArray& data, Optio
         *error = XmlParseError();
     if (data.size() > XmlLibrary::kMaxInputSize) {
         fail(error, XmlParseError::kTooLarge, QStringLiteral("XML input too large"));
+        return nullptr;
+    }
+    QString why;
+    if (!XmlShapeScanner::withinLimits(data, &why)) {
+        fail(error, XmlParseError::kPastLimits, why);
         return nullptr;
     }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

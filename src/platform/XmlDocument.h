@@ -16,8 +16,9 @@ namespace lumora {
 // A parsed XML document with element, attribute and XPath access, over libxml2. Parsing never
 // touches the network, never loads a DTD or external entity and never expands entities other
 // than the predefined ones and character references (declarations are ignored, so no entity
-// can grow the document). Input is limited to XmlLibrary::kMaxInputSize, depth and text sizes
-// to libxml2's default limits. One document (and its nodes) serves one thread at a time.
+// can grow the document). Input is limited to XmlLibrary::kMaxInputSize; elements, attributes per
+// element, depth and text sizes to XmlShapeScanner's limits, checked before parsing, so a hostile
+// document is refused in time that grows only with its length. One document (and its nodes) serves one thread at a time.
 class XmlDocument {
 public:
     struct Options {

@@ -9,6 +9,7 @@ struct XmlParseError {
     static constexpr int kAborted = -1;     // the delegate called abortParsing()
     static constexpr int kTooLarge = -2;    // input beyond XmlLibrary::kMaxInputSize
     static constexpr int kUnreadable = -3;  // the file could not be read
+    static constexpr int kPastLimits = -4;  // more elements, attributes, depth or text than XmlShapeScanner allows
 
     int code = 0;
     int line = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/XmlLibrary.h"
 #include "platform/XmlParserDelegate.h"
+#include "platform/XmlShapeScanner.h"
 
 #include <QFile>
 
@@ -151,6 +152,11 @@ bool XmlParser::parse(const QByteArray& data)
         recordError(XmlParseError::kTooLarge, 0, 0, QStringLiteral("XML input too large"));
         return false;
     }
+    QString why;
+    if (!XmlShapeScanner::withinLimits(data, &why)) {
+        recordError(XmlParseError::kPastLimits, 0, 0, why);
+        return false;
+    }
 
     xmlSAXHandler sax;
     Callbacks::fill(sax);
@@ -219,6 +225,7 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
     // A block the size of a short document reads it whole in one call; the next call ends it.
     const qint64 blockSize = expectedSize > 0 ? std::min<qint64>(expectedSize, 1 << 18) : qint64(1) << 18;
     std::unique_ptr<char[]> block(new char[size_t(blockSize)]);
+    XmlShapeScanner shape;
     long long total = 0;
     for (;;) {
         const qint64 n = read(block.get(), blockSize);
@@ -230,6 +237,11 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
         total += n;
         if (total > XmlLibrary::kMaxInputSize) {
             recordError(XmlParseError::kTooLarge, lineNumber(), 0, QStringLiteral("XML input too large"));
+            xmlStopParser(ctxt);
+            break;
+        }
+        if (!shape.feed(block.get(), n)) {
+            recordError(XmlParseError::kPastLimits, lineNumber(), 0, shape.why());
             xmlStopParser(ctxt);
             break;
         }
