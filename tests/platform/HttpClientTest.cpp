@@ -13,6 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 using namespace lumora;
@@ -356,6 +361,114 @@ TEST_F(HttpClientTest, SessionKeepsOneConnectionAcrossRequestsAndFailures)
     EXPECT_EQ(again.body, first.body) << "the same client port: the connection was kept";
     // A fresh client opens a connection of its own.
     EXPECT_NE(HttpClient().get(server.url(QStringLiteral("/port"))).body, first.body);
+}
+
+} // namespace
+
+namespace {
+
+// A log-in posted to the first server, answered with a redirect to a second one that records
+// every body it is sent.
+class RedirectedBodies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        second.server().Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            bodies.push_back(req.body);
+            res.set_content("collected", "text/plain");
+        });
+        second.server().Get("/collect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("collected", "text/plain");
+        });
+        ASSERT_TRUE(second.start());
+        for (const char* status : {"301", "302", "303", "307", "308"}) {
+            first.server().Post(std::string("/login/") + status, [this, status](const httplib::Request&, httplib::Response& res) {
+                res.set_redirect(second.url(QStringLiteral("/collect")).toStdString(), std::atoi(status));
+            });
+        }
+        first.server().Post("/same", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/echoed", 307);
+        });
+        first.server().Post("/echoed", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("echo " + req.body, "text/plain");
+        });
+        first.server().Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(second.url(QStringLiteral("/collect")).replace("127.0.0.1", "localhost").toStdString());
+        });
+        first.server().Get("/next-door", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(second.url(QStringLiteral("/collect")).toStdString());
+        });
+        ASSERT_TRUE(first.start());
+    }
+    std::vector<std::string> received()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bodies;
+    }
+
+    TestHttpServer first;
+    TestHttpServer second;
+    std::mutex mutex;
+    std::vector<std::string> bodies;
+};
+
+TEST_F(RedirectedBodies, ABodyNeverFollowsARedirectToAnotherServer)
+{
+    const QByteArray secret = "user=ann&password=s3cret";
+    const UploadSource source{secret.size(), [&secret](qint64 offset, char* buffer, qint64 max) {
+                                  const qint64 n = std::min<qint64>(max, secret.size() - offset);
+                                  std::memcpy(buffer, secret.constData() + offset, size_t(n));
+                                  return n;
+                              }};
+    using Send = std::function<HttpResponse(const HttpClient&, const QString&)>;
+    const std::pair<const char*, Send> sends[] = {
+        {"post", [&](const HttpClient& c, const QString& u) { return c.post(u, secret, "application/x-www-form-urlencoded"); }},
+        {"form", [](const HttpClient& c, const QString& u) {
+             return c.postForm(u, {{QStringLiteral("password"), QStringLiteral("s3cret")}});
+         }},
+        {"multipart", [](const HttpClient& c, const QString& u) {
+             return c.postMultipart(u, {{QStringLiteral("password"), "s3cret", QString(), QString(), QString()}});
+         }},
+        {"stream", [&](const HttpClient& c, const QString& u) { return c.postStream(u, "text/plain", source); }},
+    };
+    for (const char* status : {"301", "302", "303", "307", "308"}) {
+        for (const auto& [name, send] : sends) {
+            for (const bool othersAllowed : {false, true}) {
+                HttpOptions options;
+                options.followRedirectsToOtherHosts = othersAllowed; // a GET's choice, never a body's
+                const HttpResponse r = send(HttpClient(options), first.url(QStringLiteral("/login/") + status));
+                EXPECT_EQ(r.error, HttpError::InvalidUrl) << name << " " << status;
+                EXPECT_NE(r.body, QByteArray("collected")) << name << " " << status;
+            }
+        }
+    }
+    EXPECT_TRUE(received().empty()) << "a body reached the second server";
+    EXPECT_EQ(second.hits("/collect"), 0);
+
+    // Within its origin a 307 repeats the request, body and all.
+    const HttpResponse same = HttpClient().post(first.url(QStringLiteral("/same")), secret, "text/plain");
+    ASSERT_TRUE(same.ok()) << same.message.toStdString();
+    EXPECT_EQ(same.body, "echo " + secret);
+}
+
+TEST_F(RedirectedBodies, AGetLeavesItsHostOnlyWhenAsked)
+{
+    // Another port of the same host is the same host.
+    const HttpResponse nextDoor = HttpClient().get(first.url(QStringLiteral("/next-door")));
+    ASSERT_TRUE(nextDoor.ok()) << nextDoor.message.toStdString();
+    EXPECT_EQ(nextDoor.body, QByteArray("collected"));
+
+    const HttpResponse refused = HttpClient().get(first.url(QStringLiteral("/elsewhere")));
+    EXPECT_EQ(refused.error, HttpError::InvalidUrl);
+    EXPECT_EQ(second.hits("/collect"), 1);
+
+    HttpOptions options;
+    options.followRedirectsToOtherHosts = true;
+    const HttpResponse followed = HttpClient(options).get(first.url(QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(followed.ok()) << followed.message.toStdString();
+    EXPECT_EQ(followed.body, QByteArray("collected"));
+    EXPECT_EQ(second.hits("/collect"), 2);
 }
 
 } // namespace

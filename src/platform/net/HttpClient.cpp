@@ -106,6 +106,21 @@ int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, cur
     return 0;
 }
 
+int portOf(const QUrl& url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameHost(const QUrl& a, const QUrl& b)
+{
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return sameHost(a, b) && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
 HttpError mapCurlError(CURLcode code, const Transfer& t)
 {
     switch (code) {
@@ -326,6 +341,15 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
             if (downgrade || !HttpClient::isAllowedUrl(next)) {
                 response.error = HttpError::InvalidUrl;
                 response.message = QStringLiteral("refused redirect");
+                break;
+            }
+            // Whatever the status, a body (or the request it belongs to) stays with its origin.
+            const bool carriesBody = request.method != Method::Get;
+            const bool leaves = carriesBody ? !sameOrigin(QUrl(url), QUrl(next))
+                                            : !sameHost(QUrl(url), QUrl(next)) && !options.followRedirectsToOtherHosts;
+            if (leaves) {
+                response.error = HttpError::InvalidUrl;
+                response.message = QStringLiteral("refused redirect to another server");
                 break;
             }
             if (!transfer.restart()) {

@@ -38,6 +38,9 @@ struct HttpOptions {
     int timeoutMs = 30000;        // whole request, redirects included; 0 for none
     int connectTimeoutMs = 10000;
     int maxRedirects = 5;
+    // GET only: a redirect to another host is followed. A request with a body never follows a
+    // redirect out of its origin (scheme, host and port), whatever this says.
+    bool followRedirectsToOtherHosts = false;
     qint64 maxResponseBytes = 64ll * 1024 * 1024;
     bool bypassCache = false;     // ask caches on the way for a fresh copy
     int stallTimeoutMs = 0;       // ends a transfer that moves no byte for this long; 0 never
@@ -69,7 +72,8 @@ struct MultipartPart {
 // Synchronous HTTP requests over libcurl, for worker threads. Certificates and host names are
 // always verified. Only https addresses are fetched; plain http is accepted for loopback hosts
 // (127.0.0.0/8, ::1, localhost), where the local service and the tests live. Redirects never
-// lead from https to http.
+// lead from https to http, a GET's redirects stay on its host unless the options allow others,
+// and a request with a body (its password or card data) never follows one to another origin.
 class HttpClient {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
