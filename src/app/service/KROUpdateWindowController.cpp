@@ -70,7 +70,17 @@ QString newInstallFolder(const QString& version)
     return folder;
 }
 
-bool extractCurrentEntry(unzFile zip, const QString& folder)
+// What one extraction has written so far, against what it may write.
+struct Unpacking {
+    qint64 budget = 0;
+    qint64 stated = 0; // the entries' stated sizes together
+    qint64 written = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    const KROUpdateWindowController::UnpackProgress* progress = nullptr;
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+bool extractCurrentEntry(unzFile zip, const QString& folder, Unpacking& unpacking)
 {
     unz_file_info64 info{};
     char nameBuffer[4097];
@@ -100,14 +110,29 @@ bool extractCurrentEntry(unzFile zip, const QString& folder)
         return false;
     QFile out(*path);
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    char buffer[4096];
+    qint64 entryWritten = 0;
+    char buffer[65536];
     while (written) {
+        if (unpacking.cancelled()) {
+            written = false;
+            break;
+        }
         const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0)
             written = false;
         if (n <= 0)
             break;
+        // Counted before they are written: no byte past the budget or the entry's own stated
+        // size reaches the disk.
+        entryWritten += n;
+        unpacking.written += n;
+        if (unpacking.written > unpacking.budget || quint64(entryWritten) > info.uncompressed_size) {
+            written = false;
+            break;
+        }
         written = out.write(buffer, n) == n;
+        if (unpacking.progress && *unpacking.progress)
+            (*unpacking.progress)(unpacking.written, std::max(unpacking.stated, unpacking.written));
     }
     // The checksum of the entry is checked when it is closed.
     const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
@@ -125,6 +150,33 @@ bool extractCurrentEntry(unzFile zip, const QString& folder)
         out.close();
     }
     return true;
+}
+
+// The sum of the entries' stated sizes, or -1 when the directory cannot be read or the sum
+// passes `budget` (it stops counting there).
+qint64 statedSize(unzFile zip, qint64 budget)
+{
+    qint64 total = 0;
+    for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (step != UNZ_OK || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return -1;
+        if (info.uncompressed_size > quint64(budget - total))
+            return -1;
+        total += qint64(info.uncompressed_size);
+    }
+    return total;
+}
+
+// The highest folder of `folder`'s path that does not exist yet: what an extraction into
+// `folder` makes and must take away again when it fails.
+QString firstMissingFolder(const QString& folder)
+{
+    QString missing;
+    for (QFileInfo at(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+         !at.exists() && !at.isSymLink() && !at.isRoot(); at = QFileInfo(at.absolutePath()))
+        missing = at.absoluteFilePath();
+    return missing;
 }
 
 } // namespace
@@ -356,7 +408,7 @@ int KROUpdateWindowController::checkUpdate(const Finding& finding)
     hide();
     stopDownloadThread();
     if (code == kModalAbort && isAutoInstall_)
-        return install();
+        return report(unpackResult_);
     return required_ ? 4 : 3;
 }
 
@@ -429,12 +481,14 @@ void KROUpdateWindowController::runDownload()
         while (isStop_ && !cancelTransfer_)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
     };
+    // The archive's address is the service's and its bytes are checked against the listed
+    // checksum: a mirror on another host may serve it.
+    options.followRedirectsToOtherHosts = true;
     const net::HttpResponse response =
         net::HttpClient(options).download(downloadPath_, downloadSavePath_, progress, &cancelTransfer_);
     if (response.ok() && !isCancel_) {
         isDownload_ = false;
-        isAutoInstall_ = true;
-        runQueued(this, [this] { done(kModalAbort); });
+        unpackInBackground();
         return;
     }
     isDownload_ = false;
@@ -450,6 +504,38 @@ void KROUpdateWindowController::runDownload()
                                                        : QStringLiteral("STR_UPDATE_FAIL")));
             Q_EMIT downloadFailed();
         });
+}
+
+void KROUpdateWindowController::unpackInBackground()
+{
+    runQueued(this, [this] {
+        guidance_->setText(localizedString(QStringLiteral("STR_UPDATE_UNPACK")));
+        progress_->setRange(0, 0);
+    });
+    // The bar counts in kilobytes, so that gigabytes fit its range.
+    qint64 shownTotal = -1;
+    const UnpackProgress progress = [this, &shownTotal](qint64 written, qint64 total) {
+        if (total / 1024 != shownTotal) {
+            shownTotal = total / 1024;
+            runQueued(this, [this, range = int(std::min<qint64>(shownTotal, INT_MAX))] { progress_->setRange(0, range); });
+        }
+        runQueued(this, [this, value = int(std::min<qint64>(written / 1024, INT_MAX))] { progress_->setValue(value); });
+        while (isStop_ && !cancelTransfer_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    const int result = unpack(&cancelTransfer_, progress);
+    // The question whether to stop may still be open: its answer decides.
+    while (isStop_ && !cancelTransfer_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (isCancel_ || cancelTransfer_) {
+        if (result == 2)
+            QDir(installFolder_).removeRecursively();
+        installFolder_.clear();
+        return;
+    }
+    unpackResult_ = result;
+    isAutoInstall_ = true;
+    runQueued(this, [this] { done(kModalAbort); });
 }
 
 void KROUpdateWindowController::stopDownloadThread()
@@ -468,7 +554,8 @@ void KROUpdateWindowController::clickCancel()
         const bool stop = questionHandler_ && questionHandler_(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
                                                                localizedString(QStringLiteral("STR_UPDATE_CANCEL_ALERT")));
         isStop_ = false;
-        if (!stop)
+        // The archive was unpacked while the question was open: that ending stands.
+        if (!stop || isAutoInstall_)
             return;
         stopButton_->setEnabled(false);
         isCancel_ = true;
@@ -493,53 +580,81 @@ void KROUpdateWindowController::closeEvent(QCloseEvent* event)
 
 void KROUpdateWindowController::reject() { done(0); }
 
-int KROUpdateWindowController::install()
+int KROUpdateWindowController::install() { return report(unpack(nullptr, {})); }
+
+int KROUpdateWindowController::unpack(const std::atomic<bool>* cancel, const UnpackProgress& progress)
 {
     const QString digest = KROSha256::getFileSha256(downloadSavePath_);
     if (digest.isEmpty() || digest.compare(checksum_, Qt::CaseInsensitive) != 0) {
         QFile::remove(downloadSavePath_);
-        if (delegate_.alertHandler())
-            delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
-                                     localizedString(QStringLiteral("STR_UPDATE_FAIL")),
-                                     localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
         return -7;
     }
     const QString folder = newInstallFolder(foundVersion_);
-    const bool extracted = extractArchive(downloadSavePath_, folder);
+    const bool extracted = extractArchive(downloadSavePath_, folder, cancel, progress);
     QFile::remove(downloadSavePath_);
     if (!extracted) {
-        // Half an update is no update: nothing of it stays.
-        KROUtilsPaths::deleteDirectory(folder);
-        KROUtilsPaths::writeKROLog(QStringLiteral("Software update: the archive could not be unpacked"));
+        if (!(cancel && cancel->load()))
+            KROUtilsPaths::writeKROLog(QStringLiteral("Software update: the archive could not be unpacked"));
         return -6;
     }
     installFolder_ = folder;
-    if (delegate_.alertHandler())
-        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
-                                 localizedString(QStringLiteral("STR_UPDATE_SAVED_FOLDER"))
-                                     .replace(QStringLiteral("%@"), folder),
-                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
     return 2;
 }
 
-bool KROUpdateWindowController::extractArchive(const QString& archivePath, const QString& folder)
+int KROUpdateWindowController::report(int result)
 {
+    if (!delegate_.alertHandler())
+        return result;
+    if (result == -7)
+        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
+                                 localizedString(QStringLiteral("STR_UPDATE_FAIL")),
+                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+    else if (result == 2)
+        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
+                                 localizedString(QStringLiteral("STR_UPDATE_SAVED_FOLDER"))
+                                     .replace(QStringLiteral("%@"), installFolder_),
+                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+    return result;
+}
+
+qint64 KROUpdateWindowController::unpackBudget(qint64 archiveSize)
+{
+    const qint64 byRatio = archiveSize > kMaxUnpackedBytes / kMaxUnpackRatio ? kMaxUnpackedBytes
+                                                                            : archiveSize * kMaxUnpackRatio;
+    return std::min(kMaxUnpackedBytes, std::max(kUnpackAllowance, byRatio));
+}
+
+bool KROUpdateWindowController::extractArchive(const QString& archivePath, const QString& folder,
+                                               const std::atomic<bool>* cancel, const UnpackProgress& progress)
+{
+    const QString made = firstMissingFolder(folder);
+    // Only into a folder of its own: one that a failure can take away whole.
+    if (made.isEmpty())
+        return false;
     const QByteArray path = QFile::encodeName(archivePath);
     unzFile zip = unzOpen64(path.constData());
     if (!zip)
         return false;
-    bool ok = QDir().mkpath(folder) && !QFileInfo(folder).isSymLink();
+    Unpacking unpacking;
+    unpacking.budget = unpackBudget(QFileInfo(archivePath).size());
+    unpacking.cancel = cancel;
+    unpacking.progress = &progress;
+    // Sizes are refused as the directory states them, before anything is written.
+    unpacking.stated = statedSize(zip, unpacking.budget);
+    bool ok = unpacking.stated >= 0 && QDir().mkpath(folder) && !QFileInfo(folder).isSymLink();
     int step = ok ? unzGoToFirstFile(zip) : UNZ_OK;
     while (ok) {
         if (step != UNZ_OK) {
             ok = step == UNZ_END_OF_LIST_OF_FILE;
             break;
         }
-        ok = extractCurrentEntry(zip, folder);
+        ok = !unpacking.cancelled() && extractCurrentEntry(zip, folder, unpacking);
         if (ok)
             step = unzGoToNextFile(zip);
     }
     unzClose(zip);
+    if (!ok)
+        QDir(made).removeRecursively();
     return ok;
 }
 

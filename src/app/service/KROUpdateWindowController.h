@@ -19,7 +19,8 @@ class KROServiceWorker;
 // The software update: asks the service ("PGUPD") whether a newer version exists for the
 // user's language and office and the order server whether it is required, offers it in a modal
 // window, downloads the archive on a thread of its own with progress, verifies its SHA-256 and
-// unpacks it, every entry confined, into a new folder of the user's, which the window names.
+// unpacks it there too, under the same progress and stop button, every entry confined and the
+// whole within a size budget, into a new folder of the user's, which the window names.
 // Nothing from the archive is executed or opened: the user installs it.
 //
 // Results of checkUpdate: -1 to -5 the list could not be fetched (-1), is no UTF-8 (-2), does not
@@ -67,9 +68,19 @@ public:
     // Verifies, unpacks and reports the downloaded archive: 2, -6 or -7.
     int install();
 
-    // Unpacks every entry of the zip archive into `folder`. An absolute name, "..", a link, an
-    // entry that cannot be read or a damaged entry fails the whole extraction (false).
-    static bool extractArchive(const QString& archivePath, const QString& folder);
+    // Most an archive may unpack to: its own size times kMaxUnpackRatio, at least
+    // kUnpackAllowance, never more than kMaxUnpackedBytes.
+    static constexpr qint64 kMaxUnpackedBytes = 4ll * 1024 * 1024 * 1024;
+    static constexpr qint64 kMaxUnpackRatio = 50;
+    static constexpr qint64 kUnpackAllowance = 16ll * 1024 * 1024;
+    static qint64 unpackBudget(qint64 archiveSize);
+    using UnpackProgress = std::function<void(qint64 written, qint64 total)>;
+    // Unpacks every entry of the zip archive into `folder`, which it makes. An absolute name,
+    // "..", a link, an entry that cannot be read, a damaged entry, entries whose stated sizes or
+    // written bytes pass the archive's unpackBudget, or a set `cancel` fail the whole extraction
+    // (false), and nothing of it stays: not the folder, nor the folders made above it.
+    static bool extractArchive(const QString& archivePath, const QString& folder,
+                               const std::atomic<bool>* cancel = nullptr, const UnpackProgress& progress = {});
 
     const QString& foundVersion() const { return foundVersion_; }
     const QString& downloadPath() const { return downloadPath_; }
@@ -102,7 +113,13 @@ private:
     void buildWindow();
     void adopt(const Finding& finding);
     void runDownload();
+    void unpackInBackground();
     void stopDownloadThread();
+    // The checksum check and the extraction (2, -6 or -7); on the download thread once the
+    // archive is in, or at once from install(). The archive is deleted either way.
+    int unpack(const std::atomic<bool>* cancel, const UnpackProgress& progress);
+    // The alert of an unpack's result, on the main thread; the result again.
+    int report(int result);
 
     KROAppllicationDelegate& delegate_;
     std::atomic<bool> isDownload_{false};
@@ -119,6 +136,7 @@ private:
     std::atomic<qint64> downloadSize_{0};
     QString foundVersion_;
     QString installFolder_;
+    int unpackResult_ = -6;
     bool required_ = false;
     bool windowShown_ = false;
     std::thread thread_;

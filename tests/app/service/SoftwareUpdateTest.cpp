@@ -24,6 +24,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 using namespace lumora;
@@ -56,6 +58,53 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
                          == ZIP_OK;
         ok = ok && zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// An archive of `count` entries that each unpack to `size` zero bytes, all sharing one deflated
+// body (written raw, so making a gigabyte's archive costs what one entry does), then one stored
+// entry of `padding` bytes that do not compress.
+bool writeBomb(const QString& path, int count, qint64 size, qint64 padding = 0)
+{
+    const QByteArray zeros(size, '\0');
+    QByteArray packed(int(compressBound(uLong(size))), '\0');
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const bool deflated = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), uInt(zeros.size()));
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip || !deflated)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        zip_fileinfo info{};
+        const QByteArray name = "part" + QByteArray::number(i) + ".bin";
+        ok = zipOpenNewFileInZip2_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_BEST_COMPRESSION, 1, 0) == ZIP_OK
+             && zipWriteInFileInZip(zip, packed.constData(), unsigned(packed.size())) == ZIP_OK
+             && zipCloseFileInZipRaw64(zip, ZPOS64_T(size), crc) == ZIP_OK;
+    }
+    if (ok && padding > 0) {
+        QByteArray noise(padding, '\0');
+        quint32 x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        zip_fileinfo info{};
+        ok = zipOpenNewFileInZip64(zip, "noise.bin", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) == ZIP_OK
+             && zipWriteInFileInZip(zip, noise.constData(), unsigned(noise.size())) == ZIP_OK
+             && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
@@ -399,6 +448,73 @@ TEST(SoftwareUpdateArchive, EntriesThatLeaveTheFolderOrCannotBeReadFailTheExtrac
     EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, dir.file("out")));
     // Not an archive at all.
     EXPECT_FALSE(KROUpdateWindowController::extractArchive(dir.write("plain.zip", "plain text"), dir.file("out2")));
+}
+
+TEST(SoftwareUpdateArchive, AnArchiveThatUnpacksPastItsBudgetIsRefusedAndLeavesNothing)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        int entries;
+        qint64 entrySize;
+        qint64 padding;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1 MB that unpacks to 1 GB", 1024, kMB, 0, true},
+        {"a ratio past fifty", 60, kMB, kMB, true},
+        {"a ratio of thirty", 30, kMB, kMB, false},
+        {"a small archive within the allowance", 12, kMB, 0, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString zip = dir.file("update.zip");
+        ASSERT_TRUE(writeBomb(zip, c.entries, c.entrySize, c.padding)) << c.name;
+        if (c.entries == 1024) {
+            EXPECT_LT(QFileInfo(zip).size(), 2 * kMB) << c.name;
+        }
+        qint64 mostWritten = 0;
+        const QString folder = dir.file("Downloads/Lumora Editor 9.0");
+        const bool extracted = KROUpdateWindowController::extractArchive(
+            zip, folder, nullptr, [&mostWritten](qint64 written, qint64) { mostWritten = std::max(mostWritten, written); });
+        EXPECT_EQ(extracted, !c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_LT(mostWritten, 100 * kMB) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(dir.file("Downloads"))) << c.name << ": something was left behind";
+        } else {
+            EXPECT_EQ(filesBelow(folder).size(), c.entries + (c.padding > 0 ? 1 : 0)) << c.name;
+        }
+    }
+}
+
+TEST(SoftwareUpdateArchive, AStoppedExtractionLeavesNothing)
+{
+    TempDir dir;
+    const QString zip = dir.file("update.zip");
+    ASSERT_TRUE(writeBomb(zip, 8, 1024 * 1024));
+    std::atomic<bool> stop{false};
+    const QString folder = dir.file("out/inner");
+    EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, folder, &stop, [&stop](qint64 written, qint64 total) {
+        EXPECT_EQ(total, 8 * 1024 * 1024);
+        if (written >= 1024 * 1024)
+            stop = true;
+    }));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out")));
+    // An existing folder is never unpacked into: a failure could not take it away whole.
+    QDir().mkpath(folder);
+    EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, folder));
+    EXPECT_TRUE(filesBelow(folder).isEmpty());
+}
+
+TEST_F(SoftwareUpdate, AnArchiveThatWouldFillTheDiskIsRefusedAndNothingStays)
+{
+    ASSERT_TRUE(writeBomb(archivePath(), 1024, 1024 * 1024));
+    offer("2.1.0.0", KROSha256::getFileSha256(archivePath()));
+    KROUpdateWindowController window(delegate);
+    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), -6);
+    EXPECT_TRUE(window.installFolder().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Downloads"));
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 } // namespace
