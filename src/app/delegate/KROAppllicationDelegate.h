@@ -477,6 +477,8 @@ public:
         newsUrl_ = url;
         newsTitle_ = title;
     }
+    const QString& newsInfoUrl() const { return newsUrl_; }
+    const QString& newsInfoTitle() const { return newsTitle_; }
     // The document commands.
     void newBookCommand(int screenType);
     void openProjectCommand();

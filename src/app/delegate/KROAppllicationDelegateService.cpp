@@ -118,11 +118,14 @@ void KROAppllicationDelegate::fetchNewsOnOpening()
     newsAwaited_ = true;
     serviceWorker().run([this, url = serviceQueryUrl(QStringLiteral("NEWS"))](const std::atomic<bool>& cancel) {
         const std::optional<QByteArray> reply = KROServiceQuery::send(url, &cancel);
-        return KROServiceWorker::Delivery([this, reply] {
+        // Read on the worker: a reply, however it is made, never holds up the window.
+        QString title;
+        QString address;
+        const bool found =
+            reply && KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &address);
+        return KROServiceWorker::Delivery([this, found, title, address] {
             newsAwaited_ = false;
-            QString title;
-            QString address;
-            if (reply && KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &address))
+            if (found)
                 setNewsInfo(address, title);
             const bool due = newsDueOnArrival_;
             newsDueOnArrival_ = false;

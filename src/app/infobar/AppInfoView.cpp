@@ -291,18 +291,18 @@ QString AppInfoView::queryUrl(const QString& command) const
     return serviceQueryUrl(base, command, version);
 }
 
-void AppInfoView::query(const QString& command, int* generation,
-                        std::function<void(const std::optional<QByteArray>&)> apply)
+void AppInfoView::query(const QString& command, int* generation, ReplyReader read)
 {
     const QString url = queryUrl(command);
     const int asked = ++*generation;
     if (fetcher_) {
-        apply(fetcher_(url));
+        if (const std::function<void()> then = read(fetcher_(url)))
+            then();
         return;
     }
     if (!worker_)
         worker_ = std::make_unique<KROServiceWorker>();
-    worker_->run([url, asked, generation, apply = std::move(apply)](const std::atomic<bool>& cancel) {
+    worker_->run([url, asked, generation, read = std::move(read)](const std::atomic<bool>& cancel) {
         net::HttpOptions options;
         options.timeoutMs = 5000;
         options.bypassCache = true;
@@ -312,10 +312,12 @@ void AppInfoView::query(const QString& command, int* generation,
         std::optional<QByteArray> body;
         if (reply.ok())
             body = reply.body;
+        // Parsed here: however the reply is made, reading it never holds up the window.
+        const std::function<void()> then = read(body);
         // Delivered only while the view (which owns the worker) exists.
-        return KROServiceWorker::Delivery([asked, generation, apply, body] {
-            if (asked == *generation)
-                apply(body);
+        return KROServiceWorker::Delivery([asked, generation, then] {
+            if (asked == *generation && then)
+                then();
         });
     });
 }
@@ -332,29 +334,35 @@ void AppInfoView::updateShipDate(bool clear)
         showLinkText(shipDate_, QString());
         return;
     }
-    query(QStringLiteral("SHIPDATE"), &shipDateAsked_, [this](const std::optional<QByteArray>& reply) {
-        if (!reply)
-            return;
-        const ShipDateReply parsed = parseShipDateReply(*reply);
-        if (!parsed.changed)
-            return;
-        shipDateUrl_ = parsed.url;
-        showLinkText(shipDate_, parsed.text);
-    });
+    // The reader touches nothing of the view: only the closure it gives does, on the main thread.
+    query(QStringLiteral("SHIPDATE"), &shipDateAsked_,
+          [this](const std::optional<QByteArray>& reply) -> std::function<void()> {
+              if (!reply)
+                  return {};
+              const ShipDateReply parsed = parseShipDateReply(*reply);
+              if (!parsed.changed)
+                  return {};
+              return [this, parsed] {
+                  shipDateUrl_ = parsed.url;
+                  showLinkText(shipDate_, parsed.text);
+              };
+          });
 }
 
 void AppInfoView::setNewsText()
 {
-    query(QStringLiteral("NEWS"), &newsAsked_, [this](const std::optional<QByteArray>& reply) {
+    query(QStringLiteral("NEWS"), &newsAsked_, [this](const std::optional<QByteArray>& reply) -> std::function<void()> {
         if (!reply)
-            return;
+            return {};
         const NewsReply parsed = parseNewsReply(*reply);
         if (!parsed.changed)
-            return;
-        newsTitleText_ = parsed.title;
-        newsUrlText_ = parsed.urlText;
-        newsUrl_ = parsed.url;
-        showLinkText(newsTitle_, parsed.title);
+            return {};
+        return [this, parsed] {
+            newsTitleText_ = parsed.title;
+            newsUrlText_ = parsed.urlText;
+            newsUrl_ = parsed.url;
+            showLinkText(newsTitle_, parsed.title);
+        };
     });
 }
 

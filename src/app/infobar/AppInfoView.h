@@ -74,8 +74,8 @@ public:
     void pushLeftPageBtn();
     void pushRightPageBtn();
     void pushFitToScreenBtn();
-    // Both ask the service on a worker (the stand-in fetcher answers at once) and fill the label
-    // when the reply arrives; a reply overtaken by a later call is dropped.
+    // Both ask the service and read its reply on a worker (the stand-in fetcher answers at once)
+    // and fill the label when the reply arrives; a reply overtaken by a later call is dropped.
     void updateShipDate(bool clear);
     void setNewsText();
     void resetNewsText();
@@ -107,7 +107,10 @@ private:
     void showLinkText(TextFieldEx* label, const QString& text);
     void renewCursors();
     QString queryUrl(const QString& command) const;
-    void query(const QString& command, int* generation, std::function<void(const std::optional<QByteArray>&)> apply);
+    // `read` gets the reply (nothing on a failure) on the worker, where it is parsed, and gives
+    // what is then done with it on the main thread (nothing for no change).
+    using ReplyReader = std::function<std::function<void()>(const std::optional<QByteArray>&)>;
+    void query(const QString& command, int* generation, ReplyReader read);
 
     MouseOverButton* previous_ = nullptr;
     MouseOverButton* next_ = nullptr;

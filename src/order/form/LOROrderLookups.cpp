@@ -4,13 +4,18 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "order/form/LOROrderReplies.h"
 #include "order/road/LOROrderAPI.h"
+#include "platform/MainThread.h"
 #include "platform/Workspace.h"
 #include "platform/XmlDocument.h"
 #include "platform/net/HttpClient.h"
 #include "services/KROServiceQuery.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QUrl>
+
+#include <thread>
 
 namespace lumora {
 
@@ -20,6 +25,25 @@ QString serviceBase()
 {
     const AppServices* services = AppServices::instance();
     return KROServiceQuery::serviceBaseUrl(services ? services->systemSettingKRODic() : QVariantMap());
+}
+
+// `work`'s result, made on a thread of its own. A caller on the main thread waits in an event
+// loop that keeps the windows painting and the timers firing; the user's input waits with it,
+// so nothing the user does can start a second look-up or close the form under the first.
+template <class T>
+T awayFromTheWindows(std::function<T()> work)
+{
+    if (!QCoreApplication::instance() || !isMainThread())
+        return work();
+    T result{};
+    QEventLoop loop;
+    std::thread worker([&result, &loop, &work] {
+        result = work();
+        runQueued(&loop, [&loop] { loop.quit(); });
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return result;
 }
 
 } // namespace
@@ -37,10 +61,13 @@ std::optional<QVariantMap> LOROrderLookups::getAddressOfZip(const QString& postC
 {
     const QString url = KROServiceQuery::queryUrl(serviceBase(), QStringLiteral("ZIP"),
                                                   {{QStringLiteral("PARAM"), postCode}}, versionText());
-    const std::unique_ptr<XmlDocument> reply = LOROrderAPI::getXmlDocFromUrl(url);
-    if (!reply)
-        return std::nullopt;
-    return LOROrderReplies::addressFromZipReply(*reply);
+    // The request and the reading of its reply, however it is made, happen off the window's thread.
+    return awayFromTheWindows<std::optional<QVariantMap>>([url]() -> std::optional<QVariantMap> {
+        const std::unique_ptr<XmlDocument> reply = LOROrderAPI::getXmlDocFromUrl(url);
+        if (!reply)
+            return std::nullopt;
+        return LOROrderReplies::addressFromZipReply(*reply);
+    });
 }
 
 QString LOROrderLookups::defaultDeliveryFilePath()
@@ -54,14 +81,17 @@ std::optional<QVariantList> LOROrderLookups::getDeliveryDateForZip(const QString
                                                   {{QStringLiteral("PARAM"), QString()},
                                                    {QStringLiteral("ZIPCD"), postCode}},
                                                   versionText());
-    if (const std::unique_ptr<XmlDocument> reply = LOROrderAPI::getXmlDocFromUrl(url)) {
-        if (std::optional<QVariantList> records = LOROrderReplies::getDeliveryDateWithXml(*reply))
-            return records;
-    }
-    const std::unique_ptr<XmlDocument> fallback = XmlDocument::fromFile(defaultDeliveryFilePath());
-    if (!fallback)
-        return std::nullopt;
-    return LOROrderReplies::getDeliveryDateWithXml(*fallback);
+    const QString fallbackPath = defaultDeliveryFilePath();
+    return awayFromTheWindows<std::optional<QVariantList>>([url, fallbackPath]() -> std::optional<QVariantList> {
+        if (const std::unique_ptr<XmlDocument> reply = LOROrderAPI::getXmlDocFromUrl(url)) {
+            if (std::optional<QVariantList> records = LOROrderReplies::getDeliveryDateWithXml(*reply))
+                return records;
+        }
+        const std::unique_ptr<XmlDocument> fallback = XmlDocument::fromFile(fallbackPath);
+        if (!fallback)
+            return std::nullopt;
+        return LOROrderReplies::getDeliveryDateWithXml(*fallback);
+    });
 }
 
 QString LOROrderLookups::linkAddress(const QString& param)

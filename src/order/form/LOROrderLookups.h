@@ -9,7 +9,9 @@
 namespace lumora {
 
 // The service-interface look-ups of the order form and the wizard: the address of a post code,
-// the delivery dates offered for it, and the addresses of the service's link pages.
+// the delivery dates offered for it, and the addresses of the service's link pages. The look-ups
+// send and read their replies on a thread of their own; called on the main thread they return
+// when that is done, its event loop serving the windows' painting and timers meanwhile.
 class LOROrderLookups {
 public:
     LOROrderLookups() = delete;

@@ -2,13 +2,16 @@
 // queries against the sample print service: product pictures, banners, news.
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "services/KROServiceQuery.h"
+#include "services/KROServiceWorker.h"
 
 #include "platform/UserDefaults.h"
+#include "support/HostileXml.h"
 #include "support/SamplePrintService.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -270,6 +273,47 @@ TEST_F(ServiceQueries, NewsAskedFromAWorkerAndGivenUpWhenItsWindowCloses)
     late.join();
     EXPECT_TRUE(fromWorker.isEmpty());
     QCoreApplication::processEvents();
+}
+
+// The news of the start read from replies made to hold the window: each is refused on the
+// worker, the news already there stays, and the window's timers keep firing while the reply is
+// fetched and read.
+TEST_F(ServiceQueries, NewsRepliesMadeToHoldTheWindowAreRefusedOffIt)
+{
+    const auto waitForNews = [this] {
+        for (int i = 0; i < 12000 && delegate.serviceWorker().pending() > 0; ++i)
+            QTest::qWait(5);
+        return delegate.serviceWorker().pending() == 0;
+    };
+    service.write("service/news.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r result=\"0\"><news>"
+                  "<banner title=\"Spring\" url=\"https://n/b\"/></news></r>");
+    delegate.fetchNewsOnOpening();
+    ASSERT_TRUE(waitForNews());
+    ASSERT_EQ(delegate.newsInfoTitle(), "Spring");
+
+    for (const lumora::testing::HostileXml& reply : lumora::testing::hostileNewsReplies()) {
+        service.write("service/news.xml", reply.xml);
+        // Held until the window's timer has fired, then sent: the main thread is free all along.
+        service.service().holdReplies(true, {"NEWS"});
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(1);
+        delegate.fetchNewsOnOpening();
+        for (int i = 0; i < 12000 && (service.service().heldRequests() == 0 || ticks < 3); ++i)
+            QTest::qWait(5);
+        EXPECT_GE(ticks, 3) << reply.name;
+        service.service().holdReplies(false);
+        ASSERT_TRUE(waitForNews()) << reply.name;
+        timer.stop();
+        EXPECT_EQ(delegate.newsInfoTitle(), "Spring") << reply.name;
+        EXPECT_EQ(delegate.newsInfoUrl(), "https://n/b") << reply.name;
+        // The same refusal wherever the reply is read.
+        QString title;
+        QString url;
+        EXPECT_FALSE(KROServiceQuery::newsInfoFromReply(reply.xml, "banner", &title, &url)) << reply.name;
+    }
 }
 
 TEST_F(ServiceQueries, NoServiceMeansNoAnswer)
