@@ -43,6 +43,15 @@ QString qualified(const xmlChar* prefix, const xmlChar* localName)
     return prefix ? text(prefix) + QLatin1Char(':') + text(localName) : text(localName);
 }
 
+// Texts reach the delegate in pieces and are never held whole here, so only the shape that
+// costs the parser itself is limited: elements, attributes, depth.
+XmlShapeLimits eventLimits()
+{
+    XmlShapeLimits limits;
+    limits.maxTextBytes = XmlLibrary::kMaxInputSize;
+    return limits;
+}
+
 // libxml2 keeps a copy of each thread's last error until that thread's next error; the parse has
 // taken what it needs from it, so no parse leaves that copy behind on its thread.
 void forgetThreadError() { xmlResetLastError(); }
@@ -153,7 +162,7 @@ bool XmlParser::parse(const QByteArray& data)
         return false;
     }
     QString why;
-    if (!XmlShapeScanner::withinLimits(data, &why)) {
+    if (!XmlShapeScanner::withinLimits(data, &why, eventLimits())) {
         recordError(XmlParseError::kPastLimits, 0, 0, why);
         return false;
     }
@@ -225,7 +234,7 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
     // A block the size of a short document reads it whole in one call; the next call ends it.
     const qint64 blockSize = expectedSize > 0 ? std::min<qint64>(expectedSize, 1 << 18) : qint64(1) << 18;
     std::unique_ptr<char[]> block(new char[size_t(blockSize)]);
-    XmlShapeScanner shape;
+    XmlShapeScanner shape(eventLimits());
     long long total = 0;
     for (;;) {
         const qint64 n = read(block.get(), blockSize);

@@ -16,9 +16,10 @@ class XmlParserDelegate;
 // Event-driven XML reader over libxml2 (SAX2). Never touches the network, never loads a DTD or
 // external entity and never expands entities other than the five predefined ones and character
 // references; a reference to any other entity is an error. Input is limited to
-// XmlLibrary::kMaxInputSize; elements, attributes per element, depth and text sizes to
-// XmlShapeScanner's limits, checked ahead of the parser (no event is sent for a refused input
-// given whole; a streamed one stops at the piece that passes a limit).
+// XmlLibrary::kMaxInputSize; elements, attributes per element and depth to XmlShapeScanner's
+// limits, checked ahead of the parser (no event is sent for a refused input given whole; a
+// streamed one stops at the piece that passes a limit). Texts, handed over in pieces, may be
+// as long as the input.
 // One parser serves one thread at a time; separate parsers may run on separate threads.
 class XmlParser {
 public:

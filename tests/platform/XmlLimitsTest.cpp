@@ -38,6 +38,8 @@ QByteArray nested(int depth)
 struct Shape {
     const char* name;
     QByteArray xml;
+    // Too long a text is the document's limit: the event reader hands texts over in pieces.
+    bool documentOnly = false;
 };
 
 std::vector<Shape> hostileShapes()
@@ -52,10 +54,10 @@ std::vector<Shape> hostileShapes()
         {"attributes after a processing instruction with a quote", manyAttributes(1001, "<?pi it's > here?>")},
         {"namespace defaults from the document type",
          "<!DOCTYPE r [<!ATTLIST r" + repeated(" xmlns:p CDATA 'u'", 1001) + ">]><r/>"},
-        {"text of more than ten million bytes", "<r>" + QByteArray(10000001, 't') + "</r>"},
+        {"text of more than ten million bytes", "<r>" + QByteArray(10000001, 't') + "</r>", true},
         {"text around a section, together too long",
-         "<r>" + QByteArray(6000000, 't') + "<![CDATA[" + QByteArray(6000000, 'c') + "]]></r>"},
-        {"an attribute value too long", "<r v=\"" + QByteArray(10000001, 'v') + "\"/>"},
+         "<r>" + QByteArray(6000000, 't') + "<![CDATA[" + QByteArray(6000000, 'c') + "]]></r>", true},
+        {"an attribute value too long", "<r v=\"" + QByteArray(10000001, 'v') + "\"/>", true},
     };
 }
 
@@ -101,6 +103,8 @@ TEST(XmlShapeLimits, HostileDocumentsAreRefusedBeforeTheyAreParsed)
         XmlParseError tidyError;
         EXPECT_EQ(XmlDocument::fromData(shape.xml, XmlDocument::Options{true}, &tidyError), nullptr) << shape.name;
         EXPECT_EQ(tidyError.code, XmlParseError::kPastLimits) << shape.name;
+        if (shape.documentOnly)
+            continue;
 
         CountingDelegate events;
         XmlParser parser(&events);
@@ -128,6 +132,11 @@ TEST(XmlShapeLimits, OrdinaryDocumentsReadAsBefore)
         XmlParser parser;
         EXPECT_TRUE(parser.parse(shape.xml)) << shape.name << ": " << parser.parserError().message.toStdString();
     }
+    // The event reader takes texts of any length, piece by piece.
+    const QByteArray longText = "<r>" + QByteArray(12000000, 't') + "</r>";
+    XmlParser parser;
+    EXPECT_TRUE(parser.parse(longText)) << parser.parserError().message.toStdString();
+
     const auto doc = XmlDocument::fromData(ordinaryShapes()[2].xml);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->stringForXPath("count(//*)"), QString("2"));
