@@ -1,12 +1,14 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace lumora {
 
@@ -120,6 +122,21 @@ void runOnMainThread(std::function<void()> work)
         return;
     }
     runQueued(app, std::move(work));
+}
+
+void runAwayFromMainThreadAndWait(const std::function<void()>& work)
+{
+    if (!QCoreApplication::instance() || !isMainThread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::thread worker([&loop, &work] {
+        work();
+        runQueued(&loop, [&loop] { loop.quit(); });
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 } // namespace lumora

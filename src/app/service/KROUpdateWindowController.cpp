@@ -368,13 +368,22 @@ void KROUpdateWindowController::adopt(const Finding& finding)
 int KROUpdateWindowController::checkNewVersion()
 {
     isDownloadXmlFile_ = true;
-    const Finding finding = readList(listInquiry(delegate_), nullptr);
+    // Asked and read off the window's thread, which keeps serving its windows meanwhile.
+    const ListInquiry inquiry = listInquiry(delegate_);
+    Finding finding;
+    runAwayFromMainThreadAndWait([&finding, &inquiry] { finding = readList(inquiry, nullptr); });
     isDownloadXmlFile_ = false;
     adopt(finding);
     return finding.listed;
 }
 
-bool KROUpdateWindowController::queryRequireUpdate() const { return readRequirement(requireInquiry(delegate_)); }
+bool KROUpdateWindowController::queryRequireUpdate() const
+{
+    const RequireInquiry inquiry = requireInquiry(delegate_);
+    bool required = false;
+    runAwayFromMainThreadAndWait([&required, &inquiry] { required = readRequirement(inquiry); });
+    return required;
+}
 
 std::function<KROUpdateWindowController::Finding(const std::atomic<bool>&)>
 KROUpdateWindowController::finder(const KROAppllicationDelegate& delegate)

@@ -10,12 +10,10 @@
 #include "platform/net/HttpClient.h"
 #include "services/KROServiceQuery.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QUrl>
 
-#include <thread>
+#include <functional>
 
 namespace lumora {
 
@@ -27,22 +25,12 @@ QString serviceBase()
     return KROServiceQuery::serviceBaseUrl(services ? services->systemSettingKRODic() : QVariantMap());
 }
 
-// `work`'s result, made on a thread of its own. A caller on the main thread waits in an event
-// loop that keeps the windows painting and the timers firing; the user's input waits with it,
-// so nothing the user does can start a second look-up or close the form under the first.
+// `work`'s result, made off the window's thread (see runAwayFromMainThreadAndWait).
 template <class T>
-T awayFromTheWindows(std::function<T()> work)
+T awayFromTheWindows(const std::function<T()>& work)
 {
-    if (!QCoreApplication::instance() || !isMainThread())
-        return work();
     T result{};
-    QEventLoop loop;
-    std::thread worker([&result, &loop, &work] {
-        result = work();
-        runQueued(&loop, [&loop] { loop.quit(); });
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    runAwayFromMainThreadAndWait([&result, &work] { result = work(); });
     return result;
 }
 

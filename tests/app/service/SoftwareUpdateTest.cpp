@@ -320,6 +320,24 @@ TEST_F(SoftwareUpdate, AQuitWhileTheServiceIsSilentDeliversNothing)
     service.service().holdReplies(false);
 }
 
+// Asked from the menu, the check waits for the service without holding up the windows: a timer
+// of the main thread releases the held reply.
+TEST_F(SoftwareUpdate, TheCheckFromTheMenuKeepsTheWindowsAnswering)
+{
+    service.service().holdReplies(true);
+    int ticks = 0;
+    QTimer releaser;
+    QObject::connect(&releaser, &QTimer::timeout, [this, &ticks] {
+        if (service.service().heldRequests() > 0 && ++ticks == 3)
+            service.service().holdReplies(false);
+    });
+    releaser.start(1);
+    KROUpdateWindowController window(delegate);
+    EXPECT_EQ(runCheck(window), 0);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(window.foundVersion(), "2.0.1.3");
+}
+
 TEST_F(SoftwareUpdate, ARequirementNeedsAMatchingModuleCount)
 {
     const char* replies[] = {
