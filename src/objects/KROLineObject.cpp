@@ -60,15 +60,6 @@ gfx::Path squarePath(double x0, double x1, double y0, double y1)
     return p;
 }
 
-void setStroke(gfx::Context& ctx, const gfx::Color& color)
-{
-    gfx::Color c = color;
-    if (c.colorSpace() && ctx.colorSpace() && !c.colorSpace()->sameProfileAs(*ctx.colorSpace()))
-        if (std::optional<gfx::Color> m = c.convertedTo(ctx.colorSpace()))
-            c = *m;
-    ctx.setStrokeColor(c.component(0), c.component(1), c.component(2), c.alpha());
-}
-
 } // namespace
 
 std::unique_ptr<ImageEffect> KROLineObject::newNoEffect()
@@ -252,7 +243,7 @@ bool KROLineObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx:
     const float w = float(double(micrometres) * d);
     ctx.saveGState();
     ctx.concatCTM(_tATS);
-    setStroke(ctx, _lineColor);
+    ctx.setStrokeColor(_lineColor);
     ctx.setLineWidth(std::isfinite(w) ? std::max(1.0, double(w)) : 1.0);
     ctx.beginPath();
     ctx.moveTo(s.x, s.y);

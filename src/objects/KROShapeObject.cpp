@@ -31,16 +31,6 @@ bool intersects(const gfx::Rect& a, const gfx::Rect& b)
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
-// Sets the fill colour, matched into the context's space when the colour is in another one.
-void setFill(gfx::Context& ctx, const gfx::Color& color)
-{
-    gfx::Color c = color;
-    if (c.colorSpace() && ctx.colorSpace() && !c.colorSpace()->sameProfileAs(*ctx.colorSpace()))
-        if (std::optional<gfx::Color> m = c.convertedTo(ctx.colorSpace()))
-            c = *m;
-    ctx.setFillColor(c.component(0), c.component(1), c.component(2), c.alpha());
-}
-
 void fillShape(gfx::Context& ctx, long type, const gfx::Rect& r)
 {
     if (type == kObjectTypeEllipse)
@@ -86,10 +76,10 @@ void drawBodyAsPath(gfx::Context& ctx, const gfx::AffineTransform& transform, gf
     ctx.concatCTM(transform);
     if (e.isEnableKeyLine != 0) {
         if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(bookSpace, e.keylineColor))
-            setFill(ctx, *key);
+            ctx.setFillColor(*key);
         fillShape(ctx, type, {O.minX() - t.x, O.minY() - t.y, O.width(), O.height()});
     }
-    setFill(ctx, color);
+    ctx.setFillColor(color);
     fillShape(ctx, type, {R.minX() - t.x, R.minY() - t.y, R.width(), R.height()});
     ctx.restoreGState();
 }
@@ -251,10 +241,10 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
     const gfx::Rect I(kk, kk, W - 2 * kk, H - 2 * kk);
     if (e.isEnableKeyLine != 0) {
         if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(_bookColorSpace, e.keylineColor))
-            setFill(*bitmap, *key);
+            bitmap->setFillColor(*key);
         fillShape(*bitmap, _shapeType, B);
     }
-    setFill(*bitmap, _shapeColor);
+    bitmap->setFillColor(_shapeColor);
     fillShape(*bitmap, _shapeType, I);
 
     if (e.isEnableInvisible != 0) {

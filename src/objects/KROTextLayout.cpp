@@ -157,7 +157,8 @@ std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& 
                                                                  double fontSize, bool bold, bool italic,
                                                                  const ColorRGB* textColorRGB,
                                                                  const gfx::ColorSpacePtr& colorSpace,
-                                                                 double kerning, long align, bool textMode)
+                                                                 double kerning, long align, bool textMode,
+                                                                 const gfx::ColorSpacePtr& drawingSpace)
 {
     text::TextStyle style;
     style.font = text::Font::createWithName(fontFamily, fontSize);
@@ -168,7 +169,12 @@ std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& 
     }
     style.kerning = kerning / 72.0 * fontSize;
     if (textColorRGB && colorSpace) {
-        if (auto color = KROUtilsColor::colorWithColorSpaceRawColor(colorSpace, *textColorRGB)) {
+        std::optional<gfx::Color> color = KROUtilsColor::colorWithColorSpaceRawColor(colorSpace, *textColorRGB);
+        // A grey or CMYK colour has no red, green and blue of its own: without a drawing space
+        // it is read in sRGB.
+        if (color && (drawingSpace || color->componentCount() != 3))
+            color = color->convertedTo(drawingSpace ? drawingSpace : gfx::ColorSpace::sRGB());
+        if (color && color->componentCount() == 3) {
             style.hasColor = true;
             style.red = color->component(0);
             style.green = color->component(1);
@@ -185,10 +191,11 @@ std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& 
 
 std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& text, const KROTextStyle& style,
                                                                  double fontSize, const ColorRGB* textColorRGB,
-                                                                 const gfx::ColorSpacePtr& colorSpace)
+                                                                 const gfx::ColorSpacePtr& colorSpace,
+                                                                 const gfx::ColorSpacePtr& drawingSpace)
 {
     return newFrameSetter(text, style.fontFamily, fontSize, style.bold, style.italic, textColorRGB, colorSpace,
-                          style.kerning, style.align, style.vertical);
+                          style.kerning, style.align, style.vertical, drawingSpace);
 }
 
 long KROTextLayout::countTextLines(const QString& text)
@@ -478,7 +485,7 @@ struct KROTextFrameMemo::Entry {
     bool hasColor = false;
     qint64 red = 0, green = 0, blue = 0;
     // Held so that no other space can take its address while the entry lives.
-    gfx::ColorSpacePtr colorSpace;
+    gfx::ColorSpacePtr colorSpace, drawingSpace;
     std::unique_ptr<text::Framesetter> framesetter;
     std::unique_ptr<text::Frame> frame;
 };
@@ -537,10 +544,13 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
         frameH = W;
     }
     const bool colored = textColorRGB && colorSpace;
+    // The text's colour as the context's pixels hold it (a screen shows a book's colours matched).
+    const gfx::ColorSpacePtr drawingSpace = ctx.pixelColorSpace();
     KROTextFrameMemo::Entry* kept = memo ? memo->_entry.get() : nullptr;
     const bool same = kept && kept->fit == fit && kept->frameW == frameW && kept->frameH == frameH &&
                       kept->hasColor == colored && kept->text == text && kept->style == style &&
-                      (!colored || (kept->colorSpace == colorSpace && kept->red == textColorRGB->selectColorRed() &&
+                      (!colored || (kept->colorSpace == colorSpace && kept->drawingSpace == drawingSpace &&
+                                    kept->red == textColorRGB->selectColorRed() &&
                                     kept->green == textColorRGB->selectColorGreen() &&
                                     kept->blue == textColorRGB->selectColorBlue()));
     std::unique_ptr<text::Framesetter> ownFramesetter;
@@ -549,7 +559,7 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
     if (same) {
         frame = kept->frame.get();
     } else {
-        ownFramesetter = newFrameSetter(text, style, fit, textColorRGB, colorSpace);
+        ownFramesetter = newFrameSetter(text, style, fit, textColorRGB, colorSpace, drawingSpace);
         ownFrame = ownFramesetter->createFrame(frameW, frameH);
         frame = ownFrame.get();
         if (memo) {
@@ -562,6 +572,7 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
             entry->hasColor = colored;
             if (colored) {
                 entry->colorSpace = colorSpace;
+                entry->drawingSpace = drawingSpace;
                 entry->red = textColorRGB->selectColorRed();
                 entry->green = textColorRGB->selectColorGreen();
                 entry->blue = textColorRGB->selectColorBlue();

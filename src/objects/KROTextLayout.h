@@ -103,15 +103,18 @@ struct KROTextLayout {
 
     // Font by name at `fontSize` (grid pixels), bold/italic from the family when it has them (no
     // synthetic styling); kerning kerning / 72 × size after every character; colour only when
-    // both the record and the space are given; alignment 2 right, 1 centre, else left.
+    // both the record and the space are given, matched into `drawingSpace` (an RGB space) when
+    // that is given; alignment 2 right, 1 centre, else left.
     static std::unique_ptr<text::Framesetter> newFrameSetter(const QString& text, const QString& fontFamily,
                                                              double fontSize, bool bold, bool italic,
                                                              const ColorRGB* textColorRGB,
                                                              const gfx::ColorSpacePtr& colorSpace, double kerning,
-                                                             long align, bool textMode);
+                                                             long align, bool textMode,
+                                                             const gfx::ColorSpacePtr& drawingSpace = {});
     static std::unique_ptr<text::Framesetter> newFrameSetter(const QString& text, const KROTextStyle& style,
                                                              double fontSize, const ColorRGB* textColorRGB = nullptr,
-                                                             const gfx::ColorSpacePtr& colorSpace = {});
+                                                             const gfx::ColorSpacePtr& colorSpace = {},
+                                                             const gfx::ColorSpacePtr& drawingSpace = {});
 
     // The size the text needs in its own orientation (width and height swapped for vertical text).
     static gfx::Size getStringSize(const text::Framesetter& framesetter, bool isVertical, double fontSize,

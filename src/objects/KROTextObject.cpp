@@ -473,11 +473,10 @@ bool KROTextObject::drawObject(gfx::Context& context, const gfx::Rect& rect, con
     context.concatCTM(_tATS);
     if (!_editing) {
         const gfx::Rect r{rect.minX() - _pntTranslate.x, rect.minY() - _pntTranslate.y, rect.width(), rect.height()};
-        const double rgba[4] = {_textColor.component(0), _textColor.component(1), _textColor.component(2),
-                                _textColor.alpha()};
+        const std::array<double, 4> rgba = context.pixelComponents(_textColor).value_or(std::array<double, 4>{0, 0, 0, 1});
         const double layout = _fontPointSizeFor800DPI;
         KROTextLayout::drawText(context, r, KROTextLayout::microMToGridSize(_Rect.size), layout, scaleRatio,
-                                _textStorage, style(), _textColorRGB.get(), _bookColorSpace, rgba,
+                                _textStorage, style(), _textColorRGB.get(), _bookColorSpace, rgba.data(),
                                 _isThumbnailDraw ? layout : -1, pageView ? &_frameMemo : nullptr);
     }
     if (pageView)
@@ -611,7 +610,8 @@ KROImplaceTextView* KROTextObject::newEditingViewWithRect(const gfx::Rect& R)
     view->setFont(font);
     view->document()->setDefaultFont(font);
     QPalette palette = view->palette();
-    const gfx::Color c = _textColor;
+    // The editor shows the colour as the page view does, in sRGB.
+    const gfx::Color c = _textColor.convertedTo(gfx::ColorSpace::sRGB()).value_or(_textColor);
     const QColor text = QColor::fromRgbF(float(c.component(0)), float(c.component(1)), float(c.component(2)),
                                          float(c.alpha()));
     palette.setColor(QPalette::Text, text);

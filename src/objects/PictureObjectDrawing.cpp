@@ -36,15 +36,6 @@ gfx::Rect grown(const gfx::Rect& r, double by)
     return {r.minX() - by, r.minY() - by, r.width() + 2 * by, r.height() + 2 * by};
 }
 
-void setFill(gfx::Context& ctx, const gfx::Color& color)
-{
-    gfx::Color c = color;
-    if (c.colorSpace() && ctx.colorSpace() && !c.colorSpace()->sameProfileAs(*ctx.colorSpace()))
-        if (std::optional<gfx::Color> m = c.convertedTo(ctx.colorSpace()))
-            c = *m;
-    ctx.setFillColor(c.component(0), c.component(1), c.component(2), c.alpha());
-}
-
 void addRect(gfx::Context& ctx, const gfx::Rect& r) { ctx.addRect(r.minX(), r.minY(), r.width(), r.height()); }
 
 } // namespace
@@ -126,7 +117,7 @@ void composePicture(gfx::Context& c, const KROBaseObject& object, const PictureO
         if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(space, effect->keylineColor)) {
             const gfx::Rect outer = grown(Pc, k);
             c.saveGState();
-            setFill(c, *key);
+            c.setFillColor(*key);
             c.concatCTM(T);
             c.beginPath();
             addRect(c, outer);
@@ -136,7 +127,7 @@ void composePicture(gfx::Context& c, const KROBaseObject& object, const PictureO
             c.restoreGState();
 
             c.saveGState();
-            setFill(c, *key);
+            c.setFillColor(*key);
             c.beginPath();
             addRect(c, B);
             addRect(c, A);

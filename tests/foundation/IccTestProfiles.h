@@ -4,6 +4,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumora::testing {
 
 // An RGB matrix profile with D65 white, the given green primary and one gamma curve, as ICC bytes.
@@ -38,6 +41,90 @@ inline QByteArray wideGamutProfileBytes()
 inline QByteArray gamma22ProfileBytes()
 {
     return rgbProfileBytes(0.30, 0.60, 2.2);
+}
+
+inline QByteArray savedProfileBytes(cmsHPROFILE profile)
+{
+    QByteArray bytes;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(qsizetype(size));
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return bytes;
+}
+
+// A grey profile with D50 white and gamma 2.2.
+inline QByteArray grayProfileBytes()
+{
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    const QByteArray bytes = savedProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+// A simple press profile: CMYK taken as the inks' complement of sRGB, with full grey removal.
+inline QByteArray cmykProfileBytes()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM fromLab = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const auto a2bSampler = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+        const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+        const double rgb[3] = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
+        cmsCIELab value;
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb, &value, 1);
+        cmsFloat2LabEncoded(out, &value);
+        return TRUE;
+    };
+    const auto b2aSampler = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+        cmsCIELab value;
+        cmsLabEncoded2Float(&value, in);
+        double rgb[3];
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), &value, rgb, 1);
+        double cmy[3];
+        for (int i = 0; i < 3; ++i)
+            cmy[i] = 1 - std::clamp(rgb[i], 0.0, 1.0);
+        const double k = std::min({cmy[0], cmy[1], cmy[2]});
+        for (int i = 0; i < 3; ++i)
+            out[i] = cmsUInt16Number(std::lround((k < 1 ? (cmy[i] - k) / (1 - k) : 0) * 65535));
+        out[3] = cmsUInt16Number(std::lround(k * 65535));
+        return TRUE;
+    };
+    auto table = [](int inputs, int outputs, int points, cmsSAMPLER16 sampler, cmsHTRANSFORM transform) {
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), cmsUInt32Number(outputs));
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(points), cmsUInt32Number(inputs),
+                                                cmsUInt32Number(outputs), nullptr);
+        cmsStageSampleCLut16bit(clut, sampler, transform, 0);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, cmsUInt32Number(inputs), nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, cmsUInt32Number(outputs), nullptr));
+        return pipeline;
+    };
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* a2b = table(4, 3, 9, a2bSampler, toLab);
+    cmsPipeline* b2a = table(3, 4, 17, b2aSampler, fromLab);
+    cmsWriteTag(profile, cmsSigAToB0Tag, a2b);
+    cmsWriteTag(profile, cmsSigBToA0Tag, b2a);
+    cmsWriteTag(profile, cmsSigAToB1Tag, a2b);
+    cmsWriteTag(profile, cmsSigBToA1Tag, b2a);
+    const QByteArray bytes = savedProfileBytes(profile);
+    cmsPipelineFree(a2b);
+    cmsPipelineFree(b2a);
+    cmsDeleteTransform(toLab);
+    cmsDeleteTransform(fromLab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return bytes;
 }
 
 } // namespace lumora::testing

@@ -59,9 +59,12 @@ void ColorSelectButton::paintEvent(QPaintEvent*)
     inner.closeSubpath();
     p.strokePath(inner, QPen(line, 0.3));
 
-    // The components are values of the working space, shown as they are.
-    if (const std::optional<gfx::Color> c =
-            KROUtilsColor::colorWithColorSpaceRawColor(workingColorSpace_, *selectColorRGB_)) {
+    // The components are values of the working space, shown as they are; a grey or CMYK
+    // colour through sRGB.
+    std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(workingColorSpace_, *selectColorRGB_);
+    if (c && c->componentCount() != 3)
+        c = c->convertedTo(gfx::ColorSpace::sRGB());
+    if (c) {
         QPainterPath fill;
         fill.addRect(bounds.adjusted(3.8, 3.8, -3.8, -3.8));
         p.fillPath(fill, QColor::fromRgbF(float(c->component(0)), float(c->component(1)),

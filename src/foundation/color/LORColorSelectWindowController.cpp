@@ -21,9 +21,13 @@ namespace {
 
 QColor displayColor(const gfx::Color& color)
 {
-    if (!color.isValid() || color.componentCount() < 3)
+    // A grey or CMYK colour is shown through sRGB: its components are no red, green and blue.
+    const std::optional<gfx::Color> shown =
+        color.isValid() && color.componentCount() != 3 ? color.convertedTo(gfx::ColorSpace::sRGB()) : color;
+    if (!shown || !shown->isValid() || shown->componentCount() < 3)
         return QColor(Qt::black);
-    return QColor::fromRgbF(float(color.component(0)), float(color.component(1)), float(color.component(2)), 1.0f);
+    return QColor::fromRgbF(float(shown->component(0)), float(shown->component(1)), float(shown->component(2)),
+                            1.0f);
 }
 
 QColor deviceColor(const ColorRGB& c)

@@ -31,6 +31,18 @@ quint16 recordComponent(double component)
     return quint16(std::min(std::lround(scaled), 255L));
 }
 
+// Red, green and blue of an RGB space as they are. A grey or CMYK space has no red, green and
+// blue of its own: the values the user picked (on an sRGB screen) are matched into it, so the
+// book's space decides how they print.
+std::optional<gfx::Color> rawColor(const gfx::ColorSpacePtr& space, double red, double green, double blue)
+{
+    if (!space)
+        return std::nullopt;
+    if (isRGB(space))
+        return gfx::Color::rgb(space, red, green, blue, 1.0);
+    return gfx::Color::rgb(gfx::ColorSpace::sRGB(), red, green, blue, 1.0).convertedTo(space);
+}
+
 // Value function of the HLS model at an integer hue.
 double hlsValue(double m1, double m2, int hue)
 {
@@ -58,17 +70,13 @@ gfx::Color KROUtilsColor::colorInSRGBColorSpaceWithRed(double red, double green,
 std::optional<gfx::Color> KROUtilsColor::colorWithColorSpaceRawColor(const gfx::ColorSpacePtr& space,
                                                                      const ColorRGB& color)
 {
-    if (!isRGB(space))
-        return std::nullopt;
-    return gfx::Color::rgb(space, color.selectColorRed() / 255.0, color.selectColorGreen() / 255.0,
-                           color.selectColorBlue() / 255.0, 1.0);
+    return rawColor(space, color.selectColorRed() / 255.0, color.selectColorGreen() / 255.0,
+                    color.selectColorBlue() / 255.0);
 }
 
 std::optional<gfx::Color> KROUtilsColor::colorWithColorSpaceRawRGB(const gfx::ColorSpacePtr& space, RGBColor rgb)
 {
-    if (!isRGB(space))
-        return std::nullopt;
-    return gfx::Color::rgb(space, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, 1.0);
+    return rawColor(space, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
 }
 
 std::optional<gfx::Color> KROUtilsColor::colorWithColorSpaceColor(const gfx::ColorSpacePtr& space,
@@ -109,6 +117,8 @@ std::unique_ptr<ColorRGB> KROUtilsColor::colorRGBFromColor(const gfx::Color& col
 std::optional<RGBColor> KROUtilsColor::rgbColorWithColorSpace(const gfx::ColorSpacePtr& newSpace, RGBColor rgb,
                                                               const gfx::ColorSpacePtr& oldSpace)
 {
+    if (newSpace && oldSpace && newSpace->sameProfileAs(*oldSpace))
+        return rgb;
     const std::optional<gfx::Color> old = colorWithColorSpaceRawRGB(oldSpace, rgb);
     if (!old)
         return std::nullopt;
@@ -122,6 +132,8 @@ std::unique_ptr<ColorRGB> KROUtilsColor::colorRgbWithColorSpace(const gfx::Color
                                                                 const ColorRGB& color,
                                                                 const gfx::ColorSpacePtr& oldSpace)
 {
+    if (newSpace && oldSpace && newSpace->sameProfileAs(*oldSpace))
+        return color.copy();
     const std::optional<gfx::Color> old = colorWithColorSpaceRawColor(oldSpace, color);
     if (!old)
         return nullptr;

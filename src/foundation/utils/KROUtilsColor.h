@@ -20,7 +20,9 @@ struct KROUtilsColor {
     // --- conversion ---
     static gfx::ColorSpacePtr newSRGBColorSpace();
     static gfx::Color colorInSRGBColorSpaceWithRed(double red, double green, double blue, double alpha);
-    // Components ÷ 255 taken as they are in `space`, alpha 1. Nothing without an RGB space.
+    // Components ÷ 255 taken as they are in an RGB `space`, alpha 1; in a grey or CMYK space the
+    // sRGB colour of those components matched into it. Nothing without a space or when the
+    // matching fails.
     static std::optional<gfx::Color> colorWithColorSpaceRawColor(const gfx::ColorSpacePtr& space,
                                                                  const ColorRGB& color);
     static std::optional<gfx::Color> colorWithColorSpaceRawRGB(const gfx::ColorSpacePtr& space, RGBColor rgb);

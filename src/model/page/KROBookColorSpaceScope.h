@@ -16,10 +16,11 @@ public:
     // The innermost scope living on this thread; nothing outside any.
     static const KROBookColorSpaceScope* current();
     const gfx::ColorSpacePtr& space() const { return space_; }
+    const gfx::ColorSpacePtr& colorsSpace() const { return colorsSpace_; }
     bool fellBack() const { return fellBack_; }
 
 private:
-    gfx::ColorSpacePtr space_;
+    gfx::ColorSpacePtr space_, colorsSpace_;
     bool fellBack_ = false;
     const KROBookColorSpaceScope* outer_ = nullptr;
 };

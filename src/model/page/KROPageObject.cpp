@@ -47,7 +47,7 @@ KROPageObject::~KROPageObject() = default;
 void KROPageObject::initCommon()
 {
     _undoMan = std::make_unique<KROUndoManager>(KROUndoManager::levelsFromSystemSettings());
-    _bookColorSpace = newBookColorSpace(&_isBookColorSpaceFallback);
+    _bookColorSpace = newBookColorSpace(&_isBookColorSpaceFallback, &_colorsColorSpace);
     if (const AppServices* services = AppServices::instance())
         _isDrawFinishArea = services->isDisplayMargin();
 }
@@ -58,7 +58,7 @@ thread_local const KROBookColorSpaceScope* innermostBookColorSpaceScope = nullpt
 
 KROBookColorSpaceScope::KROBookColorSpaceScope() : outer_(innermostBookColorSpaceScope)
 {
-    space_ = KROPageObject::newBookColorSpace(&fellBack_);
+    space_ = KROPageObject::newBookColorSpace(&fellBack_, &colorsSpace_);
     innermostBookColorSpaceScope = this;
 }
 
@@ -66,11 +66,13 @@ KROBookColorSpaceScope::~KROBookColorSpaceScope() { innermostBookColorSpaceScope
 
 const KROBookColorSpaceScope* KROBookColorSpaceScope::current() { return innermostBookColorSpaceScope; }
 
-gfx::ColorSpacePtr KROPageObject::newBookColorSpace(bool* fellBack)
+gfx::ColorSpacePtr KROPageObject::newBookColorSpace(bool* fellBack, gfx::ColorSpacePtr* colorsSpace)
 {
     if (const KROBookColorSpaceScope* scope = KROBookColorSpaceScope::current()) {
         if (fellBack)
             *fellBack = scope->fellBack();
+        if (colorsSpace)
+            *colorsSpace = scope->colorsSpace();
         return scope->space();
     }
     // Pages are drawn and exported in RGB: a profile that cannot serve there is no book space.
@@ -78,6 +80,9 @@ gfx::ColorSpacePtr KROPageObject::newBookColorSpace(bool* fellBack)
     const bool usable = space && space->model() == gfx::ColorSpace::Model::RGB;
     if (fellBack)
         *fellBack = !usable;
+    // The user's colours still print through a grey or CMYK profile.
+    if (colorsSpace)
+        *colorsSpace = space ? space : gfx::ColorSpace::sRGB();
     return usable ? space : gfx::ColorSpace::sRGB();
 }
 

@@ -181,8 +181,9 @@ public:
     const gfx::ColorSpacePtr& bookColorSpace() const { return _bookColorSpace; }
     bool isBookColorSpaceFallback() const { return _isBookColorSpaceFallback; }
     // The current book's colour space, or sRGB with fellBack set when the book's profile is
-    // missing, unreadable or not an RGB profile.
-    static gfx::ColorSpacePtr newBookColorSpace(bool* fellBack);
+    // missing, unreadable or not an RGB profile. `colorsSpace` receives the space the colours
+    // the user gives are taken in: the book's profile, grey or CMYK too, or sRGB without one.
+    static gfx::ColorSpacePtr newBookColorSpace(bool* fellBack, gfx::ColorSpacePtr* colorsSpace = nullptr);
 
     // --- edit flags and undo ---
     KROUndoManager* undoManager() const { return _undoMan.get(); }
@@ -963,6 +964,7 @@ private:
     QString _pdfTitle;
     double _limitMarginMovement = 5000;
     gfx::ColorSpacePtr _bookColorSpace;
+    gfx::ColorSpacePtr _colorsColorSpace; // fill colours are taken in it (the book's own profile)
     bool _isBookColorSpaceFallback = false;
     std::vector<std::shared_ptr<KROGroupObject>> _groupObjects;
     QString _lastLinkageTime;

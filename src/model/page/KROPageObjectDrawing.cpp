@@ -208,10 +208,10 @@ bool KROPageObject::drawPageLayers(gfx::Context& ctx, const gfx::Rect& rect, boo
     for (qsizetype i = 0; i < _fillAreaArray.size() && size_t(i) < _backColorArray.size(); ++i) {
         const gfx::Rect area = gfx::rectFromString(_fillAreaArray.at(i));
         const std::optional<gfx::Color> color =
-            KROUtils::colorWithColorSpaceRawColor(_bookColorSpace, *_backColorArray[size_t(i)]);
+            KROUtils::colorWithColorSpaceRawColor(_colorsColorSpace, *_backColorArray[size_t(i)]);
         if (!color)
             continue;
-        ctx.setFillColor(color->component(0), color->component(1), color->component(2), 1);
+        ctx.setFillColor(*color);
         ctx.fillRect(origin.x + pixelRatio * area.minX(), origin.y + pixelRatio * area.minY(),
                      pixelRatio * area.width(), pixelRatio * area.height());
     }
@@ -333,6 +333,7 @@ KROPageObject::ViewState KROPageObject::viewDrawingState(bool draggingObj) const
     page.number(_whiteBaseSize.height);
     page.flag(_isDrawFinishArea);
     page.address(_bookColorSpace.get());
+    page.address(_colorsColorSpace.get());
     page.address(_boardImage.get());
     page.address(_drawBoardImage.get());
     for (const std::unique_ptr<ColorRGB>& color : _backColorArray)

@@ -38,6 +38,7 @@ struct PdfTextRecord {
     QString path;
     double x = 0, y = 0, width = 0, height = 0; // points
     double red = 0, green = 0, blue = 0;
+    double book[4] = {0, 0, 0, 1}; // grey or CMYK books: the colour in the book's space
     uint32_t pixelWidth = 0, pixelHeight = 0;
 };
 
@@ -94,8 +95,10 @@ bool compressTextBitmap(const QString& path)
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*packed) == packed->size() && out.flush();
 }
 
-// The page's text bitmaps, compressed, with their placements in points.
-PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix)
+// The page's text bitmaps, compressed, with their placements in points. With a grey or CMYK
+// `bookSpace` each text's colour is also matched into it, so that the print shows what the
+// screen shows.
+PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix, const gfx::ColorSpacePtr& bookSpace)
 {
     PdfPageTexts result;
     QVariantList info;
@@ -116,6 +119,11 @@ PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix)
             record.red = color->selectColorRed() / 255.0;
             record.green = color->selectColorGreen() / 255.0;
             record.blue = color->selectColorBlue() / 255.0;
+            if (bookSpace) {
+                const std::optional<gfx::Color> inBook = KROUtilsColor::colorWithColorSpaceRawColor(bookSpace, *color);
+                for (int c = 0; inBook && c < inBook->componentCount(); ++c)
+                    record.book[c] = inBook->component(c);
+            }
         }
         record.pixelWidth = uint32_t(std::max(0.0, size.width()));
         record.pixelHeight = uint32_t(std::max(0.0, size.height()));
@@ -207,6 +215,9 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
         return false;
     const int pageComponents = KROPdfPageColor::profileComponents(icc);
     const bool convertPages = pageComponents == 1 || pageComponents == 4;
+    const gfx::ColorSpacePtr textSpace = convertPages ? gfx::ColorSpace::fromICCData(icc) : nullptr;
+    if (convertPages && (!textSpace || textSpace->componentCount() != pageComponents))
+        return false;
 
     qint64 textTotal = 0;
     for (const auto& page : options.pages)
@@ -255,7 +266,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
             if (text >= 0) {
                 PdfPageTexts texts;
                 if (!stopped())
-                    texts = writePageTexts(*options.pages[size_t(text)], textBitmapPrefix(options.tempFolder, text));
+                    texts = writePageTexts(*options.pages[size_t(text)], textBitmapPrefix(options.tempFolder, text),
+                                           textSpace);
                 std::lock_guard<std::mutex> lock(mutex);
                 textsFailed = textsFailed || !texts.ok;
                 pageTexts[size_t(text)] = std::move(texts);
@@ -339,6 +351,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
             pdf.textRed.push_back(text.red);
             pdf.textGreen.push_back(text.green);
             pdf.textBlue.push_back(text.blue);
+            if (textSpace)
+                pdf.textBookColor.insert(pdf.textBookColor.end(), text.book, text.book + pageComponents);
             CTextInfo info;
             if (!info.SetInfo(QFile::encodeName(text.path).constData(), text.pixelWidth, text.pixelHeight))
                 return false;

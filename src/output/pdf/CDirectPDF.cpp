@@ -222,6 +222,11 @@ bool CDirectPDF::Begin()
             return false;
         profileComponents_ = iccComponents;
     }
+    // Colours in the book's space only make sense for a grey or CMYK profile, one per mask.
+    if (!textBookColor.empty() &&
+        ((profileComponents_ != 1 && profileComponents_ != 4) ||
+         textBookColor.size() != textX.size() * size_t(profileComponents_)))
+        return false;
 
     if (!momentSet_)
         moment_ = std::time(nullptr);

@@ -62,6 +62,9 @@ public:
     std::vector<int> textCount;            // [n] text masks per book page
     // One entry per text mask, in page order: placement in points, fill colour 0 to 1.
     std::vector<double> textX, textY, textWidth, textHeight, textRed, textGreen, textBlue;
+    // Grey and CMYK books: each text mask's fill colour in the book's space, as many values per
+    // mask as the profile has components, painted with "g" or "k". Empty: "rg" with the above.
+    std::vector<double> textBookColor;
     double infoPageWidth = 595;
     double infoPageHeight = 842;
     std::vector<double> imageX, imageY, imageWidth, imageHeight; // [n] page image placement in points

@@ -146,9 +146,17 @@ bool CDirectPDF::SetPageContens()
             // A text is placed within its page's picture, so it is flipped against the picture's
             // height, not the print page's: the two differ by the bleed and the offset.
             const double textBottom = flipY ? imageHeight[k] - (textY[m] + textHeight[m]) : textY[m];
-            content += FormatC("q %.2f %.2f %.2f rg %.2f 0 0 %.2f %.2f %.2f cm /Text%d Do Q\r", textRed[m], textGreen[m],
-                               textBlue[m], textWidth[m], textHeight[m], textX[m] + imageX[k], textBottom + imageBottom,
-                               mask + 1);
+            // A grey or CMYK book paints its texts in its own space, as its page pictures are.
+            if (textBookColor.empty()) {
+                content += FormatC("q %.2f %.2f %.2f rg", textRed[m], textGreen[m], textBlue[m]);
+            } else if (profileComponents_ == 1) {
+                content += FormatC("q %.3f g", textBookColor[m]);
+            } else {
+                const double* cmyk = &textBookColor[4 * m];
+                content += FormatC("q %.3f %.3f %.3f %.3f k", cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+            }
+            content += FormatC(" %.2f 0 0 %.2f %.2f %.2f cm /Text%d Do Q\r", textWidth[m], textHeight[m],
+                               textX[m] + imageX[k], textBottom + imageBottom, mask + 1);
         }
         content += FormatC("q 1 0 0 1 0 0 cm /Imprintable%d Do Q", i + 1);
         WriteStream(firstContent_ + i + (orderForm ? 1 : 0),

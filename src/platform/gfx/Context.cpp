@@ -287,6 +287,38 @@ AffineTransform Context::getCTM() const
     return device.concat(AffineTransform::yFlip(image_->height()));
 }
 
+ColorSpacePtr Context::pixelColorSpace() const
+{
+    const ColorSpacePtr& space = image_->colorSpace();
+    return space && space->model() == ColorSpace::Model::RGB ? space : ColorSpace::sRGB();
+}
+
+std::optional<std::array<double, 4>> Context::pixelComponents(const Color& color) const
+{
+    if (!color.isValid())
+        return std::nullopt;
+    std::optional<Color> matched = color.convertedTo(pixelColorSpace());
+    if (!matched) {
+        if (color.colorSpace()->model() != ColorSpace::Model::RGB)
+            return std::nullopt;
+        matched = color;
+    }
+    return std::array<double, 4>{matched->component(0), matched->component(1), matched->component(2),
+                                 matched->alpha()};
+}
+
+void Context::setFillColor(const Color& color)
+{
+    if (const std::optional<std::array<double, 4>> c = pixelComponents(color))
+        setFillColor((*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+}
+
+void Context::setStrokeColor(const Color& color)
+{
+    if (const std::optional<std::array<double, 4>> c = pixelComponents(color))
+        setStrokeColor((*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+}
+
 void Context::setFillColor(double r, double g, double b, double a)
 {
     double* f = state().fill;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/gfx/AffineTransform.h"
+#include "platform/gfx/Color.h"
 #include "platform/gfx/ColorSpace.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Path.h"
@@ -64,6 +65,9 @@ public:
     int width() const { return image_->width(); }
     int height() const { return image_->height(); }
     const ColorSpacePtr& colorSpace() const { return image_->colorSpace(); }
+    // The space the pixels' red, green and blue are in: the bitmap's own RGB space, or sRGB for
+    // a bitmap made for a grey or CMYK book (its pixels are RGB all the same).
+    ColorSpacePtr pixelColorSpace() const;
     // A copy of the pixels drawn so far (pending mask groups and layers are not included).
     std::unique_ptr<Image> makeImage();
 
@@ -81,6 +85,12 @@ public:
 
     void setFillColor(double r, double g, double b, double a = 1);
     void setStrokeColor(double r, double g, double b, double a = 1);
+    // A colour of any space, matched into pixelColorSpace(); an RGB colour that cannot be
+    // matched is taken as it is, any other leaves the colour unchanged.
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    // `color` as red, green, blue and alpha of pixelColorSpace(); nothing when it cannot be matched.
+    std::optional<std::array<double, 4>> pixelComponents(const Color& color) const;
     void setAlpha(double alpha);
     double alpha() const;
     void setBlendMode(BlendMode mode);

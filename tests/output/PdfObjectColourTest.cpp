@@ -1,0 +1,322 @@
+// The colours the user gives a rectangle, a line, a text and a fill area, in books of every kind
+// of colour space: on screen, in the page JPEG and in the print PDF (read back by poppler) each
+// shows the colour as the book's profile prints it.
+#include "foundation/IccTestProfiles.h"
+#include "model/PageTestSupport.h"
+#include "output/PdfTestBook.h"
+#include "output/driver/KROOutputModelPage.h"
+#include "output/driver/KROPdfBookWriter.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsPaths.h"
+#include "model/page/KROPageObject.h"
+#include "objects/KROLineObject.h"
+#include "objects/KROShapeObject.h"
+#include "objects/KROTextObject.h"
+#include "platform/UserDefaults.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "support/ImageCompare.h"
+#include "support/TempDir.h"
+#include "support/TestShots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+using namespace lumora;
+using namespace lumora::testing;
+
+namespace {
+
+// 254 dpi: one pixel is 100 micrometres.
+constexpr int kDpi = 254;
+constexpr int kWidth = 600, kHeight = 450;
+
+class PrintPage : public KROOutputModelPage {
+public:
+    explicit PrintPage(KROPageObject& page) : KROOutputModelPage(page) {}
+    gfx::Size getPdfPageSize() const override { return {double(kWidth), double(kHeight)}; }
+    gfx::Point getPdfPageOffset() const override { return {}; }
+};
+
+// The book's profile as "BookAttributes" names it, for as long as the guard lives.
+class BookProfile {
+public:
+    explicit BookProfile(const QByteArray& icc)
+    {
+        const QString folder = KROUtilsPaths::xmlRootFolderPath() + QStringLiteral("/icc");
+        QDir().mkpath(folder);
+        path_ = folder + QStringLiteral("/colour-test.icc");
+        QFile file(path_);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(icc);
+        UserDefaults::standard().setObject(QStringLiteral("BookAttributes"),
+                                           QVariantMap{{QStringLiteral("ColorSpaceFile"), QStringLiteral("icc/colour-test.icc")},
+                                                       {QStringLiteral("ColorSpaceKey"), QStringLiteral("test")}});
+    }
+    ~BookProfile()
+    {
+        UserDefaults::standard().remove(QStringLiteral("BookAttributes"));
+        QFile::remove(path_);
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+using Rgb = std::array<int, 3>;
+
+cmsUInt32Number doubleFormat(cmsHPROFILE profile)
+{
+    switch (cmsGetColorSpace(profile)) {
+    case cmsSigGrayData: return TYPE_GRAY_DBL;
+    case cmsSigCmykData: return TYPE_CMYK_DBL;
+    default: return TYPE_RGB_DBL;
+    }
+}
+
+// Values through one lcms2 transform (CMYK doubles run 0 to 100), with the intent and black-point
+// compensation pictures are matched with.
+std::array<double, 4> transform(cmsHPROFILE from, cmsHPROFILE to, const std::array<double, 4>& in)
+{
+    cmsHTRANSFORM t = cmsCreateTransform(from, doubleFormat(from), to, doubleFormat(to), INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::array<double, 4> out = {};
+    if (t) {
+        cmsDoTransform(t, in.data(), out.data(), 1);
+        cmsDeleteTransform(t);
+    }
+    return out;
+}
+
+// What the book's profile makes of a colour the user picked, seen in sRGB: an RGB book takes
+// the values as its own; a grey or CMYK book prints the picked sRGB colour through its profile.
+Rgb throughProfile(const QByteArray& icc, const Rgb& picked)
+{
+    cmsHPROFILE book = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    std::array<double, 4> value = {picked[0] / 255.0, picked[1] / 255.0, picked[2] / 255.0, 0};
+    if (cmsGetColorSpace(book) != cmsSigRgbData)
+        value = transform(srgb, book, value);
+    const std::array<double, 4> shown = transform(book, srgb, value);
+    cmsCloseProfile(book);
+    cmsCloseProfile(srgb);
+    Rgb out;
+    for (int i = 0; i < 3; ++i)
+        out[size_t(i)] = int(std::lround(std::clamp(shown[size_t(i)], 0.0, 1.0) * 255));
+    return out;
+}
+
+// A pixel of an image whose values are in `icc` (RGB), seen in sRGB.
+Rgb rgbProfileToSRGB(const QByteArray& icc, QRgb pixel)
+{
+    cmsHPROFILE book = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const std::array<double, 4> shown =
+        transform(book, srgb, {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0, 0});
+    cmsCloseProfile(book);
+    cmsCloseProfile(srgb);
+    Rgb out;
+    for (int i = 0; i < 3; ++i)
+        out[size_t(i)] = int(std::lround(std::clamp(shown[size_t(i)], 0.0, 1.0) * 255));
+    return out;
+}
+
+// The mean over a 7 x 7 patch: one JPEG block's ringing does not decide.
+QRgb patch(const QImage& image, QPoint centre)
+{
+    int sum[3] = {0, 0, 0}, n = 0;
+    for (int y = centre.y() - 3; y <= centre.y() + 3; ++y)
+        for (int x = centre.x() - 3; x <= centre.x() + 3; ++x, ++n) {
+            const QRgb p = image.pixel(x, y);
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+        }
+    return qRgb(sum[0] / n, sum[1] / n, sum[2] / n);
+}
+
+QString describe(const Rgb& c) { return QStringLiteral("(%1, %2, %3)").arg(c[0]).arg(c[1]).arg(c[2]); }
+
+struct Profile {
+    const char* name;
+    QByteArray icc;
+    friend void PrintTo(const Profile& p, std::ostream* out) { *out << p.name; }
+};
+
+// Pixel rectangles of the objects and where each is measured.
+const QRect kFillArea(20, 20, 260, 180);
+const QRect kRectangle(320, 20, 260, 180);
+const QRect kTextArea(320, 240, 260, 190);
+const QPoint kLineCentre(150, 320);
+
+struct Swatch {
+    const char* what;
+    Rgb picked;
+};
+const Swatch kFill{"page fill", {250, 200, 40}};
+const Swatch kBlue{"blue rectangle", {30, 60, 220}};
+const Swatch kMagenta{"magenta line", {220, 20, 200}};
+const Swatch kGreen{"green text", {20, 160, 60}};
+
+gfx::Rect micrometres(const QRect& r) { return {r.x() * 100.0, r.y() * 100.0, r.width() * 100.0, r.height() * 100.0}; }
+
+std::unique_ptr<KROPageObject> colouredPage()
+{
+    const QVariantList fills{QStringLiteral("{{%1, %2}, {%3, %4}}")
+                                 .arg(kFillArea.x()).arg(kFillArea.y()).arg(kFillArea.width()).arg(kFillArea.height())};
+    auto page = std::make_unique<KROPageObject>(0, pageDescription(kWidth, kHeight, kDpi, fills), nullptr, false);
+    std::vector<std::unique_ptr<ColorRGB>> backs;
+    backs.push_back(ColorRGB::colorRGBWithRed(kFill.picked[0], kFill.picked[1], kFill.picked[2]));
+    page->setBackColorArray(backs);
+
+    auto rectangle = shape(micrometres(kRectangle));
+    rectangle->setAttributes({{"AppMenuColorRGB", ColorRGB(kBlue.picked[0], kBlue.picked[1], kBlue.picked[2]).archiveValues()}});
+    page->addObjectNotUpdate(rectangle);
+
+    auto l = line({4000, kLineCentre.y() * 100.0}, {26000, kLineCentre.y() * 100.0});
+    l->setAttributes({{"AppMenuLineWidth", 40},
+                      {"AppMenuColorRGB", ColorRGB(kMagenta.picked[0], kMagenta.picked[1], kMagenta.picked[2]).archiveValues()}});
+    page->addObjectNotUpdate(l);
+
+    auto t = std::make_shared<KROTextObject>();
+    t->setText(QStringLiteral("\u2588"));
+    t->setAttributes({{"AppMenuFontSize", 200.0},
+                      {"AppMenuColorRGB", ColorRGB(kGreen.picked[0], kGreen.picked[1], kGreen.picked[2]).archiveValues()}});
+    t->setRect(micrometres(kTextArea));
+    page->addObjectNotUpdate(t);
+    return page;
+}
+
+QImage screenShot(KROPageObject& page)
+{
+    const gfx::Rect view(0, 0, kWidth, kHeight);
+    page.calcScaleRatio(false, view);
+    page.setScaleRatio(1 / page.paperRatio() / 100);
+    page.calcScaleRatio(false, view);
+    auto ctx = gfx::Context::createBitmap(kWidth, kHeight);
+    ctx->concatYFlip();
+    page.drawInRect(*ctx, view, false);
+    return ctx->image().toQImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage printShot(KROPageObject& page, const TempDir& dir, const QString& iccPath)
+{
+    KROPdfBookWriter::Options options;
+    options.pages = {std::make_shared<PrintPage>(page)};
+    options.tempFolder = dir.file(QStringLiteral("run"));
+    QDir().mkpath(options.tempFolder);
+    options.outputPath = dir.file(QStringLiteral("book.pdf"));
+    options.iccPath = iccPath;
+    EXPECT_TRUE(KROPdfBookWriter::write(options, {}));
+    QString output;
+    EXPECT_EQ(runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), options.outputPath}, &output), 0)
+        << output.toStdString();
+    EXPECT_EQ(runPdfTool(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                          options.outputPath, dir.file(QStringLiteral("shot"))},
+                         &output),
+              0)
+        << output.toStdString();
+    return QImage(dir.file(QStringLiteral("shot.png"))).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where each colour is measured in a shot: the text at the middle of its ink.
+std::vector<std::pair<const Swatch*, QPoint>> places(const QImage& shot)
+{
+    const QRect ink = inkBox(shot, kTextArea, 200);
+    return {{&kFill, kFillArea.center()},
+            {&kBlue, kRectangle.center()},
+            {&kMagenta, kLineCentre},
+            {&kGreen, ink.isEmpty() ? kTextArea.center() : ink.center()}};
+}
+
+class ObjectColours : public ::testing::TestWithParam<Profile> {};
+
+} // namespace
+
+TEST_P(ObjectColours, ScreenPageJpegAndPrintShowTheColourThroughTheBookProfile)
+{
+    const Profile& p = GetParam();
+    ASSERT_FALSE(p.icc.isEmpty());
+    TempDir dir;
+    const BookProfile book(p.icc);
+    std::unique_ptr<KROPageObject> page = colouredPage();
+    const bool rgbBook = gfx::ColorSpace::fromICCData(p.icc)->model() == gfx::ColorSpace::Model::RGB;
+
+    const QImage screen = screenShot(*page);
+    ASSERT_TRUE(PrintPage(*page).exportJpeg(dir.file("page.jpg"), false, false, nullptr, 0));
+    const QImage jpeg = QImage(dir.file("page.jpg")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(jpeg.size(), QSize(kWidth, kHeight));
+    const QImage print = printShot(*page, dir, book.path());
+    // Points rounded to two places may give the rendered page a pixel more.
+    ASSERT_NEAR(print.width(), kWidth, 1);
+    ASSERT_NEAR(print.height(), kHeight, 1);
+    screen.save(shotPath(QStringLiteral("object-colours-%1-screen.png").arg(QLatin1String(p.name))));
+    print.save(shotPath(QStringLiteral("object-colours-%1-print.png").arg(QLatin1String(p.name))));
+
+    struct Shot {
+        const char* where;
+        const QImage* image;
+        bool inBookValues; // the page JPEG of an RGB book holds the book's own values
+    } shots[] = {{"screen", &screen, false}, {"page JPEG", &jpeg, rgbBook}, {"print", &print, false}};
+    for (const Shot& s : shots) {
+        for (const auto& [swatch, at] : places(*s.image)) {
+            const Rgb expected = throughProfile(p.icc, swatch->picked);
+            const QRgb pixel = patch(*s.image, at);
+            const Rgb seen = s.inBookValues ? rgbProfileToSRGB(p.icc, pixel) : Rgb{qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            SCOPED_TRACE(QStringLiteral("%1 in the %2: %3 expected, %4 seen")
+                             .arg(QLatin1String(swatch->what), QLatin1String(s.where), describe(expected), describe(seen))
+                             .toStdString());
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(seen[size_t(c)] - expected[size_t(c)]), 3);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, ObjectColours,
+                         ::testing::Values(Profile{"srgb", TempDir::read(pdfFixture("sRGB.icc"))},
+                                           Profile{"a98", wideGamutProfileBytes()},
+                                           Profile{"grey", grayProfileBytes()},
+                                           Profile{"cmyk", cmykProfileBytes()}),
+                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+
+// The text masks of a grey or CMYK book are painted with that space's own fill operator.
+TEST(ObjectColours, TextMasksOfGreyAndCmykBooksUseTheBookSpace)
+{
+    struct Case {
+        const char* name;
+        QByteArray icc;
+        const char* pattern; // the colour operator before the mask is drawn
+    } cases[] = {{"grey", grayProfileBytes(), R"(q (\d\.\d{3}) g [\d. ]+ cm /Text1 Do Q)"},
+                 {"cmyk", cmykProfileBytes(), R"(q (\d\.\d{3}) (\d\.\d{3}) (\d\.\d{3}) (\d\.\d{3}) k [\d. ]+ cm /Text1 Do Q)"},
+                 {"srgb", TempDir::read(pdfFixture("sRGB.icc")), R"(q (\d\.\d{2}) (\d\.\d{2}) (\d\.\d{2}) rg [\d. ]+ cm /Text1 Do Q)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const BookProfile book(c.icc);
+        std::unique_ptr<KROPageObject> page = colouredPage();
+        printShot(*page, dir, book.path());
+        const QString pdf = QString::fromLatin1(TempDir::read(dir.file("book.pdf")));
+        const QRegularExpressionMatch found = QRegularExpression(QLatin1String(c.pattern)).match(pdf);
+        ASSERT_TRUE(found.hasMatch());
+        if (QByteArray(c.name) != "srgb") {
+            EXPECT_FALSE(pdf.contains(QRegularExpression(QStringLiteral(R"(rg [\d. ]+ cm /Text)"))));
+        }
+        if (QByteArray(c.name) == "cmyk") {
+            // Green: much cyan and yellow, little magenta.
+            EXPECT_GT(found.captured(1).toDouble(), 0.5);
+            EXPECT_LT(found.captured(2).toDouble(), 0.2);
+            EXPECT_GT(found.captured(3).toDouble(), 0.5);
+        }
+    }
+}
