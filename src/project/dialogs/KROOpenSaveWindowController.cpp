@@ -137,17 +137,25 @@ KROOpenSaveWindowController::DisplayTypeSetup KROOpenSaveWindowController::displ
 
 QString KROOpenSaveWindowController::startFolderPath(StartFolder folder)
 {
+    QString path;
     switch (folder) {
     case StartFolder::Desktop:
-        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    case StartFolder::Documents:
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case StartFolder::Pictures:
-        return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    case StartFolder::Unchanged:
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         break;
+    case StartFolder::Documents:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case StartFolder::Pictures:
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        // A fresh account may have none yet; the pictures exported go there, so it is made.
+        if (!path.isEmpty() && !QFileInfo(path).isDir())
+            QDir().mkpath(path);
+        break;
+    case StartFolder::Unchanged:
+        return QString();
     }
-    return QString();
+    // A dialog opened on a missing folder can save nothing: the home folder always exists.
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
 }
 
 KROOpenSaveWindowController::KROOpenSaveWindowController(QWidget* parent) : KROOpenSaveBaseWindowController(parent)

@@ -303,6 +303,41 @@ TEST_F(FileDialogTest, RememberedFolderIsShownFirstExceptByTypeTwo)
     EXPECT_EQ(six.defaultPath(), pictures());
 }
 
+// A fresh account has no pictures or desktop folder: the dialogs open where a save can land.
+TEST_F(FileDialogTest, MissingStartFoldersAreMadeOrLeftForTheHomeFolder)
+{
+    struct Case {
+        const char* what;
+        qint64 type;
+        QString place;
+        bool fileInTheWay; // the folder cannot be made
+        QString expected;
+    };
+    const Case cases[] = {
+        {"missing pictures folder", 6, pictures(), false, pictures()},
+        {"missing pictures folder, folder export", 7, pictures(), false, pictures()},
+        {"a file where the pictures folder goes", 6, pictures(), true, home()},
+        {"missing desktop", 4, desktop(), false, home()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(c.place).removeRecursively();
+        if (c.fileInTheWay)
+            write(c.place);
+        std::unique_ptr<Dialog> d = open(c.type);
+        EXPECT_EQ(d->defaultPath(), c.expected);
+        EXPECT_TRUE(QFileInfo(d->defaultPath()).isDir());
+        if (c.type == 6) {
+            type(*d, QStringLiteral("page1"));
+            d->clickOkButton();
+            EXPECT_EQ(d->modalEndCode(), 1);
+            EXPECT_EQ(d->selectPath(), c.expected + QStringLiteral("/page1.jpg"));
+        }
+        QFile::remove(c.place);
+        QDir().mkpath(c.place);
+    }
+}
+
 TEST_F(FileDialogTest, OkRemembersTheChosenFolder)
 {
     TempDir other;
