@@ -195,3 +195,47 @@ TEST(GfxColorTransform, SharedTransformsConvertAlikeOnEveryThread)
     EXPECT_NEAR(red->component(0) * 255, out[0], 1.5);
     EXPECT_NEAR(red->component(1) * 255, out[1], 1.5);
 }
+
+// Bitmaps of a grey or CMYK book hold RGB pixels: a colour of any space is matched into the
+// RGB space the pixels are in, never handed over by its first three components.
+TEST(GfxContext, ColoursAreMatchedIntoTheSpaceOfThePixels)
+{
+    const ColorSpacePtr srgb = ColorSpace::sRGB();
+    const ColorSpacePtr wide = ColorSpace::fromICCData(lumora::testing::wideGamutProfileBytes());
+    const ColorSpacePtr cmyk = ColorSpace::fromICCData(lumora::testing::cmykProfileBytes());
+    const ColorSpacePtr grey = ColorSpace::fromICCData(lumora::testing::grayProfileBytes());
+    ASSERT_TRUE(wide && cmyk && grey);
+    const Color red = Color::rgb(srgb, 1, 0, 0);
+    const Color wideRed = *red.convertedTo(wide);
+    struct Case {
+        const char* name;
+        ColorSpacePtr bitmap;
+        Color colour;
+        ColorSpacePtr pixels;
+        Color expected; // in `pixels`
+    } cases[] = {
+        {"sRGB red in a CMYK book's bitmap", cmyk, red, srgb, red},
+        {"CMYK red in a CMYK book's bitmap", cmyk, *red.convertedTo(cmyk), srgb, *red.convertedTo(cmyk)->convertedTo(srgb)},
+        {"grey in a grey book's bitmap", grey, Color(grey, {0.5}), srgb, *Color(grey, {0.5}).convertedTo(srgb)},
+        {"sRGB red in a wide-gamut bitmap", wide, red, wide, wideRed},
+        {"wide-gamut red on an sRGB screen", srgb, Color::rgb(wide, 1, 0, 0), srgb, *Color::rgb(wide, 1, 0, 0).convertedTo(srgb)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = Context::createBitmap(4, 4, c.bitmap);
+        EXPECT_EQ(ctx->pixelColorSpace()->model(), ColorSpace::Model::RGB);
+        EXPECT_TRUE(ctx->pixelColorSpace()->sameProfileAs(*c.pixels));
+        ctx->setFillColor(c.colour);
+        ctx->fillRect(0, 0, 4, 4);
+        const uint32_t p = ctx->image().pixel(2, 2);
+        EXPECT_NEAR(int((p >> 16) & 0xFF), c.expected.component(0) * 255, 1.5);
+        EXPECT_NEAR(int((p >> 8) & 0xFF), c.expected.component(1) * 255, 1.5);
+        EXPECT_NEAR(int(p & 0xFF), c.expected.component(2) * 255, 1.5);
+    }
+    // The CMYK red is still red, not the cyan of its first three components.
+    auto ctx = Context::createBitmap(4, 4, cmyk);
+    ctx->setFillColor(*red.convertedTo(cmyk));
+    ctx->fillRect(0, 0, 4, 4);
+    EXPECT_GT(int((ctx->image().pixel(2, 2) >> 16) & 0xFF), 200);
+    EXPECT_LT(int((ctx->image().pixel(2, 2) >> 8) & 0xFF), 60);
+}

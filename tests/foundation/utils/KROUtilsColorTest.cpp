@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace lumora;
 
@@ -122,6 +123,38 @@ TEST(KROUtilsColor, SameSpaceConversionGivesTheRecordBack)
             ASSERT_TRUE(colorRGB);
             EXPECT_TRUE(colorRGB->isEqualToColorRGB(ColorRGB(rgb.red, rgb.green, rgb.blue)));
         }
+    }
+}
+
+// A grey or CMYK book has no red, green and blue of its own: a picked colour is the sRGB colour
+// of its values, held in the book's space.
+TEST(KROUtilsColor, GreyAndCmykSpacesHoldThePickedSRGBColour)
+{
+    struct Case {
+        const char* name;
+        QByteArray icc;
+        ColorRGB picked;
+        std::vector<double> inBook; // within 0.1: the profile's tables are coarse
+    } cases[] = {
+        {"cmyk red", lumora::testing::cmykProfileBytes(), ColorRGB(255, 0, 0), {0, 1, 1, 0}},
+        {"cmyk mid grey", lumora::testing::cmykProfileBytes(), ColorRGB(128, 128, 128), {0, 0, 0, 0.5}},
+        {"grey white", lumora::testing::grayProfileBytes(), ColorRGB(255, 255, 255), {1}},
+        {"grey black", lumora::testing::grayProfileBytes(), ColorRGB(0, 0, 0), {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gfx::ColorSpacePtr book = gfx::ColorSpace::fromICCData(c.icc);
+        ASSERT_TRUE(book);
+        const auto color = KROUtils::colorWithColorSpaceRawColor(book, c.picked);
+        ASSERT_TRUE(color);
+        EXPECT_EQ(color->colorSpace(), book);
+        ASSERT_EQ(size_t(color->componentCount()), c.inBook.size());
+        for (int i = 0; i < color->componentCount(); ++i)
+            EXPECT_NEAR(color->component(i), c.inBook[size_t(i)], 0.1) << i;
+        EXPECT_EQ(KROUtils::colorWithColorSpaceRawRGB(book, KROUtils::rgbColorFromColorRGB(c.picked)), color);
+        // Within the book's own space a record stays as it is.
+        const RGBColor record = KROUtils::rgbColorFromColorRGB(c.picked);
+        EXPECT_EQ(KROUtils::rgbColorWithColorSpace(book, record, gfx::ColorSpace::fromICCData(c.icc)), record);
     }
 }
 
