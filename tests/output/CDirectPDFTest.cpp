@@ -313,6 +313,41 @@ TEST(CDirectPDF, ProfileSpaceDecidesTheColourSpaces)
     }
 }
 
+// A grey or CMYK book paints its text masks with its own space's operator; values that do not
+// fit the profile's space are refused before anything is written.
+TEST(CDirectPDF, TextMaskColourInTheBookSpace)
+{
+    PdfZone zone;
+    TempDir dir;
+    const struct {
+        const char* space;
+        std::vector<double> colour;
+        const char* operatorText; // nothing: refused
+    } cases[] = {
+        {"GRAY", {0.4}, "q 0.400 g 48.00 0 0 16.00 20.00 94.00 cm /Text1 Do Q"},
+        {"CMYK", {0.1, 0.25, 0.5, 0.75}, "q 0.100 0.250 0.500 0.750 k 48.00 0 0 16.00 20.00 94.00 cm /Text1 Do Q"},
+        {"RGB ", {}, "q 1.00 1.00 0.00 rg 48.00 0 0 16.00 20.00 94.00 cm /Text1 Do Q"},
+        {"GRAY", {0.1, 0.2, 0.3, 0.4}, nullptr},
+        {"CMYK", {0.5}, nullptr},
+        {"RGB ", {0.5}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.space);
+        const QString out = dir.file(QStringLiteral("t%1.pdf").arg(c.colour.size()) + QLatin1String(c.space).trimmed());
+        PdfTestBookOptions o;
+        o.icc = iccProfileBytes(c.space, 600);
+        o.textBookColor = c.colour;
+        const PdfTestBookResult r = writePdfTestBook(o, out);
+        if (!c.operatorText) {
+            EXPECT_FALSE(r.begun);
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        ASSERT_TRUE(r.copied);
+        EXPECT_TRUE(TempDir::read(out).contains(c.operatorText)) << c.operatorText;
+    }
+}
+
 TEST(CDirectPDF, TemporaryFileIsPrivateAndRemoved)
 {
     PdfZone zone;

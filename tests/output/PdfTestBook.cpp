@@ -80,6 +80,7 @@ PdfTestBookResult writePdfTestBook(const PdfTestBookOptions& o, const QString& o
         pdf.textRed = {1};
         pdf.textGreen = {1};
         pdf.textBlue = {0};
+        pdf.textBookColor = o.textBookColor;
     }
     if (o.fonts) {
         pdf.fontCount = 2;

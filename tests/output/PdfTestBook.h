@@ -38,6 +38,7 @@ struct PdfTestBookOptions {
     std::vector<std::vector<PdfQuad>> quads; // per page; missing pages get none
     std::vector<std::vector<PdfLine>> lines;
     bool text = true;                     // one text mask on the first page
+    std::vector<double> textBookColor;    // the mask's colour in a grey or CMYK book's space
     bool fonts = true;                    // a simple and a composite font
     std::string compositeDescendant;      // replaces the composite font's descendant text
     QByteArray icc;                       // empty: the fixture sRGB profile
