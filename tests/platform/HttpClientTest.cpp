@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "support/SpinUntil.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
@@ -22,6 +23,7 @@
 
 using namespace lumora;
 using namespace lumora::net;
+using lumora::testing::spinUntil;
 using lumora::testing::TempDir;
 using lumora::testing::TestHttpServer;
 
@@ -461,6 +463,8 @@ TEST_F(RedirectedBodies, AGetLeavesItsHostOnlyWhenAsked)
 
     const HttpResponse refused = HttpClient().get(first.url(QStringLiteral("/elsewhere")));
     EXPECT_EQ(refused.error, HttpError::InvalidUrl);
+    // The server counts a request once its answer is out, which may come after the client has it.
+    EXPECT_TRUE(spinUntil([this] { return second.hits("/collect") >= 1; }));
     EXPECT_EQ(second.hits("/collect"), 1);
 
     HttpOptions options;
@@ -468,6 +472,7 @@ TEST_F(RedirectedBodies, AGetLeavesItsHostOnlyWhenAsked)
     const HttpResponse followed = HttpClient(options).get(first.url(QStringLiteral("/elsewhere")));
     ASSERT_TRUE(followed.ok()) << followed.message.toStdString();
     EXPECT_EQ(followed.body, QByteArray("collected"));
+    EXPECT_TRUE(spinUntil([this] { return second.hits("/collect") >= 2; }));
     EXPECT_EQ(second.hits("/collect"), 2);
 }
 
