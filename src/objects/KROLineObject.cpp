@@ -488,12 +488,7 @@ void KROLineObject::takeAttribute(const QString& key, const QVariant& value)
         if (ok && std::isfinite(v))
             _lineWidth = double(std::clamp(v, 1.0f, 100.0f));
     } else if (key == kColorKey) {
-        std::unique_ptr<ColorRGB> rgb = objectcolor::colorRGBFromAttribute(value);
-        if (!rgb)
-            return;
-        _lineColorRGB = std::move(rgb);
-        if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(_bookColorSpace, *_lineColorRGB))
-            _lineColor = *c;
+        objectcolor::takeColorAttribute(value, _bookColorSpace, _lineColor, _lineColorRGB);
     }
 }
 

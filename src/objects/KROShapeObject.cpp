@@ -439,13 +439,8 @@ void KROShapeObject::resizeObject(gfx::Point mv, long tracker, unsigned long fla
 
 void KROShapeObject::takeColorRGB(const QVariant& value)
 {
-    std::unique_ptr<ColorRGB> rgb = objectcolor::colorRGBFromAttribute(value);
-    if (!rgb)
-        return;
-    _shapeColorRGB = std::move(rgb);
-    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(_bookColorSpace, *_shapeColorRGB))
-        _shapeColor = *c;
-    markRedraw();
+    if (objectcolor::takeColorAttribute(value, _bookColorSpace, _shapeColor, _shapeColorRGB))
+        markRedraw();
 }
 
 void KROShapeObject::setAttributes(const QVariantMap& attributes)

@@ -78,6 +78,20 @@ inline std::unique_ptr<ColorRGB> colorRGBFromAttribute(const QVariant& value)
     return ColorRGB::fromArchiveValues(value.toMap());
 }
 
+// Takes a colour attribute as the object's 0..255 value and its drawing colour in `space`; false,
+// with nothing changed, for no colour. The drawing colour stays when it cannot be made.
+inline bool takeColorAttribute(const QVariant& attribute, const gfx::ColorSpacePtr& space, gfx::Color& color,
+                               std::unique_ptr<ColorRGB>& value)
+{
+    std::unique_ptr<ColorRGB> taken = colorRGBFromAttribute(attribute);
+    if (!taken)
+        return false;
+    value = std::move(taken);
+    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(space, *value))
+        color = *c;
+    return true;
+}
+
 // Moves an object's drawing colour into `space` and keeps its 0..255 value in step with it.
 // Nothing changes when there is no value or the conversion fails.
 inline void convertIntoSpace(const gfx::ColorSpacePtr& space, gfx::Color& color, std::unique_ptr<ColorRGB>& value)
