@@ -86,6 +86,20 @@ void LORBaseMenuView::addField(Field f, const QString& captionKey, int fieldWidt
     fields_[f] = edit;
 }
 
+void LORBaseMenuView::addUnshownField(Field f, const QString& captionKey, qint64 limit)
+{
+    if (!unshown_) {
+        unshown_ = new QWidget(this);
+        unshown_->setObjectName(QStringLiteral("unshown"));
+        unshown_->hide();
+    }
+    labels_[f] = new QLabel(localizedString(captionKey), unshown_);
+    labels_[f]->setObjectName(QStringLiteral("label%1").arg(int(f)));
+    fields_[f] = new MenuTextField(unshown_);
+    fields_[f]->setObjectName(QStringLiteral("field%1").arg(int(f)));
+    fields_[f]->setLimit(limit);
+}
+
 void LORBaseMenuView::addInterLockButton()
 {
     btnInterLock_ = new MouseOverButton(this);
@@ -129,11 +143,12 @@ void LORBaseMenuView::initializeMenu()
     menuBtn_->setImage(LORMenuSupport::imageNamed(QStringLiteral("ex_btn_more")));
     menuBtn_->setMouseOverImage(LORMenuSupport::imageNamed(QStringLiteral("ex_btn_more_ovr")));
     menuBtn_->setDisabledImage(LORMenuSupport::imageNamed(QStringLiteral("ex_btn_more_dis")));
-    // The more button itself takes no part in the walk: it is what the walk shows.
+    // The more button takes no part in the walk (it is what the walk shows), nor do the fields
+    // the pane never shows.
     arraySortedSubviews_.clear();
     for (QObject* child : children()) {
         auto* view = qobject_cast<QWidget*>(child);
-        if (view && view != menuBtn_ && !view->isWindow())
+        if (view && view != menuBtn_ && !view->isWindow() && view != unshown_)
             arraySortedSubviews_.push_back(view);
     }
     std::stable_sort(arraySortedSubviews_.begin(), arraySortedSubviews_.end(), [](QWidget* a, QWidget* b) {

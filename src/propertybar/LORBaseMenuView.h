@@ -72,6 +72,9 @@ protected:
     void addGap(int width) { cursorX_ += width; }
     // A caption and its field at the cursor.
     void addField(Field f, const QString& captionKey, int fieldWidth = 74, qint64 limit = 10);
+    // A caption and field the pane answers for but never shows: they take no room in the bar
+    // and stay out of the overflow walk.
+    void addUnshownField(Field f, const QString& captionKey, qint64 limit = 10);
     void addInterLockButton();
     void addAlignButton();
     void addMoreButton();
@@ -107,6 +110,7 @@ protected:
     MouseOverButton* btnInterLock_ = nullptr;
     MouseOverButton* alignBtn_ = nullptr;
     MouseOverButton* menuBtn_ = nullptr;
+    QWidget* unshown_ = nullptr;
     std::vector<ObserverHandle> observers_;
 
 private:

@@ -82,7 +82,7 @@ LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(
     top_->hide();
 
     setCentralWidget(central);
-    resize(1100, 780);
+    resize(kDefaultWidth, kDefaultHeight);
     // The property bar's align menu: its items follow the arrangement rules when it opens.
     alignSink_ = [](int button, bool enable) { AppMenuViewController::sharedInstance().enableButton(button, enable); };
     AppMenuViewController::sharedInstance().setAlignMenuDecider([this] { decideAlignButtonsEnabled(); });

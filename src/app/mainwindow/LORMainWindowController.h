@@ -37,6 +37,10 @@ public:
         bool order = false;
     };
 
+    // The frame a window opens with when no remembered one is restored.
+    static constexpr int kDefaultWidth = 1100;
+    static constexpr int kDefaultHeight = 780;
+
     explicit LORMainWindowController(QWidget* parent = nullptr);
     ~LORMainWindowController() override;
 

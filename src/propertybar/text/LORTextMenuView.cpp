@@ -120,7 +120,9 @@ LORTextMenuView::LORTextMenuView(AppMenuViewController* controller, QWidget* par
     addField(kH, QStringLiteral("STR_MENU_E_HEIGHT"), 64);
     addInterLockButton();
     addField(kC, QStringLiteral("STR_MENU_E_ANGLE"), 52, 9);
-    addField(kM, QStringLiteral("STR_MENU_E_MAGNIFICATION"), 40, 9);
+    // A text has no magnification: its field is never enabled here, so it gives its room to the
+    // kerning and the align menu, which then still fit at the window's opening size.
+    addUnshownField(kM, QStringLiteral("STR_MENU_E_MAGNIFICATION"), 9);
 
     cmbFontName_ = new FontComboBox(this, this);
     cmbFontName_->setObjectName(QStringLiteral("fontName"));
