@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QStackedWidget>
 
@@ -119,6 +120,20 @@ newSelectProductWindow::newSelectProductWindow(ProductSelectionHost* host, QWidg
     NotificationCenter& center = NotificationCenter::defaultCenter();
     nextPageObserver_ = ObserverHandle(
         center, center.addObserver(s("NextPageView"), [this](const Notification& n) { nextView(n); }));
+}
+
+void newSelectProductWindow::setMenuBar(QMenuBar* bar)
+{
+    if (!bar || menuBar_)
+        return;
+    menuBar_ = bar;
+    bar->setParent(this);
+    const int height = bar->isNativeMenuBar() ? 0 : bar->sizeHint().height();
+    bar->setGeometry(0, 0, kWidth, height);
+    header_->move(0, height);
+    tabView_->move(0, kHeaderHeight + height);
+    setFixedSize(kWidth, height + kHeaderHeight + kStepHeight);
+    bar->show();
 }
 
 newSelectProductWindow::~newSelectProductWindow()

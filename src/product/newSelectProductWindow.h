@@ -9,6 +9,7 @@
 class QLabel;
 class QStackedWidget;
 class QComboBox;
+class QMenuBar;
 
 namespace lumora {
 
@@ -37,6 +38,11 @@ public:
 
     explicit newSelectProductWindow(ProductSelectionHost* host, QWidget* parent = nullptr);
     ~newSelectProductWindow() override;
+
+    // Takes a menu bar above the header; the window grows by the bar's height (nothing when the
+    // desktop shows the bar in its own place).
+    void setMenuBar(QMenuBar* bar);
+    QMenuBar* menuBar() const { return menuBar_; }
 
     // 0 the book-type step (new-book route), 1 the template route, 4 the start step.
     void changeScreenType(int mode);
@@ -107,6 +113,7 @@ private:
 
     QStackedWidget* tabView_ = nullptr;
     QWidget* header_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
     QLabel* msgImageView_ = nullptr;
     QLabel* stepImageView_ = nullptr;
     MouseOverButton* backBtn_ = nullptr;

@@ -21,7 +21,10 @@
 #include "support/TempDir.h"
 #include "support/TestShots.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,6 +148,47 @@ TEST_F(ProductEndToEnd, ClosingTheWindowWithoutABookEndsTheApplication)
     EXPECT_FALSE(KROProductSelectionConnection::of(&delegate)->isOpen());
     EXPECT_TRUE(terminated || delegate.shouldEnd());
     EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
+}
+
+TEST_F(ProductEndToEnd, TheStartWindowOffersTheApplicationCommands)
+{
+    delegate.buildMainWindow();
+    delegate.introduceInitialOperation();
+    W* window = KROProductSelectionConnection::of(&delegate)->window();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_FALSE(delegate.mainWindowCtrl()->isVisible());
+    QMenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(window) || bar->isNativeMenuBar());
+    // The steps still show whole below the bar.
+    EXPECT_GE(window->height(), W::kHeaderHeight + W::kStepHeight + (bar->isNativeMenuBar() ? 0 : bar->height()));
+
+    // Each item as a user finds it: its menu opened from this window's bar, then chosen.
+    const auto item = [&](int menuTag, int itemTag) -> QAction* {
+        for (QAction* top : bar->actions()) {
+            if (!top->menu() || top->data().toInt() != menuTag)
+                continue;
+            Q_EMIT top->menu()->aboutToShow();
+            for (QAction* entry : top->menu()->actions())
+                if (entry->data().isValid() && entry->data().toInt() == itemTag)
+                    return entry;
+        }
+        return nullptr;
+    };
+    const struct {
+        int menu, item;
+        const char* what;
+    } commands[] = {{0, 0, "About"}, {0, 1, "Preferences"}, {0, 6, "Quit"}, {1, 12, "Check for Updates"}};
+    for (const auto& c : commands) {
+        QAction* entry = item(c.menu, c.item);
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_TRUE(entry->isEnabled()) << c.what;
+        EXPECT_EQ(entry, delegate.menuItem(c.menu, c.item)) << c.what << ": the main window's own item";
+    }
+    int quitsBefore = quits;
+    item(0, 6)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, quitsBefore + 1);
 }
 
 } // namespace

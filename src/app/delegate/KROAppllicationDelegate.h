@@ -519,6 +519,9 @@ public:
     // Builds the menu bar: titles, actions, tags, test-mode visibility, the zoom submenu.
     void buildMainMenu(QMenuBar* bar);
     QMenuBar* mainMenuBar() const { return menuBar_; }
+    // Puts the main menus into another window's menu bar as well (the same items, validated and
+    // triggered as in the main window's), for a window that stands without the main window.
+    void shareMainMenu(QMenuBar* bar) const;
     QAction* menuItem(int menuTag, int itemTag) const;
     // Facts menu validation reads.
     struct MenuState {

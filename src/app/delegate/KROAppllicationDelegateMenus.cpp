@@ -367,6 +367,15 @@ void KROAppllicationDelegate::buildMainMenu(QMenuBar* bar)
     }
 }
 
+void KROAppllicationDelegate::shareMainMenu(QMenuBar* bar) const
+{
+    if (!menuBar_ || !bar)
+        return;
+    for (QAction* top : menuBar_->actions())
+        if (top->menu())
+            bar->addAction(top);
+}
+
 QAction* KROAppllicationDelegate::menuItem(int menuTag, int itemTag) const
 {
     if (!menuBar_)

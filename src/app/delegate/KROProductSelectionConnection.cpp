@@ -5,6 +5,7 @@
 #include "product/newSelectProductWindow.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <map>
@@ -51,6 +52,11 @@ void KROProductSelectionConnection::run(int screenType)
     }
     window_ = new newSelectProductWindow(this);
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Without a book this is the only window: the application's commands (updates, preferences,
+    // about, quit) are chosen from its menu bar then.
+    auto* bar = new QMenuBar;
+    delegate_.shareMainMenu(bar);
+    window_->setMenuBar(bar);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
