@@ -224,6 +224,12 @@ void LORTabMenuManager::createNewAlbum(KROAlbumObject* album)
 {
     setBookInfo(album);
     allPageImageMaking(&_pageArray);
+    // The pages pane's status line counts the pages it lists now, not the empty grid before.
+    if (_lorTabMenuCtrl) {
+        LORPageView* pane = _lorTabMenuCtrl->tabView()->pageView();
+        pane->updateTumbnail();
+        pane->horizonScrollUpdate();
+    }
     // The layouts are drawn for the page the main window shows.
     if (_lorTabMenuCtrl)
         if (const AppServices* services = AppServices::instance())
