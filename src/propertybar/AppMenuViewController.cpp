@@ -113,7 +113,15 @@ AppMenuViewController::AppMenuViewController(QWidget* parent, std::shared_ptr<LO
     awakeFromNib();
 }
 
-AppMenuViewController::~AppMenuViewController() { observers_.clear(); }
+AppMenuViewController::~AppMenuViewController()
+{
+    observers_.clear();
+    // The panes go first: the text pane's overflow menu borrows the sub-panels' views and must
+    // give them back before the sub-panels (made earlier, so released earlier) take them down.
+    delete tabMenuView_;
+    tabMenuView_ = nullptr;
+    panes_.fill(nullptr);
+}
 
 AppMenuViewController& AppMenuViewController::sharedInstance()
 {

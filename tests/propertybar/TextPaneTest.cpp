@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QWidgetAction>
 
@@ -222,6 +223,32 @@ TEST_F(TextPane, ColourWindowsOfThePaneAndTheSubPanel)
         EXPECT_EQ(posts.names(), expected) << ok;
         EXPECT_EQ(pane->colorButton()->selectColorRGB()->selectColorRed(), ok ? 70 : 1) << ok;
     }
+}
+
+TEST_F(TextPane, ABarWhoseOverflowMenuWasShownGoesAwayWhole)
+{
+    select();
+    const std::vector<QWidget*> sorted = pane->sortedSubviews();
+    pane->resize(sorted[4]->geometry().x() + sorted[4]->geometry().width() + pane->menuButton()->width() + 1,
+                 pane->height());
+    pane->layoutOverflow();
+    ASSERT_EQ(pane->hiddenSubviews().size(), 4u);
+    QMenu* menu = pane->makeOverflowMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    menu->hide();
+    // The menu borrows the sub-panels' views: it must be gone before they are, or taking its
+    // items down reads views that no longer exist.
+    QPointer<QMenu> borrowing(menu);
+    int destroyedUnderMenu = 0;
+    for (QWidget* view : {bar->getGroupView()->view(), bar->getSizeCmbView()->view(), bar->getColorView()->view(),
+                          bar->getAlignView()->view()})
+        QObject::connect(view, &QObject::destroyed, [&] { destroyedUnderMenu += borrowing ? 1 : 0; });
+    // The window closes with the menu still made, as when quitting after using it once.
+    pane = nullptr;
+    bar.reset();
+    EXPECT_EQ(destroyedUnderMenu, 0);
 }
 
 TEST_F(TextPane, TheOverflowMenuHoldsOneSubPanelPerHiddenGroup)

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 namespace lumora {
@@ -58,8 +59,11 @@ void KROProductSelectionConnection::run(int screenType)
     delegate_.shareMainMenu(bar);
     window_->setMenuBar(bar);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
         QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available.center());
+        // On a screen lower than the window its top (and the menu bar) stays in sight.
+        frame.moveTop(std::max(frame.top(), available.top()));
         window_->move(frame.topLeft());
     }
     window_->changeScreenType(screenType);

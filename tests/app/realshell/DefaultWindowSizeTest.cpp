@@ -10,6 +10,7 @@
 #include "propertybar/text/LORTextMenuView.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QMenu>
 #include <QSet>
 #include <QSlider>
@@ -59,9 +60,13 @@ TEST_F(DefaultWindowSize, EveryPaneOfThePropertyBarIsReachable)
         EXPECT_TRUE(pane->alignButton()->isVisibleTo(window()));
         EXPECT_TRUE(text->fontBox()->isVisibleTo(window()));
         if (!text->hiddenSubviews().empty()) {
-            QMenu* menu = text->makeOverflowMenu();
+            // The more button pops up one sub-panel per hidden group, separated.
+            QTest::mouseClick(text->menuButton(), Qt::LeftButton);
+            QApplication::processEvents();
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(menu->actions().size(), qsizetype(2 * text->hiddenSubviews().size() - 1));
+            menu->close();
         }
     }
 }
