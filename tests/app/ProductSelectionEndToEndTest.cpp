@@ -191,4 +191,35 @@ TEST_F(ProductEndToEnd, TheStartWindowOffersTheApplicationCommands)
     EXPECT_EQ(quits, quitsBefore + 1);
 }
 
+TEST_F(ProductEndToEnd, TheNewsComesOverTheEditorOnceTheProductWindowHasGone)
+{
+    delegate.buildMainWindow();
+    delegate.setNewsInfo(QStringLiteral("https://news.example/banner"), QStringLiteral("News"));
+    struct Seen {
+        bool productWindowShown, mainWindowShown;
+    };
+    std::vector<Seen> news;
+    delegate.documentHooks().runNewsWindow = [&](const QString&, const QString&) {
+        KROProductSelectionConnection* connection = KROProductSelectionConnection::of(&delegate);
+        news.push_back({connection->isOpen() && connection->window()->isVisible(), delegate.mainWindowCtrl()->isVisible()});
+    };
+    delegate.introduceInitialOperation();
+    W* window = KROProductSelectionConnection::of(&delegate)->window();
+    ASSERT_TRUE(window);
+    window->topStep()->newCreateButton()->click();
+    window->bookTypeStep()->buttons()[0]->click();
+    window->bookSizeStep()->sizeList(0)->buttons()[0]->click();
+    window->bookFinishStep()->buttons()[0]->click();
+    NewSelectStepBookPageController* pages = window->bookPageStep();
+    ASSERT_FALSE(pages->buttons().empty());
+    pages->buttons().front()->click();
+    pages->createBookButton()->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_FALSE(news[0].productWindowShown);
+    EXPECT_TRUE(news[0].mainWindowShown);
+}
+
 } // namespace

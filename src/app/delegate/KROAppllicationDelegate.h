@@ -472,6 +472,9 @@ public:
     qint64 displayMode() const override { return displayMode_; }
     void setDisplayMode(qint64 mode) { displayMode_ = mode; }
     void displayNewsDlg(const Notification* notification);
+    // The product-selection window has closed and the main window stands: news held back while
+    // that window was up comes now, over the editor.
+    void productSelectionDidClose();
     void setNewsInfo(const QString& url, const QString& title)
     {
         newsUrl_ = url;
@@ -661,6 +664,7 @@ private:
     bool startupChecksRunning_ = false;
     bool newsAwaited_ = false;       // the news of the start is asked and has not arrived
     bool newsDueOnArrival_ = false;  // a book was shown meanwhile: the news comes up on arrival
+    bool newsDueAfterProductWindow_ = false; // a book opened from the product window: news once it is gone
     void runStartupChecks();
     // Last, so that it goes first: no answer arrives once the delegate is being destroyed.
     std::unique_ptr<KROServiceWorker> serviceWorker_;

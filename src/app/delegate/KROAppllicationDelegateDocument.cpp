@@ -739,9 +739,24 @@ void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
         newsDueOnArrival_ = newsAwaited_;
         return;
     }
+    // A book made or opened in the product window: that window goes first, then the news comes
+    // over the editor rather than over the window being left.
+    if (productSelectionOpen_ && hooks_.isProductSelectionOpen && hooks_.isProductSelectionOpen()) {
+        newsDueAfterProductWindow_ = true;
+        return;
+    }
     newsShowing_ = true;
     docHooks_.runNewsWindow(newsUrl_, newsTitle_);
     newsShowing_ = false;
+}
+
+void KROAppllicationDelegate::productSelectionDidClose()
+{
+    if (!newsDueAfterProductWindow_)
+        return;
+    newsDueAfterProductWindow_ = false;
+    if (album_)
+        displayNewsDlg(nullptr);
 }
 
 } // namespace lumora

@@ -104,6 +104,7 @@ void KROProductSelectionConnection::handleCloseNewSelectProductWindow(const Noti
     if (opened || fromDesktop) {
         if (delegate_.mainWindowCtrl())
             delegate_.mainWindowCtrl()->show();
+        delegate_.productSelectionDidClose();
         return;
     }
     delegate_.terminate();
