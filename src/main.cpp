@@ -3,10 +3,10 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/delegate/KROSingleInstance.h"
 #include "foundation/AppServices.h"
+#include "foundation/controls/AlertTitleWidth.h"
 #include "model/album/KROAlbumCommandHost.h"
 #include "platform/Strings.h"
 
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -61,10 +61,7 @@ int main(int argc, char** argv)
         QMessageBox box(buttons.size() > 1 ? QMessageBox::Question : QMessageBox::Information, title, title,
                         QMessageBox::NoButton);
         box.setInformativeText(message);
-        // Wide enough for its title in the window's title bar.
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
-                          grid->columnCount());
+        AlertTitleWidth::fitTitle(box);
         QList<QAbstractButton*> added;
         for (const QString& text : buttons)
             added.append(box.addButton(text, QMessageBox::ActionRole));

@@ -2,6 +2,7 @@
 #include "services/KROConfigurationData.h"
 
 #include "foundation/codec/KROSha256.h"
+#include "foundation/controls/AlertTitleWidth.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/Strings.h"
@@ -29,6 +30,7 @@ void showListAlertBox(const QString& title, const QString& message, const QStrin
     box.setObjectName(QStringLiteral("DefinitionListFailure"));
     box.setInformativeText(message);
     box.addButton(button, QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

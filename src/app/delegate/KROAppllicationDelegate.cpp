@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "foundation/controls/AlertTitleWidth.h"
 #include "services/KROServiceWorker.h"
 #include "materials/data/LORMaterialManager.h"
 
@@ -36,6 +37,7 @@ void showDelegateAlertBox(const QString& title, const QString& message, const QS
     box.setObjectName(QStringLiteral("DefinitionFileFailure"));
     box.setInformativeText(message);
     box.addButton(button, QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

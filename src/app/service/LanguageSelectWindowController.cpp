@@ -1,6 +1,7 @@
 #include "app/service/LanguageSelectWindowController.h"
 
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "foundation/controls/AlertTitleWidth.h"
 #include "services/KROConfigurationData.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "platform/SafePath.h"
@@ -26,6 +27,7 @@ void showLanguageAlertBox(const QString& title, const QString& message, const QS
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton);
     box.setInformativeText(message);
     box.addButton(button, QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

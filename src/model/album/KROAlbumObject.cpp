@@ -1,5 +1,6 @@
 #include "model/album/KROAlbumObject.h"
 
+#include "foundation/controls/AlertTitleWidth.h"
 #include "model/bookspec/KROBookSpecReader.h"
 #include "model/page/KROBookColorSpaceScope.h"
 #include "platform/NotificationCenter.h"
@@ -50,6 +51,7 @@ void showReadFailure(const QString& title, const QString& message, const QString
     box.setObjectName(QStringLiteral("BookSpecReadFailure"));
     box.setInformativeText(message);
     box.addButton(button, QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "project/workers/ProjectSaveLoadPIController.h"
 
+#include "foundation/controls/AlertTitleWidth.h"
 #include "foundation/utils/KROUtils.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROImageCache.h"
@@ -305,6 +306,7 @@ void ProjectSaveLoadPIController::showErrorAlert()
     box.setObjectName(QStringLiteral("ProjectSaveLoadErrorAlert"));
     box.setInformativeText(_errMsg);
     box.addButton(button, QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "project/workers/RecoveryProjectPIController.h"
 
+#include "foundation/controls/AlertTitleWidth.h"
 #include "model/album/KROAlbumObject.h"
 #include "platform/MainThread.h"
 #include "platform/Strings.h"
@@ -53,6 +54,7 @@ void RecoveryProjectPIController::showOpenErrorAlert()
     box.setObjectName(QStringLiteral("RecoveryErrorAlert"));
     box.setInformativeText(localizedString(QStringLiteral("STR_ERROR_PROJECT_OPEN")));
     box.addButton(localizedString(QStringLiteral("STR_ERROR_PROJECT_OK_BTN")), QMessageBox::AcceptRole);
+    AlertTitleWidth::fitTitle(box);
     box.exec();
 }
 

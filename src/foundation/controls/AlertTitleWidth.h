@@ -1,0 +1,17 @@
+#pragma once
+
+class QMessageBox;
+
+namespace lumora {
+
+// Message boxes size themselves to their texts, not to their window title, which the window's
+// title bar then cuts off. This widens a box so its whole title shows there, up to most of the
+// screen's width; call it once the title is set, before the box is shown.
+class AlertTitleWidth {
+public:
+    static void fitTitle(QMessageBox& box);
+    // The width a box needs for its title, in the box's own units.
+    static int widthForTitle(const QMessageBox& box);
+};
+
+} // namespace lumora
