@@ -191,6 +191,19 @@ TEST_F(ProductEndToEnd, TheStartWindowOffersTheApplicationCommands)
     EXPECT_EQ(quits, quitsBefore + 1);
 }
 
+TEST_F(ProductEndToEnd, TheStartWindowTakesTheApplicationKeys)
+{
+    delegate.buildMainWindow();
+    delegate.introduceInitialOperation();
+    W* window = KROProductSelectionConnection::of(&delegate)->window();
+    ASSERT_TRUE(window && window->isVisible());
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(ProductEndToEnd, TheNewsComesOverTheEditorOnceTheProductWindowHasGone)
 {
     delegate.buildMainWindow();
