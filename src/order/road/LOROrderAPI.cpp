@@ -6,6 +6,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "order/road/LOROrderMultipartBody.h"
 #include "output/driver/KROInfoPageText.h"
+#include "platform/MainThread.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 #include "platform/net/HttpClient.h"
@@ -99,14 +100,22 @@ std::unique_ptr<XmlDocument> sendForm(const QString& address, const LOROrderAPI:
             *errNum = 1;
         return nullptr;
     }
-    const net::HttpResponse response =
-        net::HttpClient(formOptions()).post(address, *body, "application/x-www-form-urlencoded");
-    if (!completed(response)) {
-        if (errNum)
-            *errNum = 1;
-        return nullptr;
-    }
-    return LOROrderAPI::replyDocument(response.body, errNum);
+    // The wait for the server and the reading of its reply, however it is made, happen off the
+    // window's thread; the log-in and the other commands are sent from it.
+    std::unique_ptr<XmlDocument> document;
+    qint64 error = errNum ? *errNum : 0;
+    runAwayFromMainThreadAndWait([&address, &body, &document, &error] {
+        const net::HttpResponse response =
+            net::HttpClient(formOptions()).post(address, *body, "application/x-www-form-urlencoded");
+        if (!completed(response)) {
+            error = 1;
+            return;
+        }
+        document = LOROrderAPI::replyDocument(response.body, &error);
+    });
+    if (errNum)
+        *errNum = error;
+    return document;
 }
 
 std::unique_ptr<XmlDocument> sendMultipart(const QString& address, const LOROrderAPI::Params& params,

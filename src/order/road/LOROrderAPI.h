@@ -20,9 +20,11 @@ struct LOROrderParam {
     QString value;
 };
 
-// The order-server client: class-level operations only. Every request is synchronous on the
-// calling thread (the log-in and the automatic log-in on the main thread, the uploads on the
-// PDF output driver's worker). Addresses come from the system settings' "URL" section, with
+// The order-server client: class-level operations only. Every request returns when its reply is
+// read. The uploads run on the calling thread (the PDF output driver's worker); a form command
+// called on the main thread (the log-in, the automatic log-in) is sent and read on a thread of
+// its own while the main thread's event loop keeps the windows painting and the timers firing,
+// the user's input waiting. Addresses come from the system settings' "URL" section, with
 // built-in addresses where it names none; certificates are always verified and only https
 // (plain http to a loopback host) is sent. Form values are percent-encoded by the command
 // builders; the transport adds no encoding. Passwords and form bodies are never logged.

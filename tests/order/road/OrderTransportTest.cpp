@@ -5,13 +5,18 @@
 #include "order/road/LOROrderResultCodes.h"
 #include "order/road/OrderFixture.h"
 #include "platform/XmlDocument.h"
+#include "support/HostileXml.h"
 #include "support/TestHttpServer.h"
 #include "platform/Strings.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace lumora::testing {
 namespace {
@@ -287,4 +292,85 @@ TEST_F(OrderTransportTest, RefusalAlertCarriesCodeAndTableText)
 }
 
 } // namespace
+// The order server's replies held until the main thread's timer has fired a few times (or ten
+// seconds, under the form's time-out, have passed): a blocked main thread shows as too few ticks.
+class HeldOrderCommands : public OrderTest {
+protected:
+    void SetUp() override
+    {
+        OrderTest::SetUp();
+        LOROrderAPI::Tuning tuning = LOROrderAPI::tuning();
+        tuning.formTimeoutMs = 30000;
+        LOROrderAPI::setTuning(tuning);
+        server.server().Post(R"(/.*)", [this](const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < 1000 && ticks.load() < 3; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard<std::mutex> lock(mutex);
+            response.set_content(reply.toStdString(), "text/xml");
+        });
+        ASSERT_TRUE(server.start());
+        setUrls({{QStringLiteral("ORDER"), server.url(QStringLiteral("/order"))},
+                 {QStringLiteral("LUDB_API"), server.url(QStringLiteral("/ludb/"))}});
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start(1);
+    }
+    void respond(const QByteArray& xml)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reply = xml;
+        ticks = 0;
+    }
+
+    TestHttpServer server;
+    std::mutex mutex;
+    QByteArray reply;
+    std::atomic<int> ticks{0};
+    QTimer timer;
+};
+
+TEST_F(HeldOrderCommands, TheLogInIsSentAndReadOffTheWindowsThread)
+{
+    storeAccount(QStringLiteral("sample@lumora.example"), QStringLiteral("sample-order"));
+    respond("<?xml version=\"1.0\"?><r result=\"0\" sid=\"S-1\" cid=\"C-1\"/>");
+    QVariantMap session;
+    EXPECT_EQ(LOROrderAPI::sessionAuthUser(&session), 0);
+    EXPECT_GE(ticks.load(), 3);
+    EXPECT_EQ(session.value("sessionID").toString(), "S-1");
+    EXPECT_EQ(session.value("clientID").toString(), "C-1");
+
+    respond("<?xml version=\"1.0\"?><r result=\"0\" url=\"https://auto.example/in\"/>");
+    QString address;
+    EXPECT_EQ(LOROrderAPI::getAutoLoginUrl(QStringLiteral("S-1"), &address), 0);
+    EXPECT_GE(ticks.load(), 3);
+    EXPECT_EQ(address, "https://auto.example/in");
+    EXPECT_TRUE(alerts.empty());
+}
+
+// A reply past the reader's limits is unreadable: the connection alert, no session, and the
+// window's timers kept firing while it came.
+TEST_F(HeldOrderCommands, AHostileReplyIsNoAnswer)
+{
+    const QString unreadable = QStringLiteral("%1[%2]").arg(localizedString(QStringLiteral("STR_UPDATE_FAIL_CONNECT")),
+                                                           localizedString(QStringLiteral("STR_ERROR_API_SERVER_FAILD")));
+    const QByteArray head = "<?xml version=\"1.0\"?><r result=\"0\" sid=\"S-1\" cid=\"C-1\" url=\"https://h.example/\">";
+    for (const HostileXml& hostile : hostileXmlReplies(head, "</r>")) {
+        alerts.clear();
+        respond(hostile.xml);
+        QVariantMap session;
+        EXPECT_EQ(LOROrderAPI::sessionAuthUser(&session), 3) << hostile.name;
+        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_TRUE(session.isEmpty()) << hostile.name;
+
+        respond(hostile.xml);
+        QString address;
+        EXPECT_EQ(LOROrderAPI::getAutoLoginUrl(QStringLiteral("S-1"), &address), 3) << hostile.name;
+        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_TRUE(address.isEmpty()) << hostile.name;
+
+        ASSERT_EQ(alerts.size(), 2u) << hostile.name;
+        for (const LOROrderAPI::Alert& alert : alerts)
+            EXPECT_EQ(alert.informativeText, unreadable) << hostile.name;
+    }
+}
+
 } // namespace lumora::testing
