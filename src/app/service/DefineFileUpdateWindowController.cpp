@@ -29,17 +29,15 @@ namespace lumora {
 
 namespace {
 
-// A definition file listed for renewal: its id, version and the files to fetch.
-struct ListedDefinition {
-    QString id;
-    QString version;
-    XmlNode node;
-};
-
 bool matchesOrAll(const QString& listed, const QString& stored)
 {
     return listed.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0
            || listed.compare(stored, Qt::CaseInsensitive) == 0;
+}
+
+QString storedId(const char* key)
+{
+    return UserDefaults::standard().dictionary(QLatin1String(key)).value(QStringLiteral("id")).toString();
 }
 
 } // namespace
@@ -95,8 +93,13 @@ int DefineFileUpdateWindowController::checkUpdate() { return checkUpdate(std::nu
 
 int DefineFileUpdateWindowController::checkUpdate(const std::optional<QByteArray>& list, bool fetched)
 {
+    return showUpdate([this, &list, fetched] { return fetched ? checkDefineFileVersion(list) : checkDefineFileVersion(); });
+}
+
+int DefineFileUpdateWindowController::showUpdate(const std::function<int()>& check)
+{
     KROUpdateFiles::applyFolderModes(rootFolder_);
-    const int listed = fetched ? checkDefineFileVersion(list) : checkDefineFileVersion();
+    const int listed = check();
     if (listed <= 0)
         return listed;
     windowShown_ = true;
@@ -145,37 +148,49 @@ int DefineFileUpdateWindowController::checkDefineFileVersion()
     if (!hasLanguageAndOffice())
         return checkDefineFileVersion(std::nullopt);
     isDownloadXmlFile_ = true;
-    const std::optional<QByteArray> list = fetchList(delegate_.serviceQueryUrl(QStringLiteral("XMLUPD")), nullptr);
+    const QString url = delegate_.serviceQueryUrl(QStringLiteral("XMLUPD"));
+    const QString languageId = storedId("language");
+    const QString officeId = storedId("office");
+    std::optional<QByteArray> list;
+    ListReading reading;
+    // Fetched and read off the window's thread, which keeps serving its windows meanwhile.
+    runAwayFromMainThreadAndWait([&] {
+        list = fetchList(url, nullptr);
+        reading = readList(list, languageId, officeId);
+    });
     isDownloadXmlFile_ = false;
-    return checkDefineFileVersion(list);
+    return checkListed(list, reading);
 }
 
 int DefineFileUpdateWindowController::checkDefineFileVersion(const std::optional<QByteArray>& list)
 {
-    updateList_.clear();
-    UserDefaults& defaults = UserDefaults::standard();
-    const QVariantMap language = defaults.dictionary(QStringLiteral("language"));
-    const QVariantMap office = defaults.dictionary(QStringLiteral("office"));
-    if (language.isEmpty() || office.isEmpty())
-        return -4;
-    const QString languageId = language.value(QStringLiteral("id")).toString();
-    const QString officeId = office.value(QStringLiteral("id")).toString();
+    return checkListed(list, std::nullopt);
+}
+
+DefineFileUpdateWindowController::ListReading
+DefineFileUpdateWindowController::readList(const std::optional<QByteArray>& list, const QString& languageId,
+                                           const QString& officeId)
+{
+    ListReading reading;
+    reading.languageId = languageId;
+    reading.officeId = officeId;
     if (!list)
-        return -1;
+        return reading;
     const QByteArray& bytes = *list;
     QStringDecoder decoder(QStringDecoder::Utf8);
     (void)QString(decoder.decode(bytes));
-    if (decoder.hasError())
-        return -2;
+    if (decoder.hasError()) {
+        reading.result = -2;
+        return reading;
+    }
     XmlDocument::Options parseOptions;
     parseOptions.tidy = true;
     const std::unique_ptr<XmlDocument> doc = XmlDocument::fromData(bytes, parseOptions);
-    if (!doc)
-        return -3;
-
-    std::optional<ListedDefinition> languageEntry;
-    std::optional<ListedDefinition> officeEntry;
-    QList<ListedDefinition> others;
+    if (!doc) {
+        reading.result = -3;
+        return reading;
+    }
+    reading.result = 0;
     for (const XmlNode& check : doc->nodesForXPath(QStringLiteral("/update/check"))) {
         if (!matchesOrAll(check.attributeForName(QStringLiteral("office")), officeId)
             || !matchesOrAll(check.attributeForName(QStringLiteral("language")), languageId))
@@ -184,18 +199,43 @@ int DefineFileUpdateWindowController::checkDefineFileVersion(const std::optional
             bool hasId = false;
             bool hasVersion = false;
             ListedDefinition listedFile{file.attributeForName(QStringLiteral("id"), &hasId),
-                                        file.attributeForName(QStringLiteral("version"), &hasVersion), file};
+                                        file.attributeForName(QStringLiteral("version"), &hasVersion), {}};
             if (!hasId || !hasVersion)
                 continue;
+            for (const XmlNode& item : file.childElements())
+                listedFile.items.append({item.attributeForName(QStringLiteral("url")),
+                                         item.attributeForName(QStringLiteral("target")),
+                                         item.attributeForName(QStringLiteral("checksum"))});
             if (listedFile.id.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
-                languageEntry = listedFile;
+                reading.language = listedFile;
             else if (listedFile.id.compare(QLatin1String("office"), Qt::CaseInsensitive) == 0)
-                officeEntry = listedFile;
+                reading.office = listedFile;
             else
-                others.append(listedFile);
+                reading.others.append(listedFile);
         }
         break; // the first matching check alone counts
     }
+    return reading;
+}
+
+int DefineFileUpdateWindowController::checkListed(const std::optional<QByteArray>& list,
+                                                  std::optional<ListReading> reading)
+{
+    updateList_.clear();
+    if (!hasLanguageAndOffice())
+        return -4;
+    const QString languageId = storedId("language");
+    const QString officeId = storedId("office");
+    if (!reading || reading->languageId != languageId || reading->officeId != officeId) {
+        ListReading fresh;
+        runAwayFromMainThreadAndWait([&] { fresh = readList(list, languageId, officeId); });
+        reading = std::move(fresh);
+    }
+    if (reading->result != 0)
+        return reading->result;
+    const std::optional<ListedDefinition>& languageEntry = reading->language;
+    const std::optional<ListedDefinition>& officeEntry = reading->office;
+    const QList<ListedDefinition>& others = reading->others;
     if (!languageEntry && !officeEntry && others.isEmpty())
         return 0;
 
@@ -213,17 +253,15 @@ int DefineFileUpdateWindowController::checkDefineFileVersion(const std::optional
     // Every file of a definition, or none when one of its names cannot be vouched for.
     const auto addDownloads = [this](const ListedDefinition& listedFile) {
         QList<DownloadEntry> entries;
-        for (const XmlNode& item : listedFile.node.childElements()) {
-            const QString target = item.attributeForName(QStringLiteral("target"));
-            const std::optional<QString> inRoot = KROUpdateFiles::confinedPath(rootFolder_, target);
-            const std::optional<QString> inCache = KROUpdateFiles::confinedPath(cacheFolder_, target);
+        for (const ListedItem& item : listedFile.items) {
+            const std::optional<QString> inRoot = KROUpdateFiles::confinedPath(rootFolder_, item.target);
+            const std::optional<QString> inCache = KROUpdateFiles::confinedPath(cacheFolder_, item.target);
             if (!inRoot || !inCache) {
                 KROUtilsPaths::writeKROLog(QStringLiteral("Definition update: refused the target \"%1\" of \"%2\"")
-                                               .arg(target, listedFile.id));
+                                               .arg(item.target, listedFile.id));
                 return;
             }
-            entries.append({item.attributeForName(QStringLiteral("url")), *inRoot, *inCache,
-                            item.attributeForName(QStringLiteral("checksum"))});
+            entries.append({item.url, *inRoot, *inCache, item.checksum});
         }
         updateList_.append(entries);
     };
@@ -253,11 +291,14 @@ void DefineFileUpdateWindowController::checkUpdateLater(KROAppllicationDelegate&
         done(window.checkUpdate(std::nullopt, true));
         return;
     }
-    worker.run([fetch = listFetcher(delegate), &delegate, done = std::move(done)](const std::atomic<bool>& cancel) {
+    worker.run([fetch = listFetcher(delegate), languageId = storedId("language"), officeId = storedId("office"),
+                &delegate, done = std::move(done)](const std::atomic<bool>& cancel) {
         const std::optional<QByteArray> list = fetch(cancel);
-        return KROServiceWorker::Delivery([list, &delegate, done] {
+        // Read here: however the list is made, reading it never holds up the window.
+        const ListReading reading = readList(list, languageId, officeId);
+        return KROServiceWorker::Delivery([list, reading, &delegate, done] {
             DefineFileUpdateWindowController window(delegate);
-            done(window.checkUpdate(list, true));
+            done(window.showUpdate([&window, &list, &reading] { return window.checkListed(list, reading); }));
         });
     });
 }

@@ -41,14 +41,16 @@ public:
     explicit DefineFileUpdateWindowController(KROAppllicationDelegate& delegate, QWidget* parent = nullptr);
     ~DefineFileUpdateWindowController() override;
 
+    // Called on the main thread, it fetches and reads the list on a thread of its own while the
+    // windows keep painting and the timers firing (the user's input waits).
     int checkUpdate();
     // The same with the list already fetched (nothing: it could not be).
     int checkUpdate(const std::optional<QByteArray>& list, bool fetched);
     // The list query with its address taken now, for a thread of its own.
     static std::function<std::optional<QByteArray>(const std::atomic<bool>& cancel)>
     listFetcher(const KROAppllicationDelegate& delegate);
-    // The list query on the worker, the comparison and the window on the main thread; `done`
-    // gets checkUpdate's result there. The delegate outlives the worker.
+    // The list query and its reading on the worker, the comparison and the window on the main
+    // thread; `done` gets checkUpdate's result there. The delegate outlives the worker.
     static void checkUpdateLater(KROAppllicationDelegate& delegate, KROServiceWorker& worker,
                                  std::function<void(int)> done);
     // -4 to -1 as above, 0 nothing to do, 1 the update list holds entries.
@@ -72,6 +74,34 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A definition file the list names, with the files to fetch for it.
+    struct ListedItem {
+        QString url;
+        QString target;
+        QString checksum;
+    };
+    struct ListedDefinition {
+        QString id;
+        QString version;
+        QList<ListedItem> items;
+    };
+    // What the list holds for one language and office: `result` 0 when it was read, else -1 to
+    // -3 as for checkUpdate. Made from the bytes alone, on any thread.
+    struct ListReading {
+        QString languageId;
+        QString officeId;
+        int result = -1;
+        std::optional<ListedDefinition> language;
+        std::optional<ListedDefinition> office;
+        QList<ListedDefinition> others;
+    };
+    static ListReading readList(const std::optional<QByteArray>& list, const QString& languageId,
+                                const QString& officeId);
+    // The comparison with the definition folder; `reading` is made again when it was made for
+    // another language or office than the one stored now, or not at all.
+    int checkListed(const std::optional<QByteArray>& list, std::optional<ListReading> reading);
+    int showUpdate(const std::function<int()>& check);
+
     void buildWindow();
     static std::optional<QByteArray> fetchList(const QString& url, const std::atomic<bool>* cancel);
     static bool hasLanguageAndOffice();

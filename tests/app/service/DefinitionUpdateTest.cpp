@@ -8,12 +8,16 @@
 #include "platform/StandardFolders.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "services/KROServiceWorker.h"
+#include "support/HostileXml.h"
 #include "support/SamplePrintService.h"
+#include "support/SpinUntil.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,8 @@
 using namespace lumora;
 using lumora::testing::SamplePrintService;
 using lumora::testing::TempDir;
+using lumora::testing::hostileXmlReplies;
+using lumora::testing::spinUntil;
 
 namespace {
 
@@ -259,6 +265,75 @@ TEST_F(DefinitionUpdate, ListProblemsGiveTheirResultsWithoutAWindow)
     UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}});
     service.service().stop();
     EXPECT_EQ(runCheck(), -1);
+}
+
+// Asked from the menu, the check waits for the list without holding up the windows: a timer of
+// the main thread releases the held reply.
+TEST_F(DefinitionUpdate, TheCheckFromTheMenuKeepsTheWindowsAnswering)
+{
+    writeDefinition(serviceRoot() + "/bookindex.xml", "bookindex", "IDX", "1.1");
+    service.service().holdReplies(true, {"XMLUPD"});
+    int ticks = 0;
+    QTimer releaser;
+    QObject::connect(&releaser, &QTimer::timeout, [this, &ticks] {
+        if (service.service().heldRequests() > 0 && ++ticks == 3)
+            service.service().holdReplies(false);
+    });
+    releaser.start(1);
+    EXPECT_EQ(runCheck(), 1);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(fetchedFiles(), QStringList{"bookindex.xml"});
+}
+
+// A list far past what a real one holds is unreadable, however the check is started, and no
+// window comes up.
+TEST_F(DefinitionUpdate, AHostileListIsUnreadable)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?><update><check language=\"ALL\" office=\"ALL\">"
+                            "<f id=\"IDX\" version=\"9\"><g url=\"{{BASE}}/root/bookindex.xml\" "
+                            "target=\"/bookindex.xml\" checksum=\"x\"/></f>";
+    KROServiceWorker worker;
+    for (const auto& hostile : hostileXmlReplies(head, "</check></update>")) {
+        service.write("service/xmlupd.xml", hostile.xml);
+        DefineFileUpdateWindowController window(delegate);
+        EXPECT_EQ(runCheck(&window), -3) << hostile.name;
+        EXPECT_FALSE(window.windowWasShown()) << hostile.name;
+
+        int result = -100;
+        DefineFileUpdateWindowController::checkUpdateLater(delegate, worker, [&result](int code) { result = code; });
+        ASSERT_TRUE(spinUntil([&result] { return result != -100; }, 60000)) << hostile.name;
+        EXPECT_EQ(result, -3) << hostile.name;
+    }
+    EXPECT_TRUE(fetchedFiles().isEmpty());
+}
+
+// The list read on the worker was read for the office stored when it was asked for; an office
+// changed while it was on its way is the one compared.
+TEST_F(DefinitionUpdate, TheLaterCheckComparesForTheOfficeStoredWhenTheListArrives)
+{
+    service.write("service/xmlupd.xml",
+                  "<?xml version=\"1.0\"?><update><check language=\"ALL\" office=\"LUM1\"><f id=\"IDX\" "
+                  "version=\"9\"><g url=\"{{BASE}}/root/bookindex.xml\" target=\"/bookindex.xml\" "
+                  "checksum=\"x\"/></f></check></update>");
+    bool shown = false;
+    QTimer closer; // a window that should not come up must not hold the test
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            shown = true;
+            window->close();
+        }
+    });
+    closer.start(20);
+    service.service().holdReplies(true, {"XMLUPD"});
+    KROServiceWorker worker;
+    int result = -100;
+    DefineFileUpdateWindowController::checkUpdateLater(delegate, worker, [&result](int code) { result = code; });
+    ASSERT_TRUE(spinUntil([this] { return service.service().heldRequests() == 1; }, 60000));
+    UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM2"}});
+    service.service().holdReplies(false);
+    ASSERT_TRUE(spinUntil([&result] { return result != -100; }, 60000));
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(shown);
 }
 
 } // namespace
