@@ -1,6 +1,7 @@
 #include "order/store/LOROrderStore.h"
 
 #include "foundation/utils/KROUtilsFiles.h"
+#include "platform/MainThread.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 #include "platform/net/HttpClient.h"
@@ -41,14 +42,21 @@ std::unique_ptr<XmlDocument> storePost(const QString& address, const LOROrderAPI
     options.connectTimeoutMs = kStoreTimeoutMs;
     options.maxRedirects = 0;
     options.maxResponseBytes = 1024 * 1024;
-    const net::HttpResponse response =
-        net::HttpClient(options).post(address, *body, "application/x-www-form-urlencoded");
-    if (!response.ok() && response.error != net::HttpError::HttpStatus) {
-        if (errNum)
-            *errNum = 1;
-        return nullptr;
-    }
-    return LOROrderAPI::replyDocument(response.body, errNum);
+    // Sent and read off the window's thread, which keeps painting and firing its timers.
+    std::unique_ptr<XmlDocument> document;
+    qint64 error = errNum ? *errNum : 0;
+    runAwayFromMainThreadAndWait([&address, &body, &options, &document, &error] {
+        const net::HttpResponse response =
+            net::HttpClient(options).post(address, *body, "application/x-www-form-urlencoded");
+        if (!response.ok() && response.error != net::HttpError::HttpStatus) {
+            error = 1;
+            return;
+        }
+        document = LOROrderAPI::replyDocument(response.body, &error);
+    });
+    if (errNum)
+        *errNum = error;
+    return document;
 }
 
 } // namespace
@@ -149,21 +157,29 @@ std::optional<QVariant> LOROrderStore::postAPIOfJson(const QVariantMap& object, 
     options.maxResponseBytes = 1024 * 1024;
     // Card data travels only over https (the client refuses plain http beyond this machine).
     const QString address = LOROrderAPI::baseAddress(QStringLiteral("TOKENSERVER"));
-    const net::HttpResponse response = net::HttpClient(options).post(address, body, "application/json");
-    if (!response.ok() && response.error != net::HttpError::HttpStatus) {
-        if (errNum)
-            *errNum = 1;
-        return std::nullopt;
-    }
-    // Fragments are allowed: a bare value is wrapped to be read.
-    QJsonParseError error;
-    const QJsonDocument whole = QJsonDocument::fromJson(response.body, &error);
-    if (error.error == QJsonParseError::NoError)
-        return whole.toVariant();
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + response.body + "]", &error);
-    if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1)
-        return std::nullopt;
-    return wrapped.array().first().toVariant();
+    std::optional<QVariant> read;
+    bool failed = false;
+    // Sent and read off the window's thread, which keeps painting and firing its timers.
+    runAwayFromMainThreadAndWait([&address, &body, &options, &read, &failed] {
+        const net::HttpResponse response = net::HttpClient(options).post(address, body, "application/json");
+        if (!response.ok() && response.error != net::HttpError::HttpStatus) {
+            failed = true;
+            return;
+        }
+        // Fragments are allowed: a bare value is wrapped to be read.
+        QJsonParseError error;
+        const QJsonDocument whole = QJsonDocument::fromJson(response.body, &error);
+        if (error.error == QJsonParseError::NoError) {
+            read = whole.toVariant();
+            return;
+        }
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + response.body + "]", &error);
+        if (error.error == QJsonParseError::NoError && wrapped.isArray() && wrapped.array().size() == 1)
+            read = wrapped.array().first().toVariant();
+    });
+    if (failed && errNum)
+        *errNum = 1;
+    return read;
 }
 
 std::optional<LOROrderStore::Token> LOROrderStore::tokenFromReply(const QVariant& reply, QString* message)

@@ -4,6 +4,7 @@
 #include "order/road/LOROrderMultipartBody.h"
 #include "order/road/LOROrderResultCodes.h"
 #include "order/road/OrderFixture.h"
+#include "order/store/LOROrderStore.h"
 #include "platform/XmlDocument.h"
 #include "support/HostileXml.h"
 #include "support/TestHttpServer.h"
@@ -310,7 +311,9 @@ protected:
         });
         ASSERT_TRUE(server.start());
         setUrls({{QStringLiteral("ORDER"), server.url(QStringLiteral("/order"))},
-                 {QStringLiteral("LUDB_API"), server.url(QStringLiteral("/ludb/"))}});
+                 {QStringLiteral("LUDB_API"), server.url(QStringLiteral("/ludb/"))},
+                 {QStringLiteral("STORE"), server.url(QStringLiteral("/store/"))},
+                 {QStringLiteral("TOKENSERVER"), server.url(QStringLiteral("/token"))}});
         QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
         timer.start(1);
     }
@@ -344,6 +347,28 @@ TEST_F(HeldOrderCommands, TheLogInIsSentAndReadOffTheWindowsThread)
     EXPECT_GE(ticks.load(), 3);
     EXPECT_EQ(address, "https://auto.example/in");
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(HeldOrderCommands, TheStoreAndTheCardTokenAreAskedOffTheWindowsThread)
+{
+    respond("<r result=\"W110\"/>");
+    EXPECT_EQ(LOROrderStore::checkStore(QStringLiteral("3F"), QStringLiteral("my shop"), QStringLiteral("a@x.jp")),
+              QStringLiteral("W110"));
+    EXPECT_GE(ticks.load(), 3);
+
+    respond("{\"status\": \"success\", \"token\": \"T-9\", \"token_expire_date\": \"20270101\"}");
+    qint64 errNum = -1;
+    const std::optional<QVariant> token =
+        LOROrderStore::postAPIOfJson({{QStringLiteral("card"), QStringLiteral("4111")}}, &errNum);
+    EXPECT_GE(ticks.load(), 3);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(errNum, 0);
+    EXPECT_EQ(token->toMap().value(QStringLiteral("token")).toString(), QStringLiteral("T-9"));
+
+    respond(xmlElementWithAttributes(120000));
+    EXPECT_EQ(LOROrderStore::checkStore(QStringLiteral("3F"), QStringLiteral("my shop"), QStringLiteral("a@x.jp")),
+              QStringLiteral(""));
+    EXPECT_GE(ticks.load(), 3) << "the window's timers stopped";
 }
 
 // A reply past the reader's limits is unreadable: the connection alert, no session, and the
