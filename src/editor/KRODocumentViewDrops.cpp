@@ -330,9 +330,15 @@ bool KRODocumentView::dropBoxLayout(const QMimeData& data, QPointF point)
         return false;
     const gfx::Point at = _pageObject->getLayerPointFromViewPoint({point.x(), point.y()});
     int status = 0;
-    _pageObject->setLayoutBox(layout, at, item->fields().horizontalReverse, item->fields().verticalReverse,
-                              item->fields().dispose, &status);
+    const bool placed = _pageObject->setLayoutBox(layout, at, item->fields().horizontalReverse,
+                                                  item->fields().verticalReverse, item->fields().dispose, &status);
     _dropBox->hide();
+    if (!placed) {
+        // The cover and pages of another kind have no area for this layout: say so, not nothing.
+        showAlert(localizedString(QStringLiteral("STR_DOCUMENT_BOX_LAYOUT_NO_AREA_TITLE")),
+                  localizedString(QStringLiteral("STR_DOCUMENT_BOX_LAYOUT_NO_AREA_MSG")), QStringLiteral("OK"));
+        return false;
+    }
     update();
     sendSelectedObjectInfo();
     if (status == 1 || status == 2)

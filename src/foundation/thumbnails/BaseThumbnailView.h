@@ -36,7 +36,8 @@ class ObserveEventReceiver;
 //
 // The item arrays belong to the main thread. A worker that changes them (folder listing) or sets
 // small thumbnails holds imageArrayMutex() for each short change; painting only try-locks that
-// mutex and repaints a moment later when it is busy, so it never blocks behind a listing.
+// mutex and repaints a moment later when it is busy, so it never blocks behind a listing. The
+// main thread may take it again while it holds it (drawing code that reads the arrays).
 //
 // Folder listings run on one detached thread per request, which also makes the small thumbnails;
 // the grid's listing lock (held by a listing for its whole run) puts requests one after another,
@@ -77,7 +78,7 @@ public:
     void removeThumbnailObject(const ItemPtr& item);
     qint64 thumbnailCount() const { return _viewArray.size(); }
     ItemPtr findBaseThumbnailItem(const QString& path) const;
-    std::mutex& imageArrayMutex() { return mutex_imageArray; }
+    std::recursive_mutex& imageArrayMutex() { return mutex_imageArray; }
 
     qint64 type() const { return _type; }
     void setType(qint64 type);
@@ -380,7 +381,9 @@ protected:
     bool _doMenuAction = false;
     bool _openedContextMenu = false;
     std::atomic<bool> _isParent_thread{false};
-    std::mutex mutex_imageArray;
+    // Recursive: painting holds it across the subclasses' drawing, which may look at the arrays
+    // again (a plain mutex would hang the main thread on itself).
+    std::recursive_mutex mutex_imageArray;
     QSizeF frameSizeTmp;
     qint64 _dropCursorThumbIndex = -1;
     bool _isObserveParentFolder = false;

@@ -780,7 +780,8 @@ public:
     // (page units): selected filled boxes and, with isAuto, the boxes already there take slots of
     // their form, empty fixed boxes there leave, new empty fixed boxes fill the rest. One undo
     // step; status 0, or 1 / 2 when the object limits stopped it (the slots placed so far stay).
-    void setLayoutBox(const QVariantMap& boxTemplate, gfx::Point insertPoint, bool isHReverse, bool isVReverse,
+    // False when the page has no box area of the layout's id at that point: nothing changes.
+    bool setLayoutBox(const QVariantMap& boxTemplate, gfx::Point insertPoint, bool isHReverse, bool isVReverse,
                       bool isAuto, int* objOverStatus);
     // The inverse of a placement: records with "status" 0 removed, 1 moved, 2 created.
     void restoreSetLayoutBox(const std::vector<std::shared_ptr<KROObject>>& objects,

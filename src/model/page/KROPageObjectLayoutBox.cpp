@@ -68,7 +68,7 @@ QVariantMap layoutRecord(int status, qint64 index, qint64 newIndex, QVariantMap 
 
 } // namespace
 
-void KROPageObject::setLayoutBox(const QVariantMap& boxTemplate, gfx::Point insertPoint, bool isHReverse,
+bool KROPageObject::setLayoutBox(const QVariantMap& boxTemplate, gfx::Point insertPoint, bool isHReverse,
                                  bool isVReverse, bool isAuto, int* objOverStatus)
 {
     if (objOverStatus)
@@ -79,7 +79,7 @@ void KROPageObject::setLayoutBox(const QVariantMap& boxTemplate, gfx::Point inse
     const std::optional<QVariantList> areas = KROBoxTemplate::getBoxAreaWithIdByPointIsHReverseIsVReverseCenterPoint(
         _boxAreaArray, boxId, pointPixels, isHReverse, isVReverse, centre);
     if (!areas)
-        return;
+        return false;
     std::vector<LayoutSlot> slots;
     for (const QVariant& value : KROBoxTemplate::getBoxLocatesAllOffset(boxTemplate, *areas, isHReverse, isVReverse)) {
         const QVariantMap entry = value.toMap();
@@ -217,6 +217,7 @@ void KROPageObject::setLayoutBox(const QVariantMap& boxTemplate, gfx::Point inse
     thumbnailRedraw();
     if (objOverStatus)
         *objOverStatus = status;
+    return true;
 }
 
 void KROPageObject::restoreSetLayoutBox(const std::vector<std::shared_ptr<KROObject>>& objects,

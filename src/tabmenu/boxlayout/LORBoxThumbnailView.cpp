@@ -5,6 +5,7 @@
 #include "foundation/utils/KROUtils.h"
 #include "materials/data/LORMaterialCacheData.h"
 #include "materials/data/LORMaterialData.h"
+#include "materials/data/LORMaterialManager.h"
 #include "materials/grid/LORThumbnailPaneHost.h"
 #include "model/page/KROPageObject.h"
 #include "platform/MainThread.h"
@@ -438,15 +439,14 @@ void LORBoxThumbnailView::thumbnailRatioChanged()
 
 void LORBoxThumbnailView::scheduleRefresh(LORBoxThumbnailItem* item)
 {
+    // Called while painting: the item is looked up and read after the paint, never during it.
     _refreshed.insert(item);
-    std::shared_ptr<LORBoxThumbnailItem> shared;
-    for (const auto& candidate : boxItems())
-        if (candidate.get() == item)
-            shared = candidate;
-    if (!shared)
-        return;
-    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<LORBoxThumbnailItem>(shared)] {
-        if (const auto live = weak.lock())
+    QTimer::singleShot(0, this, [this, item] {
+        std::shared_ptr<LORBoxThumbnailItem> live;
+        for (const auto& candidate : boxItems())
+            if (candidate.get() == item)
+                live = candidate;
+        if (live)
             refreshServiceLayout(live);
     });
 }
@@ -524,8 +524,37 @@ void LORBoxThumbnailView::boxMouseDown(const QPointF& point, Qt::MouseButton but
     _isDown = true;
     if (button == Qt::LeftButton)
         _seletionPoint = point;
-    if (clickCount == 2 && !_selIndexes.isEmpty())
+    if (clickCount == 2 && !_selIndexes.isEmpty()) {
+        fetchMissingLayouts();
         apply();
+    }
+}
+
+bool LORBoxThumbnailView::fetchMissingLayouts()
+{
+    LORMaterialManager* manager = materialManager();
+    if (isUserData() || !manager)
+        return true;
+    QList<std::shared_ptr<LORBoxThumbnailItem>> missing;
+    for (qint64 index : selIndexes())
+        if (index >= 0 && index < _viewArray.size())
+            if (auto item = std::dynamic_pointer_cast<LORBoxThumbnailItem>(_viewArray[index]))
+                if (item->materialData() && item->materialCacheData() &&
+                    !QFileInfo::exists(item->materialCacheData()->dataPath()))
+                    missing.append(item);
+    bool all = true;
+    for (const auto& item : missing) {
+        const auto material = item->materialData();
+        const auto cache = item->materialCacheData();
+        // The download window says why when it fails; a cancel stops the others.
+        if (!manager->downloadActualData(material->dataURL(), cache->dataPath(), material->checksum())) {
+            all = false;
+            if (!QFileInfo::exists(cache->dataPath()))
+                break;
+        }
+        refreshServiceLayout(item);
+    }
+    return all;
 }
 
 void LORBoxThumbnailView::prepareDragImage(const QPoint& pos)
@@ -543,7 +572,10 @@ QImage LORBoxThumbnailView::draggImage() const
     const auto* item = dynamic_cast<const LORBoxThumbnailItem*>(_viewArray[index].get());
     if (item && item->materialData() && isErrData(item->materialName()))
         return {};
-    const QImage preview = item && item->layoutBox() ? item->layoutBox()->layoutBoxImage() : QImage();
+    QImage preview = item && item->layoutBox() ? item->layoutBox()->layoutBoxImage() : QImage();
+    // A service layout not fetched yet is dragged by its thumbnail; the drop fetches its file.
+    if (preview.isNull() && item && item->materialData() && !item->isUsableBox())
+        preview = item->smallThumbCGImage();
     if (preview.isNull() || preview.width() == 0 || preview.height() == 0)
         return {};
     const QSizeF shown = preview.deviceIndependentSize();

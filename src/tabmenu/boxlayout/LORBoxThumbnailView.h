@@ -62,10 +62,11 @@ public:
     bool isValidFile(const QString& path) const override;
     qint64 createThumbnailItem(const QString& path, qint64 index) override;
     std::unique_ptr<BaseThumbnailItem> newDecodedThumbnailItem() const override;
-    // The current preview at most 160 pixels on its longer side; null (no drag) without one, or
-    // for a service layout whose thumbnail could not be had.
+    // The current preview at most 160 pixels on its longer side; for a service layout whose file
+    // is not here yet, its service thumbnail (the drop fetches the file). Null (no drag) without
+    // either, or for a service layout whose thumbnail could not be had.
     QImage draggImage() const override;
-    // A drag starts only from a layout with a preview.
+    // A drag starts only from a layout with a picture to show.
     void prepareDragImage(const QPoint& pos) override;
     // A service layout's thumbnail download ended: besides the thumbnail, its layout file is read
     // again and previewed when it fits the active page.
@@ -75,8 +76,12 @@ public:
 
     // The cell rectangle of an item's preview (the base rectangle while it has none).
     QRectF previewRect(const QRectF& cell, const LORBoxThumbnailItem& item) const;
-    // Layouts reach the page only by dragging: a double click applies nothing.
+    // Layouts reach the page only by dragging: a double click applies nothing. It fetches the
+    // selected service layouts whose files are not here yet, so that they can be dragged.
     void apply() override {}
+    // Fetches (each under the download window) the selected service layouts whose files are not
+    // here yet and previews them; false when one of them could not be fetched.
+    bool fetchMissingLayouts();
 
 protected:
     bool threadSub_BackgroundImageArray(const QString& path, bool isParent, quint64 request, qint64& counter,

@@ -156,6 +156,9 @@ void LORBoxView::apply()
 {
     if (boxThumbnailView()->selectCount() == 0)
         return;
+    // A layout of the service that is not here yet is fetched first, so that what is posted
+    // carries its layout.
+    boxThumbnailView()->fetchMissingLayouts();
     NotificationCenter::defaultCenter().post(QStringLiteral("ApplyBoxNotification"), applyList());
 }
 

@@ -15,6 +15,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
 #include "tabmenu/LORTabMenuView.h"
 #include "tabmenu/LORTabMenuViewController.h"
 #include "tabmenu/boxlayout/BaseLayoutBox.h"
@@ -29,6 +30,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QTest>
+#include <QTimer>
 
 namespace lumora::testing {
 namespace {
@@ -51,6 +54,23 @@ protected:
     bool listed(qint64 count)
     {
         return waitFor([&] { return !grid()->isMakingThumbnail() && grid()->viewArray().size() == count; });
+    }
+    qint64 boxesOn(const KROPageObject* page) const
+    {
+        qint64 boxes = 0;
+        for (KROObject* object : page->getObjectArray())
+            boxes += object->objectType() == kObjectTypeBox ? 1 : 0;
+        return boxes;
+    }
+    // The view point at the middle of the page's first mount area.
+    QPointF mountAreaCentre(const KROPageObject* page) const
+    {
+        const QVariantMap mount =
+            page->getBoxAreaArray().front().toMap().value("BoxMountArea").toList().front().toMap();
+        const gfx::Rect pixels = gfx::rectFromString(mount.value("BoxMountAreaBox").toString());
+        const gfx::Rect micro = KROUtils::convertMicroMUnitFromFromRect(KROUtils::kUnitPixel, pixels, page->getDpi());
+        const gfx::Point centre = page->getViewPointFromLayerPoint({micro.midX(), micro.midY()});
+        return QPointF(centre.x, centre.y);
     }
     QString shot(const QString& name)
     {
@@ -134,7 +154,8 @@ TEST_F(BoxLayoutsInTheWindow, TheServicesLayoutsAreOfferedByCategoryAndOneReache
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->isUsableBox()) << "a layout file is fetched only when it is wanted";
     grid()->setSelIndexArrayPtr({0});
-    EXPECT_TRUE(grid()->draggImage().isNull()) << "no drag before the layout is there";
+    ASSERT_TRUE(waitFor([&] { return !first->smallThumbCGImage().isNull(); }));
+    EXPECT_FALSE(grid()->draggImage().isNull()) << "a layout not fetched yet is dragged by its thumbnail";
     shot("box-service.png");
 
     // The grid's download command fetches it; its preview for this page follows.
@@ -170,6 +191,122 @@ TEST_F(BoxLayoutsInTheWindow, TheServicesLayoutsAreOfferedByCategoryAndOneReache
     pane()->selectCategory(3);
     ASSERT_TRUE(waitFor([&] { return grid()->isUserData() && !grid()->isMakingThumbnail() && grid()->viewArray().size() == 1; }));
     EXPECT_EQ(grid()->infoString(*grid()->viewArray().front()), "Mine");
+}
+
+// Repaints the grid all the time (as a window system does while a download window stands over
+// it) and counts the paints that reached it.
+class RepaintsAll : public QObject {
+public:
+    explicit RepaintsAll(QWidget* grid) : grid_(grid)
+    {
+        grid->installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, this, [this] { grid_->repaint(); });
+        timer_.start(2);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == grid_ && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget* grid_;
+    QTimer timer_;
+};
+
+TEST_F(BoxLayoutsInTheWindow, ALayoutFetchedWhileItsGridRepaintsReachesTheInnerPage)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listed(2)) << messages.join(" | ").toStdString();
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first && !first->isUsableBox());
+    ASSERT_TRUE(grid()->isVisible());
+    grid()->setSelIndexArrayPtr({0});
+    RepaintsAll repaints(grid());
+    // The download command runs the download window; the grid paints under it and after.
+    grid()->download();
+    ASSERT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); }))
+        << messages.join(" | ").toStdString();
+    const int paintsSoFar = repaints.paints;
+    ASSERT_TRUE(waitFor([&] { return repaints.paints > paintsSoFar + 5; })) << "the grid goes on painting";
+
+    ASSERT_LE(boxesOn(shown), 2);
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), mountAreaCentre(shown), 0))
+        << messages.join(" | ").toStdString();
+    EXPECT_EQ(boxesOn(shown), 2) << "the page's boxes take the layout's places";
+}
+
+TEST_F(BoxLayoutsInTheWindow, ADoubleClickFetchesALayoutThatIsNotHereYet)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listed(2)) << messages.join(" | ").toStdString();
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first && !first->isUsableBox());
+    RepaintsAll repaints(grid());
+    const QPoint cell = first->thumbnailDisps().backRect.center().toPoint();
+    // As a window system delivers it: the first click selects, the second press is the double click.
+    QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, cell);
+    QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(cell), grid()->mapToGlobal(QPointF(cell)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &press);
+    QTest::mouseRelease(grid(), Qt::LeftButton, Qt::NoModifier, cell);
+    ASSERT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); }))
+        << "fetched and previewed; " << messages.join(" | ").toStdString();
+    EXPECT_TRUE(first->isUsableBox());
+    EXPECT_TRUE(grid()->activePageThumbnailArray().contains(first));
+
+    grid()->setSelIndexArrayPtr({0});
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), mountAreaCentre(shown), 0))
+        << messages.join(" | ").toStdString();
+    EXPECT_EQ(boxesOn(shown), 2);
+}
+
+TEST_F(BoxLayoutsInTheWindow, ALayoutDraggedBeforeItIsFetchedIsFetchedByTheDrop)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listed(2));
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first && !first->isUsableBox());
+    ASSERT_TRUE(waitFor([&] { return !first->smallThumbCGImage().isNull(); }));
+    grid()->setSelIndexArrayPtr({0});
+    ASSERT_FALSE(grid()->draggImage().isNull());
+    RepaintsAll repaints(grid());
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), mountAreaCentre(shown), 0))
+        << messages.join(" | ").toStdString();
+    EXPECT_EQ(boxesOn(shown), 2);
+    // The grid shows the fetched layout's preview from then on.
+    EXPECT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); }));
+}
+
+TEST_F(BoxLayoutsInTheWindow, ALayoutDroppedWhereThePageHasNoAreaForItSaysSo)
+{
+    KROPageObject* inner = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(inner);
+    ASSERT_TRUE(listed(2));
+    grid()->setSelIndexArrayPtr({0});
+    grid()->download();
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(waitFor([&] { return first->isUsableBox(); }));
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    showPage(0);
+    KROPageObject* cover = page();
+    ASSERT_EQ(cover->getPageNum(), 0);
+    const qint64 objectsBefore = qint64(cover->getObjectArray().size());
+    messages.clear();
+    const QPointF middle(view()->width() / 2.0, view()->height() / 2.0);
+    EXPECT_FALSE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), middle, 0));
+    EXPECT_EQ(qint64(cover->getObjectArray().size()), objectsBefore);
+    EXPECT_EQ(messages, QStringList{localizedString("STR_DOCUMENT_BOX_LAYOUT_NO_AREA_MSG")});
 }
 
 } // namespace
