@@ -12,6 +12,7 @@
 #include "objects/KROTextObject.h"
 #include "objects/LORIllustObject.h"
 #include "objects/ObjectColorArchive.h"
+#include "platform/text/Font.h"
 
 #include <QFontDatabase>
 
@@ -115,9 +116,9 @@ void pbApplyEffects(KROObject& object, const TKROObjectData& r)
 
 bool pbFontInstalled(const QString& family)
 {
-    // The database lists a family by its name in the desktop's language; hasFamily also knows
-    // its other names, so a book saved under another locale keeps its fonts.
-    return !family.isEmpty() && QFontDatabase::hasFamily(family);
+    // The text layer's answer, the one the font pop-up and the drawing use: it knows face names
+    // ("DejaVu Serif Bold") as well as families, and their names in other languages.
+    return text::Font::exists(family);
 }
 
 } // namespace

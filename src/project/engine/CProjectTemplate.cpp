@@ -6,10 +6,10 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
+#include "platform/text/Font.h"
 
 #include <QColor>
 #include <QFile>
-#include <QFontDatabase>
 
 namespace lumora {
 
@@ -53,7 +53,7 @@ TemplateWatermark tplSettings(const QString& watermark)
     const QString name = section.value(QStringLiteral("TEXT_FONT_NAME")).toString().trimmed();
     w.fontName = KROUtils::fontNameForString(watermark);
     if (!name.isEmpty() && name.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0 &&
-        QFontDatabase::hasFamily(name))
+        text::Font::exists(name))
         w.fontName = name;
     w.textColor = QColor(tplColorPart(section, "TEXT_COLOR_R", 64), tplColorPart(section, "TEXT_COLOR_G", 64),
                          tplColorPart(section, "TEXT_COLOR_B", 64));

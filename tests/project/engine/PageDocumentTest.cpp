@@ -3,6 +3,7 @@
 #include "project/engine/CDocumentSink.h"
 #include "project/engine/PageDocumentInput.h"
 #include "project/engine/Util.h"
+#include "platform/text/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -723,4 +724,47 @@ TEST_F(PageDocument, SavedFileIsAtomicAndChecksummed)
     CProject again;
     EXPECT_EQ(again.SavePageDocument(*fixture.page, path, QString()), -1);
     EXPECT_EQ(TempDir::read(path), bytes);
+}
+
+TEST_F(PageDocument, EveryFaceOfTheFontPopUpComesBackFromASavedPageWithoutAWarning)
+{
+    // The pop-up offers each face of a family by its full name ("DejaVu Serif Bold").
+    TempDir dir;
+    for (const QString family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}) {
+        const std::vector<text::FontMember> faces = text::Font::familyMembers(family);
+        ASSERT_GE(faces.size(), 2u) << family.toStdString();
+        for (const text::FontMember& face : faces) {
+            SCOPED_TRACE(face.name.toStdString());
+            auto page = pageWithFillArea();
+            auto t = std::make_shared<KROTextObject>();
+            t->setText(QStringLiteral("Aa"));
+            t->setAttributes({{QStringLiteral("AppMenuFontFamily"), face.name},
+                              {QStringLiteral("AppMenuFontSize"), 24.0}});
+            t->setRect({0, 0, 5000, 2000});
+            page->addObjectNotUpdate(t);
+            const QString path = dir.file(QStringLiteral("page.xml"));
+            CProject writer;
+            {
+                EngineEvent event(2);
+                ASSERT_GT(writer.SavePageDocument(*page, path, QString()), 0);
+            }
+            CProject reader;
+            KROPageObject reopened;
+            {
+                EngineEvent event(3);
+                ASSERT_TRUE(reader.LoadPageDocument(TempDir::read(path), reopened));
+            }
+            EXPECT_FALSE(reader.m_bFontAlert);
+            const auto texts = objectsOf<KROTextObject>(reopened);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->fontFamily(), face.name);
+            // Saved again, it still names its own face, not a substitute.
+            CProject again;
+            {
+                EngineEvent event(2);
+                ASSERT_GT(again.SavePageDocument(reopened, path, QString()), 0);
+            }
+            EXPECT_TRUE(TempDir::read(path).contains(("name=\"" + face.name + "\"").toUtf8()));
+        }
+    }
 }
