@@ -12,7 +12,9 @@
 #include "materials/template/LORNewTempalteThumbItem.h"
 #include "materials/data/LORTemplateGroupData.h"
 #include "model/album/KROAlbumObject.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "product/steps/SizeAndShapeTabContainerView.h"
 #include "product/newSelectProductWindow.h"
 #include "product/steps/NewSelectStepBookFinishController.h"
 #include "product/steps/NewSelectStepBookPageController.h"
@@ -117,6 +119,66 @@ protected:
         return window;
     }
 
+
+    // From the start step to the page step along one route: the group, the shape's tab (0 square,
+    // 1 vertical), the first book type and size the template offers, the finish at that position.
+    W* walkRoute(const QString& groupID, int shapeTab, int finishPosition)
+    {
+        W* window = KROProductSelectionConnection::of(&delegate)->window();
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        window->topStep()->templateCreateButton()->click();
+        NewTemplateThumbnailView* grid = window->templateStep()->thumbView();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto items = grid->templateItems();
+            return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail();
+        }, 10000));
+        for (const auto& item : grid->templateItems())
+            if (item->templateGroupData()->groupID() == groupID)
+                QTest::mouseClick(grid, Qt::LeftButton, {}, item->thumbnailDisps().backRect.center().toPoint());
+        EXPECT_EQ(window->currentTab(), W::kBookShape);
+        NewSelectStepBookShapeController* shapes = window->bookShapeStep();
+        if (shapes->selectTabIndex() != shapeTab) {
+            // As a click on the shape's tab reports it.
+            NotificationCenter::defaultCenter().post(QStringLiteral("SelectBookShapeTab"), shapeTab, {},
+                                                     shapes->tabView());
+            shapes->tabView()->selectTabViewItemAtIndex(shapeTab);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shapes->shapeView(shapeTab)->hasPageImage(); }, 10000));
+        shapes->shapeView(shapeTab)->nextButton()->click();
+        EXPECT_EQ(window->currentTab(), W::kBookType);
+        const auto enabledOf = [](const std::vector<MouseOverButton*>& buttons) {
+            std::vector<MouseOverButton*> enabled;
+            for (MouseOverButton* button : buttons)
+                if (button && button->isVisibleTo(button->window()) && button->isEnabled())
+                    enabled.push_back(button);
+            return enabled;
+        };
+        const auto types = enabledOf(window->bookTypeStep()->buttons());
+        EXPECT_FALSE(types.empty());
+        if (types.empty())
+            return nullptr;
+        types.front()->click();
+        EXPECT_EQ(window->currentTab(), W::kBookSize);
+        std::vector<MouseOverButton*> sizes;
+        for (int list = 0; list < 3 && sizes.empty(); ++list)
+            if (SizeStepController* step = window->bookSizeStep()->sizeList(list); step && step->isVisibleTo(window))
+                sizes = enabledOf(step->buttons());
+        EXPECT_FALSE(sizes.empty());
+        if (sizes.empty())
+            return nullptr;
+        sizes.front()->click();
+        EXPECT_EQ(window->currentTab(), W::kBookFinish);
+        const auto finishes = enabledOf(window->bookFinishStep()->buttons());
+        EXPECT_LT(finishPosition, int(finishes.size()));
+        if (finishPosition >= int(finishes.size()))
+            return nullptr;
+        finishes[size_t(finishPosition)]->click();
+        EXPECT_EQ(window->currentTab(), W::kBookPage);
+        return window;
+    }
+
     lumora::testing::SamplePrintService service;
     D delegate;
     QStringList messages;
@@ -165,6 +227,56 @@ TEST_F(TemplateEndToEnd, TemplateRouteEndsInABookMadeFromTheDownloadedTemplate)
     ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
     EXPECT_EQ(requestsTo("/materials/Template/data/holiday_hc_a4.lortemplate"), 1);
     EXPECT_EQ(requestsTo("/materials/Template/samples/"), samples);
+}
+
+TEST_F(TemplateEndToEnd, EveryTemplateRouteOfTheSampleTemplatesMakesABook)
+{
+    struct Route {
+        const char* group;
+        int shapeTab;
+        int finishPosition;
+        const char* bookType;
+        const char* size;
+        const char* finish;
+        size_t pages; // the cover and the inner pages
+        const char* file;
+    };
+    const Route routes[] = {
+        {"101", 1, 0, "HC", "A4", "GL", 9, "holiday_hc_a4.lortemplate"},
+        {"101", 1, 1, "HC", "A4", "MT", 9, "holiday_hc_a4.lortemplate"},
+        {"101", 0, 0, "SC", "SQ21", "MT", 13, "holiday_sc_sq21.lortemplate"},
+        {"102", 1, 0, "HC", "A4", "GL", 9, "holiday_hc_a4.lortemplate"},
+        {"102", 1, 1, "HC", "A4", "MT", 9, "holiday_hc_a4.lortemplate"},
+    };
+    delegate.buildMainWindow();
+    delegate.introduceInitialOperation();
+    bool first = true;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(std::string(route.group) + " " + route.bookType + " " + route.size + " " + route.finish);
+        if (!first) {
+            ASSERT_TRUE(delegate.deleteAlbumObjectIsPreLoadBook(false, false));
+            delegate.runNewSelectProductWindow(4);
+            QCoreApplication::processEvents();
+        }
+        first = false;
+        ASSERT_TRUE(KROProductSelectionConnection::of(&delegate)->isOpen());
+        messages.clear();
+        W* window = walkRoute(QString::fromLatin1(route.group), route.shapeTab, route.finishPosition);
+        ASSERT_TRUE(window);
+        NewSelectStepBookPageController* pages = window->bookPageStep();
+        ASSERT_TRUE(pages->createBookButton()->isEnabled());
+        pages->waitForTemplateDownload();
+        pages->createBookButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+        const QVariantMap attributes = UserDefaults::standard().dictionary(QStringLiteral("BookAttributes"));
+        EXPECT_EQ(attributes.value("BookTypeKey").toString(), route.bookType);
+        EXPECT_EQ(attributes.value("SizeKey").toString(), route.size);
+        EXPECT_EQ(attributes.value("FinishKey").toString(), route.finish);
+        EXPECT_EQ(delegate.albumObject()->pageObjects().size(), route.pages);
+        EXPECT_GE(requestsTo(QStringLiteral("/materials/Template/data/") + QString::fromLatin1(route.file)), 1);
+    }
 }
 
 } // namespace

@@ -57,6 +57,7 @@ struct TemplateBook {
     const char* size;
     const char* page;
     const char* pageValue;
+    const char* finish; // one the product offers
     const char* definition;
     QColor colour;
 };
@@ -68,7 +69,7 @@ bool writeTemplateBook(const TemplateBook& book)
                        QVariantMap{{QStringLiteral("BookTypeKey"), QString::fromLatin1(book.bookType)},
                                    {QStringLiteral("SizeKey"), QString::fromLatin1(book.size)},
                                    {QStringLiteral("PageKey"), QString::fromLatin1(book.page)},
-                                   {QStringLiteral("FinishKey"), QStringLiteral("GL")},
+                                   {QStringLiteral("FinishKey"), QString::fromLatin1(book.finish)},
                                    {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
                                    {QStringLiteral("PageValue"), QString::fromLatin1(book.pageValue)}});
     defaults.setObject(QStringLiteral("BookSpecFilePath"), QString::fromLatin1(book.definition));
@@ -201,8 +202,8 @@ int main(int argc, char** argv)
     });
 
     const TemplateBook books[] = {
-        {"holiday_hc_a4.lortemplate", "HC", "A4", "P8", "8", "books/hc_a4.xml", QColor(230, 140, 40)},
-        {"holiday_sc_sq21.lortemplate", "SC", "SQ21", "P12", "12", "books/sc_sq21.xml", QColor(70, 160, 120)},
+        {"holiday_hc_a4.lortemplate", "HC", "A4", "P8", "8", "GL", "books/hc_a4.xml", QColor(230, 140, 40)},
+        {"holiday_sc_sq21.lortemplate", "SC", "SQ21", "P12", "12", "MT", "books/sc_sq21.xml", QColor(70, 160, 120)},
     };
     for (const TemplateBook& book : books)
         if (!writeTemplateBook(book))
