@@ -130,8 +130,11 @@ std::unique_ptr<KROAlbumObject> KRONewBookRecord::CreateProject(const QString& f
     return album;
 }
 
-std::unique_ptr<KROAlbumObject> KRONewBookRecord::CreateBook(const QStringList& bookStrings)
+std::unique_ptr<KROAlbumObject> KRONewBookRecord::CreateBook(const QStringList& bookStrings, bool adoptOfferedFinish,
+                                                             bool* finishRefused)
 {
+    if (finishRefused)
+        *finishRefused = false;
     if (bookStrings.size() < 6)
         return nullptr;
     CKROXmlBookIndex index;
@@ -142,10 +145,22 @@ std::unique_ptr<KROAlbumObject> KRONewBookRecord::CreateBook(const QStringList& 
     const QString& t = bookStrings[1];
     const QString& z = bookStrings[2];
     const QString& p = bookStrings[3];
-    const QString& f = bookStrings[4];
+    QString f = bookStrings[4];
     if (!SetBookTypeData(t, bookType, index) || !SetBookSizeData(t, z, size, index)
-        || !SetBookPageData(t, z, p, page, index) || !SetBookFinishData(t, z, p, f, finish, index)
-        || !SetBookColorSpaceData(t, z, p, f, bookStrings[5], colorSpace, index))
+        || !SetBookPageData(t, z, p, page, index))
+        return nullptr;
+    if (!SetBookFinishData(t, z, p, f, finish, index)) {
+        const auto set = chooseSet(index.finishSets(), {{"BookType_Code", t}, {"BookSize_Code", z}, {"Page_Code", p}});
+        const QVariantList offered = set ? set->value(s("Finishing_Set")).toList() : QVariantList();
+        const QString first = offered.isEmpty() ? QString() : offered.front().toMap().value(s("Finishing_Code")).toString();
+        if (!adoptOfferedFinish || first.isEmpty() || !SetBookFinishData(t, z, p, first, finish, index)) {
+            if (finishRefused)
+                *finishRefused = true;
+            return nullptr;
+        }
+        f = first;
+    }
+    if (!SetBookColorSpaceData(t, z, p, f, bookStrings[5], colorSpace, index))
         return nullptr;
 
     const KROProductDefaultsSnapshot before;

@@ -23,7 +23,11 @@ public:
     // The album of the book, or nothing. A failure leaves the current product of the user
     // defaults as it was, also when the book definition fails after the product was written,
     // so the still open book keeps saving its own product.
-    static std::unique_ptr<KROAlbumObject> CreateBook(const QStringList& bookStrings);
+    // `finishRefused`, when given, tells whether the product offers everything but the book's
+    // finish. With `adoptOfferedFinish` such a book takes the product's first finish instead (a
+    // template, whose finish the product choice decides anyway).
+    static std::unique_ptr<KROAlbumObject> CreateBook(const QStringList& bookStrings, bool adoptOfferedFinish = false,
+                                                      bool* finishRefused = nullptr);
 
     // Index lookups: codes compare without regard to ASCII case; the value takes the code as the
     // index writes it and the item's raw text.

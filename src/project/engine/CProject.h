@@ -243,7 +243,7 @@ public:
     // The album's file id, or "fileid" of the project's ".idset" file in the user data root.
     QString GetFileID() const;
     // Builds the album of the six book strings; the user defaults then name its product.
-    bool CreateBook(const QStringList& bookStrings);
+    bool CreateBook(const QStringList& bookStrings, bool adoptOfferedFinish = false, bool* finishRefused = nullptr);
     static QStringList GetNewBookCode(const QStringList& bookStrings);
 
     // --- template project ---

@@ -6,6 +6,7 @@
 #include "foundation/codec/Sha256.h"
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtils.h"
+#include "foundation/utils/KROUtilsFiles.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROOrganizerData.h"
 #include "model/page/KROPageObject.h"
@@ -323,9 +324,10 @@ QString CProject::GetFileID() const
     return m_pAlbum ? m_pAlbum->getFileId() : QString();
 }
 
-bool CProject::CreateBook(const QStringList& bookStrings)
+bool CProject::CreateBook(const QStringList& bookStrings, bool adoptOfferedFinish, bool* finishRefused)
 {
-    std::unique_ptr<KROAlbumObject> album = KRONewBookRecord::CreateBook(bookStrings);
+    std::unique_ptr<KROAlbumObject> album =
+        KRONewBookRecord::CreateBook(bookStrings, adoptOfferedFinish, finishRefused);
     if (!album)
         return false;
     m_ownedAlbum = std::move(album);
@@ -834,8 +836,11 @@ bool CProject::OpenProject(const QString& path)
     m_nSaveMode = modeBeforeDocuments.value_or(1);
     reportProgress(22);
     const KROProductDefaultsSnapshot productBefore;
-    if (!CreateBook(bookStrings))
-        return refuse("STR_ERROR_PROJECT_OPEN");
+    // A template takes the finish its product offers; a book made for a finish that is no longer
+    // offered says so.
+    bool finishRefused = false;
+    if (!CreateBook(bookStrings, KROUtilsFiles::isKRO2TemplateProjectFileWithUti(path), &finishRefused))
+        return refuse(finishRefused ? "STR_ERROR_PROJECT_OPEN_FINISH" : "STR_ERROR_PROJECT_OPEN");
     reportProgress(25);
     // From here the book exists: a failure puts the user's product back and leaves the album
     // marked as read in part.

@@ -730,7 +730,7 @@ TEST_F(PageDocument, EveryFaceOfTheFontPopUpComesBackFromASavedPageWithoutAWarni
 {
     // The pop-up offers each face of a family by its full name ("DejaVu Serif Bold").
     TempDir dir;
-    for (const QString family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}) {
+    for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}) {
         const std::vector<text::FontMember> faces = text::Font::familyMembers(family);
         ASSERT_GE(faces.size(), 2u) << family.toStdString();
         for (const text::FontMember& face : faces) {

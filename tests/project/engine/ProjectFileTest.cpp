@@ -670,3 +670,26 @@ TEST_F(ProjectFileAtOnce, APictureOfSeveralPiecesComesBackWhole)
     ASSERT_TRUE(read);
     EXPECT_TRUE(TempDir::read(read->imagePath()) == bytes);
 }
+
+TEST_F(ProjectFile, AFinishTheProductDoesNotOfferIsNamedForABookAndReplacedForATemplate)
+{
+    QByteArray file = save();
+    const qint64 finishAt = CProject::kBookStringsOffset + CProject::kBookStringSize * 4;
+    ASSERT_EQ(file.mid(finishAt, 2), "MT");
+    file.replace(finishAt, 2, "ZZ");
+    resignProjectHeader(file);
+    struct Case {
+        const char* name;
+        bool opens;
+        const char* finish; // of the product afterwards
+    };
+    for (const Case& c : {Case{"unoffered.kvd", false, "MT"}, Case{"unoffered.lortemplate", true, "GL"}}) {
+        SCOPED_TRACE(c.name);
+        CProject engine;
+        EXPECT_EQ(engine.OpenProject(dir.write(QString::fromLatin1(c.name), file)), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(engine.m_strErrorText, "STR_ERROR_PROJECT_OPEN_FINISH");
+        }
+        EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes").value("FinishKey").toString(), c.finish);
+    }
+}
