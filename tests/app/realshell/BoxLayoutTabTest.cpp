@@ -261,6 +261,8 @@ TEST_F(BoxLayoutsInTheWindow, ADoubleClickFetchesALayoutThatIsNotHereYet)
         << "fetched and previewed; " << messages.join(" | ").toStdString();
     EXPECT_TRUE(first->isUsableBox());
     EXPECT_TRUE(grid()->activePageThumbnailArray().contains(first));
+    QTest::qWait(50);
+    shot("box-doubleclick-fetched.png");
 
     grid()->setSelIndexArrayPtr({0});
     const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
@@ -284,6 +286,8 @@ TEST_F(BoxLayoutsInTheWindow, ALayoutDraggedBeforeItIsFetchedIsFetchedByTheDrop)
     ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), mountAreaCentre(shown), 0))
         << messages.join(" | ").toStdString();
     EXPECT_EQ(boxesOn(shown), 2);
+    QTest::qWait(50);
+    shot("box-dragged-unfetched-dropped.png");
     // The grid shows the fetched layout's preview from then on.
     EXPECT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); }));
 }
