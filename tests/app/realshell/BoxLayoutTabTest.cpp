@@ -6,6 +6,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "editor/KRODocumentView.h"
+#include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtils.h"
 #include "materials/data/LORCategoryData.h"
 #include "materials/data/LORMaterialList.h"
@@ -311,6 +312,26 @@ TEST_F(BoxLayoutsInTheWindow, ALayoutDroppedWhereThePageHasNoAreaForItSaysSo)
     EXPECT_FALSE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), middle, 0));
     EXPECT_EQ(qint64(cover->getObjectArray().size()), objectsBefore);
     EXPECT_EQ(messages, QStringList{localizedString("STR_DOCUMENT_BOX_LAYOUT_NO_AREA_MSG")});
+}
+
+TEST_F(BoxLayoutsInTheWindow, ApplyFetchesTheSelectedLayoutThatIsNotHereYet)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listed(2));
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first && !first->isUsableBox());
+    grid()->setSelIndexArrayPtr({0});
+    QVariantList posted;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    ObserverHandle applied(center, center.addObserver("ApplyBoxNotification",
+                                                      [&](const Notification& n) { posted = n.object.toList(); }));
+    RepaintsAll repaints(grid());
+    pane()->applyButton()->click();
+    ASSERT_EQ(posted.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(posted.front().toMap().value("boxInfo").toMap().isEmpty()) << "the fetched layout travels with it";
+    EXPECT_TRUE(first->isUsableBox());
+    EXPECT_TRUE(waitFor([&] { return !first->layoutBox()->layoutBoxImage().isNull(); }));
 }
 
 } // namespace
