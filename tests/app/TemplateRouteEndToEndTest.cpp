@@ -276,6 +276,9 @@ TEST_F(TemplateEndToEnd, EveryTemplateRouteOfTheSampleTemplatesMakesABook)
         EXPECT_EQ(attributes.value("FinishKey").toString(), route.finish);
         EXPECT_EQ(delegate.albumObject()->pageObjects().size(), route.pages);
         EXPECT_GE(requestsTo(QStringLiteral("/materials/Template/data/") + QString::fromLatin1(route.file)), 1);
+        shoot(delegate.mainWindowCtrl(), (std::string("template-route-") + route.group + "-" + route.size + "-" +
+                                          route.finish + ".png")
+                                             .c_str());
     }
 }
 
