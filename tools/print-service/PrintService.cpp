@@ -246,6 +246,28 @@ struct PrintService::Impl {
                              + QStringLiteral(".xml"));
     }
 
+    // The store dialog's report of a registered store, as the order server answers it.
+    void answerStoreReport(const QMap<QString, QString>& fields, httplib::Response& response) const
+    {
+        QByteArray result;
+        switch (orders->fault(QStringLiteral("REG_STOREFLG"))) {
+        case PrintServiceOrders::Fault::Silent:
+            for (int waited = 0; waited < 600000 && !orders->stopping(); waited += 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            response.status = 503;
+            return;
+        case PrintServiceOrders::Fault::Unreadable: response.set_content("<r result=\"0\"", "text/xml; charset=UTF-8"); return;
+        case PrintServiceOrders::Fault::Refuse: result = "9960"; break;
+        case PrintServiceOrders::Fault::None:
+            result = stores.reportResult(fields.value(QStringLiteral("CID")), fields.value(QStringLiteral("SUBDOMAIN")),
+                                         fields.value(QStringLiteral("MAILADDRESS")))
+                         .toLatin1();
+            break;
+        }
+        const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r result=\"" + result + "\"/>\n";
+        response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=UTF-8");
+    }
+
     void answerOrder(const httplib::Request& request, httplib::Response& response)
     {
         {
@@ -262,6 +284,10 @@ struct PrintService::Impl {
         if (file && command == "GET_OPTIONS" && orders->fault(QStringLiteral("GET_OPTIONS")) == PrintServiceOrders::Fault::None) {
             const QByteArray body = filled(*file, request);
             response.set_content(body.constData(), size_t(body.size()), "text/xml; charset=UTF-8");
+            return;
+        }
+        if (command == "REG_STOREFLG") {
+            answerStoreReport(fields, response);
             return;
         }
         int status = 200;

@@ -21,7 +21,8 @@ namespace lumora::printservice {
 //   GET  /files/<path>     a file of "service/files", as an attachment
 //   GET  /root/<path>      a definition file of "root", as an attachment
 //   POST /order            order-server commands ("QRY_VERSION": "service/qry_version.xml"; the
-//                          order form's and wizard's commands, PrintServiceOrderForm)
+//                          order form's and wizard's commands, PrintServiceOrderForm; the store
+//                          dialog's "REG_STOREFLG" report, PrintServiceStores)
 //   POST /extendorder      the order form's PDF upload ("PDF_UPLOAD")
 //   POST /token            the payment service's card token
 //   POST /ludb/<CMD>       the newer order interface: the log-in with the sample account, the two

@@ -1,5 +1,7 @@
 #include "PrintServiceOrderForm.h"
 
+#include "MultipartStream.h"
+
 #include "PrintServiceOrders.h"
 
 #include <QDir>
@@ -270,26 +272,31 @@ void PrintServiceOrderForm::answerUpload(const httplib::Request& request, httpli
     bool isFile = false;
     bool tooLarge = false;
     std::string text;
-    reader(
-        [&](const httplib::MultipartFormData& part) {
-            if (!current.isEmpty() && !isFile)
-                fields.insert(current, QString::fromStdString(text));
-            text.clear();
-            current = QString::fromStdString(part.name);
-            isFile = !part.filename.empty();
-            return true;
-        },
-        [&](const char* bytes, size_t length) {
-            if (isFile) {
-                if (pdf.size() + qint64(length) > 512LL * 1024 * 1024)
-                    tooLarge = true;
-                else
-                    pdf.append(bytes, qsizetype(length));
-            } else {
-                text.append(bytes, length);
-            }
-            return !tooLarge;
-        });
+    MultipartStream stream;
+    stream.part = [&](const std::string& name, const std::string& filename) {
+        if (!current.isEmpty() && !isFile)
+            fields.insert(current, QString::fromStdString(text));
+        text.clear();
+        current = QString::fromStdString(name);
+        isFile = !filename.empty();
+        return true;
+    };
+    stream.data = [&](const char* bytes, size_t length) {
+        if (isFile) {
+            if (pdf.size() + qint64(length) > 512LL * 1024 * 1024)
+                tooLarge = true;
+            else
+                pdf.append(bytes, qsizetype(length));
+        } else if (text.size() + length > 64 * 1024) {
+            tooLarge = true;
+        } else {
+            text.append(bytes, length);
+        }
+        return !tooLarge;
+    };
+    const bool whole = stream.read(request, reader);
+    if (!whole)
+        tooLarge = true;
     if (!current.isEmpty() && !isFile)
         fields.insert(current, QString::fromStdString(text));
     const QString command = QStringLiteral("PDF_UPLOAD");

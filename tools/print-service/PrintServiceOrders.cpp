@@ -1,5 +1,7 @@
 #include "PrintServiceOrders.h"
 
+#include "MultipartStream.h"
+
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 
@@ -21,6 +23,9 @@ namespace lumora::printservice {
 namespace {
 
 constexpr const char* kReplyHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// As the order form's upload address: a PDF part of at most 512 MB, text parts of 64 KB.
+constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxFieldBytes = 64 * 1024;
 
 } // namespace
 
@@ -147,6 +152,17 @@ bool PrintServiceOrders::stopping() const { return d_->stopping; }
 
 PrintServiceOrders::Fault PrintServiceOrders::fault(const QString& command) const { return d_->faultOf(command); }
 
+bool PrintServiceOrders::sessionAccepts(const QString& command, const QMap<QString, QString>& fields) const
+{
+    if (command != QLatin1String("MP_PDF_UPLOAD") && command != QLatin1String("MP_PDF_UPLOAD2"))
+        return false;
+    if (fields.value(QStringLiteral("CMD")) != command)
+        return false;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    const auto session = d_->sessions.find(fields.value(QStringLiteral("SID")));
+    return session != d_->sessions.end() && fields.value(QStringLiteral("CID")) == session->second.clientId;
+}
+
 QString PrintServiceOrders::accountClientId() const
 {
     QString loginId, password, clientId;
@@ -159,45 +175,74 @@ void PrintServiceOrders::answer(const std::string& commandName, const httplib::R
 {
     const QString command = QString::fromStdString(commandName);
     // The fields: form values decoded from Shift_JIS; for uploads the text parts, with each
-    // file part written into the upload folder under a name of the service's own.
+    // file part written into the upload folder under a name of the service's own. A file part is
+    // kept only once the text parts before it name a session of the account, and each is capped.
     QMap<QString, QString> fields;
+    QStringList received;
     QString receivedFile;
     bool fileFailed = false;
+    bool refusedSession = false;
     if (request.is_multipart_form_data()) {
-        QDir().mkpath(uploadFolder());
         std::unique_ptr<QFile> file;
+        qint64 partBytes = 0;
         std::string current;
         QString currentName;
-        reader(
-            [&](const httplib::MultipartFormData& part) {
-                if (!currentName.isEmpty() && !file)
-                    fields.insert(currentName, fromShiftJis(current));
-                file.reset();
-                current.clear();
-                currentName = QString::fromStdString(part.name);
-                if (!part.filename.empty()) {
-                    int number = 0;
-                    {
-                        std::lock_guard<std::mutex> lock(d_->mutex);
-                        number = ++d_->uploadNumber;
-                    }
-                    receivedFile = uploadFolder() + QStringLiteral("/.receiving-%1-%2").arg(number).arg(randomToken(4));
-                    file = std::make_unique<QFile>(receivedFile);
-                    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                        fileFailed = true;
-                    fields.insert(currentName + QStringLiteral("#filename"), fromShiftJis(part.filename));
-                }
+        MultipartStream stream;
+        stream.part = [&](const std::string& name, const std::string& filename) {
+            if (!currentName.isEmpty() && !file)
+                fields.insert(currentName, fromShiftJis(current));
+            if (file)
+                file->close();
+            file.reset();
+            current.clear();
+            partBytes = 0;
+            currentName = QString::fromStdString(name);
+            // The rest of a refused body is read and dropped, so the refusal reaches the client.
+            if (filename.empty() || refusedSession)
                 return true;
-            },
-            [&](const char* bytes, size_t length) {
-                if (file) {
-                    if (file->write(bytes, qint64(length)) != qint64(length))
-                        fileFailed = true;
-                } else {
-                    current.append(bytes, length);
-                }
+            if (!sessionAccepts(command, fields)) {
+                refusedSession = true;
                 return true;
-            });
+            }
+            int number = 0;
+            {
+                std::lock_guard<std::mutex> lock(d_->mutex);
+                number = ++d_->uploadNumber;
+            }
+            QDir().mkpath(uploadFolder());
+            const QString path = uploadFolder() + QStringLiteral("/.receiving-%1-%2").arg(number).arg(randomToken(4));
+            received.append(path);
+            file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                fileFailed = true;
+                return false;
+            }
+            if (currentName == QLatin1String("PDFFILE") && receivedFile.isEmpty()) {
+                receivedFile = path;
+                fields.insert(currentName + QStringLiteral("#filename"), fromShiftJis(filename));
+            }
+            return true;
+        };
+        stream.data = [&](const char* bytes, size_t length) {
+            if (refusedSession)
+                return true;
+            partBytes += qint64(length);
+            if (file) {
+                if (partBytes > kMaxPartBytes || file->write(bytes, qint64(length)) != qint64(length)) {
+                    fileFailed = true;
+                    return false;
+                }
+            } else {
+                if (partBytes > kMaxFieldBytes) {
+                    fileFailed = true;
+                    return false;
+                }
+                current.append(bytes, length);
+            }
+            return true;
+        };
+        if (!stream.read(request, reader) && !refusedSession)
+            fileFailed = true;
         if (!currentName.isEmpty() && !file)
             fields.insert(currentName, fromShiftJis(current));
         if (file)
@@ -220,9 +265,11 @@ void PrintServiceOrders::answer(const std::string& commandName, const httplib::R
                 pairs.append(it.key() + QLatin1Char('=') + it.value());
         *logged = pairs.join(QLatin1Char('&'));
     }
-    auto dropReceived = [&] {
-        if (!receivedFile.isEmpty())
-            QFile::remove(receivedFile);
+    // Every part of a refused request goes; of an accepted one, all but the PDF it keeps.
+    auto dropReceived = [&](const QString& kept = QString()) {
+        for (const QString& path : received)
+            if (path != kept)
+                QFile::remove(path);
     };
     auto reply = [&](const QByteArray& xml) {
         const QByteArray bytes = kReplyHead + xml + "\n";
@@ -247,6 +294,11 @@ void PrintServiceOrders::answer(const std::string& commandName, const httplib::R
     case Fault::None: break;
     }
 
+    if (refusedSession) {
+        dropReceived();
+        reply("<r result=\"9960\"/>");
+        return;
+    }
     if (fields.value(QStringLiteral("CMD")) != command) {
         dropReceived();
         reply("<r result=\"9999\"/>");
@@ -307,6 +359,7 @@ void PrintServiceOrders::answer(const std::string& commandName, const httplib::R
     }
     const QString lorId = session->second.lorId;
     lock.unlock();
+    dropReceived(receivedFile);
     const QString target = uploadFolder() + QLatin1Char('/') + lorId + (print ? QStringLiteral("-print.pdf")
                                                                                : QStringLiteral("-confirmation.pdf"));
     QFile::remove(target);

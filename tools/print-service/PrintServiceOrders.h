@@ -49,6 +49,9 @@ public:
     void answerMyPage(const httplib::Request& request, httplib::Response& response);
 
 private:
+    // Whether the text fields read so far name a session of the account that may upload.
+    bool sessionAccepts(const QString& command, const QMap<QString, QString>& fields) const;
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

@@ -22,6 +22,18 @@ QString PrintServiceStores::checkResult(const QString& name, const QString& mail
     return QStringLiteral("0");
 }
 
+QString PrintServiceStores::reportResult(const QString& userId, const QString& subdomain, const QString& mail) const
+{
+    const QString scheme = QStringLiteral("http://");
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Registered& store : registered_) {
+        if (!userId.isEmpty() && store.userId == userId && store.mail == mail && subdomain.startsWith(scheme + store.name)
+            && subdomain.mid(scheme.size() + store.name.size()).startsWith(QLatin1Char('.')))
+            return QStringLiteral("0");
+    }
+    return QStringLiteral("1");
+}
+
 void PrintServiceStores::answer(const std::string& command, const httplib::Request& request,
                                 httplib::Response& response)
 {
@@ -41,6 +53,7 @@ void PrintServiceStores::answer(const std::string& command, const httplib::Reque
             std::lock_guard<std::mutex> lock(mutex_);
             names_.insert(name);
             mails_.insert(mail);
+            registered_.append({QString::fromStdString(request.get_param_value("LU_USERID")), name, mail});
         }
     } else {
         response.status = 404;

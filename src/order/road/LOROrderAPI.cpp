@@ -81,6 +81,17 @@ bool completed(const net::HttpResponse& response)
     return response.ok() || response.error == net::HttpError::HttpStatus;
 }
 
+// A status outside 2xx is a failed command whatever its body says: the server did not do it.
+bool refusedByStatus(const net::HttpResponse& response, qint64* errNum)
+{
+    if (response.error != net::HttpError::HttpStatus)
+        return false;
+    KROUtilsPaths::writeKROLog(QStringLiteral("Order server status:%1").arg(response.status));
+    if (errNum)
+        *errNum = 2;
+    return true;
+}
+
 net::HttpOptions formOptions()
 {
     const LOROrderAPI::Tuning tuning = LOROrderAPI::tuning();
@@ -111,6 +122,8 @@ std::unique_ptr<XmlDocument> sendForm(const QString& address, const LOROrderAPI:
             error = 1;
             return;
         }
+        if (refusedByStatus(response, &error))
+            return;
         document = LOROrderAPI::replyDocument(response.body, &error);
     });
     if (errNum)
@@ -143,6 +156,8 @@ std::unique_ptr<XmlDocument> sendMultipart(const QString& address, const LOROrde
     source.read = [&body](qint64 offset, char* buffer, qint64 max) { return body->read(offset, buffer, max); };
     for (int attempt = 0; attempt < tuning.uploadAttempts; ++attempt) {
         const net::HttpResponse response = client.postStream(address, body->contentType(), source);
+        if (refusedByStatus(response, errNum))
+            return nullptr;
         if (completed(response))
             return LOROrderAPI::replyDocument(response.body, errNum);
         KROUtilsPaths::writeKROLog(QStringLiteral("Upload:%1").arg(response.message));
@@ -276,7 +291,7 @@ std::unique_ptr<XmlDocument> LOROrderAPI::getXmlDocFromUrl(const QString& url)
     options.maxResponseBytes = kMaxReplyBytes;
     options.bypassCache = true;
     const net::HttpResponse response = net::HttpClient(options).get(url);
-    if (!completed(response))
+    if (!response.ok())
         return nullptr;
     return LOROrderAPI::replyDocument(response.body, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "platform/XmlDocument.h"
 #include "support/HostileXml.h"
 #include "support/TestHttpServer.h"
+#include "MultipartStream.h"
 #include "platform/Strings.h"
 
 #include <QFile>
@@ -37,15 +38,19 @@ protected:
         server.server().Post(R"(/up/.*)", [this](const httplib::Request& request, httplib::Response& response,
                                                   const httplib::ContentReader& reader) {
             std::string parts;
-            reader(
-                [&](const httplib::MultipartFormData& part) {
-                    parts += "[" + part.name + "|" + part.filename + "]";
-                    return true;
-                },
-                [&](const char* data, size_t length) {
-                    parts.append(data, length);
-                    return true;
-                });
+            printservice::MultipartStream stream;
+            stream.part = [&](const std::string& name, const std::string& filename) {
+                parts += "[" + name + "|" + filename + "]";
+                return true;
+            };
+            stream.data = [&](const char* data, size_t length) {
+                parts.append(data, length);
+                return true;
+            };
+            if (!stream.read(request, reader))
+                response.status = 400;
+            else if (status != 200)
+                response.status = status;
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back({request.path, request.get_header_value("Content-Type"), parts});
             response.set_content(reply, "text/xml");
@@ -131,7 +136,9 @@ TEST_F(OrderTransportTest, ErrorNumbersTellFailureFromUnreadableReplies)
         bool document;
         qint64 errNum;
     } cases[] = {
-        {"<r result=\"0\"/>", 500, true, 0},       // any status: the body is the answer
+        {"<r result=\"0\"/>", 500, false, 2},      // a failed status fails whatever the body says
+        {"<r result=\"0\"/>", 400, false, 2},
+        {"<r result=\"0\"/>", 201, true, 0},
         {"<r result=\"0\"", 200, false, 2},       // no well-formed document
         {"<r result=\"\xff\xfe\"/>", 200, false, 0}, // no UTF-8: no document, no error number
     };
@@ -206,6 +213,26 @@ TEST_F(OrderTransportTest, UploadBodyIsTheMultipartFormByteForByte)
     EXPECT_EQ(requests[0].path, "/up/MP_PDF_UPLOAD2");
     EXPECT_EQ(requests[0].contentType, "multipart/form-data; boundary=xxxxx2011");
     EXPECT_EQ(requests[0].body, "[CMD|]MP_PDF_UPLOAD2[SID|]S-1[PDFFILE|book.pdf]" + pdf.toStdString() + "[LORID|]L-\x8e\x52");
+}
+
+TEST_F(OrderTransportTest, AnUploadAnsweredWithAFailedStatusFailsWhateverItsBodySays)
+{
+    const QString path = writeFile(QStringLiteral("book.pdf"), "%PDF-1.4\n%%EOF\n");
+    const LOROrderAPI::Params params = {{QStringLiteral("CMD"), QStringLiteral("MP_PDF_UPLOAD")},
+                                        {QStringLiteral("PDFFILE"), path}};
+    setUrls({{QStringLiteral("LUDB_API"), server.url(QStringLiteral("/up/"))}});
+    for (const int failed : {400, 500}) {
+        status = failed;
+        requests.clear();
+        qint64 errNum = -1;
+        EXPECT_FALSE(LOROrderAPI::newPdfFileUpload(params, QStringLiteral("MP_PDF_UPLOAD"), &errNum)) << failed;
+        EXPECT_EQ(errNum, 2) << failed;
+        EXPECT_EQ(requests.size(), 1u) << "an answer is not retried";
+    }
+    status = 200;
+    qint64 errNum = -1;
+    EXPECT_TRUE(LOROrderAPI::newPdfFileUpload(params, QStringLiteral("MP_PDF_UPLOAD"), &errNum));
+    EXPECT_EQ(errNum, 0);
 }
 
 TEST_F(OrderTransportTest, BoundaryIsNeverPartOfTheContent)
