@@ -12,6 +12,8 @@
 #include "order/store/StoresWindowController.h"
 #include "platform/Strings.h"
 #include "support/TestHttpServer.h"
+#include "PrintService.h"
+#include "PrintServiceOrders.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -427,6 +429,30 @@ TEST_F(StoreDialog, RefusedRegistrations)
     answer = {};
     dialog->pushCancel();
     EXPECT_EQ(dialog->result(), 0);
+}
+
+TEST_F(StoreDialog, AStoreOpenedAgainstTheSampleServiceFinishesAndARefusedReportShowsItsAlert)
+{
+    setUrls({{QStringLiteral("LINK"), service.interfaceUrl()},
+             {QStringLiteral("ORDER"), service.url("/order")},
+             {QStringLiteral("STORE"), service.url("/store/")}});
+    service.service().orders().setFault(QStringLiteral("REG_STOREFLG"), printservice::PrintServiceOrders::Fault::Refuse);
+    fillValid();
+    dialog->pushOk();
+    EXPECT_TRUE(dialog->isRegisteredAtStore());
+    EXPECT_FALSE(dialog->isCreateStore()) << "a refused report leaves the store unopened";
+    EXPECT_FALSE(form->reportLbl()->isHidden());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informativeText, localizedString("STR_ORDER_STORES_REPORT_PENDING_LBL"));
+
+    service.service().orders().setFault(QStringLiteral("REG_STOREFLG"), printservice::PrintServiceOrders::Fault::None);
+    dialog->pushOk();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(dialog->isCreateStore());
+    EXPECT_EQ(dialog->tabView()->currentIndex(), 1);
+    EXPECT_EQ(dialog->url(), "https://mybooks" + localizedString("STR_ORDER_STORES_DOMAIN_LBL"));
+    dialog->pushOk();
+    EXPECT_EQ(dialog->result(), 1);
 }
 
 TEST_F(StoreDialog, StoreServiceOnlyOverHttpsAndFieldsEncoded)
