@@ -3,6 +3,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 
 #include "services/KROConfigurationData.h"
+#include "services/KROSecretStore.h"
 #include "app/service/DefineFileUpdateWindowController.h"
 #include "app/service/KROUpdateWindowController.h"
 #include "app/mainwindow/LORMainWindowController.h"
@@ -67,13 +68,45 @@ void forceRemove(const QString& path)
     }
 }
 
-// Folders 0755 and files 0644, the folder itself and everything inside it. The group is left
-// as it is: on Linux handing the data to a shared group would give it write access elsewhere.
+// The secret store's folder stays the user's alone (0700, files 0600): the store refuses a
+// key or secrets file others may read, so opening it up would lose the saved password.
+bool isInsideSecretStore(const QString& entry, const QString& secrets)
+{
+    return entry == secrets || entry.startsWith(secrets + QLatin1Char('/'));
+}
+
+void keepSecretStorePrivate(const QString& secrets)
+{
+    const QFileInfo info(secrets);
+    if (!info.isDir() || info.isSymLink())
+        return;
+    QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDirIterator it(secrets, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo entryInfo = it.fileInfo();
+        if (entryInfo.isSymLink())
+            continue;
+        QFile::setPermissions(entry, entryInfo.isDir()
+                                         ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// Folders 0755 and files 0644, the folder itself and everything inside it but the secret store.
+// The group is left as it is: on Linux handing the data to a shared group would give it write
+// access elsewhere.
 void applyShellAttributes(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isSymLink())
         return;
+    const QString secrets = QDir::cleanPath(KROSecretStore::sharedInstance().folder());
+    if (isInsideSecretStore(QDir::cleanPath(path), secrets)) {
+        keepSecretStorePrivate(secrets);
+        return;
+    }
     QFile::setPermissions(path, info.isDir() ? kFolderPermissions : kFilePermissions);
     if (!info.isDir())
         return;
@@ -82,10 +115,13 @@ void applyShellAttributes(const QString& path)
     while (it.hasNext()) {
         const QString entry = it.next();
         const QFileInfo entryInfo = it.fileInfo();
-        if (entryInfo.isSymLink())
+        if (entryInfo.isSymLink() || isInsideSecretStore(QDir::cleanPath(entry), secrets))
             continue;
         QFile::setPermissions(entry, entryInfo.isDir() ? kFolderPermissions : kFilePermissions);
     }
+    // A folder opened up by an earlier start is made private again.
+    if (isInsideSecretStore(secrets, QDir::cleanPath(path)))
+        keepSecretStorePrivate(secrets);
 }
 
 // Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.

@@ -106,7 +106,11 @@ void LORConfigurationController::updateTabButtons()
 
 void LORConfigurationController::pushOkButton()
 {
-    login_->saveConfigurationData();
+    // The window stays open on the Log-in pane, which tells why, when the password was not kept.
+    if (!login_->saveConfigurationData()) {
+        showTabWithIdentifier(QLatin1String(kLoginTab));
+        return;
+    }
     general_->saveConfigurationData();
     returnCode_ = 1;
     finish();

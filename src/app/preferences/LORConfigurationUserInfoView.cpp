@@ -29,7 +29,7 @@ LORConfigurationUserInfoView::LORConfigurationUserInfoView(QWidget* parent) : QW
 {
     subView_ = new QWidget(this);
     subView_->setObjectName(QStringLiteral("LORConfigurationJapanUserInfoSubView"));
-    subView_->setFixedSize(440, 160);
+    subView_->setFixedSize(440, 200);
     auto* form = new QFormLayout(subView_);
     form->setContentsMargins(24, 16, 24, 16);
     userId_ = new QLineEdit(subView_);
@@ -46,6 +46,14 @@ LORConfigurationUserInfoView::LORConfigurationUserInfoView(QWidget* parent) : QW
     form->addRow(localizedString(QStringLiteral("STR_OPTION_LOGIN_USERID")), userId_);
     form->addRow(localizedString(QStringLiteral("STR_OPTION_LOGIN_PASSWORD")), password_);
     form->addRow(QString(), forgot_);
+    passwordError_ = new QLabel(subView_);
+    passwordError_->setObjectName(QStringLiteral("passwordErrorLabel"));
+    passwordError_->setWordWrap(true);
+    QPalette errorPalette = passwordError_->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    passwordError_->setPalette(errorPalette);
+    passwordError_->hide();
+    form->addRow(QString(), passwordError_);
     subView_->hide();
     setFixedSize(subView_->size());
 }
@@ -60,17 +68,27 @@ void LORConfigurationUserInfoView::loadUserInfoViewData()
     subView_->setVisible(officeTypeA_);
 }
 
-void LORConfigurationUserInfoView::saveConfigurationData()
+bool LORConfigurationUserInfoView::saveConfigurationData()
 {
+    // The password goes first: when the secret store cannot keep it, the pane says so and
+    // nothing of the pane is saved, so the user never believes the account was kept.
+    const bool kept = KROSecretStore::sharedInstance().storePassword(QLatin1String(kPasswordAccount), password_->text());
+    if (!kept && officeTypeA_) {
+        passwordError_->setText(localizedString(QStringLiteral("STR_OPTION_LOGIN_PASSWORD_NOT_SAVED")));
+        passwordError_->show();
+        password_->setFocus();
+        return false;
+    }
+    passwordError_->hide();
     KROConfigurationData& data = KROConfigurationData::sharedInstance();
     QString id = userId_->text();
     id.remove(QLatin1Char(' '));
     userId_->setText(id);
     data.setConfigurationData(QVariant(id), KROConfigurationData::kUserInfo, kUserIdKey);
-    KROSecretStore::sharedInstance().storePassword(QLatin1String(kPasswordAccount), password_->text());
     // A password an earlier version left in the preferences file does not stay there.
     if (data.configurationData(KROConfigurationData::kUserInfo, kPasswordKey).isValid())
         data.deleteConfigurationData(KROConfigurationData::kUserInfo, kPasswordKey);
+    return true;
 }
 
 QString LORConfigurationUserInfoView::forgotPasswordUrl(const QString& baseUrl, const QString& version)

@@ -26,7 +26,8 @@ public:
 
     // Reads the office type and the stored values.
     void loadUserInfoViewData();
-    void saveConfigurationData();
+    // False, with the reason shown in the pane, when the password could not be kept.
+    bool saveConfigurationData();
     // The "forgot password" link of the service interface.
     static QString forgotPasswordUrl(const QString& baseUrl, const QString& version);
     void clickForgotLink();
@@ -37,6 +38,7 @@ public:
     QLineEdit* userIdField() const { return userId_; }
     QLineEdit* passwordField() const { return password_; }
     QLabel* forgotLink() const { return forgot_; }
+    QLabel* passwordErrorLabel() const { return passwordError_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +48,7 @@ private:
     QLineEdit* userId_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLabel* forgot_ = nullptr;
+    QLabel* passwordError_ = nullptr;
     bool officeTypeA_ = false;
     std::function<bool(const QUrl&)> urlOpener_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/LORMainWindowController.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "services/KROSecretStore.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "platform/PropertyList.h"
@@ -148,6 +149,37 @@ TEST_F(Startup, UserDataFolderIsCompletedFromTheSharedFolder)
     EXPECT_FALSE(delegate.checkUserDataFolder());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().contains(KROUtilsPaths::pageCashFolderPath())) << alerts.first().toStdString();
+}
+
+TEST_F(Startup, TheSecretStoreStaysOwnerOnlyAtEveryStart)
+{
+    KROSecretStore::setSharedFolder(QString(), KROSecretStore::Backend::File);
+    KROSecretStore& store = KROSecretStore::sharedInstance();
+    ASSERT_TRUE(store.folder().startsWith(KROUtilsPaths::appUserRootFolderPath() + QLatin1Char('/')));
+    D delegate;
+    ASSERT_TRUE(delegate.checkUserDataFolder());
+    ASSERT_TRUE(store.storePassword(QLatin1String(KROSecretStore::kOrderAccount), QStringLiteral("sample-order")));
+    const auto mode = [](const QString& path) { return QFileInfo(path).permissions(); };
+    const QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions ownerFile =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    for (const char* start : {"second start", "a start after an earlier one opened it up"}) {
+        SCOPED_TRACE(start);
+        if (QLatin1String(start).startsWith(QLatin1String("a start"))) {
+            QFile::setPermissions(store.folder(), QFileDevice::Permissions(0x7755));
+            QFile::setPermissions(store.keyFilePath(), QFileDevice::Permissions(0x6644));
+            QFile::setPermissions(store.secretsFilePath(), QFileDevice::Permissions(0x6644));
+        }
+        ASSERT_TRUE(delegate.checkUserDataFolder());
+        EXPECT_EQ(mode(store.folder()), ownerFolder);
+        EXPECT_EQ(mode(store.keyFilePath()), ownerFile);
+        EXPECT_EQ(mode(store.secretsFilePath()), ownerFile);
+        EXPECT_EQ(store.readPassword(QLatin1String(KROSecretStore::kOrderAccount)).value_or(QString()), "sample-order");
+    }
+    // The rest of the folder is still opened to reading as before.
+    EXPECT_TRUE(QFileInfo(KROUtilsPaths::officeXmlFilePath()).permissions().testFlag(QFileDevice::ReadOther));
+    KROSecretStore::setSharedFolder(QString());
 }
 
 TEST_F(Startup, AUserFolderWithoutTheSloppyBorderBaseGetsTheShippedBorders)

@@ -7,6 +7,7 @@
 #include "app/preferences/LORConfigurationUserInfoView.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Strings.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
@@ -192,6 +193,43 @@ TEST_F(Preferences, LoginSaveCleansTheIdAndKeepsThePasswordOutOfThePreferences)
     again.loadWindow();
     EXPECT_EQ(again.loginPane()->passwordField()->text(), password);
     EXPECT_EQ(again.loginPane()->userIdField()->text(), "abcd");
+}
+
+TEST_F(Preferences, APasswordTheStoreCannotKeepIsReportedInTheWindowAndNothingIsSaved)
+{
+    // A store whose key others may read: it refuses to use it, and so cannot keep a password.
+    ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount), "old"));
+    ASSERT_TRUE(QFile::setPermissions(KROSecretStore::sharedInstance().keyFilePath(), QFileDevice::Permissions(0x6644)));
+    store.setConfigurationData(QVariant("old id"), C::kUserInfo, 3);
+    store.setConfigurationBoolData(false, C::kBox, 3);
+    LORConfigurationController window;
+    window.setDefaultTabWithIdentifier("rulerInfoToolbatItem");
+    window.loadWindow();
+    window.show();
+    window.generalPane()->relocationCheckBox()->setChecked(true);
+    LORConfigurationUserInfoView* pane = window.loginPane();
+    EXPECT_TRUE(pane->passwordErrorLabel()->isHidden());
+    pane->userIdField()->setText("new id");
+    pane->passwordField()->setText("sample-order");
+    window.pushOkButton();
+
+    EXPECT_TRUE(window.isVisible()) << "the window stays open";
+    EXPECT_EQ(window.returnCode(), -1);
+    EXPECT_EQ(window.selectedTabIdentifier(), "userInfoToolbarItem");
+    EXPECT_TRUE(pane->passwordErrorLabel()->isVisibleTo(&window));
+    EXPECT_EQ(pane->passwordErrorLabel()->text(), localizedString("STR_OPTION_LOGIN_PASSWORD_NOT_SAVED"));
+    EXPECT_FALSE(pane->passwordErrorLabel()->text().isEmpty());
+    EXPECT_EQ(store.configurationData(C::kUserInfo, 3).toString(), "old id");
+    EXPECT_FALSE(store.configurationBoolData(C::kBox, 3)) << "nothing of the window is saved";
+
+    // Once the store can keep it again, the same OK saves all and closes.
+    ASSERT_TRUE(QFile::setPermissions(KROSecretStore::sharedInstance().keyFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    window.pushOkButton();
+    EXPECT_EQ(window.returnCode(), 1);
+    EXPECT_TRUE(pane->passwordErrorLabel()->isHidden());
+    EXPECT_EQ(store.configurationData(C::kUserInfo, 3).toString(), "newid");
+    EXPECT_EQ(KROSecretStore::sharedInstance().readPassword(QLatin1String(KROSecretStore::kOrderAccount)).value_or(""),
+              "sample-order");
 }
 
 TEST_F(Preferences, OtherOfficesShowAnEmptyLoginPane)
