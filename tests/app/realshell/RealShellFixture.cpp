@@ -52,7 +52,17 @@ void RealShell::SetUp()
     qputenv("LUMORA_SERVICE_URL", service_.url(QString()).toUtf8());
     bookPath_ = dir_.file(QStringLiteral("sample-book.kvd"));
     ASSERT_TRUE(QFile::copy(KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd"), bookPath_));
+    startShell();
+}
 
+void RealShell::restart()
+{
+    stopShell();
+    startShell();
+}
+
+void RealShell::startShell()
+{
     delegate_ = std::make_unique<KROAppllicationDelegate>();
     delegate_->setTestMode(startsInTestMode_);
     AppServices::setInstance(delegate_.get());
@@ -92,7 +102,15 @@ void RealShell::SetUp()
 void RealShell::TearDown()
 {
     service_.service().holdReplies(false);
+    stopShell();
+    qunsetenv("LUMORA_SERVICE_URL");
+    cleanUserFolders();
+}
+
+void RealShell::stopShell()
+{
     modalPoll_.stop();
+    QObject::disconnect(&modalPoll_, nullptr, nullptr, nullptr);
     pending_.clear();
     if (delegate_) {
         delegate_->deleteAlbumObjectIsPreLoadBook(false, false);
@@ -100,8 +118,6 @@ void RealShell::TearDown()
         AppServices::setInstance(&FakeAppServices::shared());
         delegate_.reset();
     }
-    qunsetenv("LUMORA_SERVICE_URL");
-    cleanUserFolders();
 }
 
 LORMainWindowController* RealShell::window() const { return delegate_->mainWindowCtrl(); }

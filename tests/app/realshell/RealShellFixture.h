@@ -37,6 +37,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Quits the application and starts it again on the same user folder and preferences, with
+    // the sample book opened again.
+    void restart();
+
     KROAppllicationDelegate& delegate() const { return *delegate_; }
     LORMainWindowController* window() const;
     KRODocumentView* view() const;
@@ -88,6 +92,8 @@ protected:
     QStringList messages;      // every question's and message box's text, in order
 
 private:
+    void startShell();
+    void stopShell();
     void pollModals();
     struct Pending {
         std::function<bool(QWidget*)> matches;
