@@ -151,9 +151,8 @@ qint64 OrderSetp1BookController::unitPriceForCopies(const QVariantList& tiers, q
         if (low <= copies && copies < high)
             return tiers[i].toMap().value(QStringLiteral("Price")).toLongLong();
     }
-    // Below the first tier the first tier's price holds, not the last one's.
-    if (copies < tiers.first().toMap().value(QStringLiteral("Min")).toLongLong())
-        return tiers.first().toMap().value(QStringLiteral("Price")).toLongLong();
+    // No pair holds the count (at or above the last tier, or below the first): the last tier's
+    // price, as the order form takes it.
     return tiers.last().toMap().value(QStringLiteral("Price")).toLongLong();
 }
 

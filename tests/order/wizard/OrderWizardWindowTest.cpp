@@ -315,7 +315,7 @@ TEST(OrderWizardPrices, TiersPriceEachCopyCount)
     const struct {
         qint64 copies;
         qint64 price;
-    } cases[] = {{1, 3000}, {9, 3000}, {10, 2500}, {49, 2500}, {50, 2000}, {200, 2000}, {0, 3000}};
+    } cases[] = {{1, 3000}, {9, 3000}, {10, 2500}, {49, 2500}, {50, 2000}, {200, 2000}, {0, 2000}}; // below the first tier: the last tier's, as the order form
     for (const auto& c : cases)
         EXPECT_EQ(OrderSetp1BookController::unitPriceForCopies(tiers, c.copies), c.price) << c.copies;
     EXPECT_EQ(OrderSetp1BookController::unitPriceForCopies({tiers[0]}, 5), 0);
