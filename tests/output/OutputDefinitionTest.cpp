@@ -134,10 +134,12 @@ TEST_F(OutputDefinitionTest, OrderFormFontsAndItems)
     const QVariantMap second = items[1].toMap();
     EXPECT_EQ(second["item"].toString(), "(%s %s)"); // the trailing backslash is dropped
     const QVariantList params = second["param"].toList();
-    ASSERT_EQ(params.size(), 2); // the empty one is left out
+    ASSERT_EQ(params.size(), 3); // the empty one keeps its place
     EXPECT_EQ(params[0].toMap()["param"].toString(), "Hana \\(Tokyo\\) \\\\ 1");
     EXPECT_EQ(params[0].toMap()["encoding"].toInt(), 932);
-    EXPECT_EQ(params[1].toMap()["encoding"].toInt(), -1);
+    EXPECT_EQ(params[1].toMap()["param"].toString(), "");
+    EXPECT_EQ(params[2].toMap()["param"].toString(), "plain");
+    EXPECT_EQ(params[2].toMap()["encoding"].toInt(), -1);
 }
 
 TEST_F(OutputDefinitionTest, XmlFormatFragments)
@@ -151,8 +153,9 @@ TEST_F(OutputDefinitionTest, XmlFormatFragments)
     ASSERT_EQ(Reader::readXmlFormat(path, false, &kept), Reader::Status::Read);
     ASSERT_EQ(Reader::readXmlFormat(path, true, &removed), Reader::Status::Read);
     ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(kept[0], "<u id=\"a&amp;b\" n=\"50%\" x=\"%s\"/>\n");
-    EXPECT_EQ(removed[0], "<u id=\"a&amp;b\" n=\"50%\" x=\"\"/>\n");
+    // The value that expands to nothing fills its own place: the later one stays in its own.
+    EXPECT_EQ(kept[0], "<u id=\"a&amp;b\" n=\"\" x=\"50%\"/>\n");
+    EXPECT_EQ(removed[0], kept[0]);
     EXPECT_EQ(kept[1], "c:\\dir");
 }
 

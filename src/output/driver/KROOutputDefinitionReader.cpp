@@ -23,23 +23,20 @@ namespace {
 // Definition files are small; anything far larger is no definition.
 constexpr qint64 kMaxDefinitionBytes = 8ll * 1024 * 1024;
 
-// The expanded parameter text; nothing for a value that expands to nothing.
-std::optional<QString> expandDefinitionParam(const QString& text,
-                                             const KROOutputDefinitionReader::ParamResolver& resolver)
+// The expanded parameter text. A value that expands to nothing is an empty text that still
+// takes its own place: leaving it out would shift every later value into the wrong place.
+QString expandDefinitionParam(const QString& text, const KROOutputDefinitionReader::ParamResolver& resolver)
 {
     const AppServices* services = AppServices::instance();
     const std::optional<QString> value = resolver ? resolver(text)
                                          : services ? services->getStrFromParamElement(text)
                                                     : std::optional(text);
-    if (!value || value->isEmpty())
-        return std::nullopt;
-    return value;
+    return value.value_or(QString(QLatin1String("")));
 }
 
 QString expandedAttribute(const XmlNode& node, const char* name, const KROOutputDefinitionReader::ParamResolver& resolver)
 {
-    return expandDefinitionParam(node.attributeForName(QLatin1String(name)), resolver)
-        .value_or(QString(QLatin1String("")));
+    return expandDefinitionParam(node.attributeForName(QLatin1String(name)), resolver);
 }
 
 // Reads, verifies and parses; the root element's name must be `rootName`.
@@ -114,20 +111,18 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readOrderForm(const
         QVariantList params;
         for (const XmlNode& param : stream.elementsForName(QStringLiteral("param"))) {
             const QString text = param.stringValue();
-            std::optional<QString> value = expandDefinitionParam(text, resolver);
-            if (!value)
-                continue;
+            QString value = expandDefinitionParam(text, resolver);
             // The account's id is sent without its mail domain.
             if (text == QLatin1String("%userid")) {
-                const qsizetype at = value->indexOf(QLatin1Char('@'));
+                const qsizetype at = value.indexOf(QLatin1Char('@'));
                 if (at >= 0)
-                    value->truncate(at);
+                    value.truncate(at);
             }
             bool found = false;
             const QString encodingText = param.attributeForName(QStringLiteral("encoding"), &found);
             bool numeric = false;
             const int encoding = encodingText.trimmed().toInt(&numeric);
-            params.append(QVariantMap{{QStringLiteral("param"), pdfStrFromXmlDefinedStr(escapePdfString(*value))},
+            params.append(QVariantMap{{QStringLiteral("param"), pdfStrFromXmlDefinedStr(escapePdfString(value))},
                                       {QStringLiteral("encoding"), found && numeric ? encoding : -1}});
         }
         items->append(QVariantMap{{QStringLiteral("item"), pdfStrFromXmlDefinedStr(firstChildText(stream, "item"))},
@@ -148,8 +143,7 @@ KROOutputDefinitionReader::Status KROOutputDefinitionReader::readXmlFormat(const
     for (const XmlNode& stream : document->rootElement().elementsForName(QStringLiteral("stream"))) {
         QStringList params;
         for (const XmlNode& param : stream.elementsForName(QStringLiteral("param")))
-            if (const std::optional<QString> value = expandDefinitionParam(param.stringValue(), resolver))
-                params << KROUtilsFiles::escapeXmlString(*value);
+            params << KROUtilsFiles::escapeXmlString(expandDefinitionParam(param.stringValue(), resolver));
         const QString filled = fillXmlPlaceholders(firstChildText(stream, "item"), params, removeSurplus);
         fragments->append(xmlStrFromXmlDefinedStr(filled));
     }

@@ -38,7 +38,7 @@ public:
     // folder.
     static QString definitionPath(const QString& defaultsKey);
 
-    // A definition parameter's value ("%name", "#..."); nothing leaves the parameter out. Without
+    // A definition parameter's value ("%name", "#..."); nothing is an empty text in its place. Without
     // one the application's named values answer.
     using ParamResolver = std::function<std::optional<QString>(const QString& param)>;
 

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -129,6 +130,56 @@ TEST_F(OrderRoadEndToEnd, SampleBookIsOrderedOnTheSampleService)
     EXPECT_EQ(line, QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     // The password never reached the service's log.
     EXPECT_FALSE(service.service().postBodies().join(QString()).contains(QLatin1String("sample-order")));
+}
+
+TEST_F(OrderRoadEndToEnd, AnUploadedPdfHoldsEachMetadataValueInItsOwnPlace)
+{
+    lumora::testing::SamplePrintService service;
+    ASSERT_TRUE(service.start());
+    delegate.setSystemSettingKRODic({{QStringLiteral("URL"),
+                                      QVariantMap{{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
+                                                  {QStringLiteral("LUDB_API"), service.url(QStringLiteral("/ludb/"))}}}});
+    KROConfigurationData::sharedInstance().setConfigurationData(QVariant(QStringLiteral("sample@lumora.example")),
+                                                                KROConfigurationData::kUserInfo, 3);
+    ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount),
+                                                               QStringLiteral("sample-order")));
+    // The account has no user name: an empty value in the middle of the metadata.
+    ASSERT_TRUE(delegate.loadAlbumObject(KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd")));
+    UserDefaults::standard().setObject("XMLFormatFilePath", "order/xmlformat.xml");
+    UserDefaults::standard().setObject("OrderFormFilePath", "order/orderform.xml");
+
+    delegate.outputPdfNotification();
+
+    ASSERT_EQ(completedShown, 1) << messages.join(" | ").toStdString();
+    const QDir uploads(service.service().orders().uploadFolder());
+    const QStringList print = uploads.entryList({QStringLiteral("*-print.pdf")}, QDir::Files);
+    ASSERT_EQ(print.size(), 1);
+    QFile file(uploads.filePath(print[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // No placeholder outside the streams' bytes (pictures may hold any bytes), nor in the metadata.
+    QByteArray objects = bytes;
+    for (qsizetype at = objects.indexOf("stream\r\n"); at >= 0; at = objects.indexOf("stream\r\n", at + 1)) {
+        const qsizetype stop = objects.indexOf("endstream", at);
+        if (stop < 0)
+            break;
+        objects.remove(at, stop - at);
+        at += 1;
+    }
+    EXPECT_FALSE(objects.contains("%s"));
+    const qsizetype begin = bytes.indexOf("<?xpacket begin");
+    const qsizetype end = bytes.indexOf("<?xpacket end", begin);
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    const QString metadata = QString::fromUtf8(bytes.mid(begin, end - begin));
+    EXPECT_FALSE(metadata.contains(QStringLiteral("%s"))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QRegularExpression(QStringLiteral("<user id=\"[^\"%]*\" name=\"\"/>")))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QStringLiteral("<book type=\"HC\" size=\"A4\" pages=\""))) << metadata.toStdString();
+    // The page ids stand in "page", the book's own id in "data".
+    const QRegularExpression project(QStringLiteral("<project data=\"([^\",]*)\" page=\"([^\"]*)\"/>"));
+    const QRegularExpressionMatch match = project.match(metadata);
+    ASSERT_TRUE(match.hasMatch()) << metadata.toStdString();
+    EXPECT_EQ(match.captured(2).count(QLatin1Char(',')) + 1, qsizetype(delegate.albumObject()->pageObjects().size()));
+    EXPECT_TRUE(bytes.contains("/Type /Metadata /SubType /XML"));
 }
 
 } // namespace
