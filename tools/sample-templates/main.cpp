@@ -7,6 +7,7 @@
 //   make-sample-templates <data folder>
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
+#include "foundation/utils/KROUtilsIni.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
@@ -18,7 +19,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,6 +30,7 @@ using namespace lumora;
 namespace {
 
 QString g_data;
+KROAppllicationDelegate* g_delegate = nullptr;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -98,7 +102,27 @@ bool writeTemplateBook(const TemplateBook& book)
     const QString output = g_data + QStringLiteral("/service/materials/Template/data/") + QString::fromLatin1(book.fileName);
     QDir().mkpath(QFileInfo(output).path());
     QFile::remove(output);
-    if (!album->saveProject(output, 1)) {
+    // Through the template save: the file carries its template code and watermarked pictures
+    // (their copies are made in the user folder's cache, in the open book's colour space, so the
+    // book is the application's open one). An alert of the save is printed and closed, so the
+    // run never waits for an answer.
+    QVariantMap attributes = UserDefaults::standard().dictionary(QStringLiteral("BookAttributes"));
+    attributes.insert(QStringLiteral("ColorSpaceFile"), QStringLiteral("profile/sRGB.icc"));
+    UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), attributes);
+    QDir().mkpath(KROUtilsPaths::appUserRootFolderPath() + QStringLiteral("/cache"));
+    KROAlbumObject* opened = album.get();
+    g_delegate->setAlbumObject(std::move(album));
+    QTimer alerts;
+    QObject::connect(&alerts, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "%s %s\n", qPrintable(box->text()), qPrintable(box->informativeText()));
+            box->done(0);
+        }
+    });
+    alerts.start(50);
+    const bool saved = opened->saveTemplateProject(output, QStringLiteral("SAMPLE"), true);
+    g_delegate->setAlbumObject(nullptr);
+    if (!saved) {
         std::fprintf(stderr, "%s could not be saved\n", qPrintable(output));
         return false;
     }
@@ -196,10 +220,24 @@ int main(int argc, char** argv)
     g_data = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     KROAppllicationDelegate delegate;
     AppServices::setInstance(&delegate);
+    g_delegate = &delegate;
     delegate.setQuestionHandler([](const QString&, const QString& message, const QStringList&) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 0;
     });
+    // The watermark's settings ("TEMPLATE_SAVE") are the shipped system settings'.
+    const std::optional<QVariantMap> settings =
+        KROUtilsIni::readWindowsIniFile(KROUtilsPaths::systemSettingKROOriginalFilePath());
+    if (!settings) {
+        std::fprintf(stderr, "the shipped system settings do not read\n");
+        return 1;
+    }
+    delegate.setSystemSettingKRODic(KROAppllicationDelegate::checkSystemSettingKRO(*settings));
+    // The user data folder, with the definitions and the profile the pictures are converted into.
+    if (!delegate.checkUserDataFolder()) {
+        std::fprintf(stderr, "the user data folder could not be made\n");
+        return 1;
+    }
 
     const TemplateBook books[] = {
         {"holiday_hc_a4.lortemplate", "HC", "A4", "P8", "8", "GL", "books/hc_a4.xml", QColor(230, 140, 40)},

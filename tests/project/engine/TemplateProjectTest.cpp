@@ -6,6 +6,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/imageio/ImageDestination.h"
 
+#include <QDir>
 #include <QImage>
 
 using namespace lumora;
@@ -148,5 +149,39 @@ TEST_F(TemplateProject, TheCopiesSizeLimitFollowsBothUnits)
         const auto* box = dynamic_cast<const KROBoxObject*>(objects[0]);
         ASSERT_TRUE(box);
         EXPECT_EQ(QImage(box->imagePath()).size(), c.expected);
+    }
+}
+
+// The sample service's template books are template projects: their template code, every picture
+// entry marked as a template's, and each picture a watermarked copy (the grey text with its white
+// border over the picture's own colours).
+TEST(ShippedTemplateProjects, CarryTheirTemplateCodeAndWatermarkedPictures)
+{
+    const QDir folder(QString::fromUtf8(LUMORA_SOURCE_DATA_DIR) + QStringLiteral("/service/materials/Template/data"));
+    const QStringList templates = folder.entryList({QStringLiteral("*.lortemplate")}, QDir::Files);
+    ASSERT_FALSE(templates.isEmpty());
+    for (const QString& name : templates) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray file = TempDir::read(folder.filePath(name));
+        ASSERT_GT(file.size(), 16);
+        EXPECT_TRUE(quint8(file[15]) >= 1 && quint8(file[15]) <= 3) << int(quint8(file[15]));
+        EXPECT_FALSE(file.contains("template=\"false\""));
+        int pictures = 0;
+        for (qsizetype at = file.indexOf("<value_1>"); at >= 0; at = file.indexOf("<value_1>", at + 1)) {
+            const qsizetype end = file.indexOf("</value_1>", at);
+            ASSERT_GT(end, at);
+            const QImage picture = QImage::fromData(QByteArray::fromBase64(file.mid(at + 9, end - at - 9)));
+            if (picture.isNull())
+                continue;
+            ++pictures;
+            int grey = 0;
+            for (int y = 0; y < picture.height(); y += 2)
+                for (int x = 0; x < picture.width(); x += 2) {
+                    const QColor c = picture.pixelColor(x, y);
+                    grey += std::abs(c.red() - 64) < 24 && std::abs(c.green() - 64) < 24 && std::abs(c.blue() - 64) < 24;
+                }
+            EXPECT_GT(grey, 200) << "picture " << pictures << " carries no watermark";
+        }
+        EXPECT_GE(pictures, 2);
     }
 }
