@@ -10,6 +10,7 @@
 #include "effects/ImageEffect.h"
 #include "foundation/AppServices.h"
 #include "foundation/color/ColorRGB.h"
+#include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
@@ -17,9 +18,11 @@
 #include "objects/KROLineObject.h"
 #include "objects/KROTextObject.h"
 #include "platform/UserDefaults.h"
+#include "project/bookindex/CKROXmlBookIndex.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
@@ -178,13 +181,28 @@ int main(int argc, char** argv)
     });
 
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.setObject(QStringLiteral("BookAttributes"),
-                       QVariantMap{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
-                                   {QStringLiteral("SizeKey"), QStringLiteral("A4")},
-                                   {QStringLiteral("PageKey"), QStringLiteral("P8")},
-                                   {QStringLiteral("FinishKey"), QStringLiteral("GL")},
-                                   {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
-                                   {QStringLiteral("PageValue"), QStringLiteral("8")}});
+    QVariantMap attributes{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},
+                           {QStringLiteral("SizeKey"), QStringLiteral("A4")},
+                           {QStringLiteral("PageKey"), QStringLiteral("P8")},
+                           {QStringLiteral("FinishKey"), QStringLiteral("GL")},
+                           {QStringLiteral("ColorSpaceKey"), QStringLiteral("sRGB")},
+                           {QStringLiteral("PageValue"), QStringLiteral("8")}};
+    // The product with its price tiers, as the product choice records it for a new book.
+    QFile index(KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/bookindex.xml"));
+    const std::optional<QVariantMap> indexDict =
+        index.open(QIODevice::ReadOnly)
+            ? CKROXmlBookIndex::readBookIndexDictionary(index.readAll(), [](const QString& raw) { return raw; })
+            : std::nullopt;
+    const std::optional<QVariantMap> product =
+        indexDict ? KROUtilsFiles::bookProductDict(*indexDict, QStringLiteral("HC"), QStringLiteral("A4"),
+                                                   QStringLiteral("P8"), QStringLiteral("GL"))
+                  : std::nullopt;
+    if (!product || product->isEmpty()) {
+        std::fprintf(stderr, "the sample product is not in the book index\n");
+        return 1;
+    }
+    attributes.insert(QStringLiteral("Product"), *product);
+    defaults.setObject(QStringLiteral("BookAttributes"), attributes);
     defaults.setObject(QStringLiteral("BookSpecFilePath"), QStringLiteral("books/hc_a4.xml"));
     std::unique_ptr<KROAlbumObject> album =
         KROAlbumObject::albumWithSpecXml(KROUtilsPaths::xmlOriginalRootFolderPath() + QStringLiteral("/books/hc_a4.xml"));
@@ -264,8 +282,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sample objects could not all be placed\n");
         return 1;
     }
-    for (const auto& page : album->pageObjects())
+    // The stored thumbnails are drawn from the finished pages, not from the pages as the
+    // pictures were dropped (before their zoom, effects, masks and borders).
+    for (const auto& page : album->pageObjects()) {
         page->resetSelectedObjects();
+        page->setThumbnailSize();
+        page->setThumbnailData();
+    }
 
     album->setSaveMode(1);
     QDir().mkpath(QFileInfo(output).path());

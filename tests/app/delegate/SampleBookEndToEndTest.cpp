@@ -2,6 +2,7 @@
 // new name, close, open again and find the picture where it was moved; then export the print
 // PDF of the book and let qpdf check it.
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "platform/gfx/Image.h"
 #include "foundation/AppServices.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
@@ -119,6 +120,48 @@ TEST_F(SampleBook, MovedPictureSurvivesSaveCloseAndReopen)
     EXPECT_NEAR(again->getRect().minX(), moved.minX(), 1e-3);
     EXPECT_NEAR(again->getRect().minY(), moved.minY(), 1e-3);
     EXPECT_EQ(delegate.openBookHistory().value(0), copy);
+}
+
+// The page strip shows the stored thumbnails until a page is edited: they must be the pages.
+TEST_F(SampleBook, StoredThumbnailsMatchThePagesDrawnAfresh)
+{
+    ASSERT_TRUE(delegate.loadAlbumObject(sampleBookPath())) << messages.join(" | ").toStdString();
+    KROAlbumObject* album = delegate.albumObject();
+    ASSERT_TRUE(album);
+    for (size_t p = 0; p < album->pageObjects().size(); ++p) {
+        SCOPED_TRACE(p);
+        KROPageObject* page = album->pageObjects()[p].get();
+        const std::shared_ptr<const gfx::Image> stored = page->thumbnailData();
+        ASSERT_TRUE(stored);
+        const QImage storedPixels = stored->toQImage().convertToFormat(QImage::Format_ARGB32);
+        const std::unique_ptr<gfx::Image> fresh =
+            page->thumbnailImageInRect(gfx::Rect(0, 0, stored->width(), stored->height()));
+        ASSERT_TRUE(fresh);
+        const QImage freshPixels = fresh->toQImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(freshPixels.size(), storedPixels.size());
+        // Compared in blocks of 4 x 4 pixels: a small tolerance for the stored picture's
+        // compression and resampling; a picture out of place or a missing frame is far more.
+        const int block = 4;
+        qint64 off = 0;
+        qint64 blocks = 0;
+        for (int by = 0; by + block <= freshPixels.height(); by += block)
+            for (int bx = 0; bx + block <= freshPixels.width(); bx += block) {
+                int sum[2][3] = {};
+                for (int y = by; y < by + block; ++y)
+                    for (int x = bx; x < bx + block; ++x) {
+                        const QColor a = storedPixels.pixelColor(x, y);
+                        const QColor b = freshPixels.pixelColor(x, y);
+                        sum[0][0] += a.red(), sum[0][1] += a.green(), sum[0][2] += a.blue();
+                        sum[1][0] += b.red(), sum[1][1] += b.green(), sum[1][2] += b.blue();
+                    }
+                int worst = 0;
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(sum[0][c] - sum[1][c]) / (block * block));
+                off += worst > 16;
+                ++blocks;
+            }
+        EXPECT_LE(off, blocks / 100) << off << " of " << blocks << " blocks differ";
+    }
 }
 
 TEST_F(SampleBook, PrintPdfPassesQpdf)
