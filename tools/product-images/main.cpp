@@ -4,6 +4,7 @@
 // Usage: draw-product-images <data folder>   (the project's data/; see the README)
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -44,6 +45,20 @@ QFont font(int pixels, bool bold = true)
     return f;
 }
 
+// The largest font up to `pixels` at which `text`, wrapped at words, fits `box`: a text that
+// does not fit is neither clipped nor drawn over its neighbours.
+QFont fitted(const QString& text, const QSizeF& box, int pixels, bool bold = true)
+{
+    for (int size = pixels; size > 8; --size) {
+        const QFont f = font(size, bold);
+        const QRectF used = QFontMetricsF(f).boundingRect(QRectF(QPointF(), box),
+                                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        if (used.width() <= box.width() && used.height() <= box.height())
+            return f;
+    }
+    return font(8, bold);
+}
+
 // One state of a button: a rounded face in `base`, lighter when hovered, darker when pressed,
 // grey when disabled, with the label centred.
 void drawFace(QPainter& p, const QRectF& r, QColor base, int state, const QString& label, int textPixels)
@@ -62,8 +77,9 @@ void drawFace(QPainter& p, const QRectF& r, QColor base, int state, const QStrin
     p.setBrush(gradient);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), r.height() * 0.22, r.height() * 0.22);
     p.setPen(state == 3 ? QColor(240, 240, 240) : Qt::white);
-    p.setFont(font(textPixels));
-    p.drawText(r, Qt::AlignCenter, label);
+    const QRectF inside = r.adjusted(r.height() * 0.25, 2, -r.height() * 0.25, -2);
+    p.setFont(fitted(label, inside.size(), textPixels));
+    p.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, label);
 }
 
 // Four states stacked from the top: normal, pressed, mouse-over, disabled.
@@ -139,13 +155,31 @@ QImage panel(int w, int h, QColor tint, double bookAspect, const QString& title,
     p.drawRect(book);
     p.setBrush(tint.darker(130));
     p.drawRect(QRectF(book.left(), book.top(), bookW * 0.08, bookH));
+    // The title and the caption below it, each at the largest size that fits beside the book,
+    // the two together centred in the height.
+    const double left = book.right() + h * 0.12;
+    const QRectF area(left, h * 0.12, w - left - h * 0.08, h * 0.76);
+    const double gap = caption.isEmpty() ? 0 : h * 0.04;
+    const QFont titleFont = fitted(title, QSizeF(area.width(), caption.isEmpty() ? area.height() : area.height() * 0.55),
+                                   qMax(14, h / 7));
+    const QRectF titleUsed = QFontMetricsF(titleFont).boundingRect(
+        QRectF(QPointF(), area.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
+    const QFont captionFont =
+        fitted(caption, QSizeF(area.width(), area.height() - titleUsed.height() - gap), qMax(11, h / 12), false);
+    const QRectF captionUsed = caption.isEmpty() ? QRectF()
+                                                 : QFontMetricsF(captionFont).boundingRect(
+                                                       QRectF(QPointF(), area.size()),
+                                                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+    const double top = area.top() + (area.height() - titleUsed.height() - gap - captionUsed.height()) / 2;
     p.setPen(QColor(40, 44, 52));
-    p.setFont(font(qMax(14, h / 7)));
-    const QRectF text(book.right() + h * 0.12, h * 0.16, w - book.right() - h * 0.2, h * 0.4);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
-    p.setFont(font(qMax(11, h / 12), false));
-    p.drawText(QRectF(text.left(), h * 0.52, text.width(), h * 0.36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               caption);
+    p.setFont(titleFont);
+    p.drawText(QRectF(area.left(), top, area.width(), titleUsed.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               title);
+    if (!caption.isEmpty()) {
+        p.setFont(captionFont);
+        p.drawText(QRectF(area.left(), top + titleUsed.height() + gap, area.width(), captionUsed.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+    }
     return image;
 }
 
