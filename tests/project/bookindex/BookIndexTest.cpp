@@ -207,8 +207,9 @@ TEST_F(BookIndex, UserDefaultsGetTheProductAndItsFiles)
     const QVariantMap product = attributes.value("Product").toMap();
     EXPECT_EQ(product.value("ProductCode").toString(), "100108");
     const QVariantList prices = product.value("ProductPriceArray").toList();
-    ASSERT_EQ(prices.size(), 2);
+    ASSERT_EQ(prices.size(), 3);
     EXPECT_EQ(prices[1].toMap(), (QVariantMap{{"Price", "2900"}, {"Min", "10"}}));
+    EXPECT_EQ(prices[2].toMap(), (QVariantMap{{"Price", "2600"}, {"Min", "50"}}));
 
     // Empty colour space and no fitting UI entry: no colour keys, the old UI path stays.
     const QString noUi = write("noui.xml", R"(<bookindex id="i" version="1" checksum="c">
