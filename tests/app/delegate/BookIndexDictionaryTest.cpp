@@ -131,7 +131,8 @@ TEST_F(BookIndexDictionary, ShippedIndexGivesTheWholeKeyTable)
     EXPECT_EQ(first.value("ProductCode").toString(), "100108");
     EXPECT_EQ(first.value("ProductCover_Name").toString(), "Gloss cover");
     EXPECT_EQ(first.value("ProductPriceArray").toList(),
-              (QVariantList{QVariantMap{{"Price", "3200"}, {"Min", "1"}}, QVariantMap{{"Price", "2900"}, {"Min", "10"}}}));
+              (QVariantList{QVariantMap{{"Price", "3200"}, {"Min", "1"}}, QVariantMap{{"Price", "2900"}, {"Min", "10"}},
+                            QVariantMap{{"Price", "2600"}, {"Min", "50"}}}));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
