@@ -99,13 +99,9 @@ bool LORFolderThumbnailView::isValidFile(const QString& path) const { return KRO
 
 qint64 LORFolderThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
 {
-    std::shared_ptr<LORTabMenuThumbnailItem> item;
-    try {
-        item = std::make_shared<LORTabMenuThumbnailItem>();
-    } catch (const std::bad_alloc&) {
-        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+    const auto item = newListedItem<LORTabMenuThumbnailItem>();
+    if (!item)
         return 1;
-    }
     item->setImageFilePath(path);
     // Only pictures of 8-bit RGB pixels are listed.
     const QVariantMap properties = item->imageProperties();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 
 class QAbstractScrollArea;
@@ -265,6 +266,19 @@ public:
 protected:
     // Appends a listed item (listing thread) under the array lock.
     void appendThumbnailItem(const ItemPtr& item);
+    // A new item for the listing (listing thread); null, after the memory alert on the main
+    // thread, when there is no room for it.
+    template <class Item>
+    std::shared_ptr<Item> newListedItem()
+    {
+        try {
+            return std::make_shared<Item>();
+        } catch (const std::bad_alloc&) {
+            alertMemoryFromListing();
+            return nullptr;
+        }
+    }
+    void alertMemoryFromListing();
     // Called on the listing thread before a listing starts and after it (and its thumbnail pass)
     // ended, without the array lock.
     virtual void listingWillStart() {}

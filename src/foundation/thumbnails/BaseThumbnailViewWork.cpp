@@ -163,16 +163,17 @@ bool BaseThumbnailView::threadSub_BackgroundImageArray(const QString& path, bool
 
 qint64 BaseThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
 {
-    ItemPtr item;
-    try {
-        item = std::make_shared<BaseThumbnailItem>();
-    } catch (const std::bad_alloc&) {
-        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+    const ItemPtr item = newListedItem<BaseThumbnailItem>();
+    if (!item)
         return 1;
-    }
     item->setImageFilePath(path);
     appendThumbnailItem(item);
     return 0;
+}
+
+void BaseThumbnailView::alertMemoryFromListing()
+{
+    runOnMainThreadAndWait([this] { showMemoryAlert(); });
 }
 
 void BaseThumbnailView::appendThumbnailItem(const ItemPtr& item)

@@ -157,13 +157,9 @@ bool LORTabMenuThumbnailView::isValidFile(const QString& path) const
 
 qint64 LORTabMenuThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
 {
-    std::shared_ptr<LORTabMenuThumbnailItem> item;
-    try {
-        item = std::make_shared<LORTabMenuThumbnailItem>();
-    } catch (const std::bad_alloc&) {
-        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+    const auto item = newListedItem<LORTabMenuThumbnailItem>();
+    if (!item)
         return 1;
-    }
     item->setImageFilePath(path);
     appendThumbnailItem(item);
     return 0;

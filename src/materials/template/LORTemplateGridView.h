@@ -1,14 +1,12 @@
 #pragma once
 
 #include "foundation/thumbnails/BaseThumbnailView.h"
-#include "platform/MainThread.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 namespace lumora {
@@ -86,13 +84,9 @@ bool LORTemplateGridView::makeListedItems(const Records& records, quint64 reques
     for (const auto& record : records) {
         if (listingCancelled(request))
             return false;
-        std::shared_ptr<Item> item;
-        try {
-            item = std::make_shared<Item>();
-        } catch (const std::bad_alloc&) {
-            runOnMainThreadAndWait([this] { showMemoryAlert(); });
+        const std::shared_ptr<Item> item = newListedItem<Item>();
+        if (!item)
             break;
-        }
         fill(*item, record);
         item->setSmallThumbCGImage(errorThumbnail(thumbnailRatio()));
         queueItem(item);

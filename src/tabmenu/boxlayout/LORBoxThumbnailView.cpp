@@ -143,13 +143,9 @@ bool LORBoxThumbnailView::isValidFile(const QString& path) const
 
 qint64 LORBoxThumbnailView::createThumbnailItem(const QString& path, qint64 /*index*/)
 {
-    std::shared_ptr<LORBoxThumbnailItem> item;
-    try {
-        item = std::make_shared<LORBoxThumbnailItem>();
-    } catch (const std::bad_alloc&) {
-        runOnMainThreadAndWait([this] { showMemoryAlert(); });
+    const auto item = newListedItem<LORBoxThumbnailItem>();
+    if (!item)
         return 1;
-    }
     item->setBoxFilePath(path);
     item->setDispose(configurationFlag(kRelocationKey));
     // A file that holds no usable layout is left out without a word.
