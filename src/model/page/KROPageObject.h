@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -772,8 +773,9 @@ public:
     // The board picture tiled at its pixel size over the page's pixel size from the bottom-left
     // corner, then scaled by `scale`; nothing without a board.
     std::unique_ptr<gfx::Image> newDrawBoadImage(double scale) const;
-    // The board tiled at a quarter of the page's pixel size, as the page draws it.
-    std::shared_ptr<const gfx::Image> getDrawBoardImage() const { return _drawBoardImage; }
+    // The board tiled at a quarter of the page's pixel size, as the page draws it; made at its
+    // first use (opening a book makes none), from any thread.
+    std::shared_ptr<const gfx::Image> getDrawBoardImage() const;
 
     // --- layout boxes ---
     // Places a box-layout template (sections of its file) into the box mount area under the point
@@ -970,7 +972,9 @@ private:
     std::vector<std::shared_ptr<KROGroupObject>> _groupObjects;
     QString _lastLinkageTime;
     std::shared_ptr<const gfx::Image> _boardImage;
-    std::shared_ptr<const gfx::Image> _drawBoardImage;
+    // The reduced board, made on demand from _boardImage; reset wherever the board changes.
+    mutable std::mutex _drawBoardMutex;
+    mutable std::shared_ptr<const gfx::Image> _drawBoardImage;
     QString _boardFilePath;
     QVariantList _prevStmpDicArray;
 

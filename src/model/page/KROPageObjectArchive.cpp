@@ -25,9 +25,6 @@ namespace lumora {
 
 namespace {
 
-// The page draws its board at a quarter of its pixel size.
-constexpr double kArchiveDrawBoardScale = 0.25;
-
 // Each object of the list names its class, so that the right decoder reads it back.
 const QString kArchiveClassKey = QStringLiteral("$class");
 
@@ -302,8 +299,6 @@ std::unique_ptr<KROPageObject> KROPageObject::initWithCoder(const KeyedUnarchive
         page->_boardFilePath = board;
         page->_boardImage =
             KROUtils::newPreviewImage(board, false, true, std::nullopt, page->_bookColorSpace, nullptr, nullptr);
-        if (page->_boardImage)
-            page->_drawBoardImage = page->newDrawBoadImage(kArchiveDrawBoardScale);
     }
 
     // Groups: every group first, then their members, so a group may hold one listed after it.
@@ -364,15 +359,16 @@ void KROPageObject::setCashInfo(const KROPageObject& cached)
         cancelEditedFlag();
     setProofBookEditFlag(cached.isProofBookEditFlag());
     _boardFilePath = cached._boardFilePath;
-    _boardImage.reset();
-    _drawBoardImage.reset();
+    std::shared_ptr<const gfx::Image> board;
     if (!_boardFilePath.isEmpty())
-        _boardImage =
-            KROUtils::newPreviewImage(_boardFilePath, false, true, std::nullopt, _bookColorSpace, nullptr, nullptr);
-    // The reduced board is made again at this page's size: the cached page had no geometry, and
-    // without it the recovered page would draw no board.
-    if (_boardImage)
-        _drawBoardImage = newDrawBoadImage(kArchiveDrawBoardScale);
+        board = KROUtils::newPreviewImage(_boardFilePath, false, true, std::nullopt, _bookColorSpace, nullptr, nullptr);
+    // The reduced board is made again, at its first draw, at this page's size: the cached page
+    // had no geometry, and without it the recovered page would draw no board.
+    {
+        std::lock_guard lock(_drawBoardMutex);
+        _boardImage = std::move(board);
+        _drawBoardImage.reset();
+    }
     _organizerData.clear();
     for (const std::shared_ptr<KROOrganizerData>& entry : cached._organizerData)
         _organizerData.push_back(entry->copy());

@@ -34,19 +34,30 @@ void KROPageObject::setBoardRegistering(const std::optional<QString>& path, bool
     const std::optional<QString> former =
         _boardFilePath.isEmpty() ? std::nullopt : std::optional<QString>(_boardFilePath);
     _boardFilePath = cached;
-    _boardImage.reset();
-    _drawBoardImage.reset();
+    std::shared_ptr<const gfx::Image> board;
     if (!_boardFilePath.isEmpty())
-        _boardImage = KROUtils::newPreviewImage(_boardFilePath, false, true, std::nullopt, _bookColorSpace, nullptr,
-                                                nullptr);
-    if (_boardImage)
-        _drawBoardImage = newDrawBoadImage(kDrawBoardScale);
-    else
+        board = KROUtils::newPreviewImage(_boardFilePath, false, true, std::nullopt, _bookColorSpace, nullptr, nullptr);
+    {
+        std::lock_guard lock(_drawBoardMutex);
+        _boardImage = std::move(board);
+        _drawBoardImage.reset();
+    }
+    if (!_boardImage)
         _boardFilePath.clear();
     if (!registering)
         return;
     registerUndo([this, former] { setBoard(former); });
     thumbnailRedraw();
+}
+
+std::shared_ptr<const gfx::Image> KROPageObject::getDrawBoardImage() const
+{
+    // A page-sized tiling scaled down costs a large fresh bitmap per page: only pages that are
+    // drawn pay for it, when they are first drawn.
+    std::lock_guard lock(_drawBoardMutex);
+    if (!_drawBoardImage && _boardImage)
+        _drawBoardImage = newDrawBoadImage(kDrawBoardScale);
+    return _drawBoardImage;
 }
 
 std::unique_ptr<gfx::Image> KROPageObject::newDrawBoadImage(double scale) const

@@ -334,8 +334,8 @@ KROPageObject::ViewState KROPageObject::viewDrawingState(bool draggingObj) const
     page.flag(_isDrawFinishArea);
     page.address(_bookColorSpace.get());
     page.address(_colorsColorSpace.get());
+    // The reduced board follows from the board and the page size, both above.
     page.address(_boardImage.get());
-    page.address(_drawBoardImage.get());
     for (const std::unique_ptr<ColorRGB>& color : _backColorArray)
         page.color(color.get());
     const bool trimmingArea = showsAreaOfTrimming();

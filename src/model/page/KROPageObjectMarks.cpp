@@ -97,14 +97,15 @@ void KROPageObject::drawWhiteBaseMarks(gfx::Context& ctx, gfx::Point o, double k
 
 void KROPageObject::drawBoardLayer(gfx::Context& ctx, const gfx::Rect& paperRect) const
 {
-    if (!_boardImage && !_drawBoardImage)
+    if (!_boardImage)
         return;
     ctx.saveGState();
     ctx.setInterpolationQuality(gfx::InterpolationQuality::None);
     const bool fullResolution = _isExport || (_isPreview && !_isPreviewThumbnail);
-    if (_drawBoardImage && !fullResolution) {
+    const std::shared_ptr<const gfx::Image> reduced = fullResolution ? nullptr : getDrawBoardImage();
+    if (reduced) {
         ctx.drawImageInFlippedRect(paperRect.minX(), paperRect.minY(), paperRect.width(), paperRect.height(),
-                                   *_drawBoardImage);
+                                   *reduced);
     } else if (_boardImage && _boardImage->width() > 0 && _boardImage->height() > 0 && _whiteBaseSize.width > 0) {
         // The board picture tiled at its own pixel size from the page's bottom-left corner, cut at
         // the right and top edges: drawn tile by tile instead of through a page-sized bitmap.
