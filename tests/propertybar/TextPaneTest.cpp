@@ -13,6 +13,7 @@
 #include "propertybar/text/AppMenuSizeCmbViewController.h"
 #include "propertybar/text/LORTextMenuView.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -289,3 +290,44 @@ TEST_F(TextPane, TheOverflowMenuHoldsOneSubPanelPerHiddenGroup)
 }
 
 } // namespace
+
+TEST_F(TextPane, FillingTheFontBoxOpensFacesOnlyForRowsItDraws)
+{
+    // Two hundred entries of the installed faces: only the rows shown are measured, so a machine
+    // with many fonts does not open them all (each behind a synced crash marker) at start-up.
+    std::vector<LORFontList::Face> installed = LORFontList::installedFaces();
+    ASSERT_FALSE(installed.empty());
+    std::vector<LORFontList::Face> faces;
+    for (int i = 0; i < 200; ++i) {
+        LORFontList::Face face = installed[size_t(i) % installed.size()];
+        face.displayName += QStringLiteral(" %1").arg(i);
+        faces.push_back(face);
+    }
+    auto list = std::make_shared<LORFontList>([faces] { return faces; }, LORFontList::ExclusionSource(),
+                                              std::chrono::milliseconds(0), QString());
+    int measured = 0;
+    list->setMetricsForTesting([&](const LORFontList::Entry&, double size) {
+        ++measured;
+        return std::pair<double, double>{size * 0.5, size * 0.2};
+    });
+    list->entries();
+    AppMenuViewController many(nullptr, list);
+    many.resize(1600, AppMenuViewController::kBarHeight);
+    many.show();
+    NotificationCenter::defaultCenter().post(QStringLiteral("TOOLTEXT"));
+    auto* text = static_cast<LORTextMenuView*>(many.pane(AppMenuViewController::kPaneText));
+    ASSERT_TRUE(text);
+    text->fillFontBox();
+    text->fontBox()->setFont(QFont(QStringLiteral("DejaVu Sans"), 15));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(text->fontBox()->count(), 200);
+    EXPECT_LE(measured, 2);
+
+    text->fontBox()->showPopup();
+    QCoreApplication::processEvents();
+    text->fontBox()->view()->grab();
+    const int shown = measured;
+    text->fontBox()->hidePopup();
+    EXPECT_GT(shown, 2);
+    EXPECT_LT(shown, 60);
+}

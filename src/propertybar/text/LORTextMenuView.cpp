@@ -21,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
@@ -186,6 +187,10 @@ LORTextMenuView::LORTextMenuView(AppMenuViewController* controller, QWidget* par
     AppMenuSizeCmbViewController::fillSizeList(cmbSize_);
     btnColor_->setSelectColorRGB(ColorRGB(0, 0, 0));
     cmbFontName_->setItemDelegate(new FontItemDelegate(*fontList_, cmbFontName_->height() - 2, cmbFontName_));
+    // Every row is one row high whatever its face: laying the list out then measures one face,
+    // and the others are opened (and their crash markers written) only as their rows are drawn.
+    if (auto* list = qobject_cast<QListView*>(cmbFontName_->view()))
+        list->setUniformItemSizes(true);
     QPointer<LORTextMenuView> self(this);
     if (fontList_->isBuilt())
         fillFontBox();
