@@ -4,6 +4,12 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <cstring>
 
 #include <dirent.h>
@@ -123,6 +129,69 @@ bool AtomicFile::syncPath(const QString& path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+namespace {
+
+// Never destroyed: a batch may still be syncing while the program ends.
+struct BackgroundSyncs {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    bool failed = false;
+};
+
+BackgroundSyncs& backgroundSyncs()
+{
+    static BackgroundSyncs* state = new BackgroundSyncs;
+    return *state;
+}
+
+bool syncEncoded(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+void AtomicFile::syncInBackground(const QStringList& files, const QString& folder)
+{
+    std::vector<std::string> paths;
+    paths.reserve(size_t(files.size()) + 1);
+    for (const QString& file : files)
+        paths.push_back(QFile::encodeName(file).toStdString());
+    if (!folder.isEmpty())
+        paths.push_back(QFile::encodeName(folder).toStdString());
+    if (paths.empty())
+        return;
+    BackgroundSyncs& state = backgroundSyncs();
+    {
+        std::lock_guard lock(state.mutex);
+        ++state.running;
+    }
+    std::thread([&state, paths = std::move(paths)] {
+        // The files first, then the folder that names them.
+        bool ok = true;
+        for (const std::string& path : paths)
+            ok = syncEncoded(path) && ok;
+        std::lock_guard lock(state.mutex);
+        state.failed = state.failed || !ok;
+        if (--state.running == 0)
+            state.idle.notify_all();
+    }).detach();
+}
+
+bool AtomicFile::waitForBackgroundSyncs()
+{
+    BackgroundSyncs& state = backgroundSyncs();
+    std::unique_lock lock(state.mutex);
+    state.idle.wait(lock, [&state] { return state.running == 0; });
+    return !std::exchange(state.failed, false);
 }
 
 bool AtomicFile::finishCommit(bool sync)

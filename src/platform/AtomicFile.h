@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace lumora {
 
@@ -33,6 +34,13 @@ public:
     bool commitUnsynced();
     // Waits until the file's or the folder's contents are on the disk; false when that fails.
     static bool syncPath(const QString& path);
+    // Syncs `files` and then `folder` on a thread of their own, so the caller goes on at once
+    // (the pictures an opened book decoded: nobody waits on their durability but what is
+    // written to survive a crash next to them).
+    static void syncInBackground(const QStringList& files, const QString& folder);
+    // Waits for every batch handed to syncInBackground so far; false when any of them did not
+    // reach the disk since the last wait that answered false.
+    static bool waitForBackgroundSyncs();
     // Drops the temporary; the target stays as it was.
     void cancel();
     QString errorString() const { return error_; }

@@ -163,6 +163,10 @@ bool KROPageCache::writeFile(const QString& path, const QByteArray& bytes, QStri
         if (progress)
             progress(done);
     }
+    // A recovery from this file needs the pictures it names: those of an opening still on their
+    // way to the disk get there first.
+    if (!AtomicFile::waitForBackgroundSyncs())
+        return failed(QStringLiteral("the pictures the page names did not reach the disk"));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -996,29 +996,17 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
                                                         : QStringLiteral("STR_ERROR_PROJECT_OPEN");
             break;
         }
-    // The pictures of the pages to be built go to the disk before the pages use them: all at
-    // once, then their folder.
+    // The pictures of the pages to be built are written already; their way to the disk goes on
+    // behind the opening, and the page cache, which names them for a recovery, waits for it.
     qsizetype built = 0;
     while (built < count && (!reads[size_t(built)].record || reads[size_t(built)].result == Result::Read))
         ++built;
-    std::vector<const QString*> made;
+    QStringList made;
     for (qsizetype i = 0; i < built; ++i)
         if (reads[size_t(i)].record)
-            for (const QString& file : std::as_const(reads[size_t(i)].record->madeFiles))
-                made.push_back(&file);
-    std::atomic<bool> synced{true};
-    WorkerPool::shared().parallelFor(int(made.size()), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            if (!AtomicFile::syncPath(*made[size_t(i)]))
-                synced = false;
-    });
-    if (built > 0 && !synced.load()) {
-        m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
-        dropFrom(0);
-        return false;
-    }
+            made += reads[size_t(i)].record->madeFiles;
     if (built > 0)
-        AtomicFile::syncPath(pictureCacheFolder());
+        AtomicFile::syncInBackground(made, pictureCacheFolder());
     for (qsizetype i = 0; i < count; ++i) {
         KROPageObject* page = pages[size_t(i)].get();
         PageRead& read = reads[size_t(i)];
