@@ -23,6 +23,7 @@ class QMenu;
 class QMenuBar;
 class QTimer;
 class QUrl;
+class QWidget;
 
 namespace lumora {
 
@@ -246,8 +247,12 @@ public:
     void terminateWhenIdle();
     // Set by the start-up sequence or the quit when the application is to end.
     bool shouldEnd() const { return shouldEnd_; }
-    // The invalid-font alert of the start-up sequence.
-    void showFontAlert();
+    // The invalid-font alert of the start-up sequence, over `over` when given.
+    void showFontAlert(QWidget* over = nullptr);
+    // Shows, once the event loop is back, the warnings kept for the first window: the start-up
+    // sequence's and those about a book opened (KROUtils::deferAlertMessage), over the main
+    // window when it is shown, else over the window in front.
+    void showPendingAlertsLater();
 
     // A stored "module_version" that is missing or differs from `current` (part by part as
     // numbers) deletes the user's definition folder, settings file and template material list,
@@ -579,6 +584,8 @@ private:
     bool openFilesHandedAtStart();
     bool launchFinished_ = false;
     QStringList filesHandedAtStart_;
+    // Warnings of the start-up sequence that wait for its first window.
+    std::vector<std::function<void(QWidget*)>> pendingAlerts_;
 
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);

@@ -421,6 +421,8 @@ bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& p
             album_->setEditedFlag();
         else
             album_->cancelEditedFlag();
+        // The opening's warnings about the book come over its window, once that is shown.
+        showPendingAlertsLater();
     }
     return ok;
 }

@@ -126,11 +126,11 @@ QString KROAppllicationDelegate::tooltipsString(const QVariantMap& attributes) c
 
 void KROAppllicationDelegate::resetPropertyBar() { AppMenuViewController::sharedInstance().reset(); }
 
-void KROAppllicationDelegate::showFontAlert()
+void KROAppllicationDelegate::showFontAlert(QWidget* over)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    KROFontAlertWindow alert(this);
+    KROFontAlertWindow alert(this, over);
     alert.setWindowTitleString(localizedString(QStringLiteral("STR_COMMON_ERROR_TITLE")));
     alert.setOKButtonTitle(localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
     alert.setCancelButtonTitle(localizedString(QStringLiteral("STR_WARNING_INCLUDE_INVALID_FONT_DETAIL_BTN")));

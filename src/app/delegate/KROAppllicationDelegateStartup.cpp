@@ -10,6 +10,7 @@
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsBinder.h"
 #include "foundation/extensions/StringExtensions.h"
+#include "foundation/utils/KROUtils.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
@@ -23,7 +24,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace lumora {
 
@@ -465,8 +469,10 @@ bool KROAppllicationDelegate::applicationInitialMovement()
         return false;
     }
     checkSettingDataValue();
+    // Comes over the first window, not before it: a modal box here keeps the window from
+    // appearing until it is closed.
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
-        showFontAlert();
+        pendingAlerts_.push_back([this](QWidget* over) { showFontAlert(over); });
     buildMainWindow();
     runStartupChecks();
     fetchNewsOnOpening();
@@ -506,8 +512,27 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     if (offerRecovery())
         return;
     KROPageCache::deletePageCash();
-    if (!openFilesHandedAtStart())
+    const bool opened = openFilesHandedAtStart();
+    // Posted before the product selection, which may run modally: the warnings then come over
+    // it once it is up.
+    showPendingAlertsLater();
+    if (!opened)
         introduceInitialOperation();
+}
+
+void KROAppllicationDelegate::showPendingAlertsLater()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        std::vector<std::function<void(QWidget*)>> alerts = std::exchange(pendingAlerts_, {});
+        for (const QString& message : KROUtils::takeDeferredAlertMessages())
+            alerts.push_back([message](QWidget* over) { KROUtils::showAlertMessage(message, over); });
+        for (const auto& alert : alerts) {
+            QWidget* over = mainWindowCtrl_ && mainWindowCtrl_->isVisible() ? mainWindowCtrl_.get() : nullptr;
+            if (!over)
+                over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+            alert(over);
+        }
+    });
 }
 
 void KROAppllicationDelegate::introduceInitialOperation()

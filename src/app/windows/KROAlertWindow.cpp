@@ -96,6 +96,10 @@ void KROAlertWindow::loadWindow()
                                                                        : _cancelButtonTitleString, this);
     _okButton = new QPushButton(_okButtonTitleString.isEmpty() ? localizedString(QStringLiteral("STR_COMMON_OK_BTN"))
                                                                : _okButtonTitleString, this);
+    // Return is the OK button's, whichever button has the focus: the other is never taken as
+    // the default.
+    _cancelButton->setAutoDefault(false);
+    _okButton->setAutoDefault(true);
     _okButton->setDefault(true);
     buttons->addWidget(_cancelButton);
     buttons->addWidget(_okButton);
@@ -116,11 +120,17 @@ int KROAlertWindow::runModal()
 {
     loadWindow();
     adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Over the window it is about when it has one, else in the middle of the screen.
+    const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = anchor && anchor->isVisible() ? anchor->frameGeometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    if (area.isValid()) {
         QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(area.center());
         move(frame.topLeft());
     }
+    _okButton->setFocus();
     return exec() == 1 ? 1 : 0;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace lumora {
 
@@ -586,12 +587,40 @@ QString KROUtilsFiles::encodeURIComponentEncodingType(const QString& text, const
     return QString::fromLatin1(bytes->toPercentEncoding());
 }
 
-void KROUtilsFiles::showAlertMessage(const QString& message)
+namespace {
+
+std::mutex& deferredAlertsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QStringList& deferredAlerts()
+{
+    static QStringList alerts;
+    return alerts;
+}
+
+} // namespace
+
+void KROUtilsFiles::deferAlertMessage(const QString& message)
+{
+    std::lock_guard lock(deferredAlertsMutex());
+    deferredAlerts().append(message);
+}
+
+QStringList KROUtilsFiles::takeDeferredAlertMessages()
+{
+    std::lock_guard lock(deferredAlertsMutex());
+    return std::exchange(deferredAlerts(), {});
+}
+
+void KROUtilsFiles::showAlertMessage(const QString& message, QWidget* over)
 {
     QMessageBox box(QMessageBox::Warning, localizedString(QStringLiteral("STR_COMMON_WARNING_TITLE")),
-                    localizedString(QStringLiteral("STR_COMMON_WARNING_TITLE")), QMessageBox::NoButton);
+                    localizedString(QStringLiteral("STR_COMMON_WARNING_TITLE")), QMessageBox::NoButton, over);
     box.setInformativeText(message);
-    box.addButton(localizedString(QStringLiteral("STR_ERROR_PROJECT_OK_BTN")), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(localizedString(QStringLiteral("STR_ERROR_PROJECT_OK_BTN")), QMessageBox::AcceptRole));
     box.exec();
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace lumora {
 
 // File kinds, system version, definition-file versions and the small system queries.
@@ -80,8 +82,12 @@ struct KROUtilsFiles {
     static QString encodeURIComponent(const QString& text);
     static QString encodeURIComponentEncodingType(const QString& text, const QByteArray& encoding);
 
-    // A modal warning with the message as its informative text.
-    static void showAlertMessage(const QString& message);
+    // A modal warning with the message as its informative text, over `over` when given.
+    static void showAlertMessage(const QString& message, QWidget* over = nullptr);
+    // Keeps a warning about a book being opened (from any thread) until the shell shows the
+    // book's window: takeDeferredAlertMessages() hands them over, oldest first, and forgets them.
+    static void deferAlertMessage(const QString& message);
+    static QStringList takeDeferredAlertMessages();
     // The process's virtual memory size in bytes.
     static qint64 currentUsingMemory();
 

@@ -357,13 +357,15 @@ void CProject::SetProofSystemInfoTopList(int32_t proofQueueId)
     services->setConfigurationData(QVariantMap(), 9, 1);
 }
 
+// Warnings about the book opened wait for its window: shown from here they would come before
+// it, hold the opening up and keep the window from appearing until they are closed.
 void CProject::FontAlert()
 {
     const QString key = QStringLiteral("STR_WARNING_NOT_AVAILABLE_FONT");
     if (alertHandler)
         alertHandler(key);
     else
-        runOnMainThreadAndWait([key] { KROUtils::showAlertMessage(localizedString(key)); });
+        KROUtils::deferAlertMessage(localizedString(key));
 }
 
 void CProject::DifferentOSVersionAlert()
@@ -372,7 +374,7 @@ void CProject::DifferentOSVersionAlert()
     if (alertHandler)
         alertHandler(key);
     else
-        runOnMainThreadAndWait([key] { KROUtils::showAlertMessage(localizedString(key)); });
+        KROUtils::deferAlertMessage(localizedString(key));
 }
 
 // --- thumbnails ---

@@ -5,6 +5,8 @@
 #include "platform/Strings.h"
 #include "support/FakeAppServices.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +180,37 @@ TEST(AlertWindow, FontAlertOpensTheHelpPageAndStaysOpen)
     });
     EXPECT_EQ(alert.runModal(), 1);
     EXPECT_EQ(opened.size(), 2);
+    services.reset();
+}
+
+TEST(AlertWindow, ReturnClosesTheFontAlertWithItsOkButtonOverItsWindow)
+{
+    // The details button comes first in the focus chain; Return still means OK, even after the
+    // focus went to it, and the alert stands over the window it is about.
+    FakeAppServices& services = FakeAppServices::shared();
+    QWidget book;
+    book.setGeometry(300, 200, 900, 700);
+    book.show();
+    for (const bool focusOnDetails : {false, true}) {
+        SCOPED_TRACE(focusOnDetails);
+        KROFontAlertWindow alert(&services, &book);
+        QStringList opened;
+        alert.setOpener([&](const QString& address) { opened << address; });
+        QPoint centre;
+        QTimer::singleShot(0, &alert, [&] {
+            centre = alert.frameGeometry().center();
+            if (focusOnDetails)
+                alert.cancelButton()->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &alert, &press);
+            // A run that did not end is ended here, so a failure never hangs the suite.
+            if (alert.isVisible())
+                alert.reject();
+        });
+        EXPECT_EQ(alert.runModal(), 1);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_LE((centre - book.frameGeometry().center()).manhattanLength(), 4);
+    }
     services.reset();
 }
 

@@ -2,6 +2,8 @@
 #include "project/engine/ProjectFileFixture.h"
 
 #include "foundation/codec/KROSha256.h"
+#include "foundation/utils/KROUtils.h"
+#include "platform/Strings.h"
 #include "model/cache/KROOrganizerData.h"
 #include "objects/KROBoxObject.h"
 
@@ -224,6 +226,22 @@ TEST_F(ProjectFile, OldBookCodesAreConvertedAndTheSystemVersionComparedFrom14)
         EXPECT_EQ(engine.m_bOSDiffer, c.differs);
         EXPECT_EQ(alerts.contains("STR_WARNING_OPEN_DIFFERENT_OS"), c.differs);
     }
+}
+
+TEST_F(ProjectFile, WarningsAboutTheBookWaitForItsWindowInsteadOfHoldingTheOpeningUp)
+{
+    // Without a handler the warning is kept for the shell, which shows it over the book's
+    // window: the opening neither waits on a modal box nor shows one before that window.
+    QByteArray file = save();
+    file[0] = char(17);
+    resignProjectHeader(file);
+    FakeAppServices::shared().systemValues["os-version-minor"] = "6";
+    KROUtils::takeDeferredAlertMessages();
+    CProject engine;
+    ASSERT_TRUE(engine.OpenProject(dir.write("os-later.kvd", file)));
+    ASSERT_TRUE(engine.m_bOSDiffer);
+    EXPECT_EQ(KROUtils::takeDeferredAlertMessages(), QStringList{localizedString(QStringLiteral("STR_WARNING_OPEN_DIFFERENT_OS"))});
+    EXPECT_TRUE(KROUtils::takeDeferredAlertMessages().isEmpty());
 }
 
 TEST_F(ProjectFile, VersionAbove17AndUpperCaseChecksumAreRefused)
