@@ -5,10 +5,13 @@
 #   answering the editor on the sample book with the sample print service answering;
 #   silent    the same against a service that accepts connections and never answers (an outage,
 #             a captive network): the start-up queries wait on it;
+#   refused   the same against a loopback port nobody listens on;
+#   none      the same with no service address in the settings at all;
 #   empty     the editor without a book (the product selection comes up), service answering.
-# A window counts as mapped when X reports a viewable window of the process (the editor's main
-# window, named after its book, where it opens one; polled every 5 ms,
-# the same for every contender). Each run has its own runtime folder (the editor is
+# A window counts as mapped when X reports a viewable window of the process with the name asked
+# for (the editor's main window is named after its book; the trivial window and the product
+# selection by their own names); polled every 5 ms, the same for every contender. Before the
+# rounds the check itself is checked: a name that no window has must time out. Each run has its own runtime folder (the editor is
 # single-instance); the user folders are made by a first run that is not counted.
 # Then the open of the 40-page book of 120 photos beside a plain copy of its bytes, in the same
 # run (bench/SaveLoadBench.cpp: load_ratio).
@@ -63,22 +66,26 @@ done
 answering=$(head -n 1 "$work/service.out")
 silent=$(head -n 1 "$work/silent.out")
 
+# A loopback port that refuses connections: bound for a free number, then closed.
+refused=$(python3 -c '
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print("http://127.0.0.1:%d/" % s.getsockname()[1])')
+
 # Milliseconds from the start of a command to its first viewable window whose name matches
-# $WINDOW (any window when empty); the process is then killed outright, so no quit path (which
-# a modal window such as the opening progress would hold up) enters the measure.
+# $WINDOW; the process is then killed outright, so no quit path (which a modal window such as
+# the opening progress would hold up) enters the measure. xdotool joins its search conditions
+# with "or" unless told --all: without it any visible window of the process would count.
+# $TIMEOUT_POLLS bounds the wait (12000 polls, about a minute, unless told).
 mapped_ms() {
     local start end pid window
+    [[ -n "${WINDOW:-}" ]] || { echo "mapped_ms needs WINDOW" >&2; return 1; }
     # The page cache a killed run leaves would bring up the recovery question instead.
     find "$HOME" -name 'apc*' -type f -delete 2>/dev/null || true
     start=$(date +%s%N)
     XDG_RUNTIME_DIR=$(mktemp -d "$work/run.XXXXXX") "$@" >/dev/null 2>&1 &
     pid=$!
-    for _ in $(seq 1 12000); do
-        if [[ -n "${WINDOW:-}" ]]; then
-            window=$(xdotool search --onlyvisible --pid "$pid" --name "$WINDOW" 2>/dev/null || true)
-        else
-            window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
-        fi
+    for _ in $(seq 1 "${TIMEOUT_POLLS:-12000}"); do
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "$WINDOW" 2>/dev/null || true)
         if [[ -n "$window" ]]; then
             end=$(date +%s%N)
             kill -KILL "$pid" 2>/dev/null || true
@@ -90,7 +97,8 @@ mapped_ms() {
         sleep 0.005
     done
     kill -KILL "$pid" 2>/dev/null || true
-    echo "no window within a minute: $*" >&2
+    wait "$pid" 2>/dev/null || true
+    echo "no window named $WINDOW in time: $*" >&2
     return 1
 }
 
@@ -98,14 +106,50 @@ mapped_ms() {
 # The editor's main window is named after its book; the progress window of the opening comes
 # before it and does not count.
 main_window="^$(basename "$book")"
+trivial_window="^Trivial window$"
+# The product selection, the window of a start without a book, has the program's name.
+selection_window="^$(sed -n 's/^STR_COMMON_TITLE *= *//p' data/strings/en/presets.strings | head -n 1)\$"
+[[ "$selection_window" != '^$' ]] || { echo "no product-selection title in data/strings" >&2; exit 1; }
 WINDOW=$main_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book" >/dev/null
+# The check checked: the editor has no window of this name, so this run must time out.
+if WINDOW="^no window is named this$" TIMEOUT_POLLS=200 LUMORA_SERVICE_URL=$answering \
+    mapped_ms "$editor" "$book" >/dev/null 2>&1; then
+    echo "the window check counts a window of another name: the times would be wrong" >&2
+    exit 1
+fi
+# No service address: a second home whose settings name none.
+nohome="$work/nohome"
+cp -a "$HOME" "$nohome"
+settings=$(find "$nohome" -name LORSystem.lor -type f | head -n 1)
+[[ -n "$settings" ]] || { echo "no settings file in the user folders" >&2; exit 1; }
+python3 - "$settings" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+out, section = [], None
+for line in text.splitlines():
+    m = re.match(r"\s*\[(.*)\]\s*$", line)
+    if m:
+        section = m.group(1)
+    elif section == "URL" and "=" in line and not line.lstrip().startswith(";"):
+        line = line.split("=", 1)[0] + "="
+    out.append(line)
+open(path, "w", encoding="utf-8").write("\n".join(out) + "\n")
+PY
 results="$work/results.txt"
 : >"$results"
+record() {
+    [[ "$2" =~ ^[0-9]+$ ]] || { echo "no time for $1" >&2; exit 1; }
+    echo "$1 $2" >>"$results"
+}
 for round in $(seq 1 "$rounds"); do
-    echo "trivial $(mapped_ms "$trivial")" >>"$results"
-    echo "answering $(WINDOW=$main_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book")" >>"$results"
-    echo "silent $(WINDOW=$main_window LUMORA_SERVICE_URL=$silent mapped_ms "$editor" "$book")" >>"$results"
-    echo "empty $(LUMORA_SERVICE_URL=$answering mapped_ms "$editor")" >>"$results"
+    record trivial "$(WINDOW=$trivial_window mapped_ms "$trivial")"
+    record answering "$(WINDOW=$main_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor" "$book")"
+    record silent "$(WINDOW=$main_window LUMORA_SERVICE_URL=$silent mapped_ms "$editor" "$book")"
+    record refused "$(WINDOW=$main_window LUMORA_SERVICE_URL=$refused mapped_ms "$editor" "$book")"
+    record none "$(HOME=$nohome XDG_DATA_HOME=$nohome/data XDG_CONFIG_HOME=$nohome/config \
+        XDG_CACHE_HOME=$nohome/cache WINDOW=$main_window mapped_ms "$editor" "$book")"
+    record empty "$(WINDOW=$selection_window LUMORA_SERVICE_URL=$answering mapped_ms "$editor")"
 done
 python3 - "$results" <<'PY'
 import statistics, sys
@@ -114,8 +158,9 @@ for line in open(sys.argv[1]):
     name, ms = line.split()
     times.setdefault(name, []).append(float(ms))
 med = {k: statistics.median(v) for k, v in times.items()}
-print("start-up to a mapped window, median of %d rounds (ms):" % len(times["trivial"]))
-for name in ("trivial", "answering", "silent", "empty"):
+print("start-up to a mapped window, median of %d rounds (ms), load %s:"
+      % (len(times["trivial"]), " ".join(open("/proc/loadavg").read().split()[:3])))
+for name in ("trivial", "answering", "silent", "refused", "none", "empty"):
     ratio = med[name] / med["trivial"]
     print("  %-10s %7.0f   %5.2f x trivial   (%s)" % (name, med[name], ratio, " ".join("%.0f" % t for t in times[name])))
 PY
