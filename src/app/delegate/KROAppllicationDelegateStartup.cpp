@@ -512,6 +512,13 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     if (offerRecovery())
         return;
     KROPageCache::deletePageCash();
+    // The book's window comes up first, named after the file, and the opening runs over it:
+    // the window is there at once instead of after the whole read. An opening that fails
+    // hides it again for the product selection.
+    if (mainWindowCtrl_ && !album_ && !filesHandedAtStart_.isEmpty()) {
+        mainWindowCtrl_->setWindowTitle(QFileInfo(filesHandedAtStart_.constFirst()).fileName());
+        mainWindowCtrl_->show();
+    }
     const bool opened = openFilesHandedAtStart();
     // Posted before the product selection, which may run modally: the warnings then come over
     // it once it is up.
