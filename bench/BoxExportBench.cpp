@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMemory.h"
+#include "BenchPhotos.h"
 
 #include <sys/resource.h>
 
@@ -24,14 +25,9 @@ namespace {
 const QString& picturePath()
 {
     static const QString path = [] {
-        const QString p = QDir::tempPath() + QStringLiteral("/lumora-bench-24mp.jpg");
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                row[x] = qRgb(x * 255 / 6000, y * 255 / 4000, (x ^ y) & 0xff);
-        }
-        image.save(p, "JPEG", 90);
+        // The photo-like picture: compare.sh hands the same file to its contenders.
+        const QString p = QDir::tempPath() + QStringLiteral("/lumora-bench-24mp-photo.jpg");
+        bench::writePhotoJpeg(p, 6000, 4000, 24);
         return p;
     }();
     return path;

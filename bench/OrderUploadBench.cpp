@@ -129,7 +129,7 @@ double curlSeconds(UploadBenchService& s)
     const auto start = UploadClock::now();
     const int status = QProcess::execute(
         QStringLiteral("curl"),
-        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
+        {QStringLiteral("--fail"), QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
          QStringLiteral("CMD=MP_PDF_UPLOAD"), QStringLiteral("-F"), QStringLiteral("SID=") + s.sessionId,
          QStringLiteral("-F"), QStringLiteral("CID=") + s.clientId, QStringLiteral("-F"),
          QStringLiteral("PDFFILE=@") + s.pdf + QStringLiteral(";type=application/pdf"),

@@ -14,6 +14,8 @@
 #include "platform/WorkerPool.h"
 #include "platform/imageio/ImageSource.h"
 
+#include "BenchPhotos.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -57,16 +59,8 @@ const std::vector<Photo>& photos()
                                     {10000, 155000, 135000, 135000},
                                     {155000, 155000, 135000, 90000}};
         for (int i = 0; i < 3; ++i) {
-            const QString p = benchFolder() + QStringLiteral("/photo%1.jpg").arg(i);
-            if (!QFile::exists(p)) {
-                QImage image(6000, 4000, QImage::Format_RGB32);
-                for (int y = 0; y < image.height(); ++y) {
-                    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < image.width(); ++x)
-                        row[x] = qRgb((x * (i + 1)) * 255 / 6000 % 256, y * 255 / 4000, ((x >> 3) ^ (y >> 3) ^ (i * 85)) & 0xff);
-                }
-                image.save(p, "JPEG", 90);
-            }
+            const QString p = benchFolder() + QStringLiteral("/photo%1-grain.jpg").arg(i);
+            bench::writePhotoJpeg(p, 6000, 4000, unsigned(100 + i));
             out.push_back({p, boxes[i]});
         }
         return out;

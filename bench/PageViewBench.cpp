@@ -23,6 +23,8 @@
 #include "objects/ScreenPictureCache.h"
 #include "platform/imageio/ImageSource.h"
 
+#include "BenchPhotos.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -55,16 +57,8 @@ QString viewBenchFolder()
 // Ten distinct 6000 x 4000 JPEGs, written once per machine.
 QString photoPath(int i)
 {
-    const QString p = viewBenchFolder() + QStringLiteral("/photo%1.jpg").arg(i);
-    if (!QFile::exists(p)) {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                row[x] = qRgb((x * (i + 1)) * 255 / 6000 % 256, y * 255 / 4000, ((x >> 4) ^ (y >> 4) ^ (i * 25)) & 0xff);
-        }
-        image.save(p, "JPEG", 90);
-    }
+    const QString p = viewBenchFolder() + QStringLiteral("/photo%1-grain.jpg").arg(i);
+    bench::writePhotoJpeg(p, 6000, 4000, unsigned(300 + i));
     return p;
 }
 

@@ -3,8 +3,10 @@
 // inside the file; the photos are made once per run in the run's temporary folder, noise-textured
 // JPEGs of a camera's size, so they do not shrink to nothing. The 10-page book of the same
 // pages shows whether peak memory grows with the pages. The contender copies the saved project
-// file in 1 MB blocks through the same atomic file (synced and renamed in) the save uses; the
-// open writes its pictures through atomic files too. "peak_MB" is the growth of the resident set
+// file in 1 MB blocks through the same atomic file (synced and renamed in) the save uses, and
+// once more without waiting for the disk; the open writes its pictures through atomic files
+// too and syncs them behind the opening ("load_s" is the wait, "load_durable_s" until the
+// pictures are on the disk). "peak_MB" is the growth of the resident set
 // over the operation; "album_s" the part of the open that builds the empty album from its book
 // definition.
 //
@@ -201,7 +203,7 @@ std::unique_ptr<KROAlbumObject> saveLoadBook(int pages)
 }
 
 // The contender: the same bytes read in 1 MB blocks and written through an atomic file.
-bool saveLoadPlainCopy(const QString& from, const QString& to)
+bool saveLoadPlainCopy(const QString& from, const QString& to, bool synced)
 {
     QFile in(from);
     AtomicFile out(to);
@@ -217,7 +219,7 @@ bool saveLoadPlainCopy(const QString& from, const QString& to)
         if (out.file().write(block.get(), n) != n)
             return false;
     }
-    return out.commit();
+    return synced ? out.commit() : out.commitUnsynced();
 }
 
 void BM_SaveLoadBook(benchmark::State& state)
@@ -235,7 +237,8 @@ void BM_SaveLoadBook(benchmark::State& state)
     const QString project = saveLoadFolder() + QStringLiteral("/book.kvd");
     const QString copy = saveLoadFolder() + QStringLiteral("/copy.kvd");
     const QString cache = QString::fromStdString(GetUserDirectory(1));
-    double save = 0, load = 0, copied = 0, empty = 0, savePeak = 0, loadPeak = 0, copyPeak = 0;
+    double save = 0, load = 0, durable = 0, copied = 0, copiedUnsynced = 0, empty = 0, savePeak = 0, loadPeak = 0,
+           copyPeak = 0;
     qint64 bookBytes = 0;
     for (auto _ : state) {
         long before = saveLoadResetPeak();
@@ -252,9 +255,15 @@ void BM_SaveLoadBook(benchmark::State& state)
 
         before = saveLoadResetPeak();
         start = SaveLoadClock::now();
-        ok = ok && saveLoadPlainCopy(project, copy);
+        ok = ok && saveLoadPlainCopy(project, copy, true);
         copied += saveLoadSecondsSince(start);
         copyPeak = std::max(copyPeak, saveLoadPeakMB(before));
+        QFile::remove(copy);
+        // The open leaves its pictures' way to the disk to a background sync: beside it, a copy
+        // that does not wait for the disk either.
+        start = SaveLoadClock::now();
+        ok = ok && saveLoadPlainCopy(project, copy, false);
+        copiedUnsynced += saveLoadSecondsSince(start);
 
         before = saveLoadResetPeak();
         start = SaveLoadClock::now();
@@ -265,6 +274,8 @@ void BM_SaveLoadBook(benchmark::State& state)
             read = reader.takeAlbum();
         }
         load += saveLoadSecondsSince(start);
+        ok = ok && AtomicFile::waitForBackgroundSyncs();
+        durable += saveLoadSecondsSince(start);
         loadPeak = std::max(loadPeak, saveLoadPeakMB(before));
         if (!ok || !read || read->pageObjects().size() != size_t(pages) ||
             read->pageObjects().back()->getObjectArray().size() != size_t(kPhotosPerPage)) {
@@ -289,6 +300,10 @@ void BM_SaveLoadBook(benchmark::State& state)
     state.counters["album_s"] = empty / n;
     state.counters["save_ratio"] = save / copied;
     state.counters["load_ratio"] = load / copied;
+    state.counters["load_durable_s"] = durable / n;
+    state.counters["load_durable_ratio"] = durable / copied;
+    state.counters["copy_unsynced_s"] = copiedUnsynced / n;
+    state.counters["load_ratio_unsynced"] = load / copiedUnsynced;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["load_peak_MB"] = loadPeak;
     state.counters["copy_peak_MB"] = copyPeak;

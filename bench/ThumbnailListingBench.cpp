@@ -47,6 +47,13 @@ int envInt(const char* name, int fallback)
     return parsed > 0 ? parsed : fallback;
 }
 
+// A count as told, 0 included; the fallback only when the variable is not set.
+int envCount(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::max(0, std::atoi(value)) : fallback;
+}
+
 // Grain as a camera sensor leaves it: every file its own, so no two decode alike and the
 // encoder cannot flatten large areas.
 void addGrain(QImage& image, uint32_t seed)
@@ -74,7 +81,7 @@ QString pictureFolder()
     static bool made = false;
     if (!made) {
         made = true;
-        const int count = envInt("LUMORA_BENCH_JPEGS", 300);
+        const int count = envCount("LUMORA_BENCH_JPEGS", 300);
         const int width = envInt("LUMORA_BENCH_JPEG_WIDTH", 1600);
         QImage scene(width, width * 3 / 4, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&scene);
@@ -118,6 +125,10 @@ void BM_ThumbnailListingFolder(benchmark::State& state)
 {
     ensureApplication();
     const QString folder = pictureFolder();
+    if (QDir(folder).entryList(QDir::Files).isEmpty()) {
+        state.SkipWithError("no pictures to list (LUMORA_BENCH_JPEGS is 0)");
+        return;
+    }
     double firstCells = 0, all = 0;
     for (auto _ : state) {
         QWidget superview;
@@ -151,6 +162,10 @@ void BM_ThumbnailListingBaselineSerial(benchmark::State& state)
     ensureApplication();
     const QString folder = pictureFolder();
     const QStringList names = QDir(folder).entryList(QDir::Files);
+    if (names.isEmpty()) {
+        state.SkipWithError("no pictures to list (LUMORA_BENCH_JPEGS is 0)");
+        return;
+    }
     for (auto _ : state)
         for (const QString& name : names)
             benchmark::DoNotOptimize(ThumbnailImageSource::newSmallThumbnail(QDir(folder).filePath(name), true, 160, nullptr));

@@ -3,7 +3,10 @@
 # the medians and their ratios:
 #   box export (24 MP picture into a 30 x 30 cm box at 350 dpi, page encoded at quality 99)
 #     against `vips thumbnail` to the same size plus `cjpeg -quality 99`, and against the codec
-#     floor: `djpeg` of the source at the DCT scale the export uses plus `cjpeg` of the page;
+#     floor: `djpeg` of the source at the DCT scale the export uses plus `cjpeg` of the page, one
+#     process (a floor for one core) and as many processes over as many pictures as there are
+#     cores (the floor per picture for our export, which runs on all of them); the picture is a
+#     photo-like one (grain and edges at a camera's size) the bench writes into $TMPDIR;
 #   the tone chain (12 MP; exposure, gamma, saturation, contrast, hue, sharpening) on one core
 #     and on all, against the same steps in vips;
 #   folder thumbnails (the grid's listing) against `vipsthumbnail` and `djpeg -scale 1/8` over
@@ -85,7 +88,8 @@ record_ours() {
 }
 
 # Contenders.
-picture=/tmp/lumora-bench-24mp.jpg # written by the box export case on its first run
+# Written by the box export case on its first run, where Qt puts temporary files.
+picture="${TMPDIR:-/tmp}/lumora-bench-24mp-photo.jpg"
 side=4134
 vips_box() {
     vips thumbnail "$picture" "$work/vips.ppm" "$side" --height "$side" --crop centre &&
@@ -96,6 +100,11 @@ floor_box() {
     # encoded is the real one (the picture at the box's size), not a flat page that compresses
     # to nothing.
     djpeg -scale 1/1 "$picture" >"$work/decoded.ppm" && cjpeg -quality 99 "$work/page.ppm" >"$work/page.jpg"
+}
+floor_box_all() {
+    # One decode and one encode per core at once, each its own process over its own copy.
+    seq 1 "$cores" | xargs -P "$cores" -I{} sh -c \
+        'djpeg -scale 1/1 "$1" >/dev/null && cjpeg -quality 99 "$2/page.ppm" >"$2/page{}.jpg"' _ "$picture" "$work"
 }
 vips_tone() {
     # The same steps: into linear light, exposure, gamma, saturation with hue (one matrix),
@@ -136,6 +145,7 @@ tone_all_case=$("$bench" --benchmark_list_tests --benchmark_filter='^BM_ToneChai
 for ((round = 1; round <= rounds; ++round)); do
     record_ours box_ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3
     if ((round == 1)); then
+        [[ -s "$picture" ]] || { echo "the box export case wrote no picture at $picture" >&2; exit 1; }
         vips thumbnail "$picture" "$work/page.ppm" "$side" --height "$side" --crop centre
         vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
         # Saturation 1.3 about Rec. 709 luma, then a 0.3 radian turn about the grey axis.
@@ -153,6 +163,8 @@ PY
     fi
     record_timed box_vips vips_box
     record_timed box_floor floor_box
+    ms=$(timed floor_box_all) || exit 1
+    record box_floor_all "$(awk -v ms="$ms" -v n="$cores" 'BEGIN { printf "%.1f", ms / n }')"
     record_ours tone_ours_1 BM_ToneChain12MP/1/real_time
     record_ours tone_ours_all "$tone_all_case"
     VIPS_CONCURRENCY=1 record_timed tone_vips_1 vips_tone
@@ -173,7 +185,8 @@ def row(label, ours, other):
     print("%-52s %9.1f ms  %9.1f ms  %6.2fx" % (label, med[ours], med[other], med[ours] / med[other]))
 print("%-52s %12s  %12s  %7s" % ("case (ours against contender)", "ours", "contender", "ratio"))
 row("box export + jpeg 99 vs vips thumbnail + cjpeg", "box_ours", "box_vips")
-row("box export + jpeg 99 vs codec floor (djpeg+cjpeg)", "box_ours", "box_floor")
+row("box export + jpeg 99 vs codec floor, one process", "box_ours", "box_floor")
+row("box export + jpeg 99 vs codec floor, all cores/picture", "box_ours", "box_floor_all")
 row("tone chain 12 MP, one core vs vips", "tone_ours_1", "tone_vips_1")
 row("tone chain 12 MP, all cores vs vips", "tone_ours_all", "tone_vips_all")
 row("folder thumbnails vs vipsthumbnail", "thumbs_ours", "thumbs_vips")
