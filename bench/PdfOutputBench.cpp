@@ -169,6 +169,8 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
         options.outputPath = QString::fromLocal8Bit(keep);
     options.iccPath = StandardFolders::sharedDataFolder() + QStringLiteral("/root/profile/sRGB.icc");
     options.orderForm = true;
+    // What the book itself holds before the writer starts, to read the writer's own peak.
+    const double modelKiB = double(bench::processStatusKiB("VmRSS:"));
     bench::resetPeakMemory();
     const auto cpuBefore = pdfBenchCpuTimes();
     for (auto _ : state) {
@@ -179,6 +181,7 @@ void BM_PrintPdf_30cm_350dpi_AllCores(benchmark::State& state)
     state.counters["threads"] = int(std::thread::hardware_concurrency());
     state.counters["pdf_MB"] = double(QFileInfo(options.outputPath).size()) / (1024 * 1024);
     state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
+    state.counters["modelRSS_kB"] = modelKiB;
     state.counters["sys_share"] = pdfBenchSysShare(cpuBefore);
 }
 BENCHMARK(BM_PrintPdf_30cm_350dpi_AllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

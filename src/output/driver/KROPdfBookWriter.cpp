@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <atomic>
 #include <thread>
 
 namespace lumora {
@@ -144,6 +145,8 @@ void removePageFiles(const QString& folder)
         dir.remove(name);
 }
 
+constexpr int kPagesDrawnAtOnce = 4;
+
 // Starts up to `count` threads running `body`; fewer when the system refuses more.
 std::vector<std::thread> startPdfWorkers(size_t count, const std::function<void()>& body)
 {
@@ -243,8 +246,16 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     int dispatched = 0;
     int appended = 0;
     bool abandon = false;
-    const int window = int(threads);
+    // Pages drawn at once. Each holds its photos decoded and its own page bitmap (hundreds of MB
+    // at 350 dpi) until it is appended, so a window as wide as the cores let the peak grow with
+    // the book up to the core count; a few pages at once keep it the same for a book of any
+    // length, and each page's drawing spreads over the other cores.
+    const int window = std::min(int(threads), kPagesDrawnAtOnce);
+    // Only the first `window` workers draw pages: memory a thread frees stays with its own
+    // allocator arena, so pages drawn on every thread in turn would keep a page's worth per core.
+    std::atomic<int> workersStarted{0};
     std::vector<std::thread> pool = startPdfWorkers(std::min(threads, size_t(n)), [&] {
+        const bool drawsPages = workersStarted.fetch_add(1) < window;
         for (;;) {
             int text = -1, index = -1;
             {
@@ -253,6 +264,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
                     return;
                 if (textsStarted < n) {
                     text = textsStarted++;
+                } else if (!drawsPages) {
+                    return;
                 } else {
                     changed.wait(lock, [&] {
                         return abandon || textsFailed || dispatched >= n ||

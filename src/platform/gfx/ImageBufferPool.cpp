@@ -129,14 +129,14 @@ size_t ImageBufferPool::keptBytes()
 
 size_t ImageBufferPool::capacity()
 {
-    // A quarter of the memory: room for what a page on every core gives back (a 30 cm page at
-    // 350 dpi with three large photos and its texts frees about 250 MB), so the pages after the
-    // first round map nothing fresh. Less, and the oldest buffers go back to the system only to
-    // be mapped and zeroed again a page later.
+    // Room for about two pages' buffers (a 30 cm page at 350 dpi with three large photos and
+    // its texts frees about 250 MB), so later pages map little fresh, and no more: buffers of
+    // sizes no later page asks for would otherwise pile up with every page, and the peak of a
+    // long book would grow with its length up to a quarter of the memory.
     static const size_t bytes = [] {
         const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
         const size_t physical = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : size_t(0);
-        return std::max(physical / 4, size_t(64) << 20);
+        return std::clamp(physical / 4, size_t(64) << 20, size_t(512) << 20);
     }();
     return bytes;
 }
