@@ -42,7 +42,8 @@ if [[ -z "${DISPLAY:-}" ]]; then
     Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     export DISPLAY=$display
-    for _ in $(seq 1 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+    for _ in $(seq 1 400); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+    xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "the display $display did not come up" >&2; exit 1; }
 fi
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
 export XDG_CACHE_HOME="$work/home/cache"
