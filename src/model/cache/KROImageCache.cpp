@@ -3,7 +3,11 @@
 #include "foundation/utils/KROUtils.h"
 #include "model/cache/KROCacheData.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtGlobal>
 
 namespace lumora {
@@ -61,6 +65,27 @@ void KROImageCache::deleteCache()
     const std::lock_guard<std::mutex> lock(_mutex);
     _imageCache.clear();
     KROUtils::deleteDirectory(cacheFolderPath());
+}
+
+void KROImageCache::deleteCacheKeeping(const QStringList& kept)
+{
+    const QString folder = cacheFolderPath();
+    QSet<QString> keep;
+    for (const QString& path : kept)
+        if (path.startsWith(folder + QLatin1Char('/')))
+            keep.insert(QDir::cleanPath(path));
+    if (keep.isEmpty()) {
+        deleteCache();
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(_mutex);
+    std::erase_if(_imageCache, [&keep](const std::unique_ptr<KROCacheData>& entry) {
+        return !keep.contains(QDir::cleanPath(entry->cachePath()));
+    });
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString entry = QDir::cleanPath(it.next()); !keep.contains(entry))
+            QFile::remove(entry);
 }
 
 void KROImageCache::deleteTmp() { KROUtils::deleteDirectory(tmpCacheFolderPath()); }

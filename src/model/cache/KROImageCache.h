@@ -3,6 +3,7 @@
 #include "objects/KROImageCacheServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -35,6 +36,9 @@ public:
 
     // Forgets every entry and deletes the cache folder.
     void deleteCache();
+    // The same, except for the files named in `kept` (an open book still uses them, as its
+    // boards): they and their entries stay.
+    void deleteCacheKeeping(const QStringList& kept);
     void deleteTmp();
     // The entries are kept by both.
     bool renameCache2Tmp();

@@ -56,7 +56,8 @@ qsizetype dsPathPosition(const QStringList& list, const QString& path)
 int dsCopyInto(const QString& source, const QString& folder, const char* subfolder, const QString& name)
 {
     const QString target = folder + QLatin1Char('/') + QLatin1String(subfolder) + QLatin1Char('/') + name;
-    if (!KROUtils::makeDirectoryFromFilePath(target))
+    // A missing source is no full volume: the room check alone cannot tell the two apart.
+    if (!QFileInfo(source).isFile() || !KROUtils::makeDirectoryFromFilePath(target))
         return -1;
     if (!KROUtils::checkDirectoryFreeSizeOfFileData(target, source))
         return -2;

@@ -265,7 +265,8 @@ int CProject::writePicture(const PictureObject& object, const KROPageObject& pag
             } else {
                 name = ioName + QStringLiteral("-%1").arg(*filePathCount + 1) + extension;
                 const QString target = materialFolder + QStringLiteral("/Picture/") + name;
-                if (!KROUtils::makeDirectoryFromFilePath(target))
+                // A missing picture is no full volume: the room check alone cannot tell.
+                if (!QFileInfo(path).isFile() || !KROUtils::makeDirectoryFromFilePath(target))
                     return -1;
                 if (!KROUtils::checkDirectoryFreeSizeOfFileData(target, path))
                     return -2;
@@ -425,7 +426,7 @@ int CProject::SaveOrganizerData(const KROPageObject& page, const QString& materi
         } else if (m_nSaveMode == 3) {
             const QString name = page.getIOFileName() + QStringLiteral("-%1").arg(i + 1) + pwExtension(file);
             const QString target = materialFolder + QStringLiteral("/Picture/Organizer/") + name;
-            if (!KROUtils::makeDirectoryFromFilePath(target))
+            if (!QFileInfo(file).isFile() || !KROUtils::makeDirectoryFromFilePath(target))
                 return -1;
             if (!KROUtils::checkDirectoryFreeSizeOfFileData(target, file))
                 return -2;

@@ -15,11 +15,15 @@
 #include "project/workers/ProjectPairCommit.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +150,90 @@ private:
     }
     std::vector<KROUndoManager*> managers_;
 };
+
+
+void collectPaths(const QVariant& value, QStringList* paths)
+{
+    if (value.typeId() == QMetaType::QVariantMap) {
+        for (const QVariant& item : value.toMap())
+            collectPaths(item, paths);
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& item : value.toList())
+            collectPaths(item, paths);
+    } else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
+        paths->append(QDir::cleanPath(value.toString()));
+    }
+}
+
+// Every file the open book names: pictures, masks, borders, organizer copies and boards.
+QStringList namedFiles(const KROAlbumObject& album)
+{
+    QStringList paths;
+    collectPaths(album.allImageFilePath(), &paths);
+    for (const auto& page : album.pageObjects())
+        if (!page->getBoardPath().isEmpty())
+            paths.append(QDir::cleanPath(page->getBoardPath()));
+    return paths;
+}
+
+// The files under `folder`, as they will lie under `into`.
+QSet<QString> filesMovedInto(const QString& folder, const QString& into)
+{
+    QSet<QString> files;
+    if (!ProjectFileCommit::isFolder(folder))
+        return files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.insert(QDir::cleanPath(into + QLatin1Char('/') + QDir(folder).relativeFilePath(it.next())));
+    return files;
+}
+
+// The folders of a linked project's copies; only these are tidied, so nothing the user keeps
+// beside them is touched.
+constexpr const char* kPackageFolders[] = {"Picture", "Picture/Organizer", "Slopy", "Mask"};
+
+QSet<QString> packageMarkers(const QString& projectFolder)
+{
+    QSet<QString> markers;
+    const QDir pictures(projectFolder + QStringLiteral("/Picture"));
+    for (const QString& name : pictures.entryList({QStringLiteral("*.lnk")}, QDir::Files | QDir::Hidden))
+        markers.insert(QDir::cleanPath(pictures.filePath(name)));
+    return markers;
+}
+
+// The names saves give the copies they make: "<name>-<n>.<ext>", a cache copy's UUID name, and
+// the organizer markers "<name>-<n>.<ext>.<name>-<k>.<ext>.lnk". Other files are the user's.
+bool isPackageCopyName(const QString& name)
+{
+    static const QRegularExpression forms(QStringLiteral(
+        "^(.+-[0-9]+\\.[^.]+|[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.[^.]+|.+-[0-9]+\\.[^.]+\\..+-[0-9]+\\.[^.]+\\.lnk)$"));
+    return forms.match(name).hasMatch();
+}
+
+// After a linked save: the copies of former versions that the saved book no longer names go, so
+// saving again does not pile them up. `kept` is what the saved book names; `staleMarkers` are
+// organizer markers that a new linking replaced. A marker stays while its organizer copy does.
+void removeUnnamedCopies(const QString& projectFolder, const QSet<QString>& kept, const QSet<QString>& staleMarkers)
+{
+    QStringList organizerNames;
+    for (const QString& path : kept)
+        if (QFileInfo(path).path() == QDir::cleanPath(projectFolder + QStringLiteral("/Picture/Organizer")))
+            organizerNames.append(QFileInfo(path).fileName());
+    for (const char* sub : kPackageFolders) {
+        const QDir folder(projectFolder + QLatin1Char('/') + QLatin1String(sub));
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString path = QDir::cleanPath(folder.filePath(name));
+            if (kept.contains(path) || !isPackageCopyName(name))
+                continue;
+            if (name.endsWith(QLatin1String(".lnk")) && !staleMarkers.contains(path) &&
+                std::any_of(organizerNames.cbegin(), organizerNames.cend(), [&name](const QString& organizer) {
+                    return name.endsWith(QLatin1Char('.') + organizer + QStringLiteral(".lnk"));
+                }))
+                continue;
+            QFile::remove(path);
+        }
+    }
+}
 
 } // namespace
 
@@ -457,7 +545,10 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
     pair.abandon();
     if (oldMode == 2 && newMode != 2) {
         album.moveToCacheDirectoryForAllImageFile();
-    } else if (linking) {
+    }
+    // A new linking makes its own organizer markers: those found before it are former ones.
+    const QSet<QString> formerMarkers = linking ? packageMarkers(paths.projectFolder) : QSet<QString>();
+    if (linking) {
         // The pictures join the folder beside the project; whatever the previous project there
         // uses stays, so a crash before the new file is in place leaves that project whole. The
         // copy aside restores the folder exactly when the save does not go ahead.
@@ -477,7 +568,9 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         paths.removeTemporaries();
         pair.abandon();
         if (oldMode == 2 && newMode != 2) {
-            cache.deleteCache();
+            // The copies the move made go; what the book still uses from the cache (its boards)
+            // stays.
+            cache.deleteCacheKeeping(namedFiles(album));
         } else if (linking) {
             ProjectFileCommit::removePath(paths.cacheFolder);
             if (QFileInfo::exists(paths.cacheBackup))
@@ -536,6 +629,8 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
     } else {
         // Links: what the engine wrote beside its file only adds to the folder, before the file
         // that uses it.
+        const QSet<QString> written =
+            newMode == 2 ? filesMovedInto(paths.tempFolder, paths.projectFolder) : QSet<QString>();
         if (newMode == 2 && ProjectFileCommit::isFolder(paths.tempFolder) &&
             !ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true)) {
             _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
@@ -549,9 +644,16 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         ProjectPairCommit::step("file-in-place");
         if (newMode == 1 && ProjectFileCommit::isFolder(paths.tempFolder))
             ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
+        if (newMode == 2) {
+            QSet<QString> kept = written;
+            for (const QString& path : namedFiles(album))
+                kept.insert(path);
+            removeUnnamedCopies(paths.projectFolder, kept, formerMarkers);
+        }
     }
     if (linking) {
-        cache.deleteCache();
+        // The pictures now live beside the file; the book's boards are still read from the cache.
+        cache.deleteCacheKeeping(namedFiles(album));
         resetUndoStacksOnMainThread(album);
     } else if (oldMode == 2 && newMode != 2) {
         resetUndoStacksOnMainThread(album);
@@ -593,7 +695,7 @@ QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
         album.setAllImageFilePath(formerPictures);
         paths.removeTemporaries();
         if (oldMode == 2)
-            KROImageCache::sharedInstance().deleteCache();
+            KROImageCache::sharedInstance().deleteCacheKeeping(namedFiles(album));
         album.setSaveMode(oldMode);
         return QVariant(false);
     };
@@ -617,7 +719,7 @@ QVariant ProjectSaveLoadPIController::ProjectSaveTemplate()
     paths.removeTemporaries();
     if (oldMode == 2) {
         resetUndoStacksOnMainThread(album);
-        KROImageCache::sharedInstance().deleteCache();
+        KROImageCache::sharedInstance().deleteCacheKeeping(namedFiles(album));
     }
     // The template writer gave the album its former mode back; a writer that did not is corrected.
     album.setSaveMode(oldMode);
