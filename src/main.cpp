@@ -7,6 +7,7 @@
 #include "model/album/KROAlbumCommandHost.h"
 #include "platform/Strings.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -31,18 +32,24 @@ int main(int argc, char** argv)
     // The main window's close ends the run through the delegate, never on its own.
     app.setQuitOnLastWindowClosed(false);
 
-    // One running copy per user: a second start hands its files over and ends.
+    // One running copy per user data folder: a second start hands its files over, says so and ends.
     const QStringList files = app.arguments().mid(1);
     KROSingleInstance instance;
     const KROSingleInstance::Role role = instance.start(files);
-    if (role == KROSingleInstance::Role::HandedOver)
+    if (role == KROSingleInstance::Role::HandedOver) {
+        const QString message = localizedString(QLatin1String(files.isEmpty() ? "STR_APPLICATION_HANDED_OVER_NONE_MSG"
+                                                                              : "STR_APPLICATION_HANDED_OVER_MSG"));
+        std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
+        for (const QString& file : files)
+            std::fprintf(stderr, "  %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
         return 0;
+    }
     if (role != KROSingleInstance::Role::Primary) {
         const QString message =
             role == KROSingleInstance::Role::NoAnswer
                 ? localizedString(QStringLiteral("STR_APPLICATION_RUNNING_NO_ANSWER_MSG"))
                 : localizedString(QStringLiteral("STR_APPLICATION_RUNNING_CHECK_FAILED_MSG"))
-                      .replace(QStringLiteral("%@"), KROSingleInstance::defaultFolder());
+                      .replace(QStringLiteral("%@"), QFileInfo(instance.folder()).path());
         std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
         const QString title = localizedString(QStringLiteral("STR_APPLICATION_RUNNING_TITLE"));
         QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton);

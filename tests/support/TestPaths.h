@@ -5,6 +5,7 @@ namespace lumora::testing {
 const char* testDataFolder();     // <source>/tests/data
 const char* checksumXmlTool();    // the built checksum-xml program
 const char* printServiceProgram(); // the built lumora-print-service program
+const char* editorProgram();       // the built lumora-editor program
 } // namespace lumora::testing
 
 #define LUMORA_TEST_DATA_DIR (::lumora::testing::testDataFolder())

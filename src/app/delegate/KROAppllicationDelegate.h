@@ -233,7 +233,10 @@ public:
     // question is answered a file is only noted and opened after it.
     bool openFile(const QString& path);
     // Files a later start of the program handed over: opened in turn, the window brought up.
+    // While a modal window is open they wait, and open once it has closed.
     void filesHandedOver(const QStringList& files);
+    // Hand-overs still waiting for a modal window to close.
+    const QStringList& handOversWaiting() const { return handOversWaiting_; }
     // Files handed over before the launch finished, in the order given.
     const QStringList& filesHandedAtStart() const { return filesHandedAtStart_; }
     // Whether the application may quit now (false: the user cancelled the save question).
@@ -582,6 +585,7 @@ private:
     bool offerRecovery();
     // Opens the files handed over during the launch; false when there were none.
     bool openFilesHandedAtStart();
+    void openHandOversWhenFree();
     bool launchFinished_ = false;
     QStringList filesHandedAtStart_;
     // Warnings of the start-up sequence that wait for its first window.
@@ -649,6 +653,8 @@ private:
     QString newsUrl_;
     QString newsTitle_;
     bool newsShowing_ = false;
+    QStringList handOversWaiting_;
+    std::unique_ptr<QTimer> handOverTimer_;
     QTimer* shipDateTimer_ = nullptr;
     QTimer* optimisationTimer_ = nullptr;
     QTimer* retryTimer_ = nullptr;

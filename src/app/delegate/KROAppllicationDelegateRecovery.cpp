@@ -11,6 +11,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 
+#include <QTimer>
+
 namespace lumora {
 
 void KROAppllicationDelegate::installPictureCache()
@@ -57,6 +59,28 @@ bool KROAppllicationDelegate::openFilesHandedAtStart()
 
 void KROAppllicationDelegate::filesHandedOver(const QStringList& files)
 {
+    handOversWaiting_ += files;
+    openHandOversWhenFree();
+}
+
+// A modal window (the news, an alert, a progress window) would have the book refused: the
+// hand-over waits for it to close, looked for a few times a second, so no book is dropped.
+void KROAppllicationDelegate::openHandOversWhenFree()
+{
+    const bool blocked = launchFinished_ && hooks_.isModalRunning && hooks_.isModalRunning() &&
+                         !(hooks_.isProductSelectionOpen && hooks_.isProductSelectionOpen());
+    if (blocked) {
+        if (!handOverTimer_) {
+            handOverTimer_ = std::make_unique<QTimer>();
+            handOverTimer_->setInterval(250);
+            QObject::connect(handOverTimer_.get(), &QTimer::timeout, [this] { openHandOversWhenFree(); });
+        }
+        handOverTimer_->start();
+        return;
+    }
+    if (handOverTimer_)
+        handOverTimer_->stop();
+    const QStringList files = std::exchange(handOversWaiting_, {});
     for (const QString& file : files)
         openFile(file);
     if (mainWindowCtrl_ && album_) {

@@ -1,9 +1,13 @@
 #include "app/delegate/KROSingleInstance.h"
 
+#include "platform/StandardFolders.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -69,9 +73,16 @@ struct KROSingleInstance::Client {
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-KROSingleInstance::KROSingleInstance(QString folder, QObject* parent)
-    : QObject(parent), folder_(folder.isEmpty() ? defaultFolder() : std::move(folder))
+KROSingleInstance::KROSingleInstance(QString folder, QString socketFolder, QObject* parent)
+    : QObject(parent), folder_(QDir::cleanPath(QFileInfo(folder.isEmpty() ? defaultFolder() : folder).absoluteFilePath())),
+      socketFolder_(socketFolder.isEmpty() ? defaultSocketFolder() : std::move(socketFolder))
 {
+}
+
+QString KROSingleInstance::socketPath() const
+{
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(folder_), QCryptographicHash::Sha256).toHex().left(16);
+    return socketFolder_ + QStringLiteral("/lumora-editor-") + QString::fromLatin1(key) + QStringLiteral(".socket");
 }
 
 KROSingleInstance::~KROSingleInstance()
@@ -84,30 +95,65 @@ KROSingleInstance::~KROSingleInstance()
     if (server_ >= 0) {
         ::close(server_);
         ::unlink(QFile::encodeName(socketPath()).constData());
+        // Only while it still names this copy: a later copy may have written its own.
+        if (runningSocket() == socketPath())
+            QFile::remove(addressPath());
     }
 }
 
-QString KROSingleInstance::defaultFolder()
+QString KROSingleInstance::defaultFolder() { return StandardFolders::userDataFolder(); }
+
+QString KROSingleInstance::defaultSocketFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QDir::tempPath() + QStringLiteral("/lumora-editor-%1").arg(::getuid()) : runtime;
 }
 
+bool KROSingleInstance::writeAddress() const
+{
+    QSaveFile file(addressPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QFile::encodeName(socketPath()) + '\n');
+    return file.commit();
+}
+
+// The socket the running copy left beside the lock; empty when there is none that is a socket
+// of this user's (a path planted there is never connected to).
+QString KROSingleInstance::runningSocket() const
+{
+    QFile file(addressPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.read(4096).trimmed();
+    if (line.isEmpty() || !line.startsWith('/') || line.contains('\0') || line.contains('\n'))
+        return {};
+    struct stat st {};
+    if (::lstat(line.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    return QFile::decodeName(line);
+}
+
 KROSingleInstance::Role KROSingleInstance::start(const QStringList& files, int answerMilliseconds)
 {
-    // The folder is the user's alone, so only the user's own programs reach the socket.
-    if (!QDir().mkpath(folder_) || ::chmod(QFile::encodeName(folder_).constData(), 0700) != 0)
+    // The socket's folder is the user's alone, so only the user's own programs reach the socket.
+    if (!QDir().mkpath(QFileInfo(folder_).path()) || !QDir().mkpath(socketFolder_) ||
+        ::chmod(QFile::encodeName(socketFolder_).constData(), 0700) != 0)
         return Role::Failed;
     lock_ = std::make_unique<QLockFile>(lockPath());
     // A lock whose process is gone is stale whatever its age.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0))
-        return listen() ? Role::Primary : Role::Failed;
+        return listen() && writeAddress() ? Role::Primary : Role::Failed;
     lock_.reset();
 
+    const QString running = runningSocket();
+    if (running.isEmpty())
+        return Role::NoAnswer;
     sockaddr_un address{};
-    if (!fillAddress(socketPath(), &address))
-        return Role::Failed;
+    if (!fillAddress(running, &address))
+        return Role::NoAnswer;
     const FdCloser fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return Role::Failed;
