@@ -12,6 +12,7 @@
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
 #include "model/page/KROPageObject.h"
+#include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
 #include "objects/KROImplaceTextView.h"
 #include "objects/KROTextObject.h"
@@ -35,6 +36,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QSizeF>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -67,6 +69,15 @@ void strokeCrispLine(gfx::Context& ctx, double x0, double y0, double x1, double 
     ctx.lineTo(x1, y1);
     ctx.strokePath();
 }
+
+} // namespace
+
+namespace {
+
+// How often the shown page is looked at for edits to write to its cache file, and after how many
+// looks an edit that does not pause is written all the same.
+constexpr int kPageCacheTickMs = 2000;
+constexpr int kPageCacheUnsettledTicks = 3;
 
 } // namespace
 
@@ -106,6 +117,42 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(
     _observers.emplace_back(center, center.addObserver(WorkerRuns::didEndNotification(), [this](const Notification&) {
         releaseHeldFrame();
     }));
+    _pageCacheTimer = new QTimer(this);
+    _pageCacheTimer->setInterval(kPageCacheTickMs);
+    connect(_pageCacheTimer, &QTimer::timeout, this, [this] { cacheShownPageWhenSettled(); });
+    _pageCacheTimer->start();
+}
+
+void KRODocumentView::cacheShownPageWhenSettled()
+{
+    KROUndoManager* undo = _pageObject ? _pageObject->undoManager() : nullptr;
+    if (!undo)
+        return;
+    const quint64 change = undo->changeCount();
+    if (_pageObject != _cachedPage) {
+        // Only a page bound without setPageObject gets here; its state so far is taken as written.
+        _cachedPage = _pageObject;
+        _cachedChange = _seenChange = change;
+        _unsettledTicks = 0;
+        return;
+    }
+    if (change == _cachedChange)
+        return;
+    const bool settled = change == _seenChange;
+    _seenChange = change;
+    // Edits that never pause are still written every few ticks.
+    if (!settled && ++_unsettledTicks < kPageCacheUnsettledTicks)
+        return;
+    // Not in the middle of a gesture, nor while a worker (a save, a load) or a modal window
+    // owns the book.
+    if (WorkerRuns::running() || QApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget())
+        return;
+    _unsettledTicks = 0;
+    _cachedChange = change;
+    // The archive is taken here, on the thread that edits the page; the file is written on a
+    // worker.
+    NotificationCenter::defaultCenter().post(QStringLiteral("CreatePageCashNotification"),
+                                             QVariant(qint64(_pageObject->getPageNum())), {}, _pageObject->owner());
 }
 
 KRODocumentView::~KRODocumentView()

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 class QMenu;
 class QMimeData;
 
@@ -269,6 +271,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The shown page's cache file is written a little after its edits settle, so a crash loses
+    // at most the last few seconds of work on it.
+    void cacheShownPageWhenSettled();
+
     bool draggingForm() const;
     // The view's drawing of the rectangle into a context of the rectangle's size.
     // With `pageCopied` the frame already holds the page from the kept drawing; what lies over it
@@ -359,6 +365,11 @@ private:
     QStringList _tooltipArray;
     std::vector<QRectF> _tooltipRects;
     std::vector<ObserverHandle> _observers;
+    QTimer* _pageCacheTimer = nullptr;
+    const KROPageObject* _cachedPage = nullptr;
+    quint64 _cachedChange = 0;
+    quint64 _seenChange = 0;
+    int _unsettledTicks = 0;
     // The bitmap the last frame was drawn into.
     std::shared_ptr<gfx::Image> _frame;
     std::unique_ptr<KROPageLayer> _pageLayer;

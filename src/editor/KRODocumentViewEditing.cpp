@@ -74,6 +74,11 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     // The edit belongs to the page shown so far: it ends there, before that page goes.
     stopEditing(true);
     _pageObject = page;
+    // A page just shown is as its cache file has it (written when the book was built or the page
+    // was last left): only its edits from now on are written while it is shown.
+    _cachedPage = page;
+    _cachedChange = _seenChange = page && page->undoManager() ? page->undoManager()->changeCount() : 0;
+    _unsettledTicks = 0;
     _pageLayer->clear();
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);

@@ -38,6 +38,7 @@ bool KROUndoManager::registerUndo(const void* target, Action action)
     // The edit happened whether or not its inverse could be recorded.
     _isEditedFlag = true;
     _isProofBookEditFlag = true;
+    ++_changeCount;
     if (recorded)
         enableButtons(true, false);
     return recorded;
@@ -46,6 +47,8 @@ bool KROUndoManager::registerUndo(const void* target, Action action)
 bool KROUndoManager::undo()
 {
     const bool done = UndoManager::undo();
+    if (done)
+        ++_changeCount;
     updateButtons();
     return done;
 }
@@ -53,6 +56,8 @@ bool KROUndoManager::undo()
 bool KROUndoManager::redo()
 {
     const bool done = UndoManager::redo();
+    if (done)
+        ++_changeCount;
     updateButtons();
     return done;
 }

@@ -35,6 +35,8 @@ public:
     void setProofBookEditFlag(bool edited) { _isProofBookEditFlag = edited; }
     bool isProofBookEditFlag() const { return _isProofBookEditFlag; }
     void cancelProofBookEditFlag() { _isProofBookEditFlag = false; }
+    // Counts the edits, undos and redos so far: a changed count means a changed page.
+    quint64 changeCount() const { return _changeCount; }
 
 private:
     static void enableButtons(bool undo, bool redo);
@@ -43,6 +45,7 @@ private:
     // Workers mark pages edited while the main thread edits them.
     std::atomic<bool> _isEditedFlag{false};
     std::atomic<bool> _isProofBookEditFlag{false};
+    std::atomic<quint64> _changeCount{0};
 };
 
 } // namespace lumora
