@@ -2,6 +2,7 @@
 // and comes back in the next report; colour windows add an undo step only after OK; a typed
 // magnification changes the picture inside its box.
 #include "PropertyBarTestSupport.h"
+#include "support/CLocaleTexts.h"
 #include "editor/EditorTestSupport.h"
 
 #include "foundation/color/ColorSelectButton.h"
@@ -17,6 +18,8 @@ namespace {
 
 class BarAndPage : public EditorTest {
 protected:
+    // The typed and shown texts are a C user's.
+    lumora::testing::CLocaleTexts cTexts_;
     void SetUp() override
     {
         EditorTest::SetUp();

@@ -2,6 +2,7 @@
 
 // A property bar of its own (no installed fonts, no service) and a recorder of what it posts.
 #include "foundation/color/ColorRGB.h"
+#include "support/CLocaleTexts.h"
 #include "foundation/color/LORColorSelectWindowController.h"
 #include "foundation/controls/MenuTextField.h"
 #include "platform/NotificationCenter.h"
@@ -81,6 +82,8 @@ inline void answerColorWindow(std::vector<std::array<int, 3>> tries, bool ok)
 
 class PropertyBarTest : public ::testing::Test {
 protected:
+    // The expected texts are a C user's.
+    lumora::testing::CLocaleTexts cTexts_;
     void SetUp() override
     {
         setRulerUnit(1);

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,9 +77,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the application does: the numeric locale stays C whatever the environment says.
     std::setlocale(LC_NUMERIC, "C");
-    // Texts for the user follow QLocale; the suite reads and shows them as a C user would
-    // whatever the environment, and a test of another locale's texts sets that locale itself.
-    QLocale::setDefault(QLocale::c());
+    // Texts for the user follow QLocale, which keeps the environment's locale as in the
+    // application, so a run under another locale sees what such a user sees.
     // The desktop's font follows its language (a Japanese one picks a Japanese face for every
     // letter); the suite's windows, rulers and marker letters use the face a C user gets.
     if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) {

@@ -2,6 +2,7 @@
 // editing view's selection, its typed values reaching the page, and the delegate's hooks and
 // the arrangement rules connected to it.
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "support/CLocaleTexts.h"
 #include "app/mainwindow/LORDocumentMainView.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/mainwindow/LOROperationViewController.h"
@@ -25,6 +26,8 @@ namespace {
 
 class PropertyBarWindow : public PageTest {
 protected:
+    // The typed and shown texts are a C user's.
+    lumora::testing::CLocaleTexts cTexts_;
     void SetUp() override
     {
         PageTest::SetUp();

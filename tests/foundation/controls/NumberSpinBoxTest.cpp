@@ -1,4 +1,5 @@
 #include "foundation/controls/CTextField.h"
+#include "support/CLocaleTexts.h"
 #include "foundation/controls/NumberSpinBox.h"
 #include "foundation/controls/SpinEditFormatter.h"
 #include "foundation/controls/Stepper.h"
@@ -12,6 +13,8 @@ using namespace lumora;
 namespace {
 
 struct SpinBoxFixture : ::testing::Test {
+    // The typed texts are a C user's.
+    lumora::testing::CLocaleTexts cTexts;
     NumberSpinBox box{QRect(0, 0, 80, 22)};
     int actions = 0;
     void SetUp() override

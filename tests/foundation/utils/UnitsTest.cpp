@@ -1,4 +1,5 @@
 #include "foundation/utils/KROUtils.h"
+#include "support/CLocaleTexts.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
@@ -175,6 +176,7 @@ TEST(UnitsDisplay, IntFromDictionaryTakesNumbersOnly)
 
 TEST(UnitsTypedValue, ParsesNumbersAndUnitTexts)
 {
+    const lumora::testing::CLocaleTexts cTexts;
     struct Case {
         const char16_t* input;
         bool negative, decimal, preZero;
@@ -235,6 +237,7 @@ TEST(UnitsTypedValue, EmptyInputFailsAndLeavesOutputsAlone)
 
 TEST(UnitsTypedValue, UnitNamesAndTheStoredRulerUnit)
 {
+    const lumora::testing::CLocaleTexts cTexts;
     RulerUnit stored(KROUtils::kUnitInch);
     struct Case {
         const char16_t* text;
@@ -283,6 +286,7 @@ TEST(UnitsTypedValue, RulerUnitDefaultsToPageUnits)
 
 TEST(UnitsFormat, ValueTextsAndTheNegativeZero)
 {
+    const lumora::testing::CLocaleTexts cTexts;
     EXPECT_EQ(KROUtils::stringWithValue(12.5, KROUtils::kUnitMM), QStringLiteral("12.50 mm"));
     EXPECT_EQ(KROUtils::stringWithValue(-0.0001, KROUtils::kUnitMM), QStringLiteral("0.00 mm"));
     EXPECT_EQ(KROUtils::stringWithValue(-0.004, KROUtils::kUnitMM), QStringLiteral("0.00 mm"));
