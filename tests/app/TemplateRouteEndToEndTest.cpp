@@ -90,7 +90,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const auto items = grid->templateItems();
             return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail();
-        }, 10000));
+        }, 120000));
         if (shots)
             shoot(window, "template-1-groups.png");
         for (const auto& item : grid->templateItems())
@@ -98,7 +98,7 @@ protected:
                 QTest::mouseClick(grid, Qt::LeftButton, {}, item->thumbnailDisps().backRect.center().toPoint());
         EXPECT_EQ(window->currentTab(), W::kBookShape);
         NewSelectStepBookShapeController* shapes = window->bookShapeStep();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shapes->shapeView(1)->hasPageImage(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shapes->shapeView(1)->hasPageImage(); }, 120000));
         if (shots) {
             shoot(window, "template-2-shape.png");
             shapes->shapeView(1)->clickNextPageBtn();

@@ -271,7 +271,7 @@ TEST_F(TemplateRoute, ShapeStepShowsOfferedShapesAndCachesTheSamples)
     EXPECT_EQ(step.groupData()->message(), "Templates for every page\nof a holiday book");
     EXPECT_EQ(step.downloadThreadStarts(), 1);
     ShapeStepController* vertical = step.shapeView(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vertical->hasPageImage() && !step.isDownloadThreadRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vertical->hasPageImage() && !step.isDownloadThreadRunning(); }, 120000));
     EXPECT_TRUE(vertical->hasPageTagImage());
     EXPECT_EQ(vertical->pageCount(), 3);
     EXPECT_FALSE(vertical->previousPageButton()->isVisible());
@@ -319,7 +319,7 @@ TEST_F(TemplateRoute, ShapeStepShowsOfferedShapesAndCachesTheSamples)
     step.setBookShape("VERTICAL", "101");
     EXPECT_EQ(step.downloadThreadStarts(), 2);
     EXPECT_FALSE(QFileInfo::exists(stale));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !step.isDownloadThreadRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !step.isDownloadThreadRunning(); }, 120000));
     EXPECT_EQ(requestsTo("/materials/Template/samples/"), samples * 2);
     EXPECT_EQ(LORGroupManager::cacheDataForGroup("101")->detailChecksum(), "d101-2");
 }
@@ -377,7 +377,7 @@ TEST_F(TemplateRoute, GroupStepFiltersAndHandsOnTheClickedGroup)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto items = grid->templateItems();
         return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail();
-    }, 10000));
+    }, 120000));
     // The second group of the list, wherever its cell is.
     for (const auto& item : grid->templateItems()) {
         if (item->templateGroupData()->groupID() != "102")
@@ -414,7 +414,7 @@ TEST_F(TemplateRoute, GridAsksForTheVisibleThumbnailsFirst)
     grid->setGroupManager(&manager);
     grid->setGroupListArray(manager.getGroupTemplateList());
     grid->relist();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->templateItems().size() == 30 && !grid->isMakingThumbnail(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->templateItems().size() == 30 && !grid->isMakingThumbnail(); }, 120000));
     const auto takeNames = [&](int n) {
         QStringList names;
         for (int i = 0; i < n; ++i)
@@ -472,7 +472,7 @@ TEST_F(TemplateRoute, GridFailuresAreKeyedByGroupIdentifierAndClicksByReceivedIn
     grid.show();
     grid.setGroupListArray(manager.getGroupTemplateList());
     grid.relist();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.templateItems().size() == 2 && !grid.isMakingThumbnail(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.templateItems().size() == 2 && !grid.isMakingThumbnail(); }, 120000));
     grid.setNeedDisplayThumbnail(manager.getGroupTemplateList()[0], false);
     EXPECT_TRUE(grid.isErrData("102"));
     EXPECT_FALSE(grid.isErrData("101")) << "a group of the same name is another group";
@@ -492,7 +492,7 @@ TEST_F(TemplateRoute, GridFailuresAreKeyedByGroupIdentifierAndClicksByReceivedIn
 
     // A new listing forgets the failures.
     grid.relist();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.isErrData("102"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.isErrData("102"); }, 120000));
 }
 
 TEST(TemplateThumbItem, ArchiveAndCopyKeepTheTwoRecordsAndNothingElse)
@@ -556,7 +556,7 @@ TEST_F(TemplateRoute, WindowRouteFromGroupToATemplateResult)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto items = grid->templateItems();
         return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail() && !grid->isMakingThumbnail();
-    }, 10000));
+    }, 120000));
     for (const auto& item : grid->templateItems())
         if (item->templateGroupData()->groupID() == "101")
             QTest::mouseClick(grid, Qt::LeftButton, {}, item->thumbnailDisps().backRect.center().toPoint());

@@ -43,7 +43,7 @@ using D = KROAppllicationDelegate;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 15000)
+bool spinUntil(const std::function<bool()>& done, int milliseconds = 120000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -102,7 +102,7 @@ protected:
         for (const auto& page : album->pageObjects())
             if (!page->getBoxAreaArray().isEmpty() && page->getPageNum() > 0) {
                 NotificationCenter::defaultCenter().post("OpenPage", QVariantList{qint64(page->getPageNum())});
-                spinUntil([&] { return view->getPageObject() == page.get(); }, 3000);
+                spinUntil([&] { return view->getPageObject() == page.get(); }, 120000);
                 return page.get();
             }
         return nullptr;

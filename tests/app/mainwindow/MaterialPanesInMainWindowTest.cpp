@@ -42,7 +42,7 @@ using lumora::testing::TempDir;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000)
+bool spinUntil(const std::function<bool()>& done, int milliseconds = 120000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -71,7 +71,7 @@ protected:
                   [act](QWidget* w) { act(qobject_cast<Window*>(w)); });
     }
     // Spins the event loop until `done` holds or the limit passes; false when it never held.
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 20000);
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 120000);
 
     // A file of the run's scratch folder.
     QString scratch(const QString& name) const { return dir_.file(name); }

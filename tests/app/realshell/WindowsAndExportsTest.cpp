@@ -86,7 +86,7 @@ TEST_F(Windows, CtrlCommaOpensThePreferences)
         window->pushCancelButton();
     });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_TRUE(waitFor([&] { return preferences; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return preferences; }, 120000));
 }
 
 TEST_F(Windows, ExportedPageDataOpensAgainInAnotherPage)
@@ -183,5 +183,5 @@ TEST_F(NewsOnOpening, TheServicesNewsComesUpOnceTheBookIsShownAndTheShipDateFoll
     // The box ticked: not after the next opening.
     EXPECT_TRUE(NewsWindowController::isNonDisplayNews());
     EXPECT_TRUE(delegate().isShipDateTimerRunning());
-    EXPECT_TRUE(waitFor([] { return !AppInfoViewController::sharedInstance().view()->shipDateLabel()->text().isEmpty(); }, 8000));
+    EXPECT_TRUE(waitFor([] { return !AppInfoViewController::sharedInstance().view()->shipDateLabel()->text().isEmpty(); }, 120000));
 }

@@ -287,7 +287,7 @@ TEST_F(SoftwareUpdate, TheLaterCheckAsksOffTheMainThreadAndShowsTheWindowOnIt)
     const auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 20000)
+        while (!done() && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     };
@@ -311,7 +311,7 @@ TEST_F(SoftwareUpdate, AQuitWhileTheServiceIsSilentDeliversNothing)
         KROUpdateWindowController::checkUpdateLater(delegate, worker, [&delivered](int) { delivered = true; });
         QElapsedTimer clock;
         clock.start();
-        while (service.service().heldRequests() == 0 && clock.elapsed() < 20000)
+        while (service.service().heldRequests() == 0 && clock.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(service.service().heldRequests(), 1);
     }

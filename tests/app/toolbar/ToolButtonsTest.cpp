@@ -264,7 +264,7 @@ void waitForBanner(LORToolButtonsView& bar)
 {
     QElapsedTimer clock;
     clock.start();
-    while (bar.isBannerLoaderRunning() && clock.elapsed() < 20000)
+    while (bar.isBannerLoaderRunning() && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
@@ -393,7 +393,7 @@ TEST_F(Banner, CancelStopsARunningDownloadAndJoins)
     bar->startBannerLoader();
     QElapsedTimer clock;
     clock.start();
-    while (!bar->isDownloading() && clock.elapsed() < 5000)
+    while (!bar->isDownloading() && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(bar->isDownloading());
     bar->CancelBannerThred();

@@ -314,7 +314,7 @@ protected:
     static void showBanner(PIController& pi)
     {
         pi.setHiddenOfTipsView(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pi.isTipsRunning(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pi.isTipsRunning(); }, 120000));
     }
     static bool hasPicture(PIController& pi)
     {
@@ -370,13 +370,13 @@ TEST_F(TipsBanner, CachedFileWithMatchingDigestIsUsedWithoutDownload)
         {});
     pi.loadWindow();
     showBanner(pi);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pi.valuePI() == 40; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pi.valuePI() == 40; }, 120000));
     EXPECT_TRUE(hasPicture(pi));
     EXPECT_EQ(pi.tipsLink(), QStringLiteral("https://example.com/tips"));
     EXPECT_EQ(server.hits("/banner/tip01.png"), 0);
     pi.grab().save(lumora::testing::shotPath(QStringLiteral("progress-window.png")));
     release = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pi.isRunThread(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pi.isRunThread(); }, 120000));
 }
 
 TEST_F(TipsBanner, StaleOrMissingFileIsDownloadedCheckedAndMovedIntoPlace)

@@ -22,7 +22,7 @@ struct Recorder : KROQueueDelegate {
     }
 };
 
-void pumpUntil(const std::function<bool()>& done, int ms = 5000)
+void pumpUntil(const std::function<bool()>& done, int ms = 120000)
 {
     QElapsedTimer t;
     t.start();

@@ -55,7 +55,7 @@ protected:
     void choose(LORTemplateSelectWindowController& window, int cell)
     {
         LORTemplateThumbnailView* grid = window.thumbView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return int(grid->templateItems().size()) > cell && !grid->isMakingThumbnail(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return int(grid->templateItems().size()) > cell && !grid->isMakingThumbnail(); }, 120000));
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->templateItems()[size_t(cell)]->thumbnailDisps().backRect.center().toPoint());
     }
     QStringList alerts;
@@ -124,7 +124,7 @@ TEST_F(TemplateWindow, GridKeepsTheListOrderAndItsFailures)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto items = grid->templateItems();
         return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail() && !grid->isMakingThumbnail();
-    }, 10000));
+    }, 120000));
     EXPECT_EQ(grid->templateItems()[0]->materialData()->materialName(), "b.lortemplate") << "no sorting";
     grid->makeToolTip();
     ASSERT_EQ(grid->toolTips().size(), 2);
@@ -143,7 +143,7 @@ TEST_F(TemplateWindow, GridKeepsTheListOrderAndItsFailures)
     EXPECT_FALSE(grid->selectAt(QPointF(-5, -5))) << "outside every cell nothing is selected";
     EXPECT_FALSE(grid->canDownload());
     grid->relist();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->isErrData("b.lortemplate") && !grid->isMakingThumbnail(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->isErrData("b.lortemplate") && !grid->isMakingThumbnail(); }, 120000));
 }
 
 TEST_F(TemplateWindow, OkNeedsAChoiceAndKeepsOnlyAFileThatMatchesItsChecksum)

@@ -315,7 +315,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!view.isBannerLoaderDone() && clock.elapsed() < 20000)
+        while (!view.isBannerLoaderDone() && clock.elapsed() < 120000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
     }

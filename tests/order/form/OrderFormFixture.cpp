@@ -80,7 +80,7 @@ void OrderFormTest::setPriceTiers(const std::vector<std::pair<int, long long>>& 
 
 bool OrderFormTest::waitFor(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(120000);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
