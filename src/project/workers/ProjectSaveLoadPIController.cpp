@@ -215,17 +215,32 @@ bool isPackageCopyName(const QString& name)
 // organizer markers that a new linking replaced. A marker stays while its organizer copy does.
 void removeUnnamedCopies(const QString& projectFolder, const QSet<QString>& kept, const QSet<QString>& staleMarkers)
 {
+    // Compared as the files they are: a book opened through another spelling of the folder (a
+    // link) names the same files under other paths.
+    const auto identity = [](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    QSet<QString> keptFiles;
     QStringList organizerNames;
-    for (const QString& path : kept)
-        if (QFileInfo(path).path() == QDir::cleanPath(projectFolder + QStringLiteral("/Picture/Organizer")))
-            organizerNames.append(QFileInfo(path).fileName());
+    const QString organizerFolder = identity(projectFolder + QStringLiteral("/Picture/Organizer"));
+    for (const QString& path : kept) {
+        const QString file = identity(path);
+        keptFiles.insert(file);
+        if (QFileInfo(file).path() == organizerFolder)
+            organizerNames.append(QFileInfo(file).fileName());
+    }
+    QSet<QString> stale;
+    for (const QString& path : staleMarkers)
+        stale.insert(identity(path));
     for (const char* sub : kPackageFolders) {
         const QDir folder(projectFolder + QLatin1Char('/') + QLatin1String(sub));
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString path = QDir::cleanPath(folder.filePath(name));
-            if (kept.contains(path) || !isPackageCopyName(name))
+            const QString path = folder.filePath(name);
+            const QString file = identity(path);
+            if (keptFiles.contains(file) || !isPackageCopyName(name))
                 continue;
-            if (name.endsWith(QLatin1String(".lnk")) && !staleMarkers.contains(path) &&
+            if (name.endsWith(QLatin1String(".lnk")) && !stale.contains(file) &&
                 std::any_of(organizerNames.cbegin(), organizerNames.cend(), [&name](const QString& organizer) {
                     return name.endsWith(QLatin1Char('.') + organizer + QStringLiteral(".lnk"));
                 }))

@@ -233,6 +233,19 @@ TEST_F(LinkedResave, LinkingAgainOverTheSameFolderLeavesNoFormerCopies)
     }
 }
 
+// The same folder reached through a link: the files the book names under the other spelling are
+// its own, and none of them goes.
+TEST_F(LinkedResave, ASaveThroughALinkedSpellingOfTheFolderKeepsEveryNamedFile)
+{
+    const auto album = decoratedBook();
+    QStringList alerts;
+    ASSERT_TRUE(save(*album, dir.file("books/Book.kvd"), 2, &alerts)) << alerts.join(' ').toStdString();
+    ASSERT_TRUE(QFile::link(dir.file("books"), dir.file("linked")));
+    ASSERT_TRUE(save(*album, dir.file("linked/Book.kvd"), 2, &alerts)) << alerts.join(' ').toStdString();
+    for (const QString& path : namedFiles(*album))
+        EXPECT_TRUE(QFileInfo(path).isFile()) << "missing: " << path.toStdString();
+}
+
 // A picture that went missing fails a copying save with the general message: the volume has
 // room, and the alert says nothing of free space.
 TEST_F(LinkedResave, APictureGoneMissingIsNotReportedAsAFullVolume)
