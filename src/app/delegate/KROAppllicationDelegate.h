@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -590,6 +592,9 @@ private:
     QStringList filesHandedAtStart_;
     // Warnings of the start-up sequence that wait for its first window.
     std::vector<std::function<void(QWidget*)>> pendingAlerts_;
+    // What their queued showing is bound to: it goes first when the delegate goes, so a showing
+    // still queued then never reaches a delegate half taken down.
+    std::unique_ptr<QObject> pendingAlertsContext_;
 
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);

@@ -529,7 +529,9 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
 
 void KROAppllicationDelegate::showPendingAlertsLater()
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+    if (!pendingAlertsContext_)
+        pendingAlertsContext_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, pendingAlertsContext_.get(), [this] {
         std::vector<std::function<void(QWidget*)>> alerts = std::exchange(pendingAlerts_, {});
         for (const QString& message : KROUtils::takeDeferredAlertMessages())
             alerts.push_back([message](QWidget* over) { KROUtils::showAlertMessage(message, over); });
