@@ -87,6 +87,7 @@ public:
     std::vector<Upload> uploads;
     QList<int> apiErrors;
     int connectionErrors = 0;
+    int orderPdfFailures = 0;
     QStringList definitionAlerts; // "<key> <path>"
     int pdfEncoding = 0;
     const PIController* progressOf = nullptr;
@@ -96,6 +97,7 @@ public:
                                                   const QString& lorId) override;
     void showNewAPIErrorMsg(int code) override { apiErrors << code; }
     void showConnectionError() override { ++connectionErrors; }
+    void showOrderPdfFailure() override { ++orderPdfFailures; }
     void showDefinitionAlert(const QString& key, const QString& path) override
     {
         definitionAlerts << key + QLatin1Char(' ') + path;

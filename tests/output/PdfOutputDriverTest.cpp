@@ -146,7 +146,41 @@ TEST_F(PdfOutputDriverTest, FailedUploadsEndTheOrderWithTheirAlert)
         EXPECT_EQ(out.services.uploads.size(), c.uploads) << c.name;
         EXPECT_EQ(out.services.apiErrors, c.apiErrors) << c.name;
         EXPECT_EQ(out.services.connectionErrors, c.connectionErrors) << c.name;
+        EXPECT_EQ(out.services.orderPdfFailures, 0) << c.name;
         EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList()) << c.name;
+    }
+}
+
+TEST_F(PdfOutputDriverTest, AnOrderWhosePdfsCannotBeWrittenSaysSoAndSendsNothing)
+{
+    const struct {
+        const char* name;
+        bool failRender;
+        bool noProfile;
+    } cases[] = {
+        {"a page that cannot be drawn", true, false},
+        {"a product without its colour profile", false, true},
+    };
+    for (const auto& c : cases) {
+        out.services = FakeOutputServices();
+        if (c.noProfile) {
+            QVariantMap attributes = UserDefaults::standard().dictionary(QStringLiteral("BookAttributes"));
+            attributes.remove(QStringLiteral("ColorSpaceFile"));
+            UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), attributes);
+        }
+        PdfOutputPIController pi;
+        std::vector<FakeOutputPage*> raw;
+        pi.setSaveFileNameWithPages(QString(), true, fakePages(3, &raw));
+        raw[1]->failRender = c.failRender;
+        ModalDriver driver(pi);
+        EXPECT_EQ(driver.run(), 1) << c.name;
+        EXPECT_FALSE(pi.getOutput().toBool()) << c.name;
+        EXPECT_EQ(out.services.orderPdfFailures, 1) << c.name;
+        EXPECT_TRUE(out.services.uploads.empty()) << c.name;
+        EXPECT_TRUE(out.services.apiErrors.isEmpty()) << c.name;
+        EXPECT_EQ(out.services.connectionErrors, 0) << c.name;
+        EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList()) << c.name;
+        installBookColorSpace();
     }
 }
 
@@ -169,6 +203,7 @@ TEST_F(PdfOutputDriverTest, OrderStopsOnAMissingOrAlteredDefinition)
         ModalDriver driver(pi);
         EXPECT_EQ(driver.run(), 1);
         EXPECT_EQ(out.services.definitionAlerts, QStringList{"STR_LANG_ERR_XML_FAILED " + path});
+        EXPECT_EQ(out.services.orderPdfFailures, 0);
         EXPECT_TRUE(out.services.uploads.empty());
         EXPECT_EQ(raw[0]->rendersStarted.load(), 0);
 
@@ -215,6 +250,7 @@ TEST_F(PdfOutputDriverTest, CancelDuringRenderingLeavesNoFiles)
         EXPECT_TRUE(out.services.uploads.empty());
         EXPECT_TRUE(out.services.apiErrors.isEmpty());
         EXPECT_EQ(out.services.connectionErrors, 0);
+        EXPECT_EQ(out.services.orderPdfFailures, 0) << "a stop the user chose needs no alert";
     }
 }
 

@@ -87,6 +87,13 @@ void KROOutputServices::showConnectionError()
                     localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
 }
 
+void KROOutputServices::showOrderPdfFailure()
+{
+    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")),
+                    localizedString(QStringLiteral("STR_ORDER_PDF_FAILED")),
+                    localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+}
+
 void KROOutputServices::showDefinitionAlert(const QString& messageKey, const QString& path)
 {
     showOutputAlert(localizedString(QStringLiteral("STR_LANG_ERR_XML_TITLE")), formatOutputMessage(localizedString(messageKey), {path}),

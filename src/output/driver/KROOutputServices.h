@@ -29,6 +29,8 @@ public:
     virtual void showNewAPIErrorMsg(int code);
     // The order server gave no readable reply.
     virtual void showConnectionError();
+    // The order's PDFs could not be written, so nothing was sent.
+    virtual void showOrderPdfFailure();
     // A definition file that is missing or fails its checksum ("STR_LANG_ERR_XML_FAILED") or
     // that cannot be read ("STR_LANG_ERR_XML_READ_FAILED"), naming its path.
     virtual void showDefinitionAlert(const QString& messageKey, const QString& path);

@@ -271,6 +271,7 @@ bool PdfOutputPIController::UploadConfirmationPDF(const QString& path) { return 
 
 void PdfOutputPIController::endThread()
 {
+    const bool stopped = isCancel() || threadStateFlag() == kStopConfirmed;
     clearCancelAndRunThreadFlags();
     setThreadStateFlag(kEnded);
     setValuePI(piMaxValue());
@@ -281,6 +282,10 @@ void PdfOutputPIController::endThread()
             KROOutputServices::instance().showNewAPIErrorMsg(_retCode);
         else if (connectionError_)
             KROOutputServices::instance().showConnectionError();
+        // An order whose PDFs could not be written would otherwise end without a word; the
+        // definition alert has spoken already, and a user who stopped it knows.
+        else if (_isOrderForm && configured_ && !definitionsFailed_ && !stopped)
+            KROOutputServices::instance().showOrderPdfFailure();
         finishModal(1);
     }
     hide();
