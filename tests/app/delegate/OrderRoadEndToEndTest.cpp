@@ -143,6 +143,9 @@ TEST_F(OrderRoadEndToEnd, AnUploadedPdfHoldsEachMetadataValueInItsOwnPlace)
                                                                 KROConfigurationData::kUserInfo, 3);
     ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount),
                                                                QStringLiteral("sample-order")));
+    // The sample office, whole as the language choice stores it: of type "A", so the user id is
+    // the account's own and its name (none here) is read.
+    UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"type", "A"}, {"bookindex", "bookindex.xml"}});
     // The account has no user name: an empty value in the middle of the metadata.
     ASSERT_TRUE(delegate.loadAlbumObject(KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd")));
     UserDefaults::standard().setObject("XMLFormatFilePath", "order/xmlformat.xml");
@@ -172,7 +175,7 @@ TEST_F(OrderRoadEndToEnd, AnUploadedPdfHoldsEachMetadataValueInItsOwnPlace)
     ASSERT_TRUE(begin >= 0 && end > begin);
     const QString metadata = QString::fromUtf8(bytes.mid(begin, end - begin));
     EXPECT_FALSE(metadata.contains(QStringLiteral("%s"))) << metadata.toStdString();
-    EXPECT_TRUE(metadata.contains(QRegularExpression(QStringLiteral("<user id=\"[^\"%]*\" name=\"\"/>")))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QStringLiteral("<user id=\"sample@lumora.example\" name=\"\"/>"))) << metadata.toStdString();
     EXPECT_TRUE(metadata.contains(QStringLiteral("<book type=\"HC\" size=\"A4\" pages=\""))) << metadata.toStdString();
     // The page ids stand in "page", the book's own id in "data".
     const QRegularExpression project(QStringLiteral("<project data=\"([^\",]*)\" page=\"([^\"]*)\"/>"));
