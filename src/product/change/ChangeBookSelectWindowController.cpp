@@ -334,16 +334,8 @@ void ChangeBookSelectWindowController::showPrice()
                                        codeOf(choice_.page), codeOf(choice_.finish));
     if (!product)
         return;
-    for (const QVariant& p : product->value(s("ProductPriceArray")).toList()) {
-        const QVariantMap price = p.toMap();
-        if (price.value(s("Min")).toString() != QLatin1String("1") || !price.contains(s("Price")))
-            continue;
-        bool ok = false;
-        const qint64 value = price.value(s("Price")).toString().trimmed().toLongLong(&ok);
-        if (ok)
-            priceLbl_->setText(text("STR_CONV_MONEY_LBL") + KROUtilsUnits::priceStringAtTaxIncluded(value, true));
-        return;
-    }
+    if (const std::optional<qint64> value = singleCopyPrice(*product))
+        priceLbl_->setText(text("STR_CONV_MONEY_LBL") + KROUtilsUnits::priceStringAtTaxIncluded(*value, true));
 }
 
 void ChangeBookSelectWindowController::setImageView()

@@ -245,16 +245,8 @@ void KRONewDocumentWindowController::showPrice()
         KROUtilsFiles::bookProductDict(bookIndexDict_, type_.code, size_.code, page_.code, finish_.code);
     if (!product)
         return;
-    for (const QVariant& p : product->value(s("ProductPriceArray")).toList()) {
-        const QVariantMap price = p.toMap();
-        if (price.value(s("Min")).toString() != QLatin1String("1") || !price.contains(s("Price")))
-            continue;
-        bool ok = false;
-        const qint64 value = price.value(s("Price")).toString().trimmed().toLongLong(&ok);
-        if (ok)
-            priceLbl_->setText(text("STR_CREATE_MONEY_LBL") + KROUtilsUnits::priceString(value, true));
-        return;
-    }
+    if (const std::optional<qint64> value = singleCopyPrice(*product))
+        priceLbl_->setText(text("STR_CREATE_MONEY_LBL") + KROUtilsUnits::priceString(*value, true));
 }
 
 QString KRONewDocumentWindowController::priceText() const { return priceLbl_->text(); }

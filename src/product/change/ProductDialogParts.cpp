@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QVariantMap>
 
 #include <utility>
 
@@ -92,6 +93,21 @@ QPixmap fittedProductPicture(const QString& path, std::mutex& fileLock, const QS
     if (picture.isNull())
         return {};
     return QPixmap::fromImage(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+std::optional<qint64> singleCopyPrice(const QVariantMap& product)
+{
+    for (const QVariant& p : product.value(QStringLiteral("ProductPriceArray")).toList()) {
+        const QVariantMap price = p.toMap();
+        if (price.value(QStringLiteral("Min")).toString() != QLatin1String("1") || !price.contains(QStringLiteral("Price")))
+            continue;
+        bool ok = false;
+        const qint64 value = price.value(QStringLiteral("Price")).toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
 }
 
 bool productChoiceComplete(ProductChangeHost* host, bool type, bool size, bool page, bool finish, bool color)

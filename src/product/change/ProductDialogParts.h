@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QComboBox;
 class QEvent;
@@ -12,6 +13,9 @@ class QPixmap;
 class QRect;
 class QSize;
 class QString;
+class QVariant;
+template <class Key, class T>
+class QMap;
 class QWidget;
 
 namespace lumora {
@@ -36,6 +40,9 @@ QLabel* makeProductImageView(QWidget* parent);
 // The product picture fitted into `size`, read under the picture download's file lock; null when
 // the file cannot be read.
 QPixmap fittedProductPicture(const QString& path, std::mutex& fileLock, const QSize& size);
+// The price of one copy in a product's price table (the tier from "Min" 1), untaxed; none when
+// the product lists no such price.
+std::optional<qint64> singleCopyPrice(const QMap<QString, QVariant>& product);
 // Tells the user, through the host, the first level of the product not chosen yet (type, size,
 // page count, finish, colour space, in that order); true when every level is chosen.
 bool productChoiceComplete(ProductChangeHost* host, bool type, bool size, bool page, bool finish, bool color);
