@@ -140,10 +140,11 @@ void KROAlbumObject::organizerDataMoveCache()
 
 bool KROAlbumObject::usingNotSystemFont() const
 {
-    const QStringList installed = text::Font::availableFamilies();
+    // A text names a face ("DejaVu Serif Bold") as often as a family: asked as the text layer
+    // that draws it would find it.
     for (const std::unique_ptr<KROPageObject>& page : _pageObjectArray)
         for (const QString& font : page->usingTextFont())
-            if (!installed.contains(font, Qt::CaseInsensitive))
+            if (!text::Font::exists(font))
                 return true;
     return false;
 }

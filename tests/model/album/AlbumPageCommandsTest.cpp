@@ -694,5 +694,18 @@ TEST_F(PageCommands, ReplacingListedPagesByOneJpeg)
     EXPECT_EQ(host.jpegDialogs[0].toList()[0].toInt(), 8);
 }
 
+TEST_F(PageCommands, TextsInAFaceOfAnInstalledFamilyUseNoFontThatIsNotInstalled)
+{
+    for (const char* face : {"DejaVu Sans", "DejaVu Serif Bold", "DejaVu Sans Bold Oblique"}) {
+        const auto album = threePages();
+        ASSERT_TRUE(album);
+        EXPECT_FALSE(album->usingNotSystemFont());
+        auto text = textObject(QStringLiteral("words"), {100, 100});
+        ASSERT_TRUE(text->changeTextFont(QString::fromLatin1(face))) << face;
+        album->pageObjects()[1]->addObject(text);
+        EXPECT_FALSE(album->usingNotSystemFont()) << face;
+    }
+}
+
 } // namespace
 } // namespace lumora
