@@ -436,3 +436,46 @@ TEST(Resampler, LargeOpaqueFillPaintsCairosPixelInsideTheClip)
         }
     EXPECT_EQ(wrong, 0);
 }
+
+// A large opaque fill whose edges fall inside pixels paints what cairo's own fill of the same
+// rectangle paints, edge and corner pixels included.
+TEST(Resampler, LargeOpaqueFillOffWholePixelsMatchesCairosFill)
+{
+    struct Case {
+        double scale;
+        bool antialias;
+        double rect[4];
+        double clip[4];
+    };
+    const Case cases[] = {
+        {1, true, {10.3, 20.7, 1200.25, 1000.6}, {0, 0, 1300, 1100}},
+        {2, true, {5.15, 10.35, 600.2, 500.3}, {0, 0, 650, 550}},
+        {1, true, {-3.5, 40.25, 1400, 900.5}, {100, 50, 1100, 1000}}, // the clip cuts two sides
+        {1, false, {10.3, 20.7, 1200.25, 1000.6}, {0, 0, 1300, 1100}},
+        {2, true, {5.15, 10.35, 600.2, 500.3}, {20.25, 0, 600, 550}}, // a clip off whole pixels
+    };
+    for (const Case& t : cases) {
+        auto fast = Image::create(1300, 1100);
+        auto plain = Image::create(1300, 1100);
+        for (Image* image : {fast.get(), plain.get()}) {
+            Context c(*image);
+            c.concatYFlip();
+            c.scaleCTM(t.scale, t.scale);
+            c.clipToRect(t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+            c.setShouldAntialias(t.antialias);
+            c.setFillColor(0.3, 0.61, 0.9, 1);
+            if (image == fast.get()) {
+                c.fillRect(t.rect[0], t.rect[1], t.rect[2], t.rect[3]);
+            } else {
+                c.beginPath();
+                c.addRect(t.rect[0], t.rect[1], t.rect[2], t.rect[3]);
+                c.fillPath();
+            }
+        }
+        int wrong = 0;
+        for (int y = 0; y < 1100; ++y)
+            for (int x = 0; x < 1300; ++x)
+                wrong += fast->pixel(x, y) != plain->pixel(x, y);
+        EXPECT_EQ(wrong, 0) << "scale " << t.scale << " antialias " << t.antialias << " x " << t.rect[0];
+    }
+}

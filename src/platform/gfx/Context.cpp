@@ -495,11 +495,14 @@ bool Context::fillOpaquePixels(double x, double y, double w, double h)
     if (!r)
         return false;
     const DeviceBox c = deviceClip();
+    // A clip past a pixel's edge would weigh the edge pixels in; those fills stay cairo's.
+    if (c.x0 != std::floor(c.x0) || c.y0 != std::floor(c.y0) || c.x1 != std::floor(c.x1) || c.y1 != std::floor(c.y1))
+        return false;
     const double x0 = std::max(r->x0, c.x0), y0 = std::max(r->y0, c.y0);
     const double x1 = std::min(r->x1, c.x1), y1 = std::min(r->y1, c.y1);
-    // Partly covered edge pixels are cairo's.
-    if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1) ||
-        !(x1 > x0) || !(y1 > y0) || (x1 - x0) * (y1 - y0) < kPoolFillPixels)
+    // The whole pixels inside are written here; partly covered edge pixels are left to cairo.
+    const double ix0 = std::ceil(x0), iy0 = std::ceil(y0), ix1 = std::floor(x1), iy1 = std::floor(y1);
+    if (!(ix1 > ix0) || !(iy1 > iy0) || (ix1 - ix0) * (iy1 - iy0) < kPoolFillPixels)
         return false;
     // The pixel cairo paints for this colour.
     cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -516,13 +519,34 @@ bool Context::fillOpaquePixels(double x, double y, double w, double h)
     cairo_surface_flush(target);
     uint8_t* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    const int left = int(x0), width = int(x1 - x0), top = int(y0), rows = int(y1 - y0);
+    const int left = int(ix0), width = int(ix1 - ix0), top = int(iy0), rows = int(iy1 - iy0);
     WorkerPool::shared().parallelFor(rows, 64, [&](int b0, int b1) {
         for (int row = b0; row < b1; ++row)
             std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(top + row) * size_t(stride)) + left, width, pixel);
     });
     cairo_surface_mark_dirty(target);
     cairo_new_path(cr_);
+    if (ix0 != x0 || iy0 != y0 || ix1 != x1 || iy1 != y1) {
+        // The rim around them, in the surface's own pixels: bands that meet the inside on whole
+        // pixels, so each edge pixel gets the coverage the whole rectangle gives it.
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        const auto band = [&](double bx0, double by0, double bx1, double by1) {
+            if (bx1 > bx0 && by1 > by0)
+                cairo_rectangle(cr_, bx0 - ox, by0 - oy, bx1 - bx0, by1 - by0);
+        };
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        band(x0, y0, x1, iy0);
+        band(x0, iy1, x1, y1);
+        band(x0, iy0, ix0, iy1);
+        band(ix1, iy0, x1, iy1);
+        cairo_set_source_rgba(cr_, s.fill[0], s.fill[1], s.fill[2], s.fill[3] * s.alpha);
+        applyOperator();
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
     return true;
 }
 
