@@ -2,6 +2,7 @@
 #include "app/delegate/KROApplication.h"
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/delegate/KROSingleInstance.h"
+#include "app/delegate/KROUiMap.h"
 #include "foundation/AppServices.h"
 #include "foundation/controls/AlertTitleWidth.h"
 #include "model/album/KROAlbumCommandHost.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     });
     app.setDelegate(&delegate);
     app.installQuitSignals();
+    KROUiMap::startFromEnvironment();
 
     if (!delegate.applicationWillFinishLaunching())
         return 1;

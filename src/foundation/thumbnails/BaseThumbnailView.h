@@ -91,6 +91,8 @@ public:
     qint64 widthOfThumbnail() const { return measures().cellWidth(); }
     qint64 heightOfThumbnail() const { return measures().cellHeight(); }
     qint64 columns() const { return _xDisp; }
+    // The cell of shown item `index` in the grid's coordinates.
+    QRectF cellOf(qint64 index) const;
     bool isInfoView() const { return _isInfoView; }
     void setIsInfoView(bool on) { _isInfoView = on; }
     bool isClear() const { return _isClear; }
@@ -350,7 +352,6 @@ protected:
     bool moveSelection(bool back, bool byRow, bool option, bool shift);
     bool scrollKey(int key);
     void watchSuperview();
-    QRectF cellOf(qint64 index) const;
     qint64 hitIndex(const QPointF& point) const;
     // Background state of cell i: (isSelect, isActive).
     std::pair<bool, bool> backgroundState(qint64 index) const;

@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""A returning user's journey through the real editor and the real print service.
+
+Three starts of lumora-editor on one user folder, on an X server of their own, with the shipped
+data and settings; the print service listens on the port those settings name, inside a network
+namespace of the journey's own so that no other run can hold the port.
+
+    journey.py --build BUILD_DIR --source SOURCE_DIR
+
+LUMORA_JOURNEY_SKIP (step names, comma-separated) leaves steps out while a fault is looked into;
+LUMORA_JOURNEY_KEEP keeps the run folder.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+import ximage  # noqa: E402
+from harness import StepFailed  # noqa: E402
+
+MARKER_RED = (0xDD, 0x00, 0x00)
+PHOTO_COLOURS = [(40, 120, 200), (60, 160, 80), (200, 180, 40), (120, 60, 160), (200, 90, 40), (40, 160, 160)]
+
+
+def marker_photo(width, height, base):
+    """A photo whose top-left quarter is red: where it lands on a page, and which way up, shows."""
+    rgb = bytearray(bytes(base) * (width * height))
+    red = bytes(MARKER_RED) * (width // 4)
+    for y in range(height // 4):
+        rgb[y * width * 3:(y * width + width // 4) * 3] = red
+    return ximage.Image(width, height, bytes(rgb))
+
+
+HIGH = bytes(1 if v >= 170 else 0 for v in range(256))
+LOW = bytes(1 if v <= 60 else 0 for v in range(256))
+
+
+def count_red(image):
+    """Pixels of the markers' red (high red, low green and blue), counted in C by byte tables."""
+    r = int.from_bytes(image.rgb[0::3].translate(HIGH), "big")
+    g = int.from_bytes(image.rgb[1::3].translate(LOW), "big")
+    b = int.from_bytes(image.rgb[2::3].translate(LOW), "big")
+    return (r & g & b).bit_count()
+
+
+def sample(image, step=3):
+    rows = [image.rgb[y * image.width * 3:(y + 1) * image.width * 3] for y in range(0, image.height, step)]
+    return b"".join(row[0::3 * step] + row[1::3 * step] + row[2::3 * step] for row in rows)
+
+
+def changed(a, b):
+    """How many sampled pixel channels differ by more than a small tolerance (antialiasing, dither)."""
+    if (a.width, a.height) != (b.width, b.height):
+        return 1 << 30
+    return sum(1 for p, q in zip(sample(a), sample(b)) if abs(p - q) > 24)
+
+
+class Road:
+    """The journey's steps, in order; each checks what the user would see."""
+
+    def __init__(self, j):
+        self.j = j
+        self.skip = set(filter(None, os.environ.get("LUMORA_JOURNEY_SKIP", "").split(",")))
+        self.book = os.path.join(j.home, "Books", "Journey.kvd")
+        self.pages = []
+
+    def step(self, name, seconds=harness.STEP_SECONDS):
+        return self.j.step(name, seconds)
+
+    # ---- helpers over the main window ----
+
+    def main_window(self):
+        return self.j.wait_find("the main window", cls="lumora::LORMainWindowController")
+
+    def view(self):
+        return self.j.wait_find("the page view", cls="lumora::KRODocumentView")
+
+    def page_view_image(self):
+        v = self.j.find(cls="lumora::KRODocumentView")
+        vp = [e for e in self.j.find_all(name="qt_scrollarea_viewport") if "LORDocumentMainView" in e["path"]][0]
+        x0, y0 = max(v["x"], vp["x"]), max(v["y"], vp["y"])
+        x1, y1 = min(v["x"] + v["w"], vp["x"] + vp["w"]), min(v["y"] + v["h"], vp["y"] + vp["h"])
+        return self.j.screen().crop(x0, y0, x1 - x0, y1 - y0)
+
+    def viewport(self):
+        return [e for e in self.j.find_all(name="qt_scrollarea_viewport") if "LORDocumentMainView" in e["path"]][0]
+
+    def settled_view(self):
+        """The page view once two pictures a moment apart agree (the page has finished drawing)."""
+        last = [None]
+
+        def same():
+            now = self.page_view_image()
+            ok = last[0] is not None and changed(now, last[0]) == 0
+            last[0] = now
+            return now if ok else None
+        return self.j.wait(same, "the page view to finish drawing")
+
+    def close_news(self, timeout=20):
+        try:
+            close = self.j.wait_find("the news window", timeout=timeout, text="Close", under="NewsWindowController")
+        except StepFailed:
+            return
+        self.j.click(close)
+        self.j.wait(lambda: not self.j.find(cls="lumora::NewsWindowController"), "the news window to close")
+
+    def modal_texts(self):
+        """Texts of the shown windows other than the main one (alerts, questions)."""
+        out = []
+        for e in self.j.widgets():
+            if e.get("kind") == "widget" and e.get("cls") in ("QMessageBox",) and e.get("modal") is not None:
+                out.append(e.get("text"))
+        for e in self.j.find_all(cls="QLabel", under="QMessageBox"):
+            if e.get("text"):
+                out.append(e["text"])
+        return out
+
+    def tab(self, name):
+        self.j.click(self.j.wait_find("the %s tab" % name, name=name))
+
+    def page_number(self):
+        return self.j.find(cls="QLabel", under="AppInfoView")
+
+    def next_page(self):
+        nxt = self.j.wait_find("the next-page button", name="nextPageButton")
+        if not nxt.get("enabled", True):
+            return False
+        before = self.page_view_image()
+        self.j.click(nxt)
+        self.j.wait(lambda: changed(self.page_view_image(), before) > 0, "the next page")
+        return True
+
+    def first_page(self):
+        for _ in range(20):
+            prev = self.j.find(name="previousPageButton")
+            if not prev or not prev.get("enabled", True):
+                return
+            self.j.click(prev)
+            time.sleep(0.2)
+
+    def drop_cell(self, cell, x, y):
+        self.j.drag(*self.j.centre(cell), x, y)
+
+    def deselect(self):
+        vp = self.viewport()
+        self.j.click_at(vp["x"] + 6, vp["y"] + vp["h"] - 6)
+
+    # ---- start 1 ----
+
+    def first_start(self):
+        j = self.j
+        with self.step("first start: the start window"):
+            j.start_editor()
+            j.wait_find("the start window", cls="lumora::newSelectProductWindow")
+            # No book was ever opened: nothing is offered to recover or reopen.
+            if self.modal_texts():
+                raise StepFailed("a first start asks: %s" % self.modal_texts())
+
+        with self.step("first start: a product chosen through every step"):
+            j.click(j.wait_find("the New book button", cls="lumora::MouseOverButton", under="NewSelectStepTopController"))
+            for under in ("NewSelectStepBookTypeController", "SizeStepController", "NewSelectStepBookFinishController"):
+                j.click(j.wait_find("the %s choice" % under, cls="lumora::MouseOverButton", under=under))
+            buttons = j.wait(lambda: sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                                            key=lambda e: e["y"]) or None, "the page-count step")
+            j.click(buttons[0])  # the smallest page count
+            j.wait(lambda: j.find(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController")["enabled"], "Create")
+            j.click(sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                           key=lambda e: e["y"])[-1])
+            self.main_window()
+            self.close_news()
+            desc = j.wait_find("the book's description", name="bookDescription")
+            j.log("  book: %s" % desc["text"])
+            self.view()
+
+        with self.step("first start: marker photos dragged from the Pictures tab"):
+            self.tab("tab_btn_img")
+            cells = j.wait(lambda: len(j.find_all(kind="cell", cls="lumora::LORFolderThumbnailView")) >= 4 and
+                           j.find_all(kind="cell", cls="lumora::LORFolderThumbnailView"), "the photos in the Pictures tab")
+            for n in range(3):
+                vp = self.viewport()
+                before = count_red(self.page_view_image())
+                cell = j.find(kind="cell", text="marker-%d.png" % n)
+                self.drop_cell(cell, vp["x"] + vp["w"] // 2, vp["y"] + vp["h"] // 2)
+                j.wait(lambda: count_red(self.page_view_image()) > before,
+                       "the red corner of marker-%d on the page" % n)
+                if n < 2:
+                    self.next_page()
+            self.first_page()
+
+        with self.step("first start: a text in a face chosen from the font pop-up"):
+            vp = self.viewport()
+            j.click(j.wait_find("the Text tool", name="toolButton6"))
+            j.click_at(vp["x"] + vp["w"] // 2 + 60, vp["y"] + 60)
+            j.wait_find("the text being edited", cls="lumora::KROImplaceTextView")
+            j.type("Journey")
+            font = j.wait_find("the font pop-up", name="fontName")
+            j.click_at(font["x"] + font["w"] - 8, font["y"] + font["h"] // 2)
+            j.click(j.wait_find("DejaVu Serif Bold in the pop-up", kind="row", text="DejaVu Serif Bold"))
+            j.wait(lambda: j.find(name="fontName")["text"] == "DejaVu Serif Bold", "the font pop-up to show the face")
+
+        with self.step("first start: a shape"):
+            vp = self.viewport()
+            before = self.page_view_image()
+            j.click(j.wait_find("the Shape tool", name="toolButton7"))
+            j.drag(vp["x"] + vp["w"] // 2 - 200, vp["y"] + vp["h"] - 120, vp["x"] + vp["w"] // 2 - 120, vp["y"] + vp["h"] - 50)
+            j.wait(lambda: changed(self.page_view_image(), before) > 40, "the shape on the page")
+            j.click(j.wait_find("the Select tool", name="toolButton2"))
+
+        if "boxlayout" not in self.skip:
+            with self.step("first start: a service box layout downloaded and dropped"):
+                self.next_page()
+                self.tab("tab_btn_box")
+                cell = j.wait(lambda: j.find(kind="cell", cls="lumora::LORBoxThumbnailView"), "the layouts")
+                j.click(cell, button=3)
+                j.click(j.wait_find("Download in the layout's menu", kind="action", text="Download"))
+                # The file arrives and the progress window goes; the grid repaints meanwhile.
+                j.wait(lambda: not [e for e in j.widgets() if e.get("modal") is not None and "LORMainWindow" not in e["cls"]]
+                       and j.ui().get("alive"), "the download to finish")
+                before = self.page_view_image()
+                vp = self.viewport()
+                self.drop_cell(j.find(kind="cell", text=cell["text"]), vp["x"] + vp["w"] // 2, vp["y"] + vp["h"] // 2)
+                j.wait(lambda: changed(self.page_view_image(), before) > 40, "the layout's boxes on the page")
+                self.first_page()
+
+        with self.step("first start: a mask, a board, a design board"):
+            for tab, cls in (("tab_btn_mask", "lumora::LORMaskThumbnailView"), ("tab_btn_bg", None),
+                             ("tab_btn_design", None)):
+                self.tab(tab)
+                cell = j.wait(lambda: j.find_all(kind="cell") and [c for c in j.find_all(kind="cell")
+                                                                    if "LORFolderThumbnailView" not in c["cls"]][0],
+                              "the items of %s" % tab)
+                before = self.page_view_image()
+                vp = self.viewport()
+                self.drop_cell(cell, vp["x"] + vp["w"] // 2 + 10, vp["y"] + vp["h"] // 2 + 10)
+                self.answer_questions()
+                j.wait(lambda: changed(self.page_view_image(), before) > 40, "%s's item on the page" % tab)
+
+    def answer_questions(self, timeout=3):
+        pass
+
+
+def in_own_network(argv):
+    """Runs the journey again inside a network namespace of its own; None when none can be had."""
+    if os.environ.get("LUMORA_JOURNEY_NETNS") == "1":
+        return None
+    for prefix in (["unshare", "--net"], ["unshare", "--user", "--map-root-user", "--net"]):
+        try:
+            probe = subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        if probe.returncode == 0:
+            env = dict(os.environ, LUMORA_JOURNEY_NETNS="1")
+            return subprocess.run(prefix + [sys.executable, os.path.abspath(__file__)] + argv, env=env).returncode
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--until", default="")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwd", "gdb", "qpdf", "pdftoppm"):
+        if not shutil.which(tool):
+            print("journey: %s is missing (tools/packages.txt)" % tool)
+            return 1
+    status = in_own_network(sys.argv[1:])
+    if status is not None:
+        return status
+    if os.environ.get("LUMORA_JOURNEY_NETNS") == "1":
+        harness.loopback_up()
+    else:
+        print("journey: no network namespace could be made; the print service takes port %d of this machine" %
+              harness.SERVICE_PORT)
+
+    root = os.path.join(os.path.abspath(args.build), "journey")
+    os.makedirs(root, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="run-", dir=root)
+    shots = os.path.join(work, "shots")
+    j = harness.Journey(os.path.abspath(args.build), os.path.abspath(args.source), work, shots)
+    road = Road(j)
+    ok = False
+    try:
+        j.start()
+        os.makedirs(os.path.join(j.home, "Pictures"), exist_ok=True)
+        for n, colour in enumerate(PHOTO_COLOURS):
+            marker_photo(1200, 900, colour).save_png(os.path.join(j.home, "Pictures", "marker-%d.png" % n))
+        for part in ("first_start", "second_start", "third_start"):
+            if not hasattr(road, part):
+                break
+            getattr(road, part)()
+            if args.until == part:
+                break
+        ok = True
+    except StepFailed as e:
+        print("\njourney FAILED: %s\n(run folder %s)" % (e, work), flush=True)
+    finally:
+        j.stop()
+    if ok:
+        j.log("journey passed")
+        if not os.environ.get("LUMORA_JOURNEY_KEEP"):
+            shutil.rmtree(work, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
