@@ -273,7 +273,16 @@ class Journey:
 
     def menu(self, *path):
         """Opens a menu-bar menu and chooses down the path, by the items' texts."""
-        self.click_text(path[0], kind="action", cls="QMenuBar")
+        title = self.wait_find("the %s menu" % path[0], text=path[0], kind="action", cls="QMenuBar")
+        for _ in range(4):
+            self.click(title)
+            # A click that only brings the window forward opens nothing: again, then.
+            try:
+                self.wait(lambda: self.find(kind="action", cls="QMenu", text=path[1]), "the %s menu" % path[0], timeout=3)
+                break
+            except StepFailed:
+                if self.find(cls="QMenu"):
+                    self.key("Escape")
         for item in path[1:]:
             self.click_text(item, kind="action", cls="QMenu")
 

@@ -230,8 +230,11 @@ class Road:
                 self.first_page()
 
         with self.step("first start: a mask, a board, a design board"):
-            for tab, cls in (("tab_btn_mask", "lumora::LORMaskThumbnailView"), ("tab_btn_bg", None),
-                             ("tab_btn_design", None)):
+            for tab in ("tab_btn_mask", "tab_btn_bg", "tab_btn_design"):
+                if tab == "tab_btn_design":
+                    # A design board replaces its page: one of its own.
+                    for _ in range(3):
+                        self.next_page()
                 self.tab(tab)
                 cell = j.wait(lambda: j.find_all(kind="cell") and [c for c in j.find_all(kind="cell")
                                                                     if "LORFolderThumbnailView" not in c["cls"]][0],
@@ -242,8 +245,94 @@ class Road:
                 self.answer_questions()
                 j.wait(lambda: changed(self.page_view_image(), before) > 40, "%s's item on the page" % tab)
 
-    def answer_questions(self, timeout=3):
-        pass
+        with self.step("first start: save as, edit, save again"):
+            os.makedirs(os.path.dirname(self.book), exist_ok=True)
+            j.menu("File", "Save As…")
+            self.answer_save_question()
+            name = j.wait_find("the file name field", name="fileNameEdit", under="QFileDialog")
+            j.click(name)
+            j.key("ctrl+a")
+            j.type(self.book)
+            j.key("Return")
+            j.wait(lambda: os.path.exists(self.book) and not j.find(cls="QFileDialog"), "the book file %s" % self.book)
+            j.wait(lambda: "Journey" in self.main_window()["text"], "the book's name in the window title")
+            self.no_alert("after Save As")
+            stamp = os.stat(self.book).st_mtime_ns
+            self.tab("tab_btn_img")
+            vp = self.viewport()
+            before = count_red(self.page_view_image())
+            self.drop_cell(j.wait_find("marker-3", kind="cell", text="marker-3.png"), vp["x"] + vp["w"] // 2 - 150,
+                           vp["y"] + vp["h"] // 2 - 100)
+            j.wait(lambda: count_red(self.page_view_image()) > before, "the edit on the page")
+            self.move_over_view()
+            j.key("ctrl+s")
+            # The question before every save: keep the pictures as they are.
+            self.answer_save_question()
+            j.wait(lambda: os.stat(self.book).st_mtime_ns != stamp or self.modal_texts(), "the second save")
+            self.no_alert("after the second save")
+            j.wait(lambda: os.stat(self.book).st_mtime_ns != stamp, "the book file rewritten by the second save")
+
+        with self.step("first start: every page as it is drawn"):
+            self.pages = self.record_pages()
+            j.log("  %d page views recorded" % len(self.pages))
+
+        with self.step("first start: quit"):
+            self.move_over_view()
+            j.quit_editor()
+
+    def wait_repaint(self):
+        """Two further writes of the editor's map: its main thread has gone round its loop."""
+        for _ in range(2):
+            alive = self.j.ui().get("alive")
+            self.j.wait(lambda: self.j.ui().get("alive") != alive, "the editor to go on")
+
+    def answer_save_question(self):
+        """The question before a save (make large pictures smaller?) is answered: save as they are."""
+        self.j.click(self.j.wait_find("the save question", text="Optimise and Save", cls="QPushButton", under="QMessageBox")
+                     and self.j.find(text="Save", cls="QPushButton", under="QMessageBox"))
+        self.j.wait(lambda: not self.j.find(text="Optimise and Save", cls="QPushButton"), "the save question to close")
+
+    def answer_questions(self, seconds=1.5):
+        """A question that comes up (a design board's, say) is answered with its first button."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            buttons = self.j.find_all(cls="QPushButton", under="QMessageBox")
+            if buttons:
+                self.j.log("  question: %s -> %s" % (" / ".join(self.modal_texts()), buttons[0]["text"]))
+                self.j.click(buttons[0])
+                return
+            time.sleep(0.1)
+
+    def move_over_view(self):
+        vp = self.viewport()
+        self.j.move(vp["x"] + 4, vp["y"] + 4)
+
+    def no_alert(self, when, seconds=2.0):
+        """No alert comes up within a moment (an alert is a window of its own with text)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            texts = self.modal_texts()
+            if texts:
+                raise StepFailed("an alert %s: %s" % (when, " / ".join(texts)))
+            time.sleep(0.2)
+
+    def record_pages(self):
+        """Every page view, from the first, each once it has finished drawing, nothing selected."""
+        j = self.j
+        self.first_page()
+        self.deselect()
+        shots = []
+        for n in range(20):
+            image = self.settled_view()
+            shots.append(image)
+            image.save_png(os.path.join(j.shots, "page-%d-start-%d.png" % (n, j.starts)))
+            nxt = j.find(name="nextPageButton")
+            if not nxt or not nxt.get("enabled", True):
+                break
+            j.click(nxt)
+            # Blank pages look alike: the page is taken once the view has drawn again.
+            self.wait_repaint()
+        return shots
 
 
 def in_own_network(argv):
