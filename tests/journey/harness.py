@@ -159,8 +159,8 @@ class Journey:
         return out.split()
 
     def quit_editor(self):
-        """Ctrl+Q in the main window, answered as a user would (no saving asked for here)."""
-        self.key("ctrl+q")
+        """Quit from the application's menu."""
+        self.menu("Lumora Editor", "Quit Lumora Editor")
         self.wait(lambda: self.editor.poll() is not None, "the editor to end after Quit")
         if self.editor.returncode != 0:
             raise StepFailed("the editor ended with status %d" % self.editor.returncode)

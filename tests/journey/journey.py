@@ -62,6 +62,32 @@ def changed(a, b):
     return sum(1 for p, q in zip(sample(a), sample(b)) if abs(p - q) > 24)
 
 
+def real_differences(a, b, tolerance=40):
+    """Pixels of a that differ from b and from all of b's pixels around them (one pixel's shift of an
+    edge between two starts is no difference)."""
+    if (a.width, a.height) != (b.width, b.height):
+        return a.width * a.height
+    w, h = a.width, a.height
+    stride = w * 3
+    count = 0
+
+    def close(p, q):
+        return abs(p[0] - q[0]) <= tolerance and abs(p[1] - q[1]) <= tolerance and abs(p[2] - q[2]) <= tolerance
+
+    for y in range(h):
+        ra, rb = a.rgb[y * stride:(y + 1) * stride], b.rgb[y * stride:(y + 1) * stride]
+        if ra == rb:
+            continue
+        for x in range(w):
+            p = ra[x * 3:x * 3 + 3]
+            if close(p, rb[x * 3:x * 3 + 3]):
+                continue
+            if not any(close(p, b.pixel(xx, yy)) for yy in range(max(0, y - 1), min(h, y + 2))
+                       for xx in range(max(0, x - 1), min(w, x + 2))):
+                count += 1
+    return count
+
+
 class Road:
     """The journey's steps, in order; each checks what the user would see."""
 
@@ -195,15 +221,23 @@ class Road:
             self.first_page()
 
         with self.step("first start: a text in a face chosen from the font pop-up"):
+            self.face = "DejaVu Serif Bold" if "fontface" not in self.skip else None
             vp = self.viewport()
             j.click(j.wait_find("the Text tool", name="toolButton6"))
             j.click_at(vp["x"] + vp["w"] // 2 + 60, vp["y"] + 60)
-            j.wait_find("the text being edited", cls="lumora::KROImplaceTextView")
+            editing = j.wait_find("the text being edited", cls="lumora::KROImplaceTextView")
+            self.text_at = (editing["x"] + 3, editing["y"] + editing["h"] // 2)
             j.type("Journey")
             font = j.wait_find("the font pop-up", name="fontName")
-            j.click_at(font["x"] + font["w"] - 8, font["y"] + font["h"] // 2)
-            j.click(j.wait_find("DejaVu Serif Bold in the pop-up", kind="row", text="DejaVu Serif Bold"))
-            j.wait(lambda: j.find(name="fontName")["text"] == "DejaVu Serif Bold", "the font pop-up to show the face")
+            if self.face:
+                j.click_at(font["x"] + font["w"] - 8, font["y"] + font["h"] // 2)
+                j.click(j.wait_find("%s in the pop-up" % self.face, kind="row", text=self.face))
+                j.wait(lambda: j.find(name="fontName")["text"] == self.face, "the font pop-up to show the face")
+            else:
+                self.face = font["text"]
+            # A click beside the page ends the editing.
+            self.deselect()
+            j.wait(lambda: not j.find(cls="lumora::KROImplaceTextView"), "the text's editing to end")
 
         with self.step("first start: a shape"):
             vp = self.viewport()
@@ -303,6 +337,159 @@ class Road:
                 return
             time.sleep(0.1)
 
+    # ---- start 2 ----
+
+    def open_book_from_start_window(self):
+        j = self.j
+        j.wait_find("the start window", cls="lumora::newSelectProductWindow")
+        recent = j.wait(lambda: j.find(cls="QPushButton", under="NewSelectStepTopController", tip=self.book) or
+                        j.find(cls="lumora::MouseOverButton", under="NewSelectStepTopController"), "the start window's buttons")
+        if recent["cls"] == "QPushButton":
+            j.log("  from the recent list: %s" % recent["text"])
+            j.click(recent)
+        else:
+            # Saving does not enter a book in the list; its first opening does.
+            j.log("  not in the recent list yet: Open a book")
+            j.click(sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepTopController"),
+                           key=lambda e: e["y"])[2])
+            name = j.wait_find("the file name field", name="fileNameEdit", under="QFileDialog")
+            j.click(name)
+            j.key("ctrl+a")
+            j.type(self.book)
+            j.key("Return")
+        j.wait(lambda: self.modal_texts() or (j.find(cls="lumora::LORMainWindowController") and "Journey" in j.find(
+            cls="lumora::LORMainWindowController")["text"]), "the book's window")
+        self.no_alert("on opening the book", seconds=0.5)
+        self.close_news(timeout=10)
+        self.no_alert("on opening the book")
+
+    def compare_pages(self):
+        now = self.record_pages()
+        if len(now) != len(self.pages):
+            raise StepFailed("%d page views now, %d before" % (len(now), len(self.pages)))
+        for n, (a, b) in enumerate(zip(self.pages, now)):
+            differing = real_differences(a, b)
+            if differing > 40:
+                raise StepFailed("page view %d differs from the first start's in %d pixels (page-%d-start-*.png in %s)"
+                                 % (n, differing, n, self.j.shots))
+
+    def secret_files_owner_only(self):
+        folder = os.path.join(self.j.home, ".local", "share", "Zudidodi", "LumoraEditor", "secrets")
+        if not os.path.isdir(folder):
+            raise StepFailed("no secret store in %s" % folder)
+        for root, _, files in os.walk(folder):
+            for name in [None] + files:
+                path = os.path.join(root, name) if name else root
+                mode = os.stat(path).st_mode & 0o777
+                if mode & 0o077:
+                    raise StepFailed("%s has mode %o: others may read the password" % (path, mode))
+
+    def order(self, label):
+        """Order: both PDFs arrive in the service's upload folder, whole, with the book's pages."""
+        j = self.j
+        before = set(os.listdir(j.uploads))
+        j.click(j.wait_find("the Order button", name="orderButton"))
+        # A page left as it came is pointed out first.
+        end = time.monotonic() + 120
+        while True:
+            done = j.find(cls="lumora::OrderUploadCompletedWindowController")
+            if done:
+                break
+            ok = j.find(text="OK", cls="QPushButton", under="QMessageBox")
+            texts = self.modal_texts()
+            if ok and any("not been changed" in t for t in texts):
+                j.click(ok)
+                j.wait(lambda: not j.find(text="OK", cls="QPushButton", under="QMessageBox") or
+                       j.find(cls="lumora::OrderUploadCompletedWindowController"), "the warning to close")
+            elif texts:
+                raise StepFailed("the order %s shows: %s" % (label, " / ".join(texts)))
+            j.wait(lambda: j.find(cls="lumora::OrderUploadCompletedWindowController") or self.modal_texts(),
+                   "the order's upload to finish")
+            if time.monotonic() > end:
+                raise StepFailed("the order did not finish")
+        new = j.wait(lambda: sorted(set(os.listdir(j.uploads)) - before) if len(
+            [f for f in set(os.listdir(j.uploads)) - before if f.endswith(".pdf")]) >= 2 else None,
+                     "both PDFs in the upload folder")
+        j.log("  uploaded: %s" % ", ".join(new))
+        for name in new:
+            path = os.path.join(j.uploads, name)
+            check = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   timeout=120)
+            if check.returncode != 0:
+                raise StepFailed("qpdf --check %s:\n%s" % (name, check.stdout[-2000:]))
+        prints = [n for n in new if n.endswith("-print.pdf")] or new
+        self.check_pdf_pages(os.path.join(j.uploads, prints[0]))
+        j.click(j.wait_find("Close in the sent window", name="closeButton", under="OrderUploadCompletedWindowController"))
+        j.wait(lambda: not j.find(cls="lumora::OrderUploadCompletedWindowController"), "the sent window to close")
+
+    def check_pdf_pages(self, path):
+        """The print PDF's pages, drawn small: the marker photos' red corners are on them."""
+        out = os.path.join(self.j.work, "pdf-pages")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        subprocess.run(["pdftoppm", "-r", "12", path, os.path.join(out, "p")], check=True, timeout=120)
+        pages = sorted(os.listdir(out))
+        red = [count_red(ximage.from_ppm(open(os.path.join(out, p), "rb").read())) for p in pages]
+        self.j.log("  %s: %d pages, red marker pixels per page %s" % (os.path.basename(path), len(pages), red))
+        if not pages or sum(1 for r in red if r > 0) < 2:
+            raise StepFailed("the print PDF's pages do not show the book's photos (red pixels per page %s)" % red)
+
+    def second_start(self):
+        j = self.j
+        with self.step("second start: the book from the start window, no warning"):
+            j.start_editor()
+            self.open_book_from_start_window()
+
+        with self.step("second start: every page as it was"):
+            self.compare_pages()
+
+        with self.step("second start: the text keeps its face"):
+            self.first_page()
+            font = self.text_face()
+            if font != self.face:
+                raise StepFailed("the text came back in %r" % font)
+
+        with self.step("second start: the sample account saved in Preferences"):
+            login, password = self.sample_account()
+            j.menu("Lumora Editor", "Preferences…")
+            j.click_text("Log-in", cls="QPushButton", under="LORConfigurationController")
+            for field, value in (("userIdField", login), ("passwordField", password)):
+                e = j.wait_find("the %s" % field, name=field)
+                j.click(e)
+                j.key("ctrl+a")
+                j.type(value)
+            j.click_text("OK", cls="QPushButton", under="LORConfigurationController")
+            j.wait(lambda: not j.find(cls="lumora::LORConfigurationController") or self.modal_texts(), "Preferences to close")
+            self.no_alert("after saving the account")
+            self.secret_files_owner_only()
+
+        with self.step("second start: order", seconds=150):
+            self.order("at the second start")
+
+        with self.step("second start: quit"):
+            j.quit_editor()
+
+    def sample_account(self):
+        text = open(os.path.join(self.j.source, "data", "service", "order_account.xml")).read()
+        import re
+        login = re.search(r'loginid="([^"]+)"', text).group(1)
+        password = re.search(r'password="([^"]+)"', text).group(1)
+        return login, password
+
+    def text_face(self):
+        """The face the font pop-up shows for the journey's text, selected with a click."""
+        j = self.j
+        j.click(j.wait_find("the Select tool", name="toolButton2"))
+        x, y = self.text_at
+        # The text is a few pixels high at this zoom: a small search around where it was typed.
+        for dx, dy in ((0, 0), (6, 0), (12, 0), (6, -2), (6, 2), (18, 0)):
+            j.click_at(x + dx, y + dy)
+            try:
+                return j.wait_find("the font pop-up", name="fontName", timeout=2)["text"]
+            except StepFailed:
+                continue
+        raise StepFailed("the text could not be selected where it was typed")
+
     def move_over_view(self):
         vp = self.viewport()
         self.j.move(vp["x"] + 4, vp["y"] + 4)
@@ -323,6 +510,7 @@ class Road:
         self.deselect()
         shots = []
         for n in range(20):
+            self.deselect()
             image = self.settled_view()
             shots.append(image)
             image.save_png(os.path.join(j.shots, "page-%d-start-%d.png" % (n, j.starts)))
