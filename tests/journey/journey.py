@@ -469,6 +469,157 @@ class Road:
         with self.step("second start: quit"):
             j.quit_editor()
 
+    # ---- start 3 ----
+
+    def choose_first_enabled(self, under):
+        j = self.j
+        buttons = j.wait(lambda: [e for e in sorted(j.find_all(cls="lumora::MouseOverButton", under=under),
+                                                    key=lambda e: (e["y"], e["x"])) if e.get("enabled", True)],
+                         "a choice in %s" % under)
+        j.click(buttons[0])
+
+    def template_routes(self):
+        """Every template group, in every shape its tab strip offers and every cover type it allows."""
+        j = self.j
+        routes = []
+        for group in range(8):
+            for shape in range(3):
+                for cover in range(2):
+                    routes.append((group, shape, cover))
+        made = []
+        failed = []
+        tried = set()
+        for group, shape, cover in routes:
+            if group in tried and (group, shape, cover) not in tried:
+                pass
+            self.begin_template_route()
+            cells = j.wait(lambda: j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView"), "the template groups")
+            if group >= len(cells):
+                self.leave_product_window()
+                break
+            name = cells[group]["text"]
+            j.click(cells[group])
+            tabs = j.wait_find("the shape tabs", cls="lumora::SizeAndShapeTabContainerView")
+            before = j.find(cls="QLabel", under="ShapeStepController", contains="Choose")
+            j.click_at(tabs["x"] + 374 + 228 * shape, tabs["y"] + 25)
+            time.sleep(0.3)
+            j.click(sorted(j.find_all(cls="lumora::MouseOverButton", under="ShapeStepController"), key=lambda e: e["y"])[-1])
+            types = j.wait(lambda: j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookTypeController") or
+                           (not j.find(cls="lumora::ShapeStepController") and [None]) or
+                           (j.find(cls="lumora::ShapeStepController") and shape and j.find_all(cls="QLabel", contains="not")),
+                           "the cover types after the shape")
+            if not types or types[0] is None or not j.find(cls="lumora::NewSelectStepBookTypeController"):
+                self.leave_product_window()
+                continue
+            enabled = [t for t in sorted(types, key=lambda e: e["x"]) if t.get("enabled", True)]
+            if cover >= len(enabled):
+                self.leave_product_window()
+                continue
+            label = "%s shape %d cover %d" % (name, shape, cover)
+            if label in tried:
+                self.leave_product_window()
+                continue
+            tried.add(label)
+            j.click(enabled[cover])
+            self.choose_first_enabled("SizeStepController")
+            self.choose_first_enabled("NewSelectStepBookFinishController")
+            buttons = j.wait(lambda: sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                                            key=lambda e: e["y"]) or None, "the page-count step")
+            j.click(buttons[0])
+            j.click(sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                           key=lambda e: e["y"])[-1])
+            j.wait(lambda: self.modal_texts() or j.find(cls="lumora::NewsWindowController") or (
+                not j.find(cls="lumora::newSelectProductWindow") and j.find(cls="lumora::LORMainWindowController")),
+                   "the template book (%s)" % label)
+            texts = self.modal_texts()
+            if texts:
+                j.log("  template route %s FAILED: %s" % (label, " / ".join(texts)))
+                failed.append("%s (%s)" % (label, texts[-1]))
+                j.screenshot("template-route-failed")
+                for _ in range(3):
+                    ok = j.find(cls="QPushButton", under="QMessageBox")
+                    if not ok:
+                        break
+                    j.click(ok)
+                    time.sleep(0.5)
+                self.leave_product_window()
+                continue
+            self.close_news(timeout=5)
+            j.wait(lambda: not j.find(cls="lumora::newSelectProductWindow") and j.find(name="bookDescription"),
+                   "the template book's window")
+            j.log("  template route %s: %s" % (label, j.find(name="bookDescription")["text"]))
+            made.append(label)
+        if failed:
+            raise StepFailed("template routes that made no book: %s" % "; ".join(failed))
+        if not made:
+            raise StepFailed("no template route made a book")
+        return made
+
+    def leave_product_window(self):
+        """The next route starts from the product window where this one stopped."""
+
+    def begin_template_route(self):
+        j = self.j
+        if not j.find(cls="lumora::newSelectProductWindow"):
+            j.menu("File", "New from Template…")
+            # The template book just made is left unsaved.
+            j.wait(lambda: j.find(kind="cell", cls="lumora::NewTemplateThumbnailView") or
+                   j.find(text="No", cls="QPushButton", under="QMessageBox"), "the template groups or the unsaved question")
+            no = j.find(text="No", cls="QPushButton", under="QMessageBox")
+            if no:
+                j.click(no)
+            return
+        # Start over (the third button of the top bar), then From a template.
+        bar = sorted([e for e in j.find_all(cls="lumora::MouseOverButton", under="newSelectProductWindow/QWidget")
+                      if e["y"] < j.find(cls="lumora::newSelectProductWindow")["y"] + 60], key=lambda e: e["x"])
+        j.click(bar[2])
+        top = j.wait(lambda: sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepTopController"),
+                                    key=lambda e: e["y"]) or None, "the start step")
+        j.click(top[1])
+
+    def third_start(self):
+        j = self.j
+        with self.step("third start: the book from the recent list"):
+            j.start_editor()
+            self.open_book_from_start_window()
+            if "secretstore" not in self.skip:
+                self.secret_files_owner_only()
+
+        if "secretstore" not in self.skip:
+            with self.step("third start: order without typing the password", seconds=150):
+                self.order("at the third start")
+
+        if "templates" not in self.skip:
+            with self.step("third start: a book through each template route", seconds=240):
+                self.template_routes()
+
+        with self.step("third start: kill -9 after an edit, the recovery brings it back", seconds=120):
+            self.tab("tab_btn_img")
+            vp = self.viewport()
+            self.deselect()
+            before = count_red(self.settled_view())
+            self.drop_cell(j.wait_find("marker-5", kind="cell", text="marker-5.png"), vp["x"] + vp["w"] // 2,
+                           vp["y"] + vp["h"] // 2)
+            j.wait(lambda: count_red(self.page_view_image()) > before, "the edit on the page")
+            self.deselect()
+            edited = count_red(self.settled_view())
+            # Long enough for the shown page to be written after its edits settle.
+            time.sleep(6)
+            j.kill_editor()
+            j.start_editor()
+            question = j.wait(lambda: j.find_all(cls="QPushButton", under="QMessageBox") and self.modal_texts(),
+                              "the offer to recover the book")
+            j.log("  recovery: %s" % " / ".join(question))
+            buttons = j.find_all(cls="QPushButton", under="QMessageBox")
+            j.click(buttons[0])
+            self.main_window()
+            self.close_news(timeout=10)
+            self.deselect()
+            j.wait(lambda: count_red(self.settled_view()) >= edited, "the edit back on the page after the recovery")
+
+        with self.step("third start: quit"):
+            j.quit_editor()
+
     def sample_account(self):
         text = open(os.path.join(self.j.source, "data", "service", "order_account.xml")).read()
         import re
