@@ -399,8 +399,8 @@ class Road:
             texts = self.modal_texts()
             if ok and any("not been changed" in t for t in texts):
                 j.click(ok)
-                j.wait(lambda: not j.find(text="OK", cls="QPushButton", under="QMessageBox") or
-                       j.find(cls="lumora::OrderUploadCompletedWindowController"), "the warning to close")
+                j.wait(lambda: not any("not been changed" in t for t in self.modal_texts()), "the warning to close")
+                continue
             elif texts:
                 raise StepFailed("the order %s shows: %s" % (label, " / ".join(texts)))
             j.wait(lambda: j.find(cls="lumora::OrderUploadCompletedWindowController") or self.modal_texts(),
@@ -489,14 +489,13 @@ class Road:
         made = []
         failed = []
         tried = set()
+        groups = None
         for group, shape, cover in routes:
-            if group in tried and (group, shape, cover) not in tried:
-                pass
+            if groups is not None and group >= groups:
+                break
             self.begin_template_route()
             cells = j.wait(lambda: j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView"), "the template groups")
-            if group >= len(cells):
-                self.leave_product_window()
-                break
+            groups = len(cells)
             name = cells[group]["text"]
             j.click(cells[group])
             tabs = j.wait_find("the shape tabs", cls="lumora::SizeAndShapeTabContainerView")
@@ -549,6 +548,21 @@ class Road:
                    "the template book's window")
             j.log("  template route %s: %s" % (label, j.find(name="bookDescription")["text"]))
             made.append(label)
+        if j.find(cls="lumora::newSelectProductWindow"):
+            # The last route tried was one the product does not offer: back to the journey's book.
+            bar = sorted([e for e in j.find_all(cls="lumora::MouseOverButton", under="newSelectProductWindow/QWidget")
+                          if e["y"] < j.find(cls="lumora::newSelectProductWindow")["y"] + 60], key=lambda e: e["x"])
+            j.click(bar[2])
+            j.click(j.wait_find("the book in the recent list", cls="QPushButton", under="NewSelectStepTopController",
+                                tip=self.book))
+            j.wait(lambda: j.find(text="No", cls="QPushButton", under="QMessageBox") or (
+                not j.find(cls="lumora::newSelectProductWindow") and j.find(name="bookDescription")), "the journey's book")
+            no = j.find(text="No", cls="QPushButton", under="QMessageBox")
+            if no:
+                j.click(no)
+            self.close_news(timeout=5)
+            j.wait(lambda: not j.find(cls="lumora::newSelectProductWindow") and j.find(name="tab_btn_img"),
+                   "the journey's book in the main window")
         if failed:
             raise StepFailed("template routes that made no book: %s" % "; ".join(failed))
         if not made:
@@ -615,7 +629,8 @@ class Road:
             self.main_window()
             self.close_news(timeout=10)
             self.deselect()
-            j.wait(lambda: count_red(self.settled_view()) >= edited, "the edit back on the page after the recovery")
+            j.wait(lambda: count_red(self.settled_view()) >= edited, "the edit back on the page after the recovery",
+                   timeout=20)
 
         with self.step("third start: quit"):
             j.quit_editor()

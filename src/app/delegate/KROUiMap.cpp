@@ -103,7 +103,7 @@ void describe(QWidget* w, int window, const QString& path, QJsonArray& out)
         // A copy of the items under the grid's lock: naming the cells draws nothing.
         BaseThumbnailView::ItemArray items;
         {
-            std::lock_guard<std::mutex> lock(grid->imageArrayMutex());
+            std::lock_guard lock(grid->imageArrayMutex());
             items = grid->viewArray();
         }
         for (qint64 i = 0; i < std::min<qint64>(items.size(), 500); ++i) {
