@@ -375,6 +375,8 @@ class Journey:
                 stacks = subprocess.run(["gdb", "-p", str(self.editor.pid), "-batch", "-nx", "-ex", "set pagination off",
                                          "-ex", "thread apply all bt 30"], stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, timeout=90, text=True, errors="replace").stdout
+                stacks = "\n".join(line for line in stacks.splitlines()
+                                    if not line.startswith(("[New LWP", "[Thread debugging", "Using host libthread_db")))
                 print("---- editor stacks (gdb) ----\n%s" % stacks, flush=True)
             except Exception as e:
                 print("gdb failed: %s" % e, flush=True)

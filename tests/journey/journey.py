@@ -7,8 +7,9 @@ namespace of the journey's own so that no other run can hold the port.
 
     journey.py --build BUILD_DIR --source SOURCE_DIR
 
-LUMORA_JOURNEY_SKIP (step names, comma-separated) leaves steps out while a fault is looked into;
-LUMORA_JOURNEY_KEEP keeps the run folder.
+LUMORA_JOURNEY_SKIP (comma-separated: boxlayout, fontface, secretstore, templates, recovery) leaves
+those checks out while one is looked into; LUMORA_JOURNEY_KEEP keeps the run folder. A failed
+step prints its screenshot's path, the editor's stacks and the shown windows.
 """
 import argparse
 import os
@@ -607,6 +608,8 @@ class Road:
             with self.step("third start: a book through each template route", seconds=240):
                 self.template_routes()
 
+        if "recovery" in self.skip:
+            return
         with self.step("third start: kill -9 after an edit, the recovery brings it back", seconds=120):
             self.tab("tab_btn_img")
             vp = self.viewport()
