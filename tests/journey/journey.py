@@ -396,13 +396,20 @@ class Road:
             done = j.find(cls="lumora::OrderUploadCompletedWindowController")
             if done:
                 break
+            if time.monotonic() > end:
+                raise StepFailed("the order did not finish")
+            j.check_alive("the order")
             ok = j.find(text="OK", cls="QPushButton", under="QMessageBox")
             texts = self.modal_texts()
-            if ok and any("not been changed" in t for t in texts):
-                j.click(ok)
-                j.wait(lambda: not any("not been changed" in t for t in self.modal_texts()), "the warning to close")
+            if any("not been changed" in t for t in texts):
+                # Its button may come a map later than its text.
+                if ok:
+                    j.click(ok)
+                    j.wait(lambda: not any("not been changed" in t for t in self.modal_texts()), "the warning to close")
+                else:
+                    time.sleep(0.1)
                 continue
-            elif texts:
+            if texts:
                 raise StepFailed("the order %s shows: %s" % (label, " / ".join(texts)))
             j.wait(lambda: j.find(cls="lumora::OrderUploadCompletedWindowController") or self.modal_texts(),
                    "the order's upload to finish")
