@@ -158,9 +158,15 @@ class Journey:
                              env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
         return out.split()
 
-    def quit_editor(self):
-        """Quit from the application's menu."""
+    def quit_editor(self, discard=False):
+        """Quit from the application's menu; with `discard`, unsaved changes are answered No."""
         self.menu("Lumora Editor", "Quit Lumora Editor")
+        if discard:
+            self.wait(lambda: self.editor.poll() is not None or
+                      self.find(text="No", cls="QPushButton", under="QMessageBox"), "the editor to end or ask to save")
+            no = self.editor.poll() is None and self.find(text="No", cls="QPushButton", under="QMessageBox")
+            if no:
+                self.click(no)
         self.wait(lambda: self.editor.poll() is not None, "the editor to end after Quit")
         if self.editor.returncode != 0:
             raise StepFailed("the editor ended with status %d" % self.editor.returncode)

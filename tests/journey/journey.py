@@ -643,7 +643,8 @@ class Road:
                    timeout=20)
 
         with self.step("third start: quit"):
-            j.quit_editor()
+            # The recovered book holds the edit unsaved: the question comes, and it is left so.
+            j.quit_editor(discard=True)
 
     def sample_account(self):
         text = open(os.path.join(self.j.source, "data", "service", "order_account.xml")).read()
