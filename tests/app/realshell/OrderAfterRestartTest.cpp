@@ -38,17 +38,7 @@ protected:
 
 TEST_F(OrderAfterRestart, TheAccountSavedAtTheFirstStartOrdersAtTheSecond)
 {
-    bool saved = false;
-    whenModal<LORConfigurationController>([&](LORConfigurationController* preferences) {
-        preferences->pushLoginButton();
-        LORConfigurationUserInfoView* login = preferences->loginPane();
-        login->userIdField()->setText(QStringLiteral("sample@lumora.example"));
-        login->passwordField()->setText(QStringLiteral("sample-order"));
-        preferences->pushOkButton();
-        saved = preferences->returnCode() == 1;
-    });
-    ASSERT_TRUE(choose(0, 1)) << "Preferences...";
-    ASSERT_TRUE(waitFor([&] { return saved; })) << messages.join(" | ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveSampleAccount());
 
     ASSERT_NO_FATAL_FAILURE(restart());
     const KROSecretStore& store = KROSecretStore::sharedInstance();

@@ -48,21 +48,6 @@ protected:
     OrderNewBook() { KROSecretStore::setSharedFolder(QString(), KROSecretStore::Backend::File); }
     ~OrderNewBook() override { KROSecretStore::setSharedFolder(QString()); }
 
-    void saveSampleAccount()
-    {
-        bool saved = false;
-        whenModal<LORConfigurationController>([&](LORConfigurationController* preferences) {
-            preferences->pushLoginButton();
-            LORConfigurationUserInfoView* login = preferences->loginPane();
-            login->userIdField()->setText(QStringLiteral("sample@lumora.example"));
-            login->passwordField()->setText(QStringLiteral("sample-order"));
-            preferences->pushOkButton();
-            saved = preferences->returnCode() == 1;
-        });
-        ASSERT_TRUE(choose(0, 1)) << "Preferences...";
-        ASSERT_TRUE(waitFor([&] { return saved; })) << messages.join(" | ").toStdString();
-    }
-
     // File > New, then the first product of each step and 12 pages.
     void newBookThroughTheProductChoice()
     {

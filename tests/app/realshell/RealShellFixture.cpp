@@ -2,6 +2,8 @@
 
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "app/preferences/LORConfigurationController.h"
+#include "app/preferences/LORConfigurationUserInfoView.h"
 #include "editor/KRODocumentView.h"
 #include "objects/KROImplaceTextView.h"
 #include "foundation/AppServices.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 
 namespace lumora::testing {
@@ -254,6 +257,21 @@ void RealShell::pollModals()
         else
             box->done(0);
     }
+}
+
+void RealShell::saveSampleAccount()
+{
+    bool saved = false;
+    whenModal<LORConfigurationController>([&](LORConfigurationController* preferences) {
+        preferences->pushLoginButton();
+        LORConfigurationUserInfoView* login = preferences->loginPane();
+        login->userIdField()->setText(QStringLiteral("sample@lumora.example"));
+        login->passwordField()->setText(QStringLiteral("sample-order"));
+        preferences->pushOkButton();
+        saved = preferences->returnCode() == 1;
+    });
+    ASSERT_TRUE(choose(0, 1)) << "Preferences...";
+    ASSERT_TRUE(waitFor([&] { return saved; })) << messages.join(" | ").toStdString();
 }
 
 } // namespace lumora::testing

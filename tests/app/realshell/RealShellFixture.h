@@ -70,6 +70,10 @@ protected:
         whenModal([](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; },
                   [act](QWidget* w) { act(qobject_cast<Window*>(w)); });
     }
+    // Enters the sample print service's account in the preferences' log-in pane (through the
+    // application menu's Preferences) and saves it; fails the test when it is not saved.
+    void saveSampleAccount();
+
     // Spins the event loop until `done` holds or the limit passes; false when it never held.
     static bool waitFor(const std::function<bool()>& done, int limitMs = 120000);
 
