@@ -272,6 +272,26 @@ class Journey:
             raise StepFailed("nothing to click")
         self.click_at(*self.centre(e), button=button, repeat=repeat)
 
+    def fresh_map(self):
+        """Waits until the editor has written its map anew twice, so what it lists was laid out after now."""
+        seen = self.ui().get("alive")
+        for _ in range(2):
+            self.wait(lambda: self.ui().get("alive") != seen, "the editor's map written anew", timeout=10)
+            seen = self.ui().get("alive")
+
+    def click_until(self, target, done, what, tries=3, each=10):
+        """Clicks what `target` finds in a fresh map until `done` holds: a click on a window that was
+        still moving into place lands beside its control, and is made again."""
+        for attempt in range(tries):
+            self.fresh_map()
+            self.click(self.wait(target, "a control to click for %s" % what))
+            try:
+                return self.wait(done, what, timeout=each)
+            except StepFailed:
+                if attempt == tries - 1:
+                    raise
+                self.log("  the click for %s took no effect: clicking again" % what)
+
     def click_text(self, text, kind="widget", **kw):
         e = self.wait_find("%s %r" % (kind, text), text=text, kind=kind, **kw)
         self.click(e)

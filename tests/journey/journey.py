@@ -505,8 +505,10 @@ class Road:
             cells = j.wait(lambda: j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView"), "the template groups")
             groups = len(cells)
             name = cells[group]["text"]
-            j.click(cells[group])
-            tabs = j.wait_find("the shape tabs", cls="lumora::SizeAndShapeTabContainerView")
+            tabs = j.click_until(
+                lambda: ([c for c in j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView") if c["text"] == name]
+                         or [None])[0],
+                lambda: j.find(cls="lumora::SizeAndShapeTabContainerView"), "the shape tabs")
             before = j.find(cls="QLabel", under="ShapeStepController", contains="Choose")
             j.click_at(tabs["x"] + 374 + 228 * shape, tabs["y"] + 25)
             time.sleep(0.3)
