@@ -59,13 +59,8 @@ TEST_F(OrderAfterRestart, TheAccountSavedAtTheFirstStartOrdersAtTheSecond)
         askedAgain = true;
         preferences->pushCancelButton();
     });
-    QStringList alerts;
-    LOROrderAPI::setAlertPresenter([&](const LOROrderAPI::Alert& alert) {
-        alerts << alert.informativeText;
-        return 0;
-    });
-    const bool chosen = choose(4, 9); // Order
-    LOROrderAPI::setAlertPresenter({});
+    bool chosen = false;
+    const QStringList alerts = orderCollectingAlerts(&chosen);
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(askedAgain);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(" | ").toStdString();

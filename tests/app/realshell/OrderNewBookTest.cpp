@@ -99,13 +99,8 @@ TEST_F(OrderNewBook, ABookNeverSavedIsOrderedWithEveryMetadataValueInItsOwnPlace
         ++completed;
         done->openButton()->click();
     });
-    QStringList alerts;
-    LOROrderAPI::setAlertPresenter([&](const LOROrderAPI::Alert& alert) {
-        alerts << alert.informativeText;
-        return 0;
-    });
-    const bool chosen = choose(4, 9); // Order
-    LOROrderAPI::setAlertPresenter({});
+    bool chosen = false;
+    const QStringList alerts = orderCollectingAlerts(&chosen);
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join(" | ").toStdString();
     ASSERT_EQ(completed, 1) << messages.join(" | ").toStdString();

@@ -11,6 +11,7 @@
 #include "foundation/utils/KROUtilsPaths.h"
 #include "materials/data/LORMaterialManager.h"
 #include "model/album/KROAlbumCommandHost.h"
+#include "order/road/LOROrderAPI.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/UserDefaults.h"
@@ -272,6 +273,18 @@ void RealShell::saveSampleAccount()
     });
     ASSERT_TRUE(choose(0, 1)) << "Preferences...";
     ASSERT_TRUE(waitFor([&] { return saved; })) << messages.join(" | ").toStdString();
+}
+
+QStringList RealShell::orderCollectingAlerts(bool* chosen)
+{
+    QStringList alerts;
+    LOROrderAPI::setAlertPresenter([&](const LOROrderAPI::Alert& alert) {
+        alerts << alert.informativeText;
+        return 0;
+    });
+    *chosen = choose(4, 9); // Order
+    LOROrderAPI::setAlertPresenter({});
+    return alerts;
 }
 
 } // namespace lumora::testing

@@ -73,6 +73,9 @@ protected:
     // Enters the sample print service's account in the preferences' log-in pane (through the
     // application menu's Preferences) and saves it; fails the test when it is not saved.
     void saveSampleAccount();
+    // Chooses Order from the menu with the order road's alerts collected instead of shown; the
+    // alerts' texts, and whether the menu item was enabled.
+    QStringList orderCollectingAlerts(bool* chosen);
 
     // Spins the event loop until `done` holds or the limit passes; false when it never held.
     static bool waitFor(const std::function<bool()>& done, int limitMs = 120000);

@@ -4,6 +4,7 @@
 #include "order/form/LOROrderLookups.h"
 
 #include "support/FakeAppServices.h"
+#include "support/HeldReply.h"
 #include "support/HostileXml.h"
 #include "support/TestHttpServer.h"
 
@@ -27,29 +28,17 @@ protected:
         // Each reply waits until the main thread's timer has fired a few times (or four seconds,
         // under the look-up's five, have passed): a blocked main thread shows as too few ticks.
         server.server().Get("/if.php", [this](const httplib::Request&, httplib::Response& response) {
-            for (int i = 0; i < 400 && ticks.load() < 3; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::lock_guard<std::mutex> lock(mutex);
-            response.set_content(reply.toStdString(), "text/xml");
+            held.serve(response, 400);
         });
         ASSERT_TRUE(server.start());
         FakeAppServices::shared().systemSettings = {{QStringLiteral("URL"), QVariantMap{{QStringLiteral("LINK"), server.url("/if.php")}}}};
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start(1);
+        held.startTicking();
     }
     void TearDown() override { FakeAppServices::shared().reset(); }
-    void answer(const QByteArray& xml)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        reply = xml;
-        ticks = 0;
-    }
+    void answer(const QByteArray& xml) { held.set(xml); }
 
     TestHttpServer server;
-    std::mutex mutex;
-    QByteArray reply;
-    std::atomic<int> ticks{0};
-    QTimer timer;
+    HeldReply held;
 };
 
 TEST_F(HeldLookups, TheAddressOfAPostCodeIsReadOffTheWindowsThread)
@@ -57,7 +46,7 @@ TEST_F(HeldLookups, TheAddressOfAPostCodeIsReadOffTheWindowsThread)
     const QByteArray head = "<Response value=\"0\"><prefecture>Tokyo</prefecture><city>Chiyoda</city>";
     answer(head + "<place>Marunouchi</place></Response>");
     const std::optional<QVariantMap> address = LOROrderLookups::getAddressOfZip("1000005");
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_GE(held.ticks.load(), 3);
     ASSERT_TRUE(address);
     EXPECT_EQ(address->value("prefecture").toString(), "Tokyo");
     EXPECT_EQ(address->value("place").toString(), "Marunouchi");
@@ -65,7 +54,7 @@ TEST_F(HeldLookups, TheAddressOfAPostCodeIsReadOffTheWindowsThread)
     for (const HostileXml& hostile : hostileXmlReplies(head, "</Response>")) {
         answer(hostile.xml);
         EXPECT_FALSE(LOROrderLookups::getAddressOfZip("1000005")) << hostile.name;
-        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_GE(held.ticks.load(), 3) << hostile.name << ": the window's timers stopped";
     }
 }
 
@@ -75,7 +64,7 @@ TEST_F(HeldLookups, AHostileDeliveryReplyFallsBackToTheShippedDates)
     for (const HostileXml& hostile : hostileXmlReplies(head, "</Response>")) {
         answer(hostile.xml);
         const std::optional<QVariantList> dates = LOROrderLookups::getDeliveryDateForZip("1000005");
-        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_GE(held.ticks.load(), 3) << hostile.name << ": the window's timers stopped";
         ASSERT_TRUE(dates) << hostile.name;
         ASSERT_FALSE(dates->isEmpty()) << hostile.name;
         EXPECT_EQ(dates->at(0).toMap().value("deliveryDateDic").toMap().value("deliveryDateString").toString(),

@@ -6,6 +6,7 @@
 #include "order/road/OrderFixture.h"
 #include "order/store/LOROrderStore.h"
 #include "platform/XmlDocument.h"
+#include "support/HeldReply.h"
 #include "support/HostileXml.h"
 #include "support/TestHttpServer.h"
 #include "MultipartStream.h"
@@ -331,31 +332,19 @@ protected:
         tuning.formTimeoutMs = 30000;
         LOROrderAPI::setTuning(tuning);
         server.server().Post(R"(/.*)", [this](const httplib::Request&, httplib::Response& response) {
-            for (int i = 0; i < 1000 && ticks.load() < 3; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::lock_guard<std::mutex> lock(mutex);
-            response.set_content(reply.toStdString(), "text/xml");
+            held.serve(response, 1000);
         });
         ASSERT_TRUE(server.start());
         setUrls({{QStringLiteral("ORDER"), server.url(QStringLiteral("/order"))},
                  {QStringLiteral("LUDB_API"), server.url(QStringLiteral("/ludb/"))},
                  {QStringLiteral("STORE"), server.url(QStringLiteral("/store/"))},
                  {QStringLiteral("TOKENSERVER"), server.url(QStringLiteral("/token"))}});
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start(1);
+        held.startTicking();
     }
-    void respond(const QByteArray& xml)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        reply = xml;
-        ticks = 0;
-    }
+    void respond(const QByteArray& xml) { held.set(xml); }
 
     TestHttpServer server;
-    std::mutex mutex;
-    QByteArray reply;
-    std::atomic<int> ticks{0};
-    QTimer timer;
+    HeldReply held;
 };
 
 TEST_F(HeldOrderCommands, TheLogInIsSentAndReadOffTheWindowsThread)
@@ -364,14 +353,14 @@ TEST_F(HeldOrderCommands, TheLogInIsSentAndReadOffTheWindowsThread)
     respond("<?xml version=\"1.0\"?><r result=\"0\" sid=\"S-1\" cid=\"C-1\"/>");
     QVariantMap session;
     EXPECT_EQ(LOROrderAPI::sessionAuthUser(&session), 0);
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_GE(held.ticks.load(), 3);
     EXPECT_EQ(session.value("sessionID").toString(), "S-1");
     EXPECT_EQ(session.value("clientID").toString(), "C-1");
 
     respond("<?xml version=\"1.0\"?><r result=\"0\" url=\"https://auto.example/in\"/>");
     QString address;
     EXPECT_EQ(LOROrderAPI::getAutoLoginUrl(QStringLiteral("S-1"), &address), 0);
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_GE(held.ticks.load(), 3);
     EXPECT_EQ(address, "https://auto.example/in");
     EXPECT_TRUE(alerts.empty());
 }
@@ -381,13 +370,13 @@ TEST_F(HeldOrderCommands, TheStoreAndTheCardTokenAreAskedOffTheWindowsThread)
     respond("<r result=\"W110\"/>");
     EXPECT_EQ(LOROrderStore::checkStore(QStringLiteral("3F"), QStringLiteral("my shop"), QStringLiteral("a@x.jp")),
               QStringLiteral("W110"));
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_GE(held.ticks.load(), 3);
 
     respond("{\"status\": \"success\", \"token\": \"T-9\", \"token_expire_date\": \"20270101\"}");
     qint64 errNum = -1;
     const std::optional<QVariant> token =
         LOROrderStore::postAPIOfJson({{QStringLiteral("card"), QStringLiteral("4111")}}, &errNum);
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_GE(held.ticks.load(), 3);
     ASSERT_TRUE(token);
     EXPECT_EQ(errNum, 0);
     EXPECT_EQ(token->toMap().value(QStringLiteral("token")).toString(), QStringLiteral("T-9"));
@@ -395,7 +384,7 @@ TEST_F(HeldOrderCommands, TheStoreAndTheCardTokenAreAskedOffTheWindowsThread)
     respond(xmlElementWithAttributes(120000));
     EXPECT_EQ(LOROrderStore::checkStore(QStringLiteral("3F"), QStringLiteral("my shop"), QStringLiteral("a@x.jp")),
               QStringLiteral(""));
-    EXPECT_GE(ticks.load(), 3) << "the window's timers stopped";
+    EXPECT_GE(held.ticks.load(), 3) << "the window's timers stopped";
 }
 
 // A reply past the reader's limits is unreadable: the connection alert, no session, and the
@@ -410,13 +399,13 @@ TEST_F(HeldOrderCommands, AHostileReplyIsNoAnswer)
         respond(hostile.xml);
         QVariantMap session;
         EXPECT_EQ(LOROrderAPI::sessionAuthUser(&session), 3) << hostile.name;
-        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_GE(held.ticks.load(), 3) << hostile.name << ": the window's timers stopped";
         EXPECT_TRUE(session.isEmpty()) << hostile.name;
 
         respond(hostile.xml);
         QString address;
         EXPECT_EQ(LOROrderAPI::getAutoLoginUrl(QStringLiteral("S-1"), &address), 3) << hostile.name;
-        EXPECT_GE(ticks.load(), 3) << hostile.name << ": the window's timers stopped";
+        EXPECT_GE(held.ticks.load(), 3) << hostile.name << ": the window's timers stopped";
         EXPECT_TRUE(address.isEmpty()) << hostile.name;
 
         ASSERT_EQ(alerts.size(), 2u) << hostile.name;
