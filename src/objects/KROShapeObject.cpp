@@ -7,6 +7,8 @@
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "objects/EffectImageMethod.h"
 #include "objects/ObjectColorArchive.h"
+#include "objects/PictureScreenDrawing.h"
+#include "objects/ScreenPictureCache.h"
 #include "platform/Assert.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -94,7 +96,7 @@ KROShapeObject::KROShapeObject() : KROBaseObject()
 
 KROShapeObject::KROShapeObject(NoInit n) : KROBaseObject(n) {}
 
-KROShapeObject::~KROShapeObject() = default;
+KROShapeObject::~KROShapeObject() { ScreenPictureCache::shared().forget(this); }
 
 void KROShapeObject::removeCacheData()
 {
@@ -153,7 +155,7 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
         ctx.saveGState();
     ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
     if (isDrawDropShadow && _cachedDropShadowImage)
-        drawTurned(ctx, *_cachedDropShadowImage, S, _RotationDegree);
+        drawShadow(ctx, _cachedDropShadowImage, S);
     if (isDrawObj && drawsBodyAsPath(isDrawDocumentView(), *_imageEffect)) {
         drawBodyAsPath(ctx, _tATS, _pntTranslate, *_imageEffect, _bookColorSpace, _shapeColor, _shapeType, O, R);
     } else if (isDrawObj && _cachedDrawImage) {
@@ -170,6 +172,60 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
     else
         ctx.restoreGState();
     return true;
+}
+
+// Scaling the reduced shadow up with the best filter costs more than all the rest of a shape, on
+// every frame. A view that takes drawings gets the turned shadow drawn once onto pixels aligned
+// with its own, which later frames copy pixel onto pixel until the shadow image, its size, its
+// phase on the device pixels, the turn or the screen's density change.
+void KROShapeObject::drawShadow(gfx::Context& ctx, const std::shared_ptr<gfx::Image>& shadow, const gfx::Rect& S)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    const std::optional<double> scale = PictureScreenDrawing::viewScale(ctx);
+    if (!scale || cache.byteLimit() == 0) {
+        drawTurned(ctx, *shadow, S, _RotationDegree);
+        return;
+    }
+    const double k = *scale;
+    QByteArray key("shape shadow");
+    const auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(static_cast<const void*>(shadow.get()));
+    put(static_cast<const void*>(ctx.colorSpace().get()));
+    for (double v : {S.width(), S.height(), S.minX() * k - std::floor(S.minX() * k),
+                     S.minY() * k - std::floor(S.minY() * k), k, _RotationDegree})
+        put(v);
+    if (std::optional<ScreenPictureCache::Drawing> hit = cache.find(this, key)) {
+        PictureScreenDrawing::draw(ctx, *hit, S, k);
+        return;
+    }
+    // The turned rectangle's bounds on whole device pixels, with a pixel of room for its edges.
+    const double turn = _RotationDegree * kPi / 180.0, c = std::fabs(std::cos(turn)), sn = std::fabs(std::sin(turn));
+    const double halfW = (S.width() * c + S.height() * sn) / 2, halfH = (S.width() * sn + S.height() * c) / 2;
+    const double left = std::floor((S.midX() - halfW) * k) - 1, top = std::floor((S.midY() - halfH) * k) - 1;
+    const double right = std::ceil((S.midX() + halfW) * k) + 1, bottom = std::ceil((S.midY() + halfH) * k) + 1;
+    const double w = right - left, h = bottom - top;
+    std::shared_ptr<gfx::Image> pixels;
+    if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && w * h * 4 <= double(cache.byteLimit()))
+        pixels = gfx::Image::create(int(w), int(h), gfx::Image::Format::ARGB32, ctx.colorSpace());
+    if (!pixels) {
+        drawTurned(ctx, *shadow, S, _RotationDegree);
+        return;
+    }
+    {
+        gfx::Context drawing(*pixels);
+        if (!drawing.isValid()) {
+            drawTurned(ctx, *shadow, S, _RotationDegree);
+            return;
+        }
+        drawing.concatYFlip();
+        drawing.translateCTM(-left, -top);
+        drawing.scaleCTM(k, k);
+        drawing.setInterpolationQuality(gfx::InterpolationQuality::High);
+        drawTurned(drawing, *shadow, S, _RotationDegree);
+    }
+    const ScreenPictureCache::Drawing made{pixels, {left / k - S.minX(), top / k - S.minY()}};
+    PictureScreenDrawing::draw(ctx, made, S, k);
+    cache.store(this, key, made, {shadow, ctx.colorSpace()});
 }
 
 bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d,
@@ -295,14 +351,17 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
         const long ratio = _isExportDraw ? 1 : std::min<long>(N / 40 + 1, s > 3 ? 5 : 4);
         // A shadow without spread has no blur: keep the factor finite instead of 0 / 0.
         const double diffuse = e.dropShadowSpread != 0 ? double(N) / e.dropShadowSpread : 0;
-        std::unique_ptr<gfx::Image> shadow = newDropshadowImageFromContext(
+        std::shared_ptr<gfx::Image> shadow = newDropshadowImageFromContext(
             *bitmap, int64_t(O.width()), int64_t(O.height()), e.dropShadowAlpha / 100.0, N, ratio, diffuse,
             _isExportDraw);
         if (shadow) {
             ctx.setInterpolationQuality(gfx::InterpolationQuality::High);
-            drawTurned(ctx, *shadow, S, _RotationDegree);
-            if (documentView)
+            if (documentView) {
+                drawShadow(ctx, shadow, S);
                 _cachedDropShadowImage = std::move(shadow);
+            } else {
+                drawTurned(ctx, *shadow, S, _RotationDegree);
+            }
         } else {
             ok = false;
         }

@@ -59,10 +59,12 @@ private:
     bool drawObjectUsingCache(gfx::Context& context, const gfx::Rect& rect, const gfx::Rect& dirtyRect,
                               double displayRatio, double scaleRatio, double paperDPI, bool isDrawObj,
                               bool isDrawDropShadow);
+    void drawShadow(gfx::Context& context, const std::shared_ptr<gfx::Image>& shadow, const gfx::Rect& shadowRect);
 
     long _shapeType = kObjectTypeRectangle;
     std::unique_ptr<gfx::Image> _cachedDrawImage;
-    std::unique_ptr<gfx::Image> _cachedDropShadowImage;
+    // Shared with its kept screen drawing, whose key names it by address.
+    std::shared_ptr<gfx::Image> _cachedDropShadowImage;
     gfx::Color _shapeColor;
     gfx::Point _startPoint;
     gfx::Point _endPoint;

@@ -433,6 +433,50 @@ TEST_F(ScreenCache, ASmallBudgetKeepsLessAndStillDrawsRight)
     EXPECT_TRUE(c.within(0, kCachedTolerance)) << c.describe().toStdString();
 }
 
+// A shape's shadow is drawn onto the screen's pixels once and copied after, at either density:
+// the copies show what the shadow drawn afresh shows, and a new shadow is drawn again.
+TEST_F(ScreenCache, AShapesShadowIsKeptOnTheScreenPixelsAndFollowsItsChanges)
+{
+    auto shaded = lumora::testing::shape({60000, 170000, 50000, 25000});
+    ImageEffect e;
+    e.isEnableDropShadow = 1;
+    e.dropShadowSize = 100;
+    e.dropShadowRange = 40;
+    e.dropShadowAlpha = 70;
+    e.dropShadowSpread = 25;
+    e.dropShadowAngles = -45;
+    shaded->setImageEffect(e);
+    shaded->setRotateDegree(20);
+    page->addObject(shaded);
+    page->resetSelectedObjects();
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    for (const double scale : {1.0, 2.0}) {
+        view->setKeepsPageDrawing(false);
+        const QImage first = shot(scale);
+        EXPECT_EQ(cache.count(), 4u) << "the pictures' drawings and the shadow's";
+        const size_t made = cache.storedCount();
+        const QImage second = shot(scale);
+        EXPECT_EQ(cache.storedCount(), made) << scale;
+        view->setKeepsPageDrawing(true);
+        const QImage fresh = uncachedShot(scale);
+        for (const QImage* kept : {&first, &second}) {
+            const ImageComparison c = compared(*kept, fresh);
+            EXPECT_TRUE(c.within(0, kCachedTolerance)) << scale << ": " << c.describe().toStdString();
+        }
+    }
+    // The same place and size, a lighter shadow.
+    view->setKeepsPageDrawing(false);
+    shot(2);
+    e.dropShadowAlpha = 25;
+    shaded->setImageEffect(e);
+    const size_t before = cache.storedCount();
+    const QImage changed = shot(2);
+    EXPECT_EQ(cache.storedCount(), before + 1);
+    view->setKeepsPageDrawing(true);
+    const ImageComparison c = compared(changed, uncachedShot(2));
+    EXPECT_TRUE(c.within(0, kCachedTolerance)) << c.describe().toStdString();
+}
+
 TEST_F(ScreenCache, APageThatReleasesItsPicturesDropsItsDrawings)
 {
     ScreenPictureCache& cache = ScreenPictureCache::shared();
