@@ -77,13 +77,13 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print("http://127.0.0.1:%d/" % s.
 # the opening progress would hold up) enters the measure. xdotool joins its search conditions
 # with "or" unless told --all: without it any visible window of the process would count.
 # $TIMEOUT_POLLS bounds the wait (12000 polls, about a minute, unless told).
-mapped_ms() {
-    local start end pid window
-    [[ -n "${WINDOW:-}" ]] || { echo "mapped_ms needs WINDOW" >&2; return 1; }
+# Answers 2 when the X server hung up on the program before it could draw (see mapped_ms).
+start_ms() {
+    local start end pid window log="$work/start.log"
     # The page cache a killed run leaves would bring up the recovery question instead.
     find "$HOME" -name 'apc*' -type f -delete 2>/dev/null || true
     start=$(date +%s%N)
-    XDG_RUNTIME_DIR=$(mktemp -d "$work/run.XXXXXX") "$@" >/dev/null 2>&1 &
+    XDG_RUNTIME_DIR=$(mktemp -d "$work/run.XXXXXX") "$@" >"$log" 2>&1 &
     pid=$!
     for _ in $(seq 1 "${TIMEOUT_POLLS:-12000}"); do
         window=$(xdotool search --all --onlyvisible --pid "$pid" --name "$WINDOW" 2>/dev/null || true)
@@ -94,12 +94,34 @@ mapped_ms() {
             echo $(((end - start) / 1000000))
             return 0
         fi
-        kill -0 "$pid" 2>/dev/null || { echo "ended without a window: $*" >&2; return 1; }
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+            grep -q "could not connect to display" "$log" && return 2
+            echo "ended without a window: $*" >&2
+            sed 's/^/  /' "$log" >&2
+            return 1
+        fi
         sleep 0.005
     done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     echo "no window named $WINDOW in time: $*" >&2
+    return 1
+}
+
+# Xvfb now and then hangs up on a new client at once, after some dozens of killed starts while
+# the search polls (a plain Qt window alike); such a start never reached the program and is
+# made again, up to twice.
+mapped_ms() {
+    [[ -n "${WINDOW:-}" ]] || { echo "mapped_ms needs WINDOW" >&2; return 1; }
+    local attempt status
+    for attempt in 1 2 3; do
+        status=0
+        start_ms "$@" || status=$?
+        [[ $status -eq 2 ]] || return $status
+        echo "the X server hung up on a start; made again: $*" >&2
+    done
+    echo "the X server hung up on three starts in a row: $*" >&2
     return 1
 }
 
