@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -43,22 +44,32 @@ constexpr TabButtonSpec kTabButtons[7] = {
 };
 
 // A button face drawn from its label: light for normal, darker for pressed and mouse-over.
+// Every tab's view carries the same row of buttons, so each face is drawn once (kept as an
+// image: a pixmap may not outlive the application).
 QPixmap labelFace(const QString& label, const QColor& fill, const QColor& text)
 {
-    QFont font;
-    font.setPixelSize(12);
-    const int width = std::max(28, QFontMetrics(font).horizontalAdvance(label) + 16);
-    QPixmap face(width, 22);
-    face.fill(Qt::transparent);
-    QPainter p(&face);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QColor(150, 150, 150));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, 21), 4, 4);
-    p.setFont(font);
-    p.setPen(text);
-    p.drawText(QRect(0, 0, width, 22), Qt::AlignCenter, label);
-    return face;
+    static QHash<QString, QImage> drawn;
+    const QString key = label + QLatin1Char('\n') + QString::number(fill.rgba()) + QLatin1Char(' ') +
+                        QString::number(text.rgba());
+    auto it = drawn.constFind(key);
+    if (it == drawn.constEnd()) {
+        QFont font;
+        font.setPixelSize(12);
+        const int width = std::max(28, QFontMetrics(font).horizontalAdvance(label) + 16);
+        QImage face(width, 22, QImage::Format_ARGB32_Premultiplied);
+        face.fill(Qt::transparent);
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QColor(150, 150, 150));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, 21), 4, 4);
+        p.setFont(font);
+        p.setPen(text);
+        p.drawText(QRect(0, 0, width, 22), Qt::AlignCenter, label);
+        p.end();
+        it = drawn.insert(key, face);
+    }
+    return QPixmap::fromImage(*it);
 }
 
 QPixmap namedOr(const QString& name, const QPixmap& fallback)
