@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -135,53 +134,6 @@ TEST_F(ProductEndToEnd, NewBookFromEveryStepIsSavedAndOpenedAgain)
     EXPECT_DOUBLE_EQ(again.height(), pageRect.height());
     EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes").value("PageKey"), "P12");
     EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes").value("SizeKey"), "A4");
-}
-
-// The first product of every step and its smallest page count, then Create.
-void chooseFirstBook(W* window)
-{
-    window->topStep()->newCreateButton()->click();
-    window->bookTypeStep()->buttons()[0]->click();
-    window->bookSizeStep()->sizeList(0)->buttons()[0]->click();
-    window->bookFinishStep()->buttons()[0]->click();
-    window->bookPageStep()->buttons().front()->click();
-    window->bookPageStep()->createBookButton()->click();
-    QCoreApplication::processEvents();
-}
-
-// A start without a file draws the product selection before it builds the editor's window; that
-// comes, hidden, once the selection has been drawn, or at once for a book chosen before then.
-// Either way the chosen book is shown in it.
-TEST_F(ProductEndToEnd, TheEditorsWindowIsBuiltOnceTheProductSelectionIsDrawn)
-{
-    delegate.introduceInitialOperation();
-    W* window = KROProductSelectionConnection::of(&delegate)->window();
-    ASSERT_TRUE(window && window->isVisible());
-    EXPECT_FALSE(delegate.mainWindowCtrl()) << "built before the selection was drawn";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.mainWindowCtrl() != nullptr; }, 5000));
-    EXPECT_FALSE(delegate.mainWindowCtrl()->isVisible());
-    chooseFirstBook(window);
-    ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
-    EXPECT_TRUE(delegate.mainWindowCtrl()->isVisible());
-    EXPECT_EQ(delegate.mainWindowCtrl()->pageObject(), delegate.albumObject()->pageObjects().front().get());
-}
-
-TEST_F(ProductEndToEnd, ABookOpenedBeforeTheSelectionIsDrawnStillShowsInTheEditorsWindow)
-{
-    const QString book = dir.file("sample-book.kvd");
-    ASSERT_TRUE(QFile::copy(KROUtilsPaths::appRootFolderPath() + "/samples/sample-book.kvd", book));
-    delegate.introduceInitialOperation();
-    W* window = KROProductSelectionConnection::of(&delegate)->window();
-    ASSERT_TRUE(window);
-    ASSERT_FALSE(delegate.mainWindowCtrl());
-    typed = {book};
-    window->topStep()->pushReadBookBtn();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
-    ASSERT_TRUE(delegate.mainWindowCtrl());
-    EXPECT_TRUE(delegate.mainWindowCtrl()->isVisible());
-    EXPECT_TRUE(delegate.mainWindowCtrl()->pageObject());
-    EXPECT_FALSE(KROProductSelectionConnection::of(&delegate)->isOpen());
 }
 
 TEST_F(ProductEndToEnd, ClosingTheWindowWithoutABookEndsTheApplication)

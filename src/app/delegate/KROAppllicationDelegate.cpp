@@ -64,7 +64,6 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
     pendingAlertsContext_.reset();
-    mainWindowBuildWatch_.reset();
     // Queries under way stop first; their answers reach nothing of what goes below.
     serviceWorker_.reset();
     if (LOROrderServices::instance() == this)

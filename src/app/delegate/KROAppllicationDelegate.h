@@ -293,9 +293,6 @@ public:
     // --- the main window ---
     // Builds the main window hidden (once); the window is owned by the delegate.
     void buildMainWindow();
-    // The same once a window has been drawn (within a second at the latest), for a start that
-    // shows the product selection first.
-    void buildMainWindowOnceDrawn();
     LORMainWindowController* mainWindowCtrl() const { return mainWindowCtrl_.get(); }
     // The one material manager of the run: the tab menus' lists, the material refresh of the
     // save, load, conversion and recovery windows, and the material update window.
@@ -598,8 +595,6 @@ private:
     // What their queued showing is bound to: it goes first when the delegate goes, so a showing
     // still queued then never reaches a delegate half taken down.
     std::unique_ptr<QObject> pendingAlertsContext_;
-    // The watch for the first drawn window of a start without a book; it goes with the delegate.
-    std::unique_ptr<QObject> mainWindowBuildWatch_;
 
     void showAlert(const char* messageKey, const QString& path) const;
     void showFolderAlert(const char* messageKey, const QString& path);

@@ -350,8 +350,6 @@ bool KROAppllicationDelegate::loadAlbumObject(const QString& path)
 
 bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode)
 {
-    // The opened page goes into the editor's window: there, even when opened before it was built.
-    buildMainWindow();
     const QVariantMap before = bookDefinitionSnapshot(false);
     // The picture cache folder is set aside in the run's private folder (not a fixed name in
     // the shared temporary folder) so a failed load can put it back.

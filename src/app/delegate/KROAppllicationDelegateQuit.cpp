@@ -49,20 +49,22 @@ void KROAppllicationDelegate::storeWindowsInfo(const QVariantMap& info)
 
 void KROAppllicationDelegate::writeWindowsInfo()
 {
-    // Nothing new to keep before the window is built (a quit straight from the product selection).
-    if (!mainWindowCtrl_)
+    if (!mainWindowCtrl_ && !windowsInfoDic_)
         return;
     QVariantMap info = windowsInfoDic_.value_or(QVariantMap());
-    const QRect frame = mainWindowCtrl_->geometry();
-    const QVariantMap rect{{QStringLiteral("x"), double(frame.x())}, {QStringLiteral("y"), double(frame.y())},
-                           {QStringLiteral("width"), double(frame.width())},
-                           {QStringLiteral("height"), double(frame.height())}};
-    info.insert(QStringLiteral("splitPosition"), mainWindowCtrl_->dividerPosition());
-    if (LORTabMenuViewController* tabMenu = mainWindowCtrl_->tabMenuCtrl()) {
-        const LORTabMenuView* tabs = tabMenu->tabView();
-        info.insert(QStringLiteral("tabSelectIndex"), tabs->currentTabIndex());
-        info.insert(QStringLiteral("tabThumbSizeRate"), tabs->thumbnailRatio());
-        info.insert(QStringLiteral("tabPath"), tabs->currentFolderPath());
+    QVariantMap rect{{QStringLiteral("x"), 0.0}, {QStringLiteral("y"), 0.0},
+                     {QStringLiteral("width"), 0.0}, {QStringLiteral("height"), 0.0}};
+    if (mainWindowCtrl_) {
+        const QRect frame = mainWindowCtrl_->geometry();
+        rect = {{QStringLiteral("x"), double(frame.x())}, {QStringLiteral("y"), double(frame.y())},
+                {QStringLiteral("width"), double(frame.width())}, {QStringLiteral("height"), double(frame.height())}};
+        info.insert(QStringLiteral("splitPosition"), mainWindowCtrl_->dividerPosition());
+        if (LORTabMenuViewController* tabMenu = mainWindowCtrl_->tabMenuCtrl()) {
+            const LORTabMenuView* tabs = tabMenu->tabView();
+            info.insert(QStringLiteral("tabSelectIndex"), tabs->currentTabIndex());
+            info.insert(QStringLiteral("tabThumbSizeRate"), tabs->thumbnailRatio());
+            info.insert(QStringLiteral("tabPath"), tabs->currentFolderPath());
+        }
     }
     info.insert(QStringLiteral("windowRect"), rect);
     windowsInfoDic_ = info;

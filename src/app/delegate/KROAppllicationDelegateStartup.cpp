@@ -22,12 +22,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <utility>
 
@@ -475,10 +473,7 @@ bool KROAppllicationDelegate::applicationInitialMovement()
     // appearing until it is closed.
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
         pendingAlerts_.push_back([this](QWidget* over) { showFontAlert(over); });
-    // A start with no book to open or recover shows the product selection first; the book's
-    // window, hidden behind it until a book is chosen, is built once that has been drawn.
-    if (!filesHandedAtStart_.isEmpty() || KROPageCache::existCashData())
-        buildMainWindow();
+    buildMainWindow();
     runStartupChecks();
     fetchNewsOnOpening();
     return true;
@@ -558,55 +553,6 @@ void KROAppllicationDelegate::introduceInitialOperation()
     if (!bookIndexDict_ && !KROUtilsPaths::bookIndexXmlFilePath().isEmpty())
         readBookIndexFile();
     hooks_.showProductSelection();
-    buildMainWindowOnceDrawn();
-}
-
-namespace {
-
-// Calls its work once, after the first paint of a shown window has been delivered.
-class FirstPaintWatch : public QObject {
-public:
-    explicit FirstPaintWatch(std::function<void()> work) : work_(std::move(work))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !queued_) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window()->isVisible()) {
-                queued_ = true;
-                QTimer::singleShot(0, this, [this] { run(); });
-            }
-        }
-        return false;
-    }
-
-public:
-    void run()
-    {
-        if (!work_)
-            return;
-        qApp->removeEventFilter(this);
-        std::exchange(work_, nullptr)();
-    }
-
-private:
-    std::function<void()> work_;
-    bool queued_ = false;
-};
-
-} // namespace
-
-void KROAppllicationDelegate::buildMainWindowOnceDrawn()
-{
-    if (mainWindowCtrl_ || mainWindowBuildWatch_)
-        return;
-    auto watch = std::make_unique<FirstPaintWatch>([this] { buildMainWindow(); });
-    QTimer::singleShot(1000, watch.get(), [w = watch.get()] { w->run(); });
-    mainWindowBuildWatch_ = std::move(watch);
 }
 
 bool KROAppllicationDelegate::openNewBook(const QString& specPath)
