@@ -119,7 +119,7 @@ mapped_ms() {
         status=0
         start_ms "$@" || status=$?
         [[ $status -eq 2 ]] || return $status
-        echo "the X server hung up on a start; made again: $*" >&2
+        [[ $attempt -lt 3 ]] && echo "the X server hung up on a start; made again: $*" >&2
     done
     echo "the X server hung up on three starts in a row: $*" >&2
     return 1
