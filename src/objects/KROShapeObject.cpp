@@ -41,18 +41,6 @@ void fillShape(gfx::Context& ctx, long type, const gfx::Rect& r)
         ctx.fillRect(r.minX(), r.minY(), r.width(), r.height());
 }
 
-// `image` drawn into `rect` turned by the object's angle (the drawing transform's sense) about
-// the rectangle's centre.
-void drawTurned(gfx::Context& ctx, const gfx::Image& image, const gfx::Rect& rect, double degree)
-{
-    ctx.saveGState();
-    ctx.translateCTM(rect.midX(), rect.midY());
-    ctx.rotateCTM(degree * kPi / 180.0);
-    EffectImageMethod::drawImageInFlippedRect(ctx, {-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()},
-                                              image);
-    ctx.restoreGState();
-}
-
 // Shadow and body painted one after the other composite as a layer holding both would, unless
 // the two are faded or blended together: only then is a layer (a bitmap the size of the view's
 // clip) needed.
@@ -175,57 +163,11 @@ bool KROShapeObject::drawObjectUsingCache(gfx::Context& ctx, const gfx::Rect& R,
 }
 
 // Scaling the reduced shadow up with the best filter costs more than all the rest of a shape, on
-// every frame. A view that takes drawings gets the turned shadow drawn once onto pixels aligned
-// with its own, which later frames copy pixel onto pixel until the shadow image, its size, its
-// phase on the device pixels, the turn or the screen's density change.
+// every frame: the page view keeps it drawn on its own pixels.
 void KROShapeObject::drawShadow(gfx::Context& ctx, const std::shared_ptr<gfx::Image>& shadow, const gfx::Rect& S)
 {
-    ScreenPictureCache& cache = ScreenPictureCache::shared();
-    const std::optional<double> scale = PictureScreenDrawing::viewScale(ctx);
-    if (!scale || cache.byteLimit() == 0) {
-        drawTurned(ctx, *shadow, S, _RotationDegree);
-        return;
-    }
-    const double k = *scale;
-    QByteArray key("shape shadow");
-    const auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    put(static_cast<const void*>(shadow.get()));
-    put(static_cast<const void*>(ctx.colorSpace().get()));
-    for (double v : {S.width(), S.height(), S.minX() * k - std::floor(S.minX() * k),
-                     S.minY() * k - std::floor(S.minY() * k), k, _RotationDegree})
-        put(v);
-    if (std::optional<ScreenPictureCache::Drawing> hit = cache.find(this, key)) {
-        PictureScreenDrawing::draw(ctx, *hit, S, k);
-        return;
-    }
-    // The turned rectangle's bounds on whole device pixels, with a pixel of room for its edges.
-    const double turn = _RotationDegree * kPi / 180.0, c = std::fabs(std::cos(turn)), sn = std::fabs(std::sin(turn));
-    const double halfW = (S.width() * c + S.height() * sn) / 2, halfH = (S.width() * sn + S.height() * c) / 2;
-    const double left = std::floor((S.midX() - halfW) * k) - 1, top = std::floor((S.midY() - halfH) * k) - 1;
-    const double right = std::ceil((S.midX() + halfW) * k) + 1, bottom = std::ceil((S.midY() + halfH) * k) + 1;
-    const double w = right - left, h = bottom - top;
-    std::shared_ptr<gfx::Image> pixels;
-    if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && w * h * 4 <= double(cache.byteLimit()))
-        pixels = gfx::Image::create(int(w), int(h), gfx::Image::Format::ARGB32, ctx.colorSpace());
-    if (!pixels) {
-        drawTurned(ctx, *shadow, S, _RotationDegree);
-        return;
-    }
-    {
-        gfx::Context drawing(*pixels);
-        if (!drawing.isValid()) {
-            drawTurned(ctx, *shadow, S, _RotationDegree);
-            return;
-        }
-        drawing.concatYFlip();
-        drawing.translateCTM(-left, -top);
-        drawing.scaleCTM(k, k);
-        drawing.setInterpolationQuality(gfx::InterpolationQuality::High);
-        drawTurned(drawing, *shadow, S, _RotationDegree);
-    }
-    const ScreenPictureCache::Drawing made{pixels, {left / k - S.minX(), top / k - S.minY()}};
-    PictureScreenDrawing::draw(ctx, made, S, k);
-    cache.store(this, key, made, {shadow, ctx.colorSpace()});
+    if (!PictureScreenDrawing::drawTurnedThroughCache(ctx, this, shadow, S, _RotationDegree))
+        PictureObjectDrawing::drawTurned(ctx, *shadow, S, _RotationDegree);
 }
 
 bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx::Rect& dirtyRect, double d,
@@ -360,7 +302,7 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
                 drawShadow(ctx, shadow, S);
                 _cachedDropShadowImage = std::move(shadow);
             } else {
-                drawTurned(ctx, *shadow, S, _RotationDegree);
+                PictureObjectDrawing::drawTurned(ctx, *shadow, S, _RotationDegree);
             }
         } else {
             ok = false;

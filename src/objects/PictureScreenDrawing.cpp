@@ -193,6 +193,55 @@ void PictureScreenDrawing::draw(gfx::Context& view, const ScreenPictureCache::Dr
     view.restoreGState();
 }
 
+bool PictureScreenDrawing::drawTurnedThroughCache(gfx::Context& view, const void* owner,
+                                                  const std::shared_ptr<const gfx::Image>& image, const gfx::Rect& R,
+                                                  double degree)
+{
+    ScreenPictureCache& cache = ScreenPictureCache::shared();
+    const std::optional<double> scale = viewScale(view);
+    if (!image || !scale || cache.byteLimit() == 0)
+        return false;
+    const double k = *scale;
+    QByteArray entryKey("turned image");
+    {
+        ScreenKeyWriter w(entryKey);
+        w.address(image.get());
+        w.address(view.colorSpace().get());
+        for (double v : {R.width(), R.height(), screenPixelPhase(R.minX() * k), screenPixelPhase(R.minY() * k), k, degree})
+            w.number(v);
+    }
+    if (std::optional<ScreenPictureCache::Drawing> hit = cache.find(owner, entryKey)) {
+        draw(view, *hit, R, k);
+        return true;
+    }
+    // The turned rectangle's bounds on whole device pixels, with room for its edges.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    const gfx::AffineTransform turn = gfx::AffineTransform::rotation(degree * kScreenDegreeToRadian)
+                                          .concat(gfx::AffineTransform::translation(R.midX(), R.midY()));
+    extendScreenBounds(x0, y0, x1, y1, turn, {-R.width() / 2, -R.height() / 2, R.width(), R.height()});
+    const double left = std::floor((x0 - kScreenDrawingMargin) * k), top = std::floor((y0 - kScreenDrawingMargin) * k);
+    const double w = std::ceil((x1 + kScreenDrawingMargin) * k) - left, h = std::ceil((y1 + kScreenDrawingMargin) * k) - top;
+    if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0) || w * h * 4 > double(cache.byteLimit()))
+        return false;
+    std::shared_ptr<gfx::Image> pixels(gfx::Image::create(int(w), int(h), gfx::Image::Format::ARGB32, view.colorSpace()));
+    if (!pixels)
+        return false;
+    {
+        gfx::Context drawing(*pixels);
+        if (!drawing.isValid())
+            return false;
+        drawing.concatYFlip();
+        drawing.translateCTM(-left, -top);
+        drawing.scaleCTM(k, k);
+        drawing.setInterpolationQuality(view.interpolationQuality());
+        PictureObjectDrawing::drawTurned(drawing, *image, R, degree);
+    }
+    const ScreenPictureCache::Drawing made{pixels, {left / k - R.minX(), top / k - R.minY()}};
+    draw(view, made, R, k);
+    cache.store(owner, entryKey, made, {image, view.colorSpace()});
+    return true;
+}
+
 std::optional<bool> PictureScreenDrawing::drawThroughCache(gfx::Context& view, const KROBaseObject& object,
                                                            const void* owner, const PictureObjectDrawing::Layout& layout,
                                                            const gfx::Rect& pictureRect, double quarterTurn,

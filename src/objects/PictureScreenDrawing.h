@@ -62,6 +62,13 @@ struct PictureScreenDrawing {
     // Copies a drawing into the view at the object's rectangle, with the view's alpha and blend mode.
     static void draw(gfx::Context& view, const ScreenPictureCache::Drawing& drawing, const gfx::Rect& rect,
                      double deviceScale = 1);
+    // `image` drawn into `rect` turned by `degree` about its centre, as PictureObjectDrawing::drawTurned
+    // draws it, through the owner's entry: drawn once onto pixels aligned with the view's and copied
+    // until the image, the rectangle's size or phase, the turn or the view's density or colour space
+    // change. False, with nothing drawn, when the view cannot be served this way.
+    static bool drawTurnedThroughCache(gfx::Context& view, const void* owner,
+                                       const std::shared_ptr<const gfx::Image>& image, const gfx::Rect& rect,
+                                       double degree);
     // The page view's drawing of a picture object (`owner` names its entry): the kept drawing when
     // its key holds, else the picture composed, kept and copied. True when drawn, false when an
     // image could not be made. Nothing when the view or the object cannot be served this way (the
