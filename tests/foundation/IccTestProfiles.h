@@ -9,16 +9,9 @@
 
 namespace lumora::testing {
 
-// An RGB matrix profile with D65 white, the given green primary and one gamma curve, as ICC bytes.
-inline QByteArray rgbProfileBytes(double greenX, double greenY, double gamma)
+// The profile written out, then closed; empty when it cannot be.
+inline QByteArray savedProfileBytes(cmsHPROFILE profile)
 {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {greenX, greenY, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
     QByteArray bytes;
     cmsUInt32Number size = 0;
     if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
@@ -28,6 +21,19 @@ inline QByteArray rgbProfileBytes(double greenX, double greenY, double gamma)
     }
     if (profile)
         cmsCloseProfile(profile);
+    return bytes;
+}
+
+// An RGB matrix profile with D65 white, the given green primary and one gamma curve, as ICC bytes.
+inline QByteArray rgbProfileBytes(double greenX, double greenY, double gamma)
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {greenX, greenY, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const QByteArray bytes = savedProfileBytes(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
     return bytes;
 }
 
@@ -41,20 +47,6 @@ inline QByteArray wideGamutProfileBytes()
 inline QByteArray gamma22ProfileBytes()
 {
     return rgbProfileBytes(0.30, 0.60, 2.2);
-}
-
-inline QByteArray savedProfileBytes(cmsHPROFILE profile)
-{
-    QByteArray bytes;
-    cmsUInt32Number size = 0;
-    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        bytes.resize(qsizetype(size));
-        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-            bytes.clear();
-    }
-    if (profile)
-        cmsCloseProfile(profile);
-    return bytes;
 }
 
 // A grey profile with D50 white and gamma 2.2.

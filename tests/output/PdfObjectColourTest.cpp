@@ -98,6 +98,15 @@ std::array<double, 4> transform(cmsHPROFILE from, cmsHPROFILE to, const std::arr
     return out;
 }
 
+// Values of 0 to 1 as levels of 0 to 255.
+Rgb levels(const std::array<double, 4>& v)
+{
+    Rgb out;
+    for (int i = 0; i < 3; ++i)
+        out[size_t(i)] = int(std::lround(std::clamp(v[size_t(i)], 0.0, 1.0) * 255));
+    return out;
+}
+
 // What the book's profile makes of a colour the user picked, seen in sRGB: an RGB book takes
 // the values as its own; a grey or CMYK book prints the picked sRGB colour through its profile.
 Rgb throughProfile(const QByteArray& icc, const Rgb& picked)
@@ -110,10 +119,7 @@ Rgb throughProfile(const QByteArray& icc, const Rgb& picked)
     const std::array<double, 4> shown = transform(book, srgb, value);
     cmsCloseProfile(book);
     cmsCloseProfile(srgb);
-    Rgb out;
-    for (int i = 0; i < 3; ++i)
-        out[size_t(i)] = int(std::lround(std::clamp(shown[size_t(i)], 0.0, 1.0) * 255));
-    return out;
+    return levels(shown);
 }
 
 // A pixel of an image whose values are in `icc` (RGB), seen in sRGB.
@@ -125,10 +131,7 @@ Rgb rgbProfileToSRGB(const QByteArray& icc, QRgb pixel)
         transform(book, srgb, {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0, 0});
     cmsCloseProfile(book);
     cmsCloseProfile(srgb);
-    Rgb out;
-    for (int i = 0; i < 3; ++i)
-        out[size_t(i)] = int(std::lround(std::clamp(shown[size_t(i)], 0.0, 1.0) * 255));
-    return out;
+    return levels(shown);
 }
 
 // The mean over a 7 x 7 patch: one JPEG block's ringing does not decide.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SamplePrintService.h"
+
 #include <httplib.h>
 
 #include <QByteArray>
@@ -40,6 +42,22 @@ struct HeldReply {
     std::mutex mutex;
     QByteArray reply;
     std::atomic<int> ticks{0};
+    QTimer timer;
+};
+
+// The sample service's held replies let go once the main thread's timer has fired three times
+// while one is held: a caller that blocks the main thread while it waits never sees them go.
+struct HeldServiceRelease {
+    explicit HeldServiceRelease(SamplePrintService& service)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &service] {
+            if (service.service().heldRequests() > 0 && ++ticks == 3)
+                service.service().holdReplies(false);
+        });
+        timer.start(1);
+    }
+
+    int ticks = 0;
     QTimer timer;
 };
 

@@ -73,6 +73,17 @@ protected:
         closer.start(20);
         KROSecretStore::setSharedFolder(secrets.path(), KROSecretStore::Backend::File);
     }
+    // The order addresses of the service, and its sample account with the password stored.
+    void useSampleAccountOn(lumora::testing::SamplePrintService& service)
+    {
+        delegate.setSystemSettingKRODic({{QStringLiteral("URL"),
+                                          QVariantMap{{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
+                                                      {QStringLiteral("LUDB_API"), service.url(QStringLiteral("/ludb/"))}}}});
+        KROConfigurationData::sharedInstance().setConfigurationData(QVariant(QStringLiteral("sample@lumora.example")),
+                                                                    KROConfigurationData::kUserInfo, 3);
+        ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount),
+                                                                   QStringLiteral("sample-order")));
+    }
     void TearDown() override
     {
         LOROrderAPI::setAlertPresenter({});
@@ -96,13 +107,7 @@ TEST_F(OrderRoadEndToEnd, SampleBookIsOrderedOnTheSampleService)
         GTEST_SKIP() << "qpdf is not installed";
     lumora::testing::SamplePrintService service;
     ASSERT_TRUE(service.start());
-    delegate.setSystemSettingKRODic({{QStringLiteral("URL"),
-                                      QVariantMap{{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
-                                                  {QStringLiteral("LUDB_API"), service.url(QStringLiteral("/ludb/"))}}}});
-    KROConfigurationData::sharedInstance().setConfigurationData(QVariant(QStringLiteral("sample@lumora.example")),
-                                                                KROConfigurationData::kUserInfo, 3);
-    ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount),
-                                                               QStringLiteral("sample-order")));
+    ASSERT_NO_FATAL_FAILURE(useSampleAccountOn(service));
     ASSERT_TRUE(delegate.loadAlbumObject(KROUtilsPaths::appRootFolderPath() + QStringLiteral("/samples/sample-book.kvd")));
     UserDefaults::standard().setObject("XMLFormatFilePath", "order/xmlformat.xml");
     UserDefaults::standard().setObject("OrderFormFilePath", "order/orderform.xml");
@@ -136,13 +141,7 @@ TEST_F(OrderRoadEndToEnd, AnUploadedPdfHoldsEachMetadataValueInItsOwnPlace)
 {
     lumora::testing::SamplePrintService service;
     ASSERT_TRUE(service.start());
-    delegate.setSystemSettingKRODic({{QStringLiteral("URL"),
-                                      QVariantMap{{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
-                                                  {QStringLiteral("LUDB_API"), service.url(QStringLiteral("/ludb/"))}}}});
-    KROConfigurationData::sharedInstance().setConfigurationData(QVariant(QStringLiteral("sample@lumora.example")),
-                                                                KROConfigurationData::kUserInfo, 3);
-    ASSERT_TRUE(KROSecretStore::sharedInstance().storePassword(QLatin1String(KROSecretStore::kOrderAccount),
-                                                               QStringLiteral("sample-order")));
+    ASSERT_NO_FATAL_FAILURE(useSampleAccountOn(service));
     // The sample office, whole as the language choice stores it: of type "A", so the user id is
     // the account's own and its name (none here) is read.
     UserDefaults::standard().setObject("office", QVariantMap{{"id", "LUM1"}, {"type", "A"}, {"bookindex", "bookindex.xml"}});

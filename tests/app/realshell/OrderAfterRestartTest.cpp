@@ -6,7 +6,6 @@
 #include "app/preferences/LORConfigurationUserInfoView.h"
 #include "app/realshell/RealShellFixture.h"
 #include "order/road/LOROrderAPI.h"
-#include "order/road/OrderUploadCompletedWindowController.h"
 #include "services/KROSecretStore.h"
 #include "PrintServiceOrders.h"
 
@@ -47,12 +46,8 @@ TEST_F(OrderAfterRestart, TheAccountSavedAtTheFirstStartOrdersAtTheSecond)
     EXPECT_TRUE(ownerOnly(store.secretsFilePath()));
 
     QStringList opened;
-    delegate().documentHooks().openUrl = [&](const QString& url) { opened << url; };
     int completed = 0;
-    whenModal<OrderUploadCompletedWindowController>([&](OrderUploadCompletedWindowController* done) {
-        ++completed;
-        done->openButton()->click();
-    });
+    openWhenUploaded(&opened, &completed);
     // The log-in goes through with the saved account: the preferences are not asked again.
     bool askedAgain = false;
     whenModal<LORConfigurationController>([&](LORConfigurationController* preferences) {

@@ -93,12 +93,8 @@ TEST_F(OrderNewBook, ABookNeverSavedIsOrderedWithEveryMetadataValueInItsOwnPlace
     const QString bookId = album()->getFileId();
 
     QStringList opened;
-    delegate().documentHooks().openUrl = [&](const QString& url) { opened << url; };
     int completed = 0;
-    whenModal<OrderUploadCompletedWindowController>([&](OrderUploadCompletedWindowController* done) {
-        ++completed;
-        done->openButton()->click();
-    });
+    openWhenUploaded(&opened, &completed);
     bool chosen = false;
     const QStringList alerts = orderCollectingAlerts(&chosen);
     ASSERT_TRUE(chosen);

@@ -12,6 +12,7 @@
 #include "materials/data/LORMaterialManager.h"
 #include "model/album/KROAlbumCommandHost.h"
 #include "order/road/LOROrderAPI.h"
+#include "order/road/OrderUploadCompletedWindowController.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/UserDefaults.h"
@@ -285,6 +286,15 @@ QStringList RealShell::orderCollectingAlerts(bool* chosen)
     *chosen = choose(4, 9); // Order
     LOROrderAPI::setAlertPresenter({});
     return alerts;
+}
+
+void RealShell::openWhenUploaded(QStringList* opened, int* completed)
+{
+    delegate().documentHooks().openUrl = [opened](const QString& url) { *opened << url; };
+    whenModal<OrderUploadCompletedWindowController>([completed](OrderUploadCompletedWindowController* done) {
+        ++*completed;
+        done->openButton()->click();
+    });
 }
 
 } // namespace lumora::testing

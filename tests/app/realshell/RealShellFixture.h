@@ -76,6 +76,9 @@ protected:
     // Chooses Order from the menu with the order road's alerts collected instead of shown; the
     // alerts' texts, and whether the menu item was enabled.
     QStringList orderCollectingAlerts(bool* chosen);
+    // The next upload-completed window is counted in `completed` and answered with Open; the
+    // addresses the editor opens are collected in `opened`.
+    void openWhenUploaded(QStringList* opened, int* completed);
 
     // Spins the event loop until `done` holds or the limit passes; false when it never held.
     static bool waitFor(const std::function<bool()>& done, int limitMs = 120000);

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "services/KROServiceWorker.h"
 #include "support/HostileXml.h"
+#include "support/HeldReply.h"
 #include "support/SamplePrintService.h"
 #include "support/SpinUntil.h"
 #include "support/TempDir.h"
@@ -273,15 +274,9 @@ TEST_F(DefinitionUpdate, TheCheckFromTheMenuKeepsTheWindowsAnswering)
 {
     writeDefinition(serviceRoot() + "/bookindex.xml", "bookindex", "IDX", "1.1");
     service.service().holdReplies(true, {"XMLUPD"});
-    int ticks = 0;
-    QTimer releaser;
-    QObject::connect(&releaser, &QTimer::timeout, [this, &ticks] {
-        if (service.service().heldRequests() > 0 && ++ticks == 3)
-            service.service().holdReplies(false);
-    });
-    releaser.start(1);
+    lumora::testing::HeldServiceRelease release(service);
     EXPECT_EQ(runCheck(), 1);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(release.ticks, 3);
     EXPECT_EQ(fetchedFiles(), QStringList{"bookindex.xml"});
 }
 

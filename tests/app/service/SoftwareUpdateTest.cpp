@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "services/KROServiceWorker.h"
+#include "support/HeldReply.h"
 #include "support/SamplePrintService.h"
 #include "support/TempDir.h"
 
@@ -325,16 +326,10 @@ TEST_F(SoftwareUpdate, AQuitWhileTheServiceIsSilentDeliversNothing)
 TEST_F(SoftwareUpdate, TheCheckFromTheMenuKeepsTheWindowsAnswering)
 {
     service.service().holdReplies(true);
-    int ticks = 0;
-    QTimer releaser;
-    QObject::connect(&releaser, &QTimer::timeout, [this, &ticks] {
-        if (service.service().heldRequests() > 0 && ++ticks == 3)
-            service.service().holdReplies(false);
-    });
-    releaser.start(1);
+    lumora::testing::HeldServiceRelease release(service);
     KROUpdateWindowController window(delegate);
     EXPECT_EQ(runCheck(window), 0);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(release.ticks, 3);
     EXPECT_EQ(window.foundVersion(), "2.0.1.3");
 }
 

@@ -16,6 +16,7 @@
 #include "project/workers/CProjectEngine.h"
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
+#include "support/BookDefinitions.h"
 #include "support/MarkerPicture.h"
 
 #include <QDir>
@@ -40,13 +41,8 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        const QString root = KROUtilsPaths::xmlRootFolderPath();
-        QDir(root).removeRecursively();
-        QDir().mkpath(root + "/books");
-        QDir().mkpath(root + "/profile");
-        for (const char* name : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
-            QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
-        UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
+        QDir(KROUtilsPaths::xmlRootFolderPath()).removeRecursively();
+        lumora::testing::installBookDefinitions();
         KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
         KROImageCache::sharedInstance().deleteCache();
         CProjectEngine::install();
