@@ -14,9 +14,9 @@
 #include "platform/UserDefaults.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/workers/CProjectEngine.h"
+#include "project/workers/EngineTestSupport.h"
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
-#include "support/BookDefinitions.h"
 #include "support/MarkerPicture.h"
 
 #include <QDir>
@@ -36,35 +36,18 @@ protected:
     void showErrorAlert() override { alerts.append(errorMessage()); }
 };
 
-class LinkedResave : public testing::ModelTest {
+class LinkedResave : public testing::ProjectEngineTest {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        QDir(KROUtilsPaths::xmlRootFolderPath()).removeRecursively();
-        lumora::testing::installBookDefinitions();
-        KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
+        ProjectEngineTest::SetUp();
         KROImageCache::sharedInstance().deleteCache();
-        CProjectEngine::install();
-        ProjectSaveLoadPIController::setMaterialRefresh([](PIController&) {});
         QDir().mkpath(dir.file("photos"));
         QDir().mkpath(dir.file("books"));
         // The base picture every sloppy border is made with.
         const QString base = KROUtils::sloppyBorderBaseImagePath();
         QDir().mkpath(QFileInfo(base).path());
         QFile::copy(KROUtilsPaths::appRootFolderPath() + "/SloppyBorders/BASE.png", base);
-    }
-    void TearDown() override
-    {
-        ProjectSaveLoadPIController::setMaterialRefresh({});
-        ProjectEngine::setFactory({});
-        KROImageCache::sharedInstance().deleteCache();
-        KROImageCacheServices::setInstance(nullptr);
-        KROPageCache::waitForPendingWrites();
-        KROPageCache::deletePageCash();
-        for (const char* key : {"office", "BookSpecFilePath", "OrderFormFilePath", "XMLFormatFilePath", "UIFilePath"})
-            UserDefaults::standard().remove(key);
-        ModelTest::TearDown();
     }
 
     QString photo(const QString& name, QSize size)

@@ -13,6 +13,7 @@
 #include "objects/KROBoxObject.h"
 #include "project/bookindex/KRONewBookRecord.h"
 #include "project/workers/CProjectEngine.h"
+#include "project/workers/EngineTestSupport.h"
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectFileCommit.h"
 #include "project/workers/ProjectPairCommit.h"
@@ -103,36 +104,8 @@ QStringList leftovers(const QString& folder)
     return found;
 }
 
-class SaveCrash : public testing::ModelTest {
+class SaveCrash : public testing::ProjectEngineTest {
 protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        // The shipped book index and definitions, which opening a project reads.
-        const QString root = KROUtilsPaths::xmlRootFolderPath();
-        QDir(root).removeRecursively();
-        QDir().mkpath(root + "/books");
-        QDir().mkpath(root + "/profile");
-        for (const char* name : {"bookindex.xml", "books/hc_a4.xml", "books/sc_sq21.xml", "profile/sRGB.icc"})
-            QFile::copy(KROUtilsPaths::xmlOriginalRootFolderPath() + "/" + name, root + "/" + name);
-        UserDefaults::standard().setObject("office", QVariantMap{{"bookindex", "bookindex.xml"}});
-        KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
-        CProjectEngine::install();
-        ProjectSaveLoadPIController::setMaterialRefresh([](PIController&) {});
-    }
-    void TearDown() override
-    {
-        ProjectSaveLoadPIController::setMaterialRefresh({});
-        ProjectEngine::setFactory({});
-        KROImageCache::sharedInstance().deleteCache();
-        KROImageCacheServices::setInstance(nullptr);
-        KROPageCache::waitForPendingWrites();
-        KROPageCache::deletePageCash();
-        for (const char* key : {"office", "BookSpecFilePath", "OrderFormFilePath", "XMLFormatFilePath", "UIFilePath"})
-            UserDefaults::standard().remove(key);
-        ModelTest::TearDown();
-    }
-
     // Runs the saving child on a copy of `pristine` in `run`; the number of steps it passed, or
     // -1 when it was killed.
     int runChild(const QString& pristine, const QString& run, int mode, int stopAt, QString* output)
