@@ -372,8 +372,15 @@ TEST_F(TemplateRoute, GroupStepFiltersAndHandsOnTheClickedGroup)
     step.categoryButtons()[1]->click();
     EXPECT_TRUE(requestsOf("GETTEMPLATEGROUP_LIST").last().endsWith("&CATEGORYID=001&BTYPE=HC&BSHAPE=000&BSIZE=000"));
     EXPECT_FALSE(step.categoryButtons()[0]->isChecked());
-
     NewTemplateThumbnailView* grid = step.thumbView();
+    // Only the holiday group is listed under travel.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto items = grid->templateItems();
+        return items.size() == 1 && items[0]->templateGroupData()->groupID() == "101";
+    }, 120000));
+    step.categoryButtons()[0]->click();
+    EXPECT_TRUE(requestsOf("GETTEMPLATEGROUP_LIST").last().endsWith("&CATEGORYID=000&BTYPE=HC&BSHAPE=000&BSIZE=000"));
+
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto items = grid->templateItems();
         return items.size() == 2 && items[0]->isMakeThumbnail() && items[1]->isMakeThumbnail();

@@ -46,6 +46,28 @@ QString SamplePrintService::write(const QString& relativePath, const QByteArray&
     return path;
 }
 
+void SamplePrintService::sellProducts(const QStringList& productCodes, const QStringList& optionCodes) const
+{
+    QByteArray index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookindex>\n";
+    for (const QString& code : productCodes)
+        index += "  <product booktype=\"HC\" size=\"A4\" page=\"P8\" finish=\"GL\" code=\"" + code.toUtf8()
+                 + "\" booktype_name=\"Test book\" cover_name=\"\" finish_name=\"\"><price min=\"1\">2000</price>"
+                   "<price min=\"10\">1800</price></product>\n";
+    write(QStringLiteral("root/bookindex.xml"), index + "</bookindex>\n");
+    if (optionCodes.isEmpty())
+        return;
+    QFile file(dir_.path() + QStringLiteral("/service/order_get_options.xml"));
+    QByteArray options = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<r result=\"0\"></r>");
+    file.close();
+    QByteArray items;
+    for (const QString& code : optionCodes)
+        items += "<item sort_no=\"9\" goods_cd=\"" + code.toUtf8()
+                 + "\" option_name=\"Test option\" option_group=\"\" unitprice_without_tax=\"500\" max_copycount=\"10\" "
+                   "img_url=\"\"/>\n";
+    options.insert(options.lastIndexOf("</r>"), items);
+    write(QStringLiteral("service/order_get_options.xml"), options);
+}
+
 QStringList SamplePrintService::interfaceRequests() const
 {
     QStringList requests;

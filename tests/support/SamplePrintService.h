@@ -28,6 +28,10 @@ public:
     QString url(const QString& path) const;
     // Writes a file below the data folder ("service/news.xml", "root/office.xml", ...).
     QString write(const QString& relativePath, const QByteArray& bytes) const;
+    // Lists products (at 2,000 a copy, 1,800 from ten copies) in the service's book index and
+    // optional items (at 500, up to ten) in its option list, so its order registration prices
+    // a test's own codes as it prices the shipped ones.
+    void sellProducts(const QStringList& productCodes, const QStringList& optionCodes = {}) const;
     // The requests that reached the interface ("/if.php?...") in order.
     QStringList interfaceRequests() const;
     // A "LORSystem.lor" whose "URL" section points at this service.

@@ -58,6 +58,56 @@ QByteArray itemsOfCategory(const QByteArray& list, const QString& categoryID)
     return out.toUtf8();
 }
 
+// A query filter value that asks for everything.
+bool isAny(const QString& value) { return value.isEmpty() || value == QLatin1String("000"); }
+
+// Whether a template group of the list suits the query: its "categoryid" (the categories it is
+// listed under, space-separated) holds the asked category, and one of its "books" (type/shape/
+// size triples) matches the asked type, shape and size. A group without the attribute suits
+// every value.
+bool groupSuits(const QString& openingTag, const QString& categoryID, const QString& type, const QString& shape,
+                const QString& size)
+{
+    static const QRegularExpression categories(QStringLiteral("\\bcategoryid=\"([^\"]*)\""));
+    static const QRegularExpression books(QStringLiteral("\\bbooks=\"([^\"]*)\""));
+    const QRegularExpressionMatch listed = categories.match(openingTag);
+    if (!isAny(categoryID) && listed.hasMatch()
+        && !listed.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(categoryID))
+        return false;
+    const QRegularExpressionMatch made = books.match(openingTag);
+    if (!made.hasMatch())
+        return true;
+    for (const QString& book : made.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = book.split(QLatin1Char('/'));
+        if (parts.size() == 3 && (isAny(type) || parts[0] == type) && (isAny(shape) || parts[1] == shape)
+            && (isAny(size) || parts[2] == size))
+            return true;
+    }
+    return false;
+}
+
+// The template groups that suit a query, without the service's own filter attributes.
+QByteArray groupsOfQuery(const QByteArray& list, const QString& categoryID, const QString& type, const QString& shape,
+                         const QString& size)
+{
+    static const QRegularExpression item(QStringLiteral("[ \\t]*(<item\\b[^>]*>).*?</item>\\s*"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression filters(QStringLiteral(" (categoryid|books)=\"[^\"]*\""));
+    const QString text = QString::fromUtf8(list);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = item.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += text.mid(last, match.capturedStart() - last);
+        if (groupSuits(match.captured(1), categoryID, type, shape, size))
+            out += match.captured().replace(match.capturedStart(1) - match.capturedStart(), match.capturedLength(1),
+                                            QString(match.captured(1)).remove(filters));
+        last = match.capturedEnd();
+    }
+    out += text.mid(last);
+    return out.toUtf8();
+}
+
 // A query value that names a reply file: a short plain word, never a path.
 bool isPlainValue(const QString& value)
 {
@@ -71,8 +121,12 @@ std::optional<QByteArray> materialReply(const QString& dataFolder, const QString
                                         const std::function<QString(const char* key)>& parameter)
 {
     const QString materials = dataFolder + QStringLiteral("/service/materials/");
-    if (command == QLatin1String("GETTEMPLATEGROUP_LIST"))
-        return readList(materials + QStringLiteral("Template/grouplist.xml")).value_or(kRefused);
+    if (command == QLatin1String("GETTEMPLATEGROUP_LIST")) {
+        const std::optional<QByteArray> list = readList(materials + QStringLiteral("Template/grouplist.xml"));
+        if (!list)
+            return kRefused;
+        return groupsOfQuery(*list, parameter("CATEGORYID"), parameter("BTYPE"), parameter("BSHAPE"), parameter("BSIZE"));
+    }
     if (command == QLatin1String("GETTEMPLATEGROUP_DETAIL")) {
         const QString group = parameter("GROUP_ID");
         if (!isPlainValue(group))

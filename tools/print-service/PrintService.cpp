@@ -180,6 +180,10 @@ struct PrintService::Impl {
     void answerCommand(const httplib::Request& request, httplib::Response& response) const
     {
         const std::string command = request.get_param_value("CMD");
+        if (command == "LINK" && request.get_param_value("PARAM") == "4105") {
+            response.set_content(orderForm->priceListPage().toStdString(), "text/html; charset=utf-8");
+            return;
+        }
         if (command == "LINK") {
             const std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lumora sample print "
                                      "service</title></head><body><p>Page "

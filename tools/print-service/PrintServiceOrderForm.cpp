@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -25,8 +26,6 @@ namespace {
 
 using Fault = PrintServiceOrders::Fault;
 
-constexpr qint64 kUnitPrice = 2000;
-constexpr qint64 kOptionPrice = 500;
 constexpr qint64 kDeliveryFee = 600;
 constexpr qint64 kCardFee = 0;
 constexpr qint64 kCashFee = 300;
@@ -60,6 +59,99 @@ bool luhn(const QString& number)
     return sum % 10 == 0;
 }
 
+// Refusals of the form commands, chosen from the codes whose reasons the client can show.
+constexpr int kNoCustomer = 9810;
+constexpr int kNoProduct = 9670;
+constexpr int kBadCopies = 9660;
+constexpr int kNoOption = 9650;
+constexpr int kBadOptionCount = 9640;
+constexpr int kCardDeclined = 9340;
+constexpr int kNoCart = 9790;
+constexpr int kBookDataRefused = 8890;
+constexpr int kFileRefused = 8880;
+constexpr qint64 kMaxCopies = 9999;
+
+struct PriceTier {
+    qint64 min = 0;
+    qint64 price = 0;
+};
+
+struct OptionPrice {
+    QString name;
+    qint64 price = 0;
+    qint64 maxCount = 0;
+};
+
+struct ProductPrices {
+    QString name; // as the price list shows it
+    QList<PriceTier> tiers;
+};
+
+// A book's unit price for a copy count, read from its tiers the way the client's windows read
+// them: the tier whose count range holds the copies, else the last tier; no price with fewer
+// than two tiers.
+qint64 unitPriceForCopies(const QList<PriceTier>& tiers, qint64 copies)
+{
+    if (tiers.size() < 2)
+        return 0;
+    for (qsizetype i = 0; i + 1 < tiers.size(); ++i)
+        if (tiers[i].min <= copies && copies < tiers[i + 1].min)
+            return tiers[i].price;
+    return tiers.last().price;
+}
+
+// The products' price tiers from the shipped book index, by product code.
+QMap<QString, ProductPrices> readProductPrices(const QString& path)
+{
+    QMap<QString, ProductPrices> prices;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return prices;
+    QXmlStreamReader xml(&file);
+    QString code;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("product")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            code = a.value(QLatin1String("code")).toString();
+            prices[code].name = QStringLiteral("%1 %2, %3 pages, %4")
+                                    .arg(a.value(QLatin1String("booktype_name")), a.value(QLatin1String("size")),
+                                         a.value(QLatin1String("page")).mid(1), a.value(QLatin1String("finish_name")));
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("product")) {
+            code.clear();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("price") && !code.isEmpty()) {
+            PriceTier tier;
+            tier.min = xml.attributes().value(QLatin1String("min")).toLongLong();
+            tier.price = xml.readElementText().trimmed().toLongLong();
+            prices[code].tiers.append(tier);
+        }
+    }
+    return prices;
+}
+
+// The optional items' prices and count limits from the shipped option list (the GET_OPTIONS
+// reply), by goods code.
+QMap<QString, OptionPrice> readOptionPrices(const QString& path)
+{
+    QMap<QString, OptionPrice> prices;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return prices;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("item")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            OptionPrice option;
+            option.name = a.value(QLatin1String("option_name")).toString();
+            option.price = a.value(QLatin1String("unitprice_without_tax")).toLongLong();
+            option.maxCount = a.value(QLatin1String("max_copycount")).toLongLong();
+            prices.insert(a.value(QLatin1String("goods_cd")).toString(), option);
+        }
+    }
+    return prices;
+}
+
 // One registered order: its books (items), their order numbers once asked, the PDFs that came.
 struct Cart {
     qint64 items = 1;
@@ -80,20 +172,30 @@ struct PrintServiceOrderForm::Impl {
     std::map<QString, QString> tokens; // token -> expiry
     QMap<QString, int> refusalCodes;
     QList<QMap<QString, QString>> registrations;
-
     Impl(PrintServiceOrders& o, QString d) : orders(o), data(std::move(d)) {}
 
+    // The prices the product definitions and the option list give, read at each use so a
+    // renewed file prices the next order.
+    QMap<QString, ProductPrices> productPrices() const { return readProductPrices(data + QStringLiteral("/root/bookindex.xml")); }
+    QMap<QString, OptionPrice> optionPrices() const
+    {
+        return readOptionPrices(data + QStringLiteral("/service/order_get_options.xml"));
+    }
+
     static QByteArray document(const QByteArray& root) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root + "\n"; }
+    static QByteArray refused(int code) { return document("<r result=\"" + QByteArray::number(code) + "\"/>"); }
     QByteArray refusal(const QString& command) const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return document("<r result=\"" + QByteArray::number(refusalCodes.value(command, 9960)) + "\"/>");
+        return refused(refusalCodes.value(command, 9960));
     }
 
     // The registration's reply: the books' and options' prices, the cart, the delivery.
     QByteArray registration(const QMap<QString, QString>& f)
     {
         const bool wizard = !f.contains(QStringLiteral("ITEMCD"));
+        const QMap<QString, ProductPrices> productPrices = this->productPrices();
+        const QMap<QString, OptionPrice> optionPrices = this->optionPrices();
         const qint64 items = qMax<qint64>(1, f.value(QStringLiteral("ITEMCOUNT")).toLongLong());
         QByteArray body;
         qint64 total = 0;
@@ -103,13 +205,19 @@ struct PrintServiceOrderForm::Impl {
             const QString suffix = wizard ? QString::number(n) : QString();
             if (wizard && !f.contains(QStringLiteral("ITEMCD") + suffix))
                 continue;
-            const qint64 copies = qMax<qint64>(
-                1, f.value(wizard ? QStringLiteral("COPYCOUNT%1_1").arg(n) : QStringLiteral("COPYCOUNT")).toLongLong());
-            const qint64 price = kUnitPrice * copies;
+            const qint64 copies =
+                f.value(wizard ? QStringLiteral("COPYCOUNT%1_1").arg(n) : QStringLiteral("COPYCOUNT")).toLongLong();
+            if (copies < 1 || copies > kMaxCopies)
+                return refused(kBadCopies);
+            const auto tiers = productPrices.find(f.value(QStringLiteral("ITEMCD") + suffix));
+            const qint64 unitPrice = tiers == productPrices.end() ? 0 : unitPriceForCopies(tiers->tiers, copies);
+            if (unitPrice <= 0)
+                return refused(kNoProduct);
+            const qint64 price = unitPrice * copies;
             total += price;
             books += copies;
             ++itemRows;
-            body += "<item itemNo=\"" + QByteArray::number(n) + "\" unitPrice_without_tax=\"" + QByteArray::number(kUnitPrice)
+            body += "<item itemNo=\"" + QByteArray::number(n) + "\" unitPrice_without_tax=\"" + QByteArray::number(unitPrice)
                     + "\" delivCount=\"1\"><deliv delivNo=\"1\" price_without_tax=\"" + QByteArray::number(price)
                     + "\"/></item>";
         }
@@ -119,11 +227,16 @@ struct PrintServiceOrderForm::Impl {
             const QString code = f.value(QStringLiteral("SUBITEMCD%1").arg(n));
             if (code.isEmpty())
                 continue;
-            const qint64 count = qMax<qint64>(1, f.value(QStringLiteral("COPYCOUNT%1").arg(n)).toLongLong());
-            total += kOptionPrice * count;
+            const auto option = optionPrices.find(code);
+            if (option == optionPrices.end())
+                return refused(kNoOption);
+            const qint64 count = f.value(QStringLiteral("COPYCOUNT%1").arg(n)).toLongLong();
+            if (count < 1 || (option->maxCount > 0 && count > option->maxCount))
+                return refused(kBadOptionCount);
+            total += option->price * count;
             ++optionRows;
             body += "<subitem subitemNo=\"" + QByteArray::number(n) + "\" subunitPrice_without_tax=\""
-                    + QByteArray::number(kOptionPrice) + "\" subprice_without_tax=\"" + QByteArray::number(kOptionPrice * count)
+                    + QByteArray::number(option->price) + "\" subprice_without_tax=\"" + QByteArray::number(option->price * count)
                     + "\"/>";
         }
         const qint64 payment = f.value(QStringLiteral("PAYMENT")).toLongLong();
@@ -158,6 +271,32 @@ PrintServiceOrderForm::PrintServiceOrderForm(PrintServiceOrders& orders, QString
 }
 
 PrintServiceOrderForm::~PrintServiceOrderForm() = default;
+
+QByteArray PrintServiceOrderForm::priceListPage() const
+{
+    const QMap<QString, ProductPrices> productPrices = d_->productPrices();
+    const QMap<QString, OptionPrice> optionPrices = d_->optionPrices();
+    QByteArray rows;
+    for (auto product = productPrices.begin(); product != productPrices.end(); ++product) {
+        for (qsizetype i = 0; i < product->tiers.size(); ++i) {
+            const qint64 next = i + 1 < product->tiers.size() ? product->tiers[i + 1].min - 1 : 0;
+            const QByteArray copies = QByteArray::number(product->tiers[i].min)
+                                      + (next > 0 ? "-" + QByteArray::number(next) : QByteArray("+"));
+            rows += "<tr><td>" + (i == 0 ? xmlAttribute(product->name) + " (" + xmlAttribute(product.key()) + ")" : QByteArray())
+                    + "</td><td>" + copies + "</td><td>" + QByteArray::number(product->tiers[i].price) + "</td></tr>";
+        }
+    }
+    QByteArray options;
+    for (auto option = optionPrices.begin(); option != optionPrices.end(); ++option)
+        options += "<tr><td>" + xmlAttribute(option->name) + " (" + xmlAttribute(option.key()) + ")</td><td>1-"
+                   + QByteArray::number(option->maxCount) + "</td><td>" + QByteArray::number(option->price) + "</td></tr>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Prices - Lumora sample print service</title>"
+           "</head><body><h1>Prices</h1><p>Prices per copy, without tax. Delivery "
+           + QByteArray::number(kDeliveryFee) + ", cash on delivery " + QByteArray::number(kCashFee)
+           + ".</p><table><tr><th>Book</th><th>Copies</th><th>Price</th></tr>" + rows
+           + "</table><h2>Optional items</h2><table><tr><th>Item</th><th>Copies</th><th>Price</th></tr>" + options
+           + "</table></body></html>";
+}
 
 void PrintServiceOrderForm::setRefusalCode(const QString& command, int code)
 {
@@ -207,7 +346,7 @@ bool PrintServiceOrderForm::answer(const QString& command, const QMap<QString, Q
     }
     const QString clientId = d_->orders.accountClientId();
     if (clientId.isEmpty() || f.value(QStringLiteral("CID")) != clientId) {
-        *reply = Impl::document("<r result=\"9960\"/>");
+        *reply = Impl::refused(kNoCustomer);
         return true;
     }
     if (command == QLatin1String("REG_ORDERINF")) {
@@ -218,7 +357,7 @@ bool PrintServiceOrderForm::answer(const QString& command, const QMap<QString, Q
     const auto cart = d_->carts.find(f.value(QStringLiteral("CARTID")));
     if (cart == d_->carts.end()) {
         lock.unlock();
-        *reply = Impl::document("<r result=\"9480\"/>");
+        *reply = Impl::refused(kNoCart);
         return true;
     }
     Cart& c = cart->second;
@@ -234,7 +373,7 @@ bool PrintServiceOrderForm::answer(const QString& command, const QMap<QString, Q
                                 + "</r>");
     } else if (command == QLatin1String("REG_BOOKDATA")) {
         if (c.orderNos.isEmpty() || c.uploaded.size() < c.orderNos.size()) {
-            *reply = Impl::document("<r result=\"9480\"/>");
+            *reply = Impl::refused(kBookDataRefused);
         } else {
             c.bookDataRegistered = true;
             *reply = Impl::document("<r result=\"0\"/>");
@@ -247,7 +386,7 @@ bool PrintServiceOrderForm::answer(const QString& command, const QMap<QString, Q
     } else { // REQ_SETTLING2
         const QString token = f.value(QStringLiteral("TOKEN"));
         if (c.payment == 3 && (token.isEmpty() || d_->tokens.find(token) == d_->tokens.end())) {
-            *reply = Impl::document("<r result=\"9480\"/>");
+            *reply = Impl::refused(kCardDeclined);
         } else {
             QByteArray extra;
             if (c.payment == 2)
@@ -312,7 +451,7 @@ void PrintServiceOrderForm::answerUpload(const httplib::Request& request, httpli
     }
     if (fields.value(QStringLiteral("CMD")) != command || tooLarge || !pdf.startsWith("%PDF-")
         || fields.value(QStringLiteral("CID")) != d_->orders.accountClientId()) {
-        send(Impl::document("<r result=\"9480\"/>"));
+        send(Impl::refused(kFileRefused));
         return;
     }
     std::unique_lock<std::mutex> lock(d_->mutex);
@@ -320,7 +459,7 @@ void PrintServiceOrderForm::answerUpload(const httplib::Request& request, httpli
     // The order number names the kept file: only one the service gave out is taken.
     if (cart == d_->carts.end() || !cart->second.orderNos.contains(fields.value(QStringLiteral("ORDERNO")))) {
         lock.unlock();
-        send(Impl::document("<r result=\"9480\"/>"));
+        send(Impl::refused(kFileRefused));
         return;
     }
     const QString orderNo = fields.value(QStringLiteral("ORDERNO"));
@@ -329,7 +468,7 @@ void PrintServiceOrderForm::answerUpload(const httplib::Request& request, httpli
     QDir().mkpath(folder);
     QFile file(folder + QLatin1Char('/') + orderNo + QStringLiteral("-orderform.pdf"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size()) {
-        send(Impl::document("<r result=\"9480\"/>"));
+        send(Impl::refused(kFileRefused));
         return;
     }
     file.close();

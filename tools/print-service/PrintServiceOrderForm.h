@@ -38,6 +38,9 @@ public:
     // read and forgotten; nothing of them is logged.
     void answerToken(const httplib::Request& request, httplib::Response& response);
 
+    // The price-list page: every product's copy tiers and the optional items, from the same
+    // tables the registration prices by.
+    QByteArray priceListPage() const;
     // The code a refused command answers with (9960 unless set).
     void setRefusalCode(const QString& command, int code);
     // The fields of every order registration, as decoded, in arrival order.

@@ -371,12 +371,34 @@ void PrintServiceOrders::answer(const std::string& commandName, const httplib::R
     reply(print ? "<r result=\"0\" lorid=\"" + attribute(lorId) + "\"/>" : QByteArray("<r result=\"0\"/>"));
 }
 
-void PrintServiceOrders::answerMyPage(const httplib::Request&, httplib::Response& response)
+void PrintServiceOrders::answerMyPage(const httplib::Request& request, httplib::Response& response)
 {
-    response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lumora sample print service"
-                         "</title></head><body><p>Your book has arrived. The sample print service ends the order "
-                         "here.</p></body></html>",
-                         "text/html; charset=utf-8");
+    // Only a session the log-in gave opens its page: the address is the automatic log-in's.
+    const QString sessionId = QString::fromStdString(request.get_param_value("sid"));
+    bool known = false;
+    bool arrived = false;
+    QString lorId;
+    {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        const auto session = d_->sessions.find(sessionId);
+        known = !sessionId.isEmpty() && session != d_->sessions.end();
+        if (known) {
+            arrived = session->second.printUploaded;
+            lorId = session->second.lorId;
+        }
+    }
+    const QByteArray head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lumora sample print service"
+                            "</title></head><body><p>";
+    QByteArray text;
+    if (!known) {
+        response.status = 403;
+        text = "This page opens only from the editor after a log-in. Order again from the editor.";
+    } else if (arrived) {
+        text = "Your book has arrived (" + attribute(lorId) + "). The sample print service ends the order here.";
+    } else {
+        text = "No book has arrived for this log-in yet.";
+    }
+    response.set_content((head + text + "</p></body></html>").toStdString(), "text/html; charset=utf-8");
 }
 
 } // namespace lumora::printservice

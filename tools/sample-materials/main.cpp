@@ -363,20 +363,31 @@ int main(int argc, char** argv)
 
     // Template groups of the new-book wizard's template step.
     QByteArray groups = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list value=\"0\">\n";
-    const QList<QPair<QString, QColor>> groupList = {{QStringLiteral("Holiday"), QColor(0xf0, 0x90, 0x30)},
-                                                     {QStringLiteral("Family"), QColor(0x50, 0x80, 0xd0)}};
+    // Each group names the template categories it is listed under and the books (type, shape and
+    // size) it has templates for, so the sample service answers a query by its filters; the
+    // service's reply leaves the two attributes out.
+    struct Group {
+        QString name;
+        QColor colour;
+        const char* categories;
+        const char* books;
+    };
+    const QList<Group> groupList = {
+        {QStringLiteral("Holiday"), QColor(0xf0, 0x90, 0x30), "001", "HC/VERTICAL/A4 SC/SQUARE/SQ21"},
+        {QStringLiteral("Family"), QColor(0x50, 0x80, 0xd0), "", "HC/VERTICAL/A4"}};
     int id = 101;
-    for (const auto& g : groupList) {
+    for (const Group& g : groupList) {
         const QString file = QStringLiteral("group%1.png").arg(id);
         const QString path = g_root + QStringLiteral("/Template/groups/") + file;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        thumbnail(designBoard(g.second)).save(path);
-        groups += "  <item newly=\"" + QByteArray(id == 101 ? "true" : "false") + "\">\n";
+        thumbnail(designBoard(g.colour)).save(path);
+        groups += "  <item newly=\"" + QByteArray(id == 101 ? "true" : "false") + "\" categoryid=\"" + g.categories
+                  + "\" books=\"" + g.books + "\">\n";
         groups += "    <thumbnail>{{BASE}}/materials/Template/groups/" + file.toUtf8() + "</thumbnail>\n";
         groups += "    <group_id>" + QByteArray::number(id) + "</group_id>\n";
-        groups += "    <group_name>" + escaped(g.first) + "</group_name>\n";
+        groups += "    <group_name>" + escaped(g.name) + "</group_name>\n";
         groups += "    <checksum>" + QByteArray::number(id * 7919) + "</checksum>\n";
-        groups += "    <tips>" + escaped(g.first) + "\\nTemplates for every page</tips>\n  </item>\n";
+        groups += "    <tips>" + escaped(g.name) + "\\nTemplates for every page</tips>\n  </item>\n";
         ++id;
     }
     groups += "</list>\n";

@@ -77,6 +77,7 @@ protected:
             alerts << alert.informativeText;
             return answer ? answer(alert) : 1;
         });
+        service.sellProducts({QStringLiteral("3101")}, {QStringLiteral("OPT1")});
         ASSERT_TRUE(service.start());
         delegate.setSystemSettingKRODic({{QStringLiteral("URL"),
                                           QVariantMap{{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},

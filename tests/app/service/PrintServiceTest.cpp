@@ -32,7 +32,8 @@ namespace {
 
 QString shippedData() { return QString::fromUtf8(LUMORA_SOURCE_DATA_DIR); }
 
-// Every picture a shipped reply names downloads and matches the checksum beside it.
+// Every file a shipped reply names (pictures, the update archive) downloads and matches the
+// checksum beside it.
 TEST(PrintService, ShippedRepliesNameFilesThatMatchTheirChecksums)
 {
     printservice::PrintService service(shippedData());
@@ -41,7 +42,7 @@ TEST(PrintService, ShippedRepliesNameFilesThatMatchTheirChecksums)
     const net::HttpClient client;
     TempDir temp;
     int checked = 0;
-    for (const char* command : {"GETIMAGE", "GETBANNER", "NEWS"}) {
+    for (const char* command : {"GETIMAGE", "GETBANNER", "NEWS", "PGUPD"}) {
         const std::optional<QByteArray> reply =
             KROServiceQuery::send(KROServiceQuery::queryUrl(base, command, {}, "1.7.0.0"));
         ASSERT_TRUE(reply) << command;

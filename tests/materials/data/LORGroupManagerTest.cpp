@@ -57,7 +57,7 @@ TEST_F(LORGroupManagerTest, GroupsListedCachedAndFetched)
     LORGroupManager manager;
     RecordingGroupDelegate delegate;
     manager.setDelegate(&delegate);
-    ASSERT_TRUE(manager.updateGroupTempalteList(QStringLiteral("000"), QStringLiteral("HC"), QStringLiteral("SQUARE"),
+    ASSERT_TRUE(manager.updateGroupTempalteList(QStringLiteral("000"), QStringLiteral("HC"), QStringLiteral("VERTICAL"),
                                                 QStringLiteral("A4")));
     ASSERT_EQ(manager.getGroupTemplateList().size(), 2u);
     EXPECT_EQ(manager.getGroupTemplateList()[0]->groupName(), QStringLiteral("Holiday"));

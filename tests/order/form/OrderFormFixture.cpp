@@ -29,6 +29,7 @@ private:
 void OrderFormTest::SetUp()
 {
     OrderTest::SetUp();
+    service.sellProducts({QStringLiteral("1201")});
     ASSERT_TRUE(service.start());
     setUrls({{QStringLiteral("LINK"), service.interfaceUrl()},
              {QStringLiteral("ORDER"), service.orderUrl()},

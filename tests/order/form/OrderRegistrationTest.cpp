@@ -261,6 +261,7 @@ protected:
     void SetUp() override
     {
         OrderRegistration::SetUp();
+        service.sellProducts({QStringLiteral("3101")}, {QStringLiteral("OPT1"), QStringLiteral("OPT2")});
         ASSERT_TRUE(service.start());
         setUrls({{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
                  {QStringLiteral("TOKENSERVER"), service.url(QStringLiteral("/token"))}});

@@ -109,7 +109,7 @@ TEST_F(ShippedService, EveryShippedAddressAnswersItsCommand)
                  {QStringLiteral("PDFFILE"), writePdf()}},
                 &errNum);
             EXPECT_EQ(errNum, 0);
-            EXPECT_EQ(result(reply), "9480");
+            EXPECT_EQ(result(reply), "8880");
         } else if (key == QLatin1String("STORE")) {
             EXPECT_EQ(LOROrderStore::checkStore(QStringLiteral("1A2B"), QStringLiteral("myshop"), QStringLiteral("me@example.jp")),
                       "0");

@@ -100,6 +100,7 @@ std::optional<QString> WizardOrderServices::getStrFromOrderParamElement(const QS
 void OrderWizardTest::SetUp()
 {
     OrderTest::SetUp();
+    service.sellProducts({QStringLiteral("4711")});
     ASSERT_TRUE(service.start());
     setUrls({{QStringLiteral("ORDER"), service.url(QStringLiteral("/order"))},
              {QStringLiteral("EXTENDORDER"), service.url(QStringLiteral("/extendorder"))},
