@@ -1,6 +1,8 @@
 // Draws the pictures of the product-selection window: its own buttons, headers and tabs into
 // "<data>/images", and the button and panel pictures of the sample step files into
-// "<data>/root/step/images".
+// "<data>/root/step/images"; and the product pictures of the book properties and the product
+// change ("<data>/ProductImage", and the sample service's copies in "<data>/service/files/images"
+// with the progress windows' tip picture).
 // Usage: draw-product-images <data folder>   (the project's data/; see the README)
 #include <QDir>
 #include <QFont>
@@ -300,6 +302,94 @@ void drawStepPictures()
 
 } // namespace
 
+// A product picture: the book drawn in its cover's colour with its name, at the size the book
+// properties and the product change draw it (the larger of the two).
+QImage productPicture(const QString& title, const QString& detail, QColor cover, bool gloss)
+{
+    const int side = 300;
+    QImage image = canvas(side, side, QColor(246, 244, 240));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF book(70, 40, 160, 200);
+    p.fillRect(book.translated(8, 8), QColor(0, 0, 0, 40));
+    QLinearGradient face(book.topLeft(), book.topRight());
+    face.setColorAt(0, cover.darker(130));
+    face.setColorAt(0.08, cover);
+    face.setColorAt(1, gloss ? cover.lighter(135) : cover);
+    p.fillRect(book, face);
+    if (gloss) {
+        QLinearGradient shine(book.topLeft(), book.bottomRight());
+        shine.setColorAt(0.3, QColor(255, 255, 255, 0));
+        shine.setColorAt(0.45, QColor(255, 255, 255, 90));
+        shine.setColorAt(0.6, QColor(255, 255, 255, 0));
+        p.fillRect(book, shine);
+    }
+    p.fillRect(QRectF(book.left(), book.top(), 26, 26), Qt::red);
+    p.setPen(Qt::white);
+    p.setFont(fitted(title, QSizeF(book.width() - 24, 60), 22));
+    p.drawText(book.adjusted(12, 60, -12, -60), Qt::AlignCenter | Qt::TextWordWrap, title);
+    p.setPen(QColor(60, 60, 60));
+    p.setFont(fitted(detail, QSizeF(side - 20, 40), 18, false));
+    p.drawText(QRectF(10, 252, side - 20, 40), Qt::AlignCenter | Qt::TextWordWrap, detail);
+    return image;
+}
+
+// The tip picture of the progress windows, at the strip's own size.
+QImage tipPicture()
+{
+    QImage image = canvas(550, 320, QColor(250, 246, 232));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, 0, 24, 24), Qt::red);
+    p.setPen(QColor(200, 120, 40));
+    p.setFont(font(30));
+    p.drawText(QRectF(40, 30, 470, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tip"));
+    const QString text = QStringLiteral("Drag a picture from the Pictures tab onto a box to place it. "
+                                        "Double-click the box to move the picture inside it.");
+    p.setPen(QColor(60, 60, 60));
+    p.setFont(fitted(text, QSizeF(470, 190), 24, false));
+    p.drawText(QRectF(40, 95, 470, 190), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return image;
+}
+
+bool saveJpeg(const QString& sub, const QString& name, const QImage& image)
+{
+    const QString folder = g_folder + QLatin1Char('/') + sub;
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!image.convertToFormat(QImage::Format_RGB32).save(path, "JPG", 90)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+void drawServicePictures()
+{
+    struct Product {
+        const char* name; // booktype_size_finish, as the windows ask for it
+        const char* title;
+        const char* detail;
+        QColor cover;
+        bool gloss;
+    };
+    const Product products[] = {
+        {"default", "Photo book", "Lumora photo book", QColor(130, 130, 140), false},
+        {"HC_A4_GL", "Hard cover", "Hard cover A4, gloss", QColor(40, 90, 160), true},
+        {"HC_A4_MT", "Hard cover", "Hard cover A4, matte", QColor(40, 90, 160), false},
+        {"SC_SQ21_MT", "Soft cover", "Soft cover 21 cm square, matte", QColor(70, 150, 110), false},
+    };
+    for (const Product& product : products) {
+        const QImage image = productPicture(QString::fromUtf8(product.title), QString::fromUtf8(product.detail),
+                                            product.cover, product.gloss);
+        const QString name = QString::fromLatin1(product.name) + QStringLiteral(".jpg");
+        saveJpeg(QStringLiteral("ProductImage"), name, image);
+        if (QLatin1String(product.name) != QLatin1String("default"))
+            saveJpeg(QStringLiteral("service/files/images"), name, image);
+    }
+    save(QStringLiteral("service/files/images"), QStringLiteral("tips.png"), tipPicture());
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -311,5 +401,6 @@ int main(int argc, char** argv)
     g_folder = QString::fromLocal8Bit(argv[1]);
     drawBundle();
     drawStepPictures();
+    drawServicePictures();
     return 0;
 }

@@ -179,6 +179,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 0;
     });
+    // The system settings and the user data folder as a start completes them: the display values
+    // size the pictures' previews that thumbnails are drawn from, and the sloppy borders' base
+    // picture, which every border is drawn through, lives in the user data folder.
+    if (!delegate.loadSystemSettingKROFromPath(KROUtilsPaths::systemSettingKROOriginalFilePath())) {
+        std::fprintf(stderr, "the shipped system settings do not read\n");
+        return 1;
+    }
+    if (!delegate.checkUserDataFolder()) {
+        std::fprintf(stderr, "the user data folder could not be made\n");
+        return 1;
+    }
 
     UserDefaults& defaults = UserDefaults::standard();
     QVariantMap attributes{{QStringLiteral("BookTypeKey"), QStringLiteral("HC")},

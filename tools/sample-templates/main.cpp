@@ -1,17 +1,18 @@
-// Writes the sample print service's templates into <data>/service/materials/Template: two
-// template books made through the application's own save road (a hard-cover A4 and a soft-cover
-// square book, pictures with a red top-left corner so a turned picture shows at a glance), the
-// sample pages and page tags of the two template groups, the groups' detail replies and the
+// Writes the sample print service's templates into <data>/service/materials/Template: three
+// template books made through the application's own save road (holiday books in hard-cover A4
+// and soft-cover square, a family book in hard-cover A4; pictures with a red top-left corner so
+// a turned picture shows at a glance), the sample pages of the two template groups drawn from
+// those templates, their page tags, the groups' detail replies and the
 // template replies; and the template step file of the product choice with its category buttons
 // (<data>/root/step). Run with a private HOME and XDG folders (the CMake target does).
 //   make-sample-templates <data folder>
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/AppServices.h"
-#include "foundation/utils/KROUtilsIni.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "platform/UserDefaults.h"
+#include "platform/gfx/Image.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace lumora;
@@ -64,6 +66,7 @@ struct TemplateBook {
     const char* finish; // one the product offers
     const char* definition;
     QColor colour;
+    const char* label; // the pictures' title, with the page number after it
 };
 
 bool writeTemplateBook(const TemplateBook& book)
@@ -89,7 +92,8 @@ bool writeTemplateBook(const TemplateBook& book)
         page->setScaleRatio(1);
         page->calcScaleRatio(false, gfx::Rect(0, 0, 100, 100));
         const QString path = QDir(pictures.path()).filePath(QStringLiteral("template-%1.png").arg(i));
-        markedPicture(600, 400, book.colour.darker(100 + 30 * i), QStringLiteral("Template %1").arg(i + 1)).save(path);
+        markedPicture(600, 400, book.colour.darker(100 + 30 * i), QStringLiteral("%1 %2").arg(QLatin1String(book.label)).arg(i + 1))
+            .save(path);
         int status = -1;
         page->DropBoxImageForThumbnail({path}, page->getViewPointFromLayerPoint(gfx::Point{30000.0, 40000.0}), false,
                                        &status);
@@ -104,22 +108,13 @@ bool writeTemplateBook(const TemplateBook& book)
     QFile::remove(output);
     // Through the template save: the file carries its template code and watermarked pictures
     // (their copies are made in the user folder's cache, in the open book's colour space, so the
-    // book is the application's open one). An alert of the save is printed and closed, so the
-    // run never waits for an answer.
+    // book is the application's open one).
     QVariantMap attributes = UserDefaults::standard().dictionary(QStringLiteral("BookAttributes"));
     attributes.insert(QStringLiteral("ColorSpaceFile"), QStringLiteral("profile/sRGB.icc"));
     UserDefaults::standard().setObject(QStringLiteral("BookAttributes"), attributes);
     QDir().mkpath(KROUtilsPaths::appUserRootFolderPath() + QStringLiteral("/cache"));
     KROAlbumObject* opened = album.get();
     g_delegate->setAlbumObject(std::move(album));
-    QTimer alerts;
-    QObject::connect(&alerts, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            std::fprintf(stderr, "%s %s\n", qPrintable(box->text()), qPrintable(box->informativeText()));
-            box->done(0);
-        }
-    });
-    alerts.start(50);
     const bool saved = opened->saveTemplateProject(output, QStringLiteral("SAMPLE"), true);
     g_delegate->setAlbumObject(nullptr);
     if (!saved) {
@@ -133,8 +128,43 @@ struct Shape {
     const char* key;
     const char* folder;
     int pages;
-    QSize size;
+    const char* templateFile; // the template whose first pages the shape's sample pages show
 };
+
+// The sample pages of a group's shape: the first pages of its template as the program draws
+// them, opened as a downloaded template is, so the preview shows what the template holds.
+bool drawSamplePages(const char* groupID, const Shape& shape)
+{
+    const QString materials = g_data + QStringLiteral("/service/materials/Template/");
+    if (!g_delegate->loadAlbumObject(materials + QStringLiteral("data/") + QString::fromLatin1(shape.templateFile))) {
+        std::fprintf(stderr, "%s does not open\n", shape.templateFile);
+        return false;
+    }
+    KROAlbumObject* album = g_delegate->albumObject();
+    bool ok = album && album->pageObjects().size() >= size_t(shape.pages);
+    for (int page = 1; ok && page <= shape.pages; ++page) {
+        KROPageObject* drawn = album->pageObjects()[size_t(page - 1)].get();
+        drawn->setThumbnailSize();
+        const gfx::Size thumb = drawn->getThumbnailSize();
+        // 600 points on the longer side, the page's own proportions.
+        const double scale = 600.0 / std::max(thumb.width, thumb.height);
+        std::unique_ptr<gfx::Image> image =
+            drawn->thumbnailImageInRect(gfx::Rect(0, 0, std::round(thumb.width * scale), std::round(thumb.height * scale)));
+        QImage flat(image ? image->width() : 1, image ? image->height() : 1, QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        if (image) {
+            QPainter p(&flat);
+            p.drawImage(0, 0, image->toQImage());
+        }
+        ok = image && flat.save(materials + QStringLiteral("samples/%1/%2/page%3.png")
+                                                .arg(QLatin1String(groupID), QLatin1String(shape.folder))
+                                                .arg(page));
+    }
+    g_delegate->closeAlbumObj();
+    if (!ok)
+        std::fprintf(stderr, "the sample pages of %s could not be drawn\n", shape.templateFile);
+    return ok;
+}
 
 QByteArray detailReply(const char* groupID, const char* name, const char* message, const char* checksum,
                        const std::vector<Shape>& shapes, const QByteArray& sizes)
@@ -154,9 +184,6 @@ QByteArray detailReply(const char* groupID, const char* name, const char* messag
             const QString base = QStringLiteral("samples/%1/%2/").arg(QLatin1String(groupID), QLatin1String(shape.folder));
             const QString pageFile = base + QStringLiteral("page%1.png").arg(page);
             const QString tagFile = base + QStringLiteral("tag%1.png").arg(page);
-            markedPicture(shape.size.width(), shape.size.height(), QColor(60 + 40 * page, 120, 200 - 30 * page),
-                          QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(page))
-                .save(materials + pageFile);
             QImage tag(200, 24, QImage::Format_RGB32);
             tag.fill(QColor(250, 240, 200));
             QPainter p(&tag);
@@ -221,50 +248,71 @@ int main(int argc, char** argv)
     KROAppllicationDelegate delegate;
     AppServices::setInstance(&delegate);
     g_delegate = &delegate;
+    // An alert of a save or an open is printed and closed, so the run never waits for an answer.
+    QTimer alerts;
+    QObject::connect(&alerts, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "%s %s\n", qPrintable(box->text()), qPrintable(box->informativeText()));
+            box->done(0);
+        }
+    });
+    alerts.start(50);
     delegate.setQuestionHandler([](const QString&, const QString& message, const QStringList&) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 0;
     });
-    // The watermark's settings ("TEMPLATE_SAVE") are the shipped system settings'.
-    const std::optional<QVariantMap> settings =
-        KROUtilsIni::readWindowsIniFile(KROUtilsPaths::systemSettingKROOriginalFilePath());
-    if (!settings) {
+    // The shipped system settings with the display values, as a start completes them: the
+    // watermark's settings ("TEMPLATE_SAVE") are there, and the display size sizes the pictures'
+    // previews the stored thumbnails are drawn from.
+    if (!delegate.loadSystemSettingKROFromPath(KROUtilsPaths::systemSettingKROOriginalFilePath())) {
         std::fprintf(stderr, "the shipped system settings do not read\n");
         return 1;
     }
-    delegate.setSystemSettingKRODic(KROAppllicationDelegate::checkSystemSettingKRO(*settings));
     // The user data folder, with the definitions and the profile the pictures are converted into.
     if (!delegate.checkUserDataFolder()) {
         std::fprintf(stderr, "the user data folder could not be made\n");
         return 1;
     }
 
+    // The office a start chooses from the shipped list: its book index is the one a template
+    // opens against.
+    UserDefaults::standard().setObject(QStringLiteral("office"),
+                                       QVariantMap{{QStringLiteral("id"), QStringLiteral("LUM1")},
+                                                   {QStringLiteral("bookindex"), QStringLiteral("bookindex.xml")}});
     const TemplateBook books[] = {
-        {"holiday_hc_a4.lortemplate", "HC", "A4", "P8", "8", "GL", "books/hc_a4.xml", QColor(230, 140, 40)},
-        {"holiday_sc_sq21.lortemplate", "SC", "SQ21", "P12", "12", "MT", "books/sc_sq21.xml", QColor(70, 160, 120)},
+        {"holiday_hc_a4.lortemplate", "HC", "A4", "P8", "8", "GL", "books/hc_a4.xml", QColor(230, 140, 40), "Holiday"},
+        {"holiday_sc_sq21.lortemplate", "SC", "SQ21", "P12", "12", "MT", "books/sc_sq21.xml", QColor(70, 160, 120), "Holiday"},
+        {"family_hc_a4.lortemplate", "HC", "A4", "P8", "8", "GL", "books/hc_a4.xml", QColor(80, 130, 210), "Family"},
     };
     for (const TemplateBook& book : books)
         if (!writeTemplateBook(book))
             return 1;
-    AppServices::setInstance(nullptr);
 
     const QString materials = g_data + QStringLiteral("/service/materials/Template/");
     for (const char* folder : {"samples/101/vertical", "samples/101/square", "samples/102/vertical", "detail", "template"})
         QDir().mkpath(materials + QLatin1String(folder));
-    bool ok = writeFile(materials + QStringLiteral("detail/101.xml"),
-                        detailReply("101", "Holiday", "Templates for every page\\nof a holiday book", "d101-1",
-                                    {{"VERTICAL", "vertical", 3, QSize(420, 600)}, {"SQUARE", "square", 2, QSize(520, 520)}},
-                                    "    <booksize booktype=\"HC\"><bs bookshape=\"VERTICAL\">A4</bs></booksize>\n"
-                                    "    <booksize booktype=\"SC\"><bs bookshape=\"SQUARE\">SQ21</bs></booksize>\n"));
+    const std::vector<Shape> holiday = {{"VERTICAL", "vertical", 3, "holiday_hc_a4.lortemplate"},
+                                        {"SQUARE", "square", 2, "holiday_sc_sq21.lortemplate"}};
+    const std::vector<Shape> family = {{"VERTICAL", "vertical", 1, "family_hc_a4.lortemplate"}};
+    bool ok = true;
+    for (const Shape& shape : holiday)
+        ok = ok && drawSamplePages("101", shape);
+    for (const Shape& shape : family)
+        ok = ok && drawSamplePages("102", shape);
+    AppServices::setInstance(nullptr);
+    ok = ok && writeFile(materials + QStringLiteral("detail/101.xml"),
+                         detailReply("101", "Holiday", "Templates for every page\\nof a holiday book", "d101-1", holiday,
+                                     "    <booksize booktype=\"HC\"><bs bookshape=\"VERTICAL\">A4</bs></booksize>\n"
+                                     "    <booksize booktype=\"SC\"><bs bookshape=\"SQUARE\">SQ21</bs></booksize>\n"));
     ok = ok && writeFile(materials + QStringLiteral("detail/102.xml"),
-                         detailReply("102", "Family", "A family album", "d102-1", {{"VERTICAL", "vertical", 1, QSize(420, 600)}},
+                         detailReply("102", "Family", "A family album", "d102-1", family,
                                      "    <booksize booktype=\"HC\"><bs bookshape=\"VERTICAL\">A4</bs></booksize>\n"));
     ok = ok && writeFile(materials + QStringLiteral("template/101_HC_A4.xml"),
                          templateReply("5101", "holiday_hc_a4.lortemplate", "P8"));
     ok = ok && writeFile(materials + QStringLiteral("template/101_SC_SQ21.xml"),
                          templateReply("5102", "holiday_sc_sq21.lortemplate", "P12"));
     ok = ok && writeFile(materials + QStringLiteral("template/102_HC_A4.xml"),
-                         templateReply("5201", "holiday_hc_a4.lortemplate", "P8"));
+                         templateReply("5201", "family_hc_a4.lortemplate", "P8"));
 
     const QString step = g_data + QStringLiteral("/root/step/");
     ok = ok && categoryButton(QStringLiteral("All"), QColor(40, 110, 200)).save(step + QStringLiteral("images/tplcat_all.png"));
