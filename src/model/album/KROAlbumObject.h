@@ -224,7 +224,7 @@ public:
 
     // --- picture files over all pages ---
     void moveToCacheDirectoryForAllImageFile();
-    bool moveToPackageFormatForAllImageFile(const QString& folder, bool link);
+    bool moveToPackageFormatForAllImageFile(const QString& folder, bool link, QStringList* failures = nullptr);
     // The page index -> that page's picture-file description.
     QVariantMap allImageFilePath() const;
     void setAllImageFilePath(const QVariantMap& paths);

@@ -105,11 +105,11 @@ void KROAlbumObject::moveToCacheDirectoryForAllImageFile()
         page->moveToCacheDirectoryForAllImageFile();
 }
 
-bool KROAlbumObject::moveToPackageFormatForAllImageFile(const QString& folder, bool link)
+bool KROAlbumObject::moveToPackageFormatForAllImageFile(const QString& folder, bool link, QStringList* failures)
 {
     bool all = true;
     for (const std::unique_ptr<KROPageObject>& page : _pageObjectArray)
-        all = page->moveToPackageFormatForAllImageFile(folder, link) && all;
+        all = page->moveToPackageFormatForAllImageFile(folder, link, failures) && all;
     return all;
 }
 

@@ -48,7 +48,7 @@ bool copyIntoPackage(const QString& from, const QString& to, QStringList* failur
     if (source.copy(to))
         return true;
     if (failures)
-        failures->append(QStringLiteral("%1 -> %2: %3").arg(from, to, source.errorString()));
+        failures->append(QStringLiteral("%1 to %2 (%3)").arg(from, to, source.errorString()));
     return false;
 }
 
@@ -62,7 +62,7 @@ bool replaceInPackage(const QString& from, const QString& to, QStringList* failu
         return true;
     QFile::remove(fresh);
     if (failures)
-        failures->append(QStringLiteral("%1 -> %2: cannot replace").arg(from, to));
+        failures->append(QStringLiteral("%1 to %2 (the copy could not take the place of the former one)").arg(from, to));
     return false;
 }
 

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/statvfs.h>
+
 namespace lumora {
 
 namespace {
@@ -188,6 +190,33 @@ QSet<QString> filesMovedInto(const QString& folder, const QString& into)
     return files;
 }
 
+// Something at the place of the folder beside a book that is not a plain folder: a file, a link
+// (to a folder or not), a device. It is the user's: no save replaces it, moves it or removes it.
+bool isTakenByOther(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || (info.exists() && !info.isDir());
+}
+
+QString takenText(const char* key, const QString& path)
+{
+    return saveLoadText(key).replace(QStringLiteral("%@"), QDir::toNativeSeparators(path));
+}
+
+// The bytes of the files below `folder`, links not followed.
+qint64 treeBytes(const QString& folder)
+{
+    qint64 total = 0;
+    if (!ProjectFileCommit::isFolder(folder))
+        return total;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
 // The folders of a linked project's copies; only these are tidied, so nothing the user keeps
 // beside them is touched.
 constexpr const char* kPackageFolders[] = {"Picture", "Picture/Organizer", "Slopy", "Mask"};
@@ -321,14 +350,30 @@ void ProjectSaveLoadPIController::setFreeSpaceCheck(FreeSpaceCheck check)
     freeSpaceCheckHook() = std::move(check);
 }
 
-bool ProjectSaveLoadPIController::hasRoom(const QString& destination, const QString& file) const
+bool ProjectSaveLoadPIController::hasRoom(const QString& destination, const QString& file, const QString& folder) const
 {
     FreeSpaceCheck check;
     {
         std::lock_guard lock(saveLoadHooksMutex());
         check = freeSpaceCheckHook();
     }
-    return check ? check(destination, file) : KROUtils::checkDirectoryFreeSizeOfFileData(destination, file);
+    if (check)
+        return check(destination, file);
+    if (!file.isEmpty() && !KROUtils::checkDirectoryFreeSizeOfFileData(destination, file))
+        return false;
+    if (folder.isEmpty())
+        return true;
+    // The volume of the destination (or of its nearest existing ancestor) takes the folder's
+    // files besides the file; with nothing to add, one piece more must still fit.
+    QString path = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    while (!QFileInfo::exists(path) && QFileInfo(path).path() != path)
+        path = QFileInfo(path).path();
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(path).constData(), &volume) != 0)
+        return false;
+    const qint64 freeBytes = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+    const qint64 needed = (folder == destination ? 0 : treeBytes(folder)) + (file.isEmpty() ? 0 : QFileInfo(file).size());
+    return needed + qint64(64 * 1024) < freeBytes;
 }
 
 QString ProjectSaveLoadPIController::temporaryFolderPath()
@@ -541,6 +586,12 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         return false;
     }
     const SaveLoadPaths paths(_fileName);
+    // The copying and linking modes keep pictures in the folder beside the file; whatever else
+    // has that name stays untouched and the save does not go ahead.
+    if (_saveMode != 1 && isTakenByOther(paths.projectFolder)) {
+        _errMsg = takenText("STR_ERROR_PROJECT_SAVE_FOLDER_TAKEN", paths.projectFolder);
+        return false;
+    }
     const ProjectPairCommit pair(paths.target, paths.projectFolder);
     KROAlbumObject& album = *_album;
     KROImageCache& cache = KROImageCache::sharedInstance();
@@ -563,19 +614,8 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
     }
     // A new linking makes its own organizer markers: those found before it are former ones.
     const QSet<QString> formerMarkers = linking ? packageMarkers(paths.projectFolder) : QSet<QString>();
-    if (linking) {
-        // The pictures join the folder beside the project; whatever the previous project there
-        // uses stays, so a crash before the new file is in place leaves that project whole. The
-        // copy aside restores the folder exactly when the save does not go ahead.
-        if (QFileInfo::exists(paths.projectFolder))
-            ProjectFileCommit::copyFolder(paths.projectFolder, paths.folderBackup, true);
-        // The cache is set aside before the move, which may itself add to it, so a restore
-        // brings back exactly what was there; it is emptied only once the new file is in place.
-        if (QFileInfo::exists(paths.cacheFolder))
-            ProjectFileCommit::copyFolder(paths.cacheFolder, paths.cacheBackup, true);
-        album.moveToPackageFormatForAllImageFile(paths.projectFolder, true);
-        ProjectPairCommit::step("pictures-linked");
-    }
+    // Only a folder this save made is removed again; one that was there is put back as it was.
+    const bool folderExisted = ProjectFileCommit::isFolder(paths.projectFolder);
 
     // Everything moved goes back as it was.
     auto restore = [&] {
@@ -590,15 +630,44 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
             ProjectFileCommit::removePath(paths.cacheFolder);
             if (QFileInfo::exists(paths.cacheBackup))
                 ProjectFileCommit::moveFolder(paths.cacheBackup, paths.cacheFolder);
-            if (QFileInfo::exists(paths.folderBackup))
+            if (folderExisted)
                 ProjectFileCommit::restoreFolder(paths.folderBackup, paths.projectFolder);
-            else
+            else if (!isTakenByOther(paths.projectFolder))
                 ProjectFileCommit::removePath(paths.projectFolder);
         }
         paths.removeBackups();
         album.setSaveMode(oldMode);
         return QVariant(false);
     };
+
+    if (linking) {
+        // The pictures join the folder beside the project; whatever the previous project there
+        // uses stays, so a crash before the new file is in place leaves that project whole. The
+        // copy aside restores the folder exactly when the save does not go ahead, so without it
+        // nothing is moved.
+        if (folderExisted && !ProjectFileCommit::copyFolder(paths.projectFolder, paths.folderBackup, true)) {
+            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+            KROUtils::writeKROLog(QStringLiteral("project save: the folder ") + paths.projectFolder +
+                                  QStringLiteral(" could not be set aside"));
+            return restore();
+        }
+        // The cache is set aside before the move, which may itself add to it, so a restore
+        // brings back exactly what was there; it is emptied only once the new file is in place.
+        if (QFileInfo::exists(paths.cacheFolder))
+            ProjectFileCommit::copyFolder(paths.cacheFolder, paths.cacheBackup, true);
+        // A book saved with links to copies that are not there would lose those pictures once the
+        // cache is emptied: a failed copy fails the save.
+        QStringList failures;
+        if (!album.moveToPackageFormatForAllImageFile(paths.projectFolder, true, &failures)) {
+            KROUtils::writeKROLog(QStringLiteral("project save: ") + failures.join(QStringLiteral("; ")));
+            _errMsg = !hasRoom(paths.projectFolder, QString(), paths.projectFolder)
+                          ? saveLoadText("STR_ERROR_PROJECT_SAVE_DISKFULL")
+                          : saveLoadText("STR_ERROR_PROJECT_SAVE_PICTURE_COPY")
+                                .replace(QStringLiteral("%@"), failures.value(0));
+            return restore();
+        }
+        ProjectPairCommit::step("pictures-linked");
+    }
 
     // 4-5: the engine writes into the private folder.
     std::unique_ptr<ProjectEngine> engine = ProjectEngine::create();
@@ -620,7 +689,9 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
             _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
         return restore();
     }
-    if (!hasRoom(paths.projectFolder, paths.tempFile)) {
+    // Copies go beside the file as well: the volume must hold both.
+    const QString copies = newMode == 3 ? paths.tempFolder : QString();
+    if (!hasRoom(paths.projectFolder, paths.tempFile, copies)) {
         _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE_DISKFULL");
         return restore();
     }
@@ -635,7 +706,10 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
         const bool staged = pair.beginFolder() &&
                             (!ProjectFileCommit::isFolder(paths.tempFolder) || pair.addToFolder(paths.tempFolder));
         if (!staged || !pair.commit(paths.tempFile, &why)) {
-            _errMsg = saveLoadText("STR_ERROR_PROJECT_SAVE");
+            // The volume may have filled while the copies were made.
+            _errMsg = hasRoom(paths.projectFolder, paths.tempFile, copies)
+                          ? saveLoadText("STR_ERROR_PROJECT_SAVE")
+                          : saveLoadText("STR_ERROR_PROJECT_SAVE_DISKFULL");
             KROUtils::writeKROLog(QStringLiteral("project save: ") + why);
             return restore();
         }
@@ -657,7 +731,7 @@ QVariant ProjectSaveLoadPIController::ProjectSave()
             return restore();
         }
         ProjectPairCommit::step("file-in-place");
-        if (newMode == 1 && ProjectFileCommit::isFolder(paths.tempFolder))
+        if (newMode == 1 && ProjectFileCommit::isFolder(paths.tempFolder) && !isTakenByOther(paths.projectFolder))
             ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
         if (newMode == 2) {
             QSet<QString> kept = written;
@@ -759,6 +833,10 @@ QVariant ProjectSaveLoadPIController::PageSaveOne()
         return false;
     }
     const SaveLoadPaths paths(_fileName);
+    if (_saveMode != 1 && isTakenByOther(paths.projectFolder)) {
+        _errMsg = takenText("STR_ERROR_PAGE_SAVE_FOLDER_TAKEN", paths.projectFolder);
+        return false;
+    }
     paths.removeTemporaries();
     KROProjectWrap wrap;
     wrap.setAlbum(_album);
@@ -783,7 +861,7 @@ QVariant ProjectSaveLoadPIController::PageSaveOne()
                 pair.abandon();
         } else {
             committed = ProjectFileCommit::commitFile(paths.tempFile, paths.target, &why);
-            if (committed && ProjectFileCommit::isFolder(paths.tempFolder))
+            if (committed && ProjectFileCommit::isFolder(paths.tempFolder) && !isTakenByOther(paths.projectFolder))
                 ProjectFileCommit::copyFolder(paths.tempFolder, paths.projectFolder, true);
         }
         if (!committed) {

@@ -84,7 +84,8 @@ private:
     QVariant PageSaveSeveral();
     QVariant PageLoad();
 
-    bool hasRoom(const QString& destination, const QString& file) const;
+    // Whether the volume of `destination` takes `file` and, when given, the files below `folder`.
+    bool hasRoom(const QString& destination, const QString& file, const QString& folder = {}) const;
     void finishOnMainThread();
     // Disables the cancel button and fills the bar, without waiting for the main thread.
     void showSaveWritten();
