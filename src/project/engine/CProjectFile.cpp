@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -742,11 +743,19 @@ bool CProject::OpenProject(const QString& path)
     QByteArray lead;
     if (cancelled())
         return refuse("STR_ERROR_PROJECT_OPEN");
+    // What does not begin as a book file does is no book file (or a damaged one); only a file
+    // that carries a header digest where every version keeps it is one made by a newer version.
     if (!pfReadExactly(file, kHeaderLeadSize, lead))
-        return refuse("STR_ERROR_PROJECT_OPEN");
+        return refuse("STR_ERROR_PROJECT_OPEN_NOT_A_BOOK");
     const uint8_t version = uint8_t(lead[0]);
-    if (version > kFormatVersion)
-        return refuse("STR_ERROR_PROJECT_OPEN_VERSION_ERROR");
+    if (version > kFormatVersion) {
+        QByteArray digestField;
+        const bool digestThere = pfReadExactly(file, kChecksumLength, digestField) &&
+                                 std::all_of(digestField.cbegin(), digestField.cend(), [](char c) {
+                                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                                 });
+        return refuse(digestThere ? "STR_ERROR_PROJECT_OPEN_VERSION_ERROR" : "STR_ERROR_PROJECT_OPEN_NOT_A_BOOK");
+    }
     m_nFormatVersion = version;
     if (m_pProgress)
         m_pProgress->setSaveFormatVersion(version);
@@ -764,7 +773,7 @@ bool CProject::OpenProject(const QString& path)
     const qint64 headerSize = entriesOffset + kPageEntrySize * pageCount;
     // The header part must be there before any of it is taken for sizes.
     if (fileSize < headerSize)
-        return refuse("STR_ERROR_PROJECT_OPEN");
+        return refuse("STR_ERROR_PROJECT_OPEN_NOT_A_BOOK");
     QByteArray rest;
     if (!pfReadExactly(file, headerSize - kHeaderLeadSize, rest))
         return refuse("STR_ERROR_PROJECT_OPEN");
@@ -810,7 +819,7 @@ bool CProject::OpenProject(const QString& path)
     digest.Push(header.constData() + kBookStringsOffset, uint32_t(headerSize - kBookStringsOffset));
     reportProgress(20);
     if (pfHex(digest) != stored)
-        return refuse("STR_ERROR_PROJECT_OPEN");
+        return refuse("STR_ERROR_PROJECT_OPEN_NOT_A_BOOK");
 
     // Every size must lie inside the file before anything of that size is read.
     qint64 total = headerSize;

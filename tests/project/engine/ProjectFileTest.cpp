@@ -259,8 +259,14 @@ TEST_F(ProjectFile, VersionAbove17AndUpperCaseChecksumAreRefused)
         QByteArray file;
         const char* error;
     };
+    // Random bytes that begin with a version above the known ones are no book of a newer version.
+    QByteArray random(4096, '\0');
+    for (qsizetype i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    random[0] = char(200);
     for (const Case& c : {Case{"version 18", newer, "STR_ERROR_PROJECT_OPEN_VERSION_ERROR"},
-                          Case{"upper-case checksum", upper, "STR_ERROR_PROJECT_OPEN"}}) {
+                          Case{"upper-case checksum", upper, "STR_ERROR_PROJECT_OPEN_NOT_A_BOOK"},
+                          Case{"random bytes", random, "STR_ERROR_PROJECT_OPEN_NOT_A_BOOK"}}) {
         SCOPED_TRACE(c.what);
         CProject engine;
         EXPECT_FALSE(engine.OpenProject(dir.write("refused.kvd", c.file)));
@@ -303,7 +309,11 @@ TEST_F(ProjectFile, TruncatedFilesAndHugeSizesFailBeforeAllocating)
         SCOPED_TRACE(what);
         CProject engine;
         EXPECT_FALSE(engine.OpenProject(dir.write("bad.kvd", file)));
-        EXPECT_EQ(engine.m_strErrorText, "STR_ERROR_PROJECT_OPEN");
+        // Without a whole header the file is no book file; a signed header with sizes that do
+        // not fit it is a book that cannot be opened.
+        const qint64 entrySize = (layout.headerSize - 560) / quint8(current[7]);
+        const bool headerWhole = file.size() >= 8 && file.size() >= 560 + entrySize * quint8(file[7]);
+        EXPECT_EQ(engine.m_strErrorText, headerWhole ? "STR_ERROR_PROJECT_OPEN" : "STR_ERROR_PROJECT_OPEN_NOT_A_BOOK");
         EXPECT_FALSE(engine.curentAlbum());
     }
 }
