@@ -36,6 +36,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QSizeF>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -74,10 +75,22 @@ void strokeCrispLine(gfx::Context& ctx, double x0, double y0, double x1, double 
 
 namespace {
 
-// How often the shown page is looked at for edits to write to its cache file, and after how many
-// looks an edit that does not pause is written all the same.
-constexpr int kPageCacheTickMs = 2000;
-constexpr int kPageCacheUnsettledTicks = 3;
+// How often the shown page is looked at for edits to write to its recovery cache file; an edit
+// is written once the page has not changed for a pause, and edits that never pause (typing on
+// and on) at the longest after the wait below.
+constexpr int kPageCacheTickMs = 200;
+constexpr qint64 kPageCachePauseMs = 300;
+constexpr qint64 kPageCacheLongestWaitMs = 4000;
+
+qint64 pageCacheClockMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
 
 } // namespace
 
@@ -123,31 +136,43 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(
     _pageCacheTimer->start();
 }
 
-void KRODocumentView::cacheShownPageWhenSettled()
+quint64 KRODocumentView::pageCacheChange() const
 {
     KROUndoManager* undo = _pageObject ? _pageObject->undoManager() : nullptr;
-    if (!undo)
+    // Both counts only grow, so their sum changes whenever either does.
+    return (undo ? undo->changeCount() : 0) + _typedChanges;
+}
+
+void KRODocumentView::cacheShownPageWhenSettled()
+{
+    if (!_pageObject || !_pageObject->undoManager())
         return;
-    const quint64 change = undo->changeCount();
+    const quint64 change = pageCacheChange();
+    const qint64 now = pageCacheClockMs();
     if (_pageObject != _cachedPage) {
         // Only a page bound without setPageObject gets here; its state so far is taken as written.
         _cachedPage = _pageObject;
         _cachedChange = _seenChange = change;
-        _unsettledTicks = 0;
+        _unwrittenSince = -1;
         return;
     }
-    if (change == _cachedChange)
+    if (change == _cachedChange) {
+        _unwrittenSince = -1;
         return;
-    const bool settled = change == _seenChange;
-    _seenChange = change;
-    // Edits that never pause are still written every few ticks.
-    if (!settled && ++_unsettledTicks < kPageCacheUnsettledTicks)
+    }
+    if (change != _seenChange) {
+        _seenChange = change;
+        _seenChangeAt = now;
+        if (_unwrittenSince < 0)
+            _unwrittenSince = now;
+    }
+    if (now - _seenChangeAt < kPageCachePauseMs && now - _unwrittenSince < kPageCacheLongestWaitMs)
         return;
     // Not in the middle of a gesture, nor while a worker (a save, a load) or a modal window
     // owns the book.
     if (WorkerRuns::running() || QApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget())
         return;
-    _unsettledTicks = 0;
+    _unwrittenSince = -1;
     _cachedChange = change;
     // The archive is taken here, on the thread that edits the page; the file is written on a
     // worker.

@@ -365,11 +365,17 @@ private:
     QStringList _tooltipArray;
     std::vector<QRectF> _tooltipRects;
     std::vector<ObserverHandle> _observers;
+    // The recovery cache of the shown page: what was written (`_cachedChange`), what was seen
+    // last and when, and since when an edit waits to be written (-1: none waits).
     QTimer* _pageCacheTimer = nullptr;
     const KROPageObject* _cachedPage = nullptr;
     quint64 _cachedChange = 0;
     quint64 _seenChange = 0;
-    int _unsettledTicks = 0;
+    qint64 _seenChangeAt = 0;
+    qint64 _unwrittenSince = -1;
+    // Changes of the text in the in-place editor, which makes no undo step until it ends.
+    quint64 _typedChanges = 0;
+    quint64 pageCacheChange() const;
     // The bitmap the last frame was drawn into.
     std::shared_ptr<gfx::Image> _frame;
     std::unique_ptr<KROPageLayer> _pageLayer;

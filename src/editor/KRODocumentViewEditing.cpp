@@ -77,8 +77,8 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     // A page just shown is as its cache file has it (written when the book was built or the page
     // was last left): only its edits from now on are written while it is shown.
     _cachedPage = page;
-    _cachedChange = _seenChange = page && page->undoManager() ? page->undoManager()->changeCount() : 0;
-    _unsettledTicks = 0;
+    _cachedChange = _seenChange = pageCacheChange();
+    _unwrittenSince = -1;
     _pageLayer->clear();
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);
@@ -141,6 +141,8 @@ bool KRODocumentView::startEditingTextObject(KROObject* object)
     _editingTextView = editor;
     _editedTextObject = text;
     _editingBeforeText = text->text();
+    // What is typed reaches the recovery cache as edits do, though it makes no undo step yet.
+    connect(editor, &QTextEdit::textChanged, this, [this] { ++_typedChanges; });
     editor->setParent(this);
     editor->show();
     editor->raise();

@@ -752,6 +752,26 @@ void KROTextObject::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeBool(_isUsedItalic, QStringLiteral("_isUsedItalic"));
 }
 
+void KROTextObject::encodeAsEditingFinished(KeyedArchiver& coder) const
+{
+    if (!_editing) {
+        encodeWithCoder(coder);
+        return;
+    }
+    const std::unique_ptr<KROObject> copied = copy();
+    auto* finished = dynamic_cast<KROTextObject*>(copied.get());
+    if (!finished) {
+        encodeWithCoder(coder);
+        return;
+    }
+    finished->_editing = false;
+    finished->_editingViewSize = 0;
+    finished->_firstEditing = false;
+    finished->_editedTextView = nullptr;
+    finished->adjustTextAreaAfterStyleChanged(_align, _verticalText);
+    finished->encodeWithCoder(coder);
+}
+
 std::unique_ptr<KROTextObject> KROTextObject::initWithCoder(const KeyedUnarchiver& coder)
 {
     std::unique_ptr<KROTextObject> o(new KROTextObject(NoInit{}));

@@ -122,6 +122,9 @@ public:
 
     // --- archives ---
     void encodeWithCoder(KeyedArchiver& coder) const override;
+    // The archive the object would have once its in-place editing ended keeping the text typed
+    // so far (its area fitted to the text, no editor), the object itself left as it is.
+    void encodeAsEditingFinished(KeyedArchiver& coder) const;
     static std::unique_ptr<KROTextObject> initWithCoder(const KeyedUnarchiver& coder);
 
 protected:

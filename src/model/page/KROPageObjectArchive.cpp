@@ -170,13 +170,23 @@ void KROPageObject::encodeWithCoder(KeyedArchiver& coder) const
     coder.encodeString(_fileId, QStringLiteral("_fileId"));
     std::vector<KeyedArchiver> objects;
     objects.reserve(_objectArray.size());
-    for (const std::shared_ptr<KROObject>& object : _objectArray) {
+    // The recovery cache keeps a text being typed as finishing its editing would: an existing
+    // text with what was typed, a new one (not blank) joining the page.
+    const bool forRecovery = tlThumbnailLater;
+    const auto encodeObject = [&](const KROObject& object) {
         KeyedArchiver nested;
-        nested.encodeString(archiveClassName(*object), kArchiveClassKey);
-        if (const auto* base = dynamic_cast<const KROBaseObject*>(object.get()))
+        nested.encodeString(archiveClassName(object), kArchiveClassKey);
+        if (const auto* text = forRecovery ? dynamic_cast<const KROTextObject*>(&object) : nullptr)
+            text->encodeAsEditingFinished(nested);
+        else if (const auto* base = dynamic_cast<const KROBaseObject*>(&object))
             base->encodeWithCoder(nested);
         objects.push_back(std::move(nested));
-    }
+    };
+    for (const std::shared_ptr<KROObject>& object : _objectArray)
+        encodeObject(*object);
+    if (const auto* typed = forRecovery ? dynamic_cast<const KROTextObject*>(_tempTextObject.get()) : nullptr;
+        typed && typed->isEditing() && !typed->text().trimmed().isEmpty())
+        encodeObject(*typed);
     coder.encodeObjectArray(objects, QStringLiteral("_objectArray"));
     encodePageRect(coder, _presetRect, QStringLiteral("_presetRectForPageObj"));
     coder.encodeFloat(float(_paperRatio), QStringLiteral("_paperRatio"));
