@@ -21,17 +21,24 @@
 #include "objects/KROTextObject.h"
 #include "objects/LORIllustObject.h"
 #include "objects/ScreenPictureCache.h"
+#include "model/cache/KROPageCache.h"
+#include "model/cache/KROPageCacheWriter.h"
+#include "objects/KROImplaceTextView.h"
 #include "platform/imageio/ImageSource.h"
 
 #include "BenchPhotos.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRect>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -318,5 +325,56 @@ void BM_PageViewEmptyPageFloor_Scale2(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageViewEmptyPageFloor_Scale2)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+// Typing into a text of the page in its in-place editor: one key (a letter, then Backspace, so
+// the text stays the same length) with the editor drawn again, alone and in the frame that also
+// takes the page's recovery archive (what the shown page's cache write does on the main thread;
+// the file itself is written on a worker). Both alternate in one run; the frame budget is 16 ms.
+// The slowest frame of each is reported as max_ms.
+void typingFrames(benchmark::State& state, bool withRecoveryArchive)
+{
+    setPictureCaching(true);
+    ShownPage shown;
+    shown.scroll->show();
+    benchmark::DoNotOptimize(shown.view->renderRect(shown.view->rect()));
+    KROObject* text = nullptr;
+    for (KROObject* o : shown.page->getObjectArray())
+        text = o->objectType() == kObjectTypeText ? o : text;
+    if (!text || !shown.view->startEditingTextObject(text)) {
+        state.SkipWithError("no text to edit");
+        return;
+    }
+    QWidget* editor = shown.view->editingTextView();
+    const QString cacheFile = viewBenchFolder() + QStringLiteral("/apc-typing");
+    int n = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool letter = n++ % 2 == 0;
+        QKeyEvent press(QEvent::KeyPress, letter ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                        letter ? QStringLiteral("a") : QString());
+        QKeyEvent release(QEvent::KeyRelease, letter ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                          letter ? QStringLiteral("a") : QString());
+        QCoreApplication::sendEvent(editor, &press);
+        QCoreApplication::sendEvent(editor, &release);
+        if (withRecoveryArchive)
+            writePageCacheAsync(cacheFile, *shown.page);
+        editor->repaint();
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        KROPageCache::waitForPendingWrites();
+        state.ResumeTiming();
+    }
+    state.counters["max_ms"] = slowest;
+    shown.view->stopEditing(true);
+}
+
+void BM_TypingKeyFrame(benchmark::State& state) { typingFrames(state, false); }
+void BM_TypingKeyFrameWithRecoveryArchive(benchmark::State& state) { typingFrames(state, true); }
+BENCHMARK(BM_TypingKeyFrame)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_TypingKeyFrameWithRecoveryArchive)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_TypingKeyFrame)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_TypingKeyFrameWithRecoveryArchive)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace lumora::testing {
 
-// The profile written out, then closed; empty when it cannot be.
+// The profile written out, then closed; empty when it cannot be. The colour library stamps the
+// moment of creation into the header; a fixed one there makes the same profile the same bytes
+// whenever it is made.
 inline QByteArray savedProfileBytes(cmsHPROFILE profile)
 {
     QByteArray bytes;
@@ -19,6 +22,10 @@ inline QByteArray savedProfileBytes(cmsHPROFILE profile)
         if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
             bytes.clear();
     }
+    // Header bytes 24-35: year, month, day, hour, minute, second, big-endian 16-bit each.
+    static const unsigned char fixedDate[12] = {0x07, 0xE8, 0, 1, 0, 1, 0, 12, 0, 0, 0, 0};
+    if (bytes.size() >= 128)
+        std::copy(std::begin(fixedDate), std::end(fixedDate), bytes.begin() + 24);
     if (profile)
         cmsCloseProfile(profile);
     return bytes;

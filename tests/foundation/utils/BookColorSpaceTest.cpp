@@ -40,8 +40,8 @@ protected:
 
 TEST_F(BookColorSpace, LoadsTheNamedProfileBelowTheRootFolder)
 {
-    const QString path =
-        writeFile(KROUtils::xmlRootFolderPath() + "/icc/book.icc", lumora::testing::wideGamutProfileBytes());
+    const QByteArray profile = lumora::testing::wideGamutProfileBytes();
+    const QString path = writeFile(KROUtils::xmlRootFolderPath() + "/icc/book.icc", profile);
     setBookAttributes("icc/book.icc", "AdobeRGB");
 
     QString key = "untouched";
@@ -54,7 +54,7 @@ TEST_F(BookColorSpace, LoadsTheNamedProfileBelowTheRootFolder)
         const gfx::ColorSpacePtr space = copy(&key);
         ASSERT_TRUE(space);
         EXPECT_EQ(space->model(), gfx::ColorSpace::Model::RGB);
-        EXPECT_EQ(space->iccData(), lumora::testing::wideGamutProfileBytes());
+        EXPECT_EQ(space->iccData(), profile);
         EXPECT_EQ(key, "AdobeRGB");
         EXPECT_TRUE(copy(nullptr));
     }
