@@ -450,7 +450,8 @@ void ProjectSaveLoadPIController::showErrorAlert()
         title = saveLoadText("STR_PAGE_REPLACE_WARNING_TITLE");
         button = saveLoadText("STR_PAGE_REPLACE_WARNING_OK_BTN");
     }
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    // Over the window the work was for: this window is gone by now.
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parentWidget() ? parentWidget() : this);
     box.setObjectName(QStringLiteral("ProjectSaveLoadErrorAlert"));
     box.setInformativeText(_errMsg);
     box.addButton(button, QMessageBox::AcceptRole);
@@ -509,8 +510,20 @@ void ProjectSaveLoadPIController::runThread(const QVariant&)
 void ProjectSaveLoadPIController::endThread()
 {
     const bool success = (_eventType == 0 || _eventType == 2) ? _createdAlbum != nullptr : getOutput().toBool();
-    if (!_errMsg.isEmpty())
-        showErrorAlert();
+    if (!_errMsg.isEmpty()) {
+        clearCancelAndRunThreadFlags();
+        setThreadStateFlag(kEnded);
+        // The work is over: the window goes before its alert comes, and the alert is run from the
+        // window's own loop rather than inside the worker's hand-over to the main thread, where
+        // neither window would be drawn.
+        QTimer::singleShot(0, this, [this] {
+            setResult(kModalAbortCode);
+            hide();
+            showErrorAlert();
+            finishModal(kModalAbortCode);
+        });
+        return;
+    }
     if (_eventType == 0 && success) {
         okButton_->setEnabled(true);
         otherButton_->setEnabled(true);

@@ -378,7 +378,11 @@ TEST_F(SaveLoadWorker, ATargetThatCannotBeWrittenFailsTheSave)
     RecordingWorker worker;
     EXPECT_FALSE(save(*album, target, 2, &worker));
     EXPECT_EQ(contents(dir.file("blocked")), "a file");
-    EXPECT_EQ(worker.alerts, QStringList{localizedString("STR_ERROR_PROJECT_SAVE")});
+    // The linking save fails at its first copy into the folder, and says so.
+    ASSERT_EQ(worker.alerts.size(), 1);
+    EXPECT_TRUE(worker.alerts[0].startsWith(localizedString("STR_ERROR_PROJECT_SAVE_PICTURE_COPY").section("%@", 0, 0)))
+        << worker.alerts[0].toStdString();
+    EXPECT_TRUE(worker.alerts[0].contains(cachedPicture)) << worker.alerts[0].toStdString();
     EXPECT_EQ(album->saveMode(), 1);
     EXPECT_EQ(picture->imagePath(), cachedPicture);
     EXPECT_TRUE(QFileInfo(cachedPicture).isFile());
