@@ -644,6 +644,9 @@ private:
     static void removeBookDefaults();
     bool askMissingPictures(const char* messageKey);
     bool saveToPath(const QString& path);
+    // The copying save's question before the folder beside `path` is replaced; false when the
+    // user cancels. `evenIfSilenced` asks though the book was told to stop asking.
+    bool askFolderReplace(const QString& path, bool evenIfSilenced);
     void showMessageAlert(const QString& title, const QString& message, const QString& button);
     void postOpenPage(const QVariantMap& userInfo = {});
     void resetToolButtons();

@@ -505,6 +505,23 @@ bool KROAppllicationDelegate::overwriteConfirmationAlbumObject()
 
 // --- saving ---
 
+bool KROAppllicationDelegate::askFolderReplace(const QString& path, bool evenIfSilenced)
+{
+    // The copying save replaces the folder of its pictures beside the file; what is not a folder
+    // there is refused by the save itself.
+    if (!album_ || album_->saveMode() != 3 || (album_->isNoListenNoLinkedOverwriteAlert() && !evenIfSilenced))
+        return true;
+    const QFileInfo info(path);
+    const QFileInfo folder(QDir(info.path()).filePath(info.completeBaseName()));
+    if (!folder.isDir() || folder.isSymLink())
+        return true;
+    bool checked = album_->isNoListenNoLinkedOverwriteAlert();
+    if (docHooks_.runFolderAlert(&checked) != 1)
+        return false;
+    album_->setIsNoListenNoLinkedOverwriteAlert(checked);
+    return true;
+}
+
 bool KROAppllicationDelegate::askMissingPictures(const char* messageKey)
 {
     QString missing;
@@ -539,16 +556,8 @@ bool KROAppllicationDelegate::saveAlbumObject(bool askAsSaveCommand)
     if (album_->getAlbumFilePath() == docText("STR_COMMON_UNTITLED") || album_->getAlbumFilePath().isEmpty())
         return saveAsAlbumObject(false);
     const QString path = album_->getAlbumFilePath();
-    if (album_->saveMode() == 3 && !album_->isNoListenNoLinkedOverwriteAlert()) {
-        const QFileInfo info(path);
-        const QString folder = QDir(info.path()).filePath(info.completeBaseName());
-        if (QFileInfo(folder).isDir()) {
-            bool checked = album_->isNoListenNoLinkedOverwriteAlert();
-            if (docHooks_.runFolderAlert(&checked) != 1)
-                return false;
-            album_->setIsNoListenNoLinkedOverwriteAlert(checked);
-        }
-    }
+    if (!askFolderReplace(path, false))
+        return false;
     const bool saved = saveToPath(path);
     if (storedBookQueueId() >= 0)
         album_->setEditFlagOfProofSystem(false);
@@ -569,7 +578,9 @@ bool KROAppllicationDelegate::saveAsAlbumObject(bool askOptimisation)
         return false;
     bool saved = false;
     const QString path = savePanel(1, QFileInfo(album_->getAlbumFilePath()).completeBaseName());
-    if (!path.isEmpty()) {
+    // A folder beside another file is not this book's: its question is asked whatever the book
+    // was told to stop asking about its own.
+    if (!path.isEmpty() && askFolderReplace(path, QFileInfo(path) != QFileInfo(album_->getAlbumFilePath()))) {
         saved = saveToPath(path);
         if (storedBookQueueId() >= 0)
             album_->setEditFlagOfProofSystem(false);
