@@ -3,6 +3,8 @@
 #include "model/PageTestSupport.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
+#include "objects/KROImplaceTextView.h"
+#include "objects/KROTextObject.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gfx/Image.h"
@@ -273,6 +275,62 @@ TEST_F(PageCache, AWriterArchivesTheStateOfTheRequestNotTheLivePage)
     const auto cached = readBack(KROPageCache::pageCashName(1));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->getObjectArray().size(), 20u);
+}
+
+// Texts being typed in their in-place editors come back as finishing would leave them: an
+// existing text with what was typed so far, not in editing, its area grown to the text; a new
+// text joining the page unless it is blank. The page itself stays in the middle of its editing.
+TEST_F(PageCache, TextsBeingTypedAreCachedAsTheirEditingWouldEnd)
+{
+    const auto album = book();
+    KROPageObject& page = *album->pageObjects()[1];
+    // A text as the text tool makes it, sized by the page.
+    page.createTextObjectAt({100, 100}, {});
+    auto* existing = dynamic_cast<KROTextObject*>(page.tempTextObject());
+    ASSERT_TRUE(existing);
+    existing->setText("Old");
+    page.setTextObject();
+    ASSERT_EQ(page.getObjectArray().size(), 1u);
+    const gfx::Rect before = existing->getRect();
+    std::unique_ptr<KROImplaceTextView> editor(existing->newEditingViewWithRect(page.getViewRectFromLayerRect(before)));
+    ASSERT_TRUE(editor);
+    editor->setPlainText("Old and a good deal more typed since");
+    ASSERT_TRUE(existing->isEditing());
+
+    gfx::Rect cachedRect;
+    struct Case {
+        const char* typedNew;
+        qsizetype objectsBack;
+    };
+    for (const Case& c : {Case{"A new one", 2}, Case{"  \n ", 1}}) {
+        SCOPED_TRACE(c.typedNew);
+        page.createTextObjectAt({300, 300}, {});
+        auto* fresh = dynamic_cast<KROTextObject*>(page.tempTextObject());
+        ASSERT_TRUE(fresh);
+        std::unique_ptr<KROImplaceTextView> freshEditor(fresh->newEditingViewWithRect(page.getViewRectFromLayerRect(fresh->getRect())));
+        freshEditor->setPlainText(c.typedNew);
+
+        NotificationCenter::defaultCenter().post("CreatePageCashNotification", qint64(1), {}, album.get());
+        KROPageCache::waitForPendingWrites();
+        const auto cached = readBack(KROPageCache::pageCashName(1));
+        ASSERT_TRUE(cached);
+        ASSERT_EQ(qsizetype(cached->getObjectArray().size()), c.objectsBack);
+        auto* back = dynamic_cast<KROTextObject*>(cached->getObjectArray()[0]);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->text(), "Old and a good deal more typed since");
+        EXPECT_FALSE(back->isEditing());
+        EXPECT_GT(back->getRect().width(), before.width());
+        cachedRect = back->getRect();
+        if (c.objectsBack == 2)
+            EXPECT_EQ(dynamic_cast<KROTextObject*>(cached->getObjectArray()[1])->text(), c.typedNew);
+        EXPECT_TRUE(existing->isEditing());
+        EXPECT_EQ(existing->getRect(), before);
+        fresh->finalizeEditingView(freshEditor.get());
+        page.clearTextObject();
+    }
+    // Finishing the editing gives the area the cache has.
+    existing->finalizeEditingView(editor.get());
+    EXPECT_EQ(existing->getRect(), cachedRect);
 }
 
 // The thumbnail is compressed on the writer, after the request returned: the file is byte for
