@@ -321,8 +321,9 @@ TEST_F(PageCache, TextsBeingTypedAreCachedAsTheirEditingWouldEnd)
         EXPECT_FALSE(back->isEditing());
         EXPECT_GT(back->getRect().width(), before.width());
         cachedRect = back->getRect();
-        if (c.objectsBack == 2)
+        if (c.objectsBack == 2) {
             EXPECT_EQ(dynamic_cast<KROTextObject*>(cached->getObjectArray()[1])->text(), c.typedNew);
+        }
         EXPECT_TRUE(existing->isEditing());
         EXPECT_EQ(existing->getRect(), before);
         fresh->finalizeEditingView(freshEditor.get());

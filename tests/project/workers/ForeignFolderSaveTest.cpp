@@ -129,13 +129,15 @@ TEST_F(ForeignFolderSave, WhatStandsWhereTheFolderGoesIsNeverReplacedOrRemoved)
         SCOPED_TRACE(c.name);
         const QString stem = dir.file(QStringLiteral("books/Other%1").arg(++round));
         const QString target = stem + (c.event == 3 ? ".kvp" : ".kvd");
-        if (c.before == 2)
+        if (c.before == 2) {
             ASSERT_TRUE(save(dir.file(QStringLiteral("books/Linked%1.kvd").arg(round)), 2)) << alerts.join(' ').toStdString();
+        }
         // A former book at the target, saved where its folder is not needed.
         if (c.event == 1) {
             ASSERT_TRUE(save(target, 1)) << alerts.join(' ').toStdString();
-            if (c.before == 2)
+            if (c.before == 2) {
                 ASSERT_TRUE(save(dir.file(QStringLiteral("books/Linked%1.kvd").arg(round)), 2));
+            }
         }
         const QByteArray bookBefore = sha256Of(target);
         const QString kept = dir.file(QStringLiteral("kept%1").arg(round));
