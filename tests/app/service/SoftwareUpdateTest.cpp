@@ -10,6 +10,7 @@
 #include "services/KROServiceWorker.h"
 #include "support/HeldReply.h"
 #include "support/SamplePrintService.h"
+#include "support/SpinUntil.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 
 using namespace lumora;
@@ -564,6 +566,53 @@ TEST_F(SoftwareUpdate, HostileOffersAreRefusedWithTheirReason)
         }
         EXPECT_EQ(everythingBelow(QDir::homePath()).toStdString(), before.toStdString());
         EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/../tmp/x"));
+    }
+}
+
+// From the menu a refused offer says why, and only that: not also that the check failed.
+TEST_F(SoftwareUpdate, TheMenuSaysWhyAnOfferWasRefusedAndNothingMore)
+{
+    offer("99/../../.config/autostart", QString(64, 'a'));
+    QStringList questions;
+    delegate.setQuestionHandler([&questions](const QString& title, const QString& message, const QStringList&) {
+        questions.append(message.isEmpty() ? title : message);
+        return 0;
+    });
+    delegate.shellHooks().checkDefinitionUpdate = [](std::function<void(int)> done) { done(0); };
+    delegate.performMenuAction("checkUpdate:", nullptr);
+    ASSERT_TRUE(lumora::testing::spinUntil([this] { return !alerts.isEmpty(); }));
+    // The check's last step has run once the worker has nothing left to deliver.
+    ASSERT_TRUE(lumora::testing::spinUntil([this] { return delegate.serviceWorker().pending() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_REFUSED_VERSION")});
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/.config/autostart"));
+}
+
+// An update list with a document type that gives its attributes default values, taken by
+// thousands of elements, is refused by the real reader at once (it took seconds to minutes to
+// read); the time is recorded.
+TEST_F(SoftwareUpdate, AListWithAttributeDefaultsIsRefusedAtOnce)
+{
+    for (const int elements : {1000, 3000, 100000}) {
+        QByteArray list = "<?xml version=\"1.0\"?><!DOCTYPE update [<!ATTLIST check";
+        for (int i = 0; i < 999; ++i)
+            list += " d" + QByteArray::number(i) + " CDATA ''";
+        list += ">]><update>";
+        for (int i = 0; i < elements; ++i)
+            list += "<check/>";
+        list += "<check language=\"ALL\" office=\"ALL\"><app os=\"M\" version=\"9.0\"><p url=\"{{BASE}}/x.zip\"/></app>"
+                "</check></update>";
+        service.write("service/pgupd.xml", list);
+        KROUpdateWindowController window(delegate);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(runCheck(window), -3) << list.size() << " bytes";
+        const qint64 ms = clock.elapsed();
+        RecordProperty(("ms_for_" + std::to_string(list.size()) + "_bytes").c_str(), int(ms));
+        std::fprintf(stderr, "a list of %lld bytes with attribute defaults: refused in %lld ms\n", (long long)list.size(),
+                     (long long)ms);
+        EXPECT_FALSE(window.windowWasShown());
     }
 }
 
