@@ -237,16 +237,25 @@ TEST(SingleInstance, TheSocketFolderIsAlwaysAPrivateFolderOfTheUsersOwn)
 TEST(SingleInstance, TheAddressFileIsTheOwnersAloneAndGoesAtTheEnd)
 {
     TempDir dir;
-    const QString folder = dir.file("data");
     QString address;
     {
-        KROSingleInstance first(folder, dir.file("runtime"));
+        // Beside the user data folder, as the program's.
+        KROSingleInstance first({}, dir.file("runtime"));
         ASSERT_EQ(first.start({}), KROSingleInstance::Role::Primary);
         address = first.addressPath();
+        EXPECT_EQ(statOf(address).mode, 0600);
+        // The start's check of the user's folders sets their modes, but not this file's.
+        UserDefaults::standard().removeAll();
+        KROAppllicationDelegate delegate;
+        AppServices::setInstance(&delegate);
+        delegate.setAlertHandler([](const QString&, const QString&, const QString&) {});
+        EXPECT_TRUE(delegate.checkUserDataFolder());
+        AppServices::setInstance(&lumora::testing::FakeAppServices::shared());
         EXPECT_EQ(statOf(address).mode, 0600);
     }
     EXPECT_FALSE(QFileInfo::exists(address));
     EXPECT_FALSE(QFileInfo::exists(dir.file("runtime")));
+    UserDefaults::standard().removeAll();
 }
 
 // A program of the user's that connects and sends nothing, or too little, is closed after the
