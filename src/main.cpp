@@ -46,11 +46,17 @@ int main(int argc, char** argv)
         return 0;
     }
     if (role != KROSingleInstance::Role::Primary) {
-        const QString message =
-            role == KROSingleInstance::Role::NoAnswer
-                ? localizedString(QStringLiteral("STR_APPLICATION_RUNNING_NO_ANSWER_MSG"))
-                : localizedString(QStringLiteral("STR_APPLICATION_RUNNING_CHECK_FAILED_MSG"))
-                      .replace(QStringLiteral("%@"), QFileInfo(instance.folder()).path());
+        const char* key = "STR_APPLICATION_RUNNING_NO_ANSWER_MSG";
+        if (role == KROSingleInstance::Role::Failed) {
+            switch (instance.failure()) {
+            case KROSingleInstance::Failure::SocketFolder: key = "STR_APPLICATION_RUNNING_SOCKET_FOLDER_MSG"; break;
+            case KROSingleInstance::Failure::SocketPath: key = "STR_APPLICATION_RUNNING_SOCKET_PATH_MSG"; break;
+            case KROSingleInstance::Failure::Socket: key = "STR_APPLICATION_RUNNING_SOCKET_MSG"; break;
+            default: key = "STR_APPLICATION_RUNNING_CHECK_FAILED_MSG"; break;
+            }
+        }
+        const QString failed = instance.failedFolder().isEmpty() ? QFileInfo(instance.folder()).path() : instance.failedFolder();
+        const QString message = localizedString(QLatin1String(key)).replace(QStringLiteral("%@"), failed);
         std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
         const QString title = localizedString(QStringLiteral("STR_APPLICATION_RUNNING_TITLE"));
         QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton);

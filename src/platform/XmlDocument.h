@@ -17,8 +17,9 @@ namespace lumora {
 // touches the network, never loads a DTD or external entity and never expands entities other
 // than the predefined ones and character references (declarations are ignored, so no entity
 // can grow the document). Input is limited to XmlLibrary::kMaxInputSize; elements, attributes per
-// element, depth and text sizes to XmlShapeScanner's limits, checked before parsing, so a hostile
-// document is refused in time that grows only with its length. One document (and its nodes) serves one thread at a time.
+// element, depth and text sizes to XmlShapeScanner's limits, checked before parsing (a document
+// type that gives attributes default values is refused there), so a hostile document is
+// refused in time that grows only with its length. One document (and its nodes) serves one thread at a time.
 class XmlDocument {
 public:
     struct Options {

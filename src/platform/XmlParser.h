@@ -17,9 +17,9 @@ class XmlParserDelegate;
 // external entity and never expands entities other than the five predefined ones and character
 // references; a reference to any other entity is an error. Input is limited to
 // XmlLibrary::kMaxInputSize; elements, attributes per element and depth to XmlShapeScanner's
-// limits, checked ahead of the parser (no event is sent for a refused input given whole; a
-// streamed one stops at the piece that passes a limit). Texts, handed over in pieces, may be
-// as long as the input.
+// limits (which refuse a document type that gives attributes default values), checked ahead of
+// the parser (no event is sent for a refused input given whole; a streamed one stops at the
+// piece that passes a limit). Texts, handed over in pieces, may be as long as the input.
 // One parser serves one thread at a time; separate parsers may run on separate threads.
 class XmlParser {
 public:

@@ -181,6 +181,10 @@ bool XmlShapeScanner::feed(const char* data, qint64 size)
         case State::Decl: {
             const char c = *p++;
             if (c == '"' || c == '\'') {
+                // A quoted value in an attribute-list declaration is a default, which the parser
+                // would add to every element of that name: past any count of ours.
+                if (inAttributeList_)
+                    return fail(QStringLiteral("the XML document type gives attributes default values"));
                 if (++declLiterals_ > limits_.maxAttributesPerElement)
                     return fail(QStringLiteral("more than %1 values in the XML document type")
                                     .arg(limits_.maxAttributesPerElement));
@@ -196,6 +200,8 @@ bool XmlShapeScanner::feed(const char* data, qint64 size)
             } else if (c == '>' && declBrackets_ <= 0) {
                 run_ = 0;
                 state_ = State::Text;
+            } else if (c == '>') {
+                inAttributeList_ = false;
             }
             break;
         }
@@ -232,6 +238,18 @@ bool XmlShapeScanner::feed(const char* data, qint64 size)
             } else if (prefix_ != "-") {
                 // A markup declaration: its quotes and brackets are the declaration's.
                 --p;
+                prefix_.clear();
+                state_ = State::DeclKeyword;
+            }
+            break;
+        }
+        case State::DeclKeyword: {
+            const char c = *p;
+            if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && prefix_.size() < 16) {
+                prefix_ += c;
+                ++p;
+            } else {
+                inAttributeList_ = prefix_ == "ATTLIST";
                 state_ = State::Decl;
             }
             break;

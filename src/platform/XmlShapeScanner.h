@@ -20,7 +20,9 @@ struct XmlShapeLimits {
 // grows with the square of their count and builds every element before any limit of ours could
 // look at it, so a document past these limits is refused before it reaches the library.
 // The counts never fall short of the parser's for well-formed input; malformed input is the
-// parser's to refuse.
+// parser's to refuse. A document type that gives attributes default values is refused: the parser
+// would add them to every element of that name, unseen by any count, and no reply or file of
+// ours declares one.
 class XmlShapeScanner {
 public:
     using Limits = XmlShapeLimits;
@@ -53,6 +55,7 @@ private:
         DeclQuote,
         DeclMarkupOpen, // '<' inside a document type declaration
         DeclBang,
+        DeclKeyword,    // the name of a markup declaration ("ELEMENT", "ATTLIST", ...)
         DeclComment,
         DeclPi,
     };
@@ -71,7 +74,8 @@ private:
     char last_ = 0;        // the previous significant character of a tag
     int marks_ = 0;        // '-' or ']' seen in a row, or the '?' before '>'
     int declBrackets_ = 0;
-    int declLiterals_ = 0; // quoted values of the internal subset: each may default an attribute
+    int declLiterals_ = 0; // quoted values of the internal subset
+    bool inAttributeList_ = false;
     QByteArray prefix_;    // what follows "<!" until it is clear what it opens
 };
 

@@ -2,59 +2,59 @@
 
 #include "platform/MainThread.h"
 
-#include <QThreadPool>
-
 #include <mutex>
+#include <thread>
 
 namespace lumora {
 
 namespace {
 
-// Held while a job goes to the pool and taken again before it runs: the pool's own lock is not
-// seen by ThreadSanitizer, this one orders what the caller did before the job.
-std::mutex& startOrder()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+std::atomic<int> s_runningJobs{0};
 
 } // namespace
 
-KROServiceWorker::KROServiceWorker(QObject* parent) : QObject(parent), pool_(std::make_unique<QThreadPool>())
+// What a worker shares with its job threads, which may outlive it.
+struct KROServiceWorker::Shared {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;                    // held while a job hands its answer over, and while the worker goes
+    KROServiceWorker* owner = nullptr;   // null once the worker is gone
+};
+
+KROServiceWorker::KROServiceWorker(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>())
 {
-    // Queries wait on the network, not on the processor: a few may stall at once.
-    pool_->setMaxThreadCount(4);
+    shared_->owner = this;
 }
 
 KROServiceWorker::~KROServiceWorker()
 {
-    cancel_ = true;
-    pool_->waitForDone();
-    // Every job left this lock before the pool was done (the pool's own wait is not seen by
-    // ThreadSanitizer): what the jobs did with the worker is ordered before it goes.
-    { std::lock_guard finished(finishOrder_); }
-    pool_.reset();
+    shared_->cancel = true;
+    // No answer is queued to this worker once it has left this lock; one queued before is dropped
+    // with it.
+    std::lock_guard gone(shared_->mutex);
+    shared_->owner = nullptr;
 }
+
+int KROServiceWorker::runningJobs() { return s_runningJobs; }
 
 void KROServiceWorker::run(Job job)
 {
     ++pending_;
-    std::lock_guard order(startOrder());
-    pool_->start([this, job = std::move(job)] {
-        { std::lock_guard ordered(startOrder()); }
-        Delivery delivery = job(cancel_);
-        std::lock_guard finished(finishOrder_);
-        if (cancel_)
-            return;
-        // The worker outlives this call: its destructor waits for the pool first.
-        runQueued(
-            this,
-            [this, delivery = std::move(delivery)] {
-                --pending_;
-                if (delivery)
-                    delivery();
-            });
-    });
+    ++s_runningJobs;
+    std::thread([shared = shared_, job = std::move(job)] {
+        Delivery delivery = job(shared->cancel);
+        {
+            std::lock_guard handOver(shared->mutex);
+            if (shared->owner && !shared->cancel) {
+                KROServiceWorker* owner = shared->owner;
+                runQueued(owner, [owner, delivery = std::move(delivery)] {
+                    --owner->pending_;
+                    if (delivery)
+                        delivery();
+                });
+            }
+        }
+        --s_runningJobs;
+    }).detach();
 }
 
 } // namespace lumora

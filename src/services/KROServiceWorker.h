@@ -5,17 +5,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-
-class QThreadPool;
 
 namespace lumora {
 
 // Service queries off the main thread, so that a slow or silent service never holds up the
-// window. A job runs on one of the worker's threads and returns what is to be done with its
-// answer; that runs later on the main thread. Destroying the worker cancels the transfers under
-// way (jobs pass `cancel` to their requests), waits for its threads and drops answers not yet
-// delivered. Used from the main thread.
+// window. A job runs on a thread of its own and returns what is to be done with its answer; that
+// runs later on the main thread. Destroying the worker cancels the transfers under way (jobs pass
+// `cancel` to their requests) and drops answers not yet delivered, but never waits: a job still
+// reading a reply finishes on its thread, which the process does not wait for either. So a job
+// works only on what it holds (copies, never the caller's objects); only its delivery may reach
+// them. Used from the main thread.
 class KROServiceWorker : public QObject {
 public:
     using Delivery = std::function<void()>;
@@ -27,11 +26,12 @@ public:
     void run(Job job);
     // Jobs whose answer has not been delivered yet.
     int pending() const { return pending_; }
+    // Job threads of every worker still running, for the quit's tests.
+    static int runningJobs();
 
 private:
-    std::atomic<bool> cancel_{false};
-    std::mutex finishOrder_; // held by each job's last steps with the worker
-    std::unique_ptr<QThreadPool> pool_;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
     int pending_ = 0;
 };
 

@@ -30,6 +30,16 @@ QByteArray manyAttributes(int count, const QByteArray& before = QByteArray())
     return out + "/></news></root>";
 }
 
+// A document type that gives `defaults` attributes of "r" default values, then `elements`
+// empty "r" elements that each take them all.
+QByteArray defaultedAttributes(int defaults, int elements, const char* quote = "'")
+{
+    QByteArray list = "<!ATTLIST r";
+    for (int i = 0; i < defaults; ++i)
+        list += " d" + QByteArray::number(i) + " CDATA " + quote + "v" + quote;
+    return "<!DOCTYPE s [" + list + ">]><s>" + repeated("<r/>", elements) + "</s>";
+}
+
 QByteArray nested(int depth)
 {
     return repeated("<a>", depth) + repeated("</a>", depth);
@@ -54,6 +64,8 @@ std::vector<Shape> hostileShapes()
         {"attributes after a processing instruction with a quote", manyAttributes(1001, "<?pi it's > here?>")},
         {"namespace defaults from the document type",
          "<!DOCTYPE r [<!ATTLIST r" + repeated(" xmlns:p CDATA 'u'", 1001) + ">]><r/>"},
+        {"999 attribute defaults taken by 1,000 elements", defaultedAttributes(999, 1000)},
+        {"one fixed attribute default", "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA #FIXED \"v\">]><r/>"},
         {"text of more than ten million bytes", "<r>" + QByteArray(10000001, 't') + "</r>", true},
         {"text around a section, together too long",
          "<r>" + QByteArray(6000000, 't') + "<![CDATA[" + QByteArray(6000000, 'c') + "]]></r>", true},
@@ -71,6 +83,7 @@ std::vector<Shape> ordinaryShapes()
          "<r a='x=\"1\" > b/' b=\"it's\"><!-- <c d='e'> --><![CDATA[<f g=\"h\"/>]]>"
          "<?pi <i j='k'>?><l/></r>"},
         {"text of ten million bytes", "<r>" + QByteArray(10000000, 't') + "</r>"},
+        {"an attribute list without defaults", "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b (x|y) #REQUIRED>]><r b='x'/>"},
     };
 }
 
@@ -153,12 +166,26 @@ TEST(XmlShapeLimits, TheVerdictDoesNotDependOnHowTheInputIsCut)
         {"a thousand attributes", manyAttributes(1000)},
         {"depth 256", nested(256)},
         {"quotes everywhere", ordinaryShapes()[2].xml},
+        {"attribute defaults", defaultedAttributes(3, 2, "\"")},
+        {"an attribute list without defaults", ordinaryShapes()[4].xml},
     };
     for (const Shape& shape : small) {
         const bool whole = XmlShapeScanner::withinLimits(shape.xml);
         for (const qsizetype piece : {1, 2, 3, 7, 64})
             EXPECT_EQ(scannedInPieces(shape.xml, piece), whole) << shape.name << " in pieces of " << piece;
     }
+}
+
+// A declaration hidden in a parameter entity passes the scanner, but no entity is recorded, so
+// it defaults nothing.
+TEST(XmlShapeLimits, AnAttributeListInAParameterEntityDefaultsNothing)
+{
+    const QByteArray xml = "<!DOCTYPE r [<!ENTITY % d \"<!ATTLIST r x CDATA 'v'>\"> %d;]><r/>";
+    const auto doc = XmlDocument::fromData(xml, XmlDocument::Options{true});
+    if (doc)
+        EXPECT_TRUE(doc->stringForXPath("string(/r/@x)").isEmpty());
+    XmlParser parser;
+    parser.parse(xml);
 }
 
 } // namespace xml_shape_limits

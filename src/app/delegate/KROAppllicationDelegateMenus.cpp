@@ -4,6 +4,7 @@
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
+#include "app/service/KROUpdateWindowController.h"
 #include "app/windows/KROAboutPanelController.h"
 #include "editor/KRODocumentView.h"
 #include "editor/KROEditorRules.h"
@@ -683,7 +684,8 @@ void KROAppllicationDelegate::performMenuAction(const QString& action, QAction* 
                 if (software == 0 && definitions == 0)
                     askQuestion(menuText("STR_UPDATE_USE_NEWVERSION"), menuText("STR_UPDATE_USE_NEWVERSION_MSG"),
                                 {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
-                else if (software < 0 || definitions < 0)
+                // A refused update has already said why.
+                else if ((software < 0 && software != -7 && software != KROUpdateWindowController::kRefused) || definitions < 0)
                     askQuestion(menuText("STR_UPDATE_FAIL_NEWVERSION"), QString(),
                                 {menuText("STR_UPDATE_USE_NEWVERSION_OK_BTN")});
             });

@@ -5,6 +5,7 @@
 #include "app/windows/GeneralEnterWindow.h"
 #include "app/windows/KROFontAlertWindow.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "app/toolbar/LORToolButtonsView.h"
 #include "app/toolbar/ToolButtonsViewController.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -168,6 +169,9 @@ bool KROAppllicationDelegate::applicationShouldTerminate()
 
 void KROAppllicationDelegate::applicationWillTerminate()
 {
+    // The banner's load stops; the quit never waits for its transfer or its reading.
+    if (mainWindowCtrl_)
+        ToolButtonsViewController::sharedInstance().view()->CancelBannerThred();
     writeWindowsInfo();
     UserDefaults::standard().synchronize();
 }

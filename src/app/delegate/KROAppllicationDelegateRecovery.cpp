@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace lumora {
@@ -80,8 +81,29 @@ void KROAppllicationDelegate::openHandOversWhenFree()
     }
     if (handOverTimer_)
         handOverTimer_->stop();
-    const QStringList files = std::exchange(handOversWaiting_, {});
-    for (const QString& file : files)
+    // What cannot be a book (missing, unreadable, of another kind) is said once, all together,
+    // and never closes the book that is open.
+    QStringList openable;
+    QStringList refused;
+    for (const QString& file : std::exchange(handOversWaiting_, {})) {
+        const QFileInfo info(file);
+        const QString extension = info.suffix().toLower();
+        const bool book = extension == QLatin1String("kvd") || extension == QLatin1String("kvp") ||
+                          extension == QLatin1String("lortemplate");
+        (book && info.isFile() && info.isReadable() ? openable : refused).append(file);
+    }
+    if (!refused.isEmpty() && alertHandler_) {
+        constexpr qsizetype kListed = 20;
+        QStringList listed = refused.mid(0, kListed);
+        if (refused.size() > kListed)
+            listed.append(localizedString(QStringLiteral("STR_APPLICATION_HANDED_OVER_MORE")).replace(
+                QStringLiteral("%@"), QString::number(refused.size() - kListed)));
+        alertHandler_(localizedString(QStringLiteral("STR_APPLICATION_HANDED_OVER_UNOPENABLE_TITLE")),
+                      localizedString(QStringLiteral("STR_APPLICATION_HANDED_OVER_UNOPENABLE_MSG"))
+                          .replace(QStringLiteral("%@"), listed.join(QLatin1Char('\n'))),
+                      localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+    }
+    for (const QString& file : std::as_const(openable))
         openFile(file);
     if (mainWindowCtrl_ && album_) {
         mainWindowCtrl_->show();

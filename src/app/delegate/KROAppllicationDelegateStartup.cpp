@@ -1,6 +1,7 @@
 // Start-up: the per-user data prepared before the first window, the start-up sequence, the
 // recovery question, the starting state and books handed over by the desktop.
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROSingleInstance.h"
 
 #include "services/KROConfigurationData.h"
 #include "services/KROSecretStore.h"
@@ -114,12 +115,17 @@ void applyShellAttributes(const QString& path)
     QFile::setPermissions(path, info.isDir() ? kFolderPermissions : kFilePermissions);
     if (!info.isDir())
         return;
+    const QString runningCopyAddress =
+        QDir::cleanPath(QFileInfo(KROSingleInstance::defaultFolder()).absoluteFilePath()) + QStringLiteral(".address");
     QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString entry = it.next();
         const QFileInfo entryInfo = it.fileInfo();
         if (entryInfo.isSymLink() || isInsideSecretStore(QDir::cleanPath(entry), secrets))
+            continue;
+        // The running copy's address beside the lock is its owner's alone.
+        if (QDir::cleanPath(entry) == runningCopyAddress)
             continue;
         QFile::setPermissions(entry, entryInfo.isDir() ? kFolderPermissions : kFilePermissions);
     }

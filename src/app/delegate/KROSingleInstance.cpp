@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -66,11 +66,36 @@ private:
     int fd_;
 };
 
+// A folder that only the user can change: a real folder (no link), the user's, that neither the
+// group nor others may write.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+           && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A fresh folder of mode 0700 in `base`; empty when none can be made.
+QString freshFolder(const QString& base)
+{
+    QByteArray pattern = QFile::encodeName(QDir::cleanPath(base) + QStringLiteral("/lumora-editor-XXXXXX"));
+    if (!::mkdtemp(pattern.data()) || !isPrivateFolder(pattern))
+        return {};
+    return QFile::decodeName(pattern);
+}
+
+QString socketName(const QString& folder)
+{
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("lumora-editor-") + QString::fromLatin1(key) + QStringLiteral(".socket");
+}
+
 } // namespace
 
 struct KROSingleInstance::Client {
     QByteArray received;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> idle;
 };
 
 KROSingleInstance::KROSingleInstance(QString folder, QString socketFolder, QObject* parent)
@@ -79,10 +104,11 @@ KROSingleInstance::KROSingleInstance(QString folder, QString socketFolder, QObje
 {
 }
 
-QString KROSingleInstance::socketPath() const
+QString KROSingleInstance::socketPath() const { return socketFolder_ + QLatin1Char('/') + socketName(folder_); }
+
+bool KROSingleInstance::fitsSocketAddress(const QString& path)
 {
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(folder_), QCryptographicHash::Sha256).toHex().left(16);
-    return socketFolder_ + QStringLiteral("/lumora-editor-") + QString::fromLatin1(key) + QStringLiteral(".socket");
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
 KROSingleInstance::~KROSingleInstance()
@@ -93,40 +119,110 @@ KROSingleInstance::~KROSingleInstance()
     }
     serverNotifier_.reset();
     if (server_ >= 0) {
+        // Only while it still names this copy: a later copy may have written its own.
+        if (addressLine() == QFile::encodeName(socketPath()))
+            QFile::remove(addressPath());
         ::close(server_);
         ::unlink(QFile::encodeName(socketPath()).constData());
-        // Only while it still names this copy: a later copy may have written its own.
-        if (runningSocket() == socketPath())
-            QFile::remove(addressPath());
     }
+    // Folders made here go when empty; nothing else of theirs is touched.
+    for (const QString& made : std::as_const(madeFolders_))
+        ::rmdir(QFile::encodeName(made).constData());
+}
+
+KROSingleInstance::Role KROSingleInstance::fail(Failure failure, const QString& folder)
+{
+    failure_ = failure;
+    failedFolder_ = folder;
+    return Role::Failed;
+}
+
+bool KROSingleInstance::settleSocketFolder()
+{
+    const QString preferred = QDir::cleanPath(socketFolder_);
+    QString chosen;
+    const QByteArray encoded = QFile::encodeName(preferred);
+    if (isPrivateFolder(encoded)) {
+        chosen = preferred;
+    } else {
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0 && errno == ENOENT && QDir().mkpath(QFileInfo(preferred).path())
+            && ::mkdir(encoded.constData(), 0700) == 0 && isPrivateFolder(encoded)) {
+            chosen = preferred;
+            madeFolders_.append(preferred);
+        }
+    }
+    // Taken (by another user, a link, a file, a folder others may write) or not made: a fresh one.
+    if (chosen.isEmpty()) {
+        chosen = freshFolder(QDir::tempPath());
+        if (chosen.isEmpty()) {
+            failure_ = Failure::SocketFolder;
+            failedFolder_ = preferred;
+            return false;
+        }
+        madeFolders_.append(chosen);
+    }
+    // The socket's path must fit its address: a short fresh folder holds it when it does not.
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        if (fitsSocketAddress(chosen + QLatin1Char('/') + socketName(folder_)))
+            break;
+        const QString shorter = freshFolder(base);
+        if (!shorter.isEmpty())
+            madeFolders_.append(shorter);
+        if (!shorter.isEmpty() && fitsSocketAddress(shorter + QLatin1Char('/') + socketName(folder_)))
+            chosen = shorter;
+    }
+    if (!fitsSocketAddress(chosen + QLatin1Char('/') + socketName(folder_))) {
+        failure_ = Failure::SocketPath;
+        failedFolder_ = preferred;
+        return false;
+    }
+    socketFolder_ = chosen;
+    return true;
 }
 
 QString KROSingleInstance::defaultFolder() { return StandardFolders::userDataFolder(); }
 
 QString KROSingleInstance::defaultSocketFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() + QStringLiteral("/lumora-editor-%1").arg(::getuid()) : runtime;
+    // The session's runtime folder as the system gives it; Qt's own fallback is not asked for, as
+    // it makes and changes folders in the shared temporary folder itself.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime);
+    return QDir::tempPath() + QStringLiteral("/lumora-editor-%1").arg(::getuid());
 }
 
 bool KROSingleInstance::writeAddress() const
 {
-    QSaveFile file(addressPath());
-    if (!file.open(QIODevice::WriteOnly))
+    // Made 0600 from the start (mkstemp), then renamed over the old one in one step.
+    QByteArray temporary = QFile::encodeName(addressPath()) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QFile::encodeName(socketPath()) + '\n');
-    return file.commit();
+    const QByteArray line = QFile::encodeName(socketPath()) + '\n';
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), QFile::encodeName(addressPath()).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+QByteArray KROSingleInstance::addressLine() const
+{
+    QFile file(addressPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(4096).trimmed();
 }
 
 // The socket the running copy left beside the lock; empty when there is none that is a socket
 // of this user's (a path planted there is never connected to).
 QString KROSingleInstance::runningSocket() const
 {
-    QFile file(addressPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = file.read(4096).trimmed();
+    const QByteArray line = addressLine();
     if (line.isEmpty() || !line.startsWith('/') || line.contains('\0') || line.contains('\n'))
         return {};
     struct stat st {};
@@ -137,15 +233,25 @@ QString KROSingleInstance::runningSocket() const
 
 KROSingleInstance::Role KROSingleInstance::start(const QStringList& files, int answerMilliseconds)
 {
-    // The socket's folder is the user's alone, so only the user's own programs reach the socket.
-    if (!QDir().mkpath(QFileInfo(folder_).path()) || !QDir().mkpath(socketFolder_) ||
-        ::chmod(QFile::encodeName(socketFolder_).constData(), 0700) != 0)
-        return Role::Failed;
+    failure_ = Failure::None;
+    failedFolder_.clear();
+    if (!QDir().mkpath(QFileInfo(folder_).path()))
+        return fail(Failure::DataFolder, QFileInfo(folder_).path());
     lock_ = std::make_unique<QLockFile>(lockPath());
     // A lock whose process is gone is stale whatever its age.
     lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0))
-        return listen() && writeAddress() ? Role::Primary : Role::Failed;
+    if (lock_->tryLock(0)) {
+        // The socket's folder is the user's alone, so only the user's own programs reach the socket.
+        if (!settleSocketFolder())
+            return Role::Failed;
+        if (!listen() || !writeAddress())
+            return fail(Failure::Socket, socketFolder_);
+        return Role::Primary;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+        lock_.reset();
+        return fail(Failure::DataFolder, QFileInfo(folder_).path());
+    }
     lock_.reset();
 
     const QString running = runningSocket();
@@ -223,9 +329,20 @@ void KROSingleInstance::accept()
             ::close(fd);
             continue;
         }
+        // Only so many at once: a program of the user's that opens many and sends nothing holds
+        // no more than these.
+        if (clients_.size() >= size_t(kMaxConnections)) {
+            ::close(fd);
+            continue;
+        }
         auto client = std::make_unique<Client>();
         client->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(client->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { read(fd); });
+        // A hand-over is sent at once; a connection that has not sent it whole in time is closed.
+        client->idle = std::make_unique<QTimer>();
+        client->idle->setSingleShot(true);
+        connect(client->idle.get(), &QTimer::timeout, this, [this, fd] { drop(fd); });
+        client->idle->start(idleMilliseconds_);
         clients_[fd] = std::move(client);
     }
 }
@@ -271,7 +388,11 @@ void KROSingleInstance::drop(int fd)
     const auto found = clients_.find(fd);
     if (found == clients_.end())
         return;
-    found->second->notifier.reset();
+    // Either may be the sender of the call that got here: both go once it has returned.
+    found->second->notifier->setEnabled(false);
+    found->second->notifier.release()->deleteLater();
+    found->second->idle->stop();
+    found->second->idle.release()->deleteLater();
     ::close(fd);
     clients_.erase(found);
 }

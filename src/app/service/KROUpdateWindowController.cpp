@@ -8,6 +8,7 @@
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "platform/SafePath.h"
 #include "platform/StandardFolders.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -32,7 +34,9 @@
 #include <unzip.h>
 
 #include <chrono>
+#include <cerrno>
 #include <climits>
+#include <sys/stat.h>
 
 namespace lumora {
 
@@ -57,85 +61,109 @@ bool exactlyAllOrSame(const QString& listed, const QString& stored)
     return listed == QLatin1String("ALL") || listed.compare(stored, Qt::CaseInsensitive) == 0;
 }
 
-// A folder of the user's that does not exist yet, for one unpacked update.
-QString newInstallFolder(const QString& version)
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (base.isEmpty())
-        base = QDir::homePath();
-    const QString stem = base + QStringLiteral("/Lumora Editor ") + version;
-    QString folder = stem;
-    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
-        folder = stem + QStringLiteral(" (%1)").arg(n);
-    return folder;
-}
+using Refusal = KROUpdateWindowController::Refusal;
 
 // What one extraction has written so far, against what it may write.
 struct Unpacking {
     qint64 budget = 0;
-    qint64 stated = 0; // the entries' stated sizes together
+    qint64 stated = 0;   // the entries' stated sizes together
+    qint64 overhead = 0; // what the entries and their folders cost beyond their bytes
     qint64 written = 0;
     const std::atomic<bool>* cancel = nullptr;
     const KROUpdateWindowController::UnpackProgress* progress = nullptr;
+    Refusal why = Refusal::None;
     bool cancelled() const { return cancel && cancel->load(); }
+    bool refuse(Refusal reason)
+    {
+        if (why == Refusal::None)
+            why = reason;
+        return false;
+    }
 };
+
+// The current entry's name ('\\' read as '/') and information; false when unreadable.
+bool currentEntry(unzFile zip, unz_file_info64* info, QString* name)
+{
+    char nameBuffer[4097];
+    if (unzGetCurrentFileInfo64(zip, info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info->size_filename >= sizeof nameBuffer - 1)
+        return false;
+    nameBuffer[info->size_filename] = '\0';
+    *name = QString::fromUtf8(nameBuffer, qsizetype(info->size_filename));
+    name->replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return true;
+}
+
+// Made on a Unix system with the link type in the upper half of the attributes: a link.
+bool isLinkEntry(const unz_file_info64& info)
+{
+    const bool unixMade = (info.version >> 8) == 3;
+    const unsigned long type = (info.external_fa >> 16) & 0170000;
+    return unixMade && type == 0120000;
+}
+
+bool isAbsoluteName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':'));
+}
+
+qint64 diskCost(quint64 size)
+{
+    constexpr quint64 block = quint64(KROUpdateWindowController::kEntryCost);
+    return size == 0 ? qint64(block) : qint64((size + block - 1) / block * block);
+}
 
 bool extractCurrentEntry(unzFile zip, const QString& folder, Unpacking& unpacking)
 {
     unz_file_info64 info{};
-    char nameBuffer[4097];
-    if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK
-        || info.size_filename >= sizeof nameBuffer - 1)
-        return false;
-    nameBuffer[info.size_filename] = '\0';
-    QString name = QString::fromUtf8(nameBuffer, qsizetype(info.size_filename));
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString name;
+    if (!currentEntry(zip, &info, &name))
+        return unpacking.refuse(Refusal::Damaged);
     const bool isFolder = name.endsWith(QLatin1Char('/'));
-    // Made on a Unix system with the link type in the upper half of the attributes: a link.
-    const bool unixMade = (info.version >> 8) == 3;
-    const unsigned long type = (info.external_fa >> 16) & 0170000;
-    if (unixMade && type == 0120000)
-        return false;
-    if (name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
-        return false;
+    if (isLinkEntry(info) || isAbsoluteName(name))
+        return unpacking.refuse(Refusal::Outside);
     const std::optional<QString> path = KROUpdateFiles::confinedPath(folder, name);
     if (!path)
-        return false;
+        return unpacking.refuse(Refusal::Outside);
     if (isFolder)
-        return QDir().mkpath(*path);
+        return QDir().mkpath(*path) || unpacking.refuse(Refusal::CannotWrite);
     const QFileInfo target(*path);
-    if (!QDir().mkpath(target.absolutePath()) || target.isDir() || target.isSymLink())
-        return false;
+    if (!QDir().mkpath(target.absolutePath()))
+        return unpacking.refuse(Refusal::CannotWrite);
+    if (target.isDir() || target.isSymLink())
+        return unpacking.refuse(Refusal::Outside);
     if (unzOpenCurrentFile(zip) != UNZ_OK)
-        return false;
+        return unpacking.refuse(Refusal::Damaged);
     QFile out(*path);
     bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!written)
+        unpacking.refuse(Refusal::CannotWrite);
     qint64 entryWritten = 0;
     char buffer[65536];
     while (written) {
         if (unpacking.cancelled()) {
-            written = false;
+            written = unpacking.refuse(Refusal::Stopped);
             break;
         }
         const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (n < 0)
-            written = false;
+            written = unpacking.refuse(Refusal::Damaged);
         if (n <= 0)
             break;
         // Counted before they are written: no byte past the budget or the entry's own stated
         // size reaches the disk.
         entryWritten += n;
         unpacking.written += n;
-        if (unpacking.written > unpacking.budget || quint64(entryWritten) > info.uncompressed_size) {
-            written = false;
+        if (unpacking.written + unpacking.overhead > unpacking.budget || quint64(entryWritten) > info.uncompressed_size) {
+            written = unpacking.refuse(Refusal::TooLarge);
             break;
         }
-        written = out.write(buffer, n) == n;
+        written = out.write(buffer, n) == n || unpacking.refuse(Refusal::CannotWrite);
         if (unpacking.progress && *unpacking.progress)
             (*unpacking.progress)(unpacking.written, std::max(unpacking.stated, unpacking.written));
     }
     // The checksum of the entry is checked when it is closed.
-    const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
+    const bool closed = unzCloseCurrentFile(zip) == UNZ_OK || unpacking.refuse(Refusal::Damaged);
     out.close();
     if (!written || !closed)
         return false;
@@ -152,20 +180,47 @@ bool extractCurrentEntry(unzFile zip, const QString& folder, Unpacking& unpackin
     return true;
 }
 
-// The sum of the entries' stated sizes, or -1 when the directory cannot be read or the sum
-// passes `budget` (it stops counting there).
-qint64 statedSize(unzFile zip, qint64 budget)
+// The whole directory, before anything is written: every name confined, the stated sizes with
+// what each entry and each folder its name makes costs on the disk within the budget, the
+// entries and folders together within kMaxEntries, no name deeper than kMaxDepth. Fills the
+// stated size and the overhead; false with the reason.
+bool survey(unzFile zip, Unpacking& unpacking)
 {
-    qint64 total = 0;
+    QSet<QString> folders;
+    qint64 entries = 0;
+    qint64 cost = 0;
     for (int step = unzGoToFirstFile(zip); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
-        if (step != UNZ_OK || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return -1;
-        if (info.uncompressed_size > quint64(budget - total))
-            return -1;
-        total += qint64(info.uncompressed_size);
+        QString name;
+        if (step != UNZ_OK || !currentEntry(zip, &info, &name))
+            return unpacking.refuse(Refusal::Damaged);
+        if (isLinkEntry(info) || isAbsoluteName(name) || !safeJoinPath(QStringLiteral("/x"), name, true))
+            return unpacking.refuse(Refusal::Outside);
+        const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() > KROUpdateWindowController::kMaxDepth)
+            return unpacking.refuse(Refusal::TooLarge);
+        // The folders above the entry (and the entry itself when it is one) are made once each.
+        const bool isFolder = name.endsWith(QLatin1Char('/'));
+        QString prefix;
+        for (qsizetype i = 0; i < parts.size() - (isFolder ? 0 : 1); ++i) {
+            prefix += parts.at(i) + QLatin1Char('/');
+            if (!folders.contains(prefix)) {
+                folders.insert(prefix);
+                cost += KROUpdateWindowController::kEntryCost;
+            }
+        }
+        if (!isFolder) {
+            if (info.uncompressed_size > quint64(unpacking.budget))
+                return unpacking.refuse(Refusal::TooLarge);
+            ++entries;
+            cost += diskCost(info.uncompressed_size);
+            unpacking.stated += qint64(info.uncompressed_size);
+        }
+        if (entries + folders.size() > KROUpdateWindowController::kMaxEntries || cost > unpacking.budget)
+            return unpacking.refuse(Refusal::TooLarge);
     }
-    return total;
+    unpacking.overhead = cost - unpacking.stated;
+    return true;
 }
 
 // The highest folder of `folder`'s path that does not exist yet: what an extraction into
@@ -328,6 +383,8 @@ KROUpdateWindowController::Finding readList(const ListInquiry& inquiry, const st
     }
     if (!found)
         finding.listed = 0;
+    else if (!KROUpdateWindowController::isPlainVersion(finding.version))
+        finding.listed = KROUpdateWindowController::kRefused;
     else if (finding.downloadPath.isEmpty())
         finding.listed = -6;
     else
@@ -399,6 +456,8 @@ KROUpdateWindowController::finder(const KROAppllicationDelegate& delegate)
 int KROUpdateWindowController::checkUpdate()
 {
     const int listed = checkNewVersion();
+    if (listed == kRefused)
+        return refuseOffer();
     if (listed <= 0)
         return listed;
     Finding finding{listed, foundVersion_, downloadPath_, checksum_, queryRequireUpdate()};
@@ -408,6 +467,8 @@ int KROUpdateWindowController::checkUpdate()
 int KROUpdateWindowController::checkUpdate(const Finding& finding)
 {
     adopt(finding);
+    if (finding.listed == kRefused)
+        return refuseOffer();
     if (finding.listed <= 0)
         return finding.listed;
     guidance_->setText(localizedString(required_ ? QStringLiteral("STR_UPDATE_FORCING_UPDATE")
@@ -427,7 +488,7 @@ void KROUpdateWindowController::checkUpdateLater(KROAppllicationDelegate& delega
     worker.run([find = finder(delegate), &delegate, done = std::move(done)](const std::atomic<bool>& cancel) {
         const Finding finding = find(cancel);
         return KROServiceWorker::Delivery([finding, &delegate, done] {
-            if (finding.listed <= 0) {
+            if (finding.listed <= 0 && finding.listed != kRefused) {
                 done(finding.listed);
                 return;
             }
@@ -593,37 +654,111 @@ int KROUpdateWindowController::install() { return report(unpack(nullptr, {})); }
 
 int KROUpdateWindowController::unpack(const std::atomic<bool>* cancel, const UnpackProgress& progress)
 {
+    refusal_ = Refusal::None;
     const QString digest = KROSha256::getFileSha256(downloadSavePath_);
     if (digest.isEmpty() || digest.compare(checksum_, Qt::CaseInsensitive) != 0) {
         QFile::remove(downloadSavePath_);
+        refusal_ = Refusal::Checksum;
+        KROUtilsPaths::writeKROLog(QStringLiteral("Software update refused: the archive's checksum does not match the list"));
         return -7;
     }
-    const QString folder = newInstallFolder(foundVersion_);
-    const bool extracted = extractArchive(downloadSavePath_, folder, cancel, progress);
+    const std::optional<QString> folder = newInstallFolder(foundVersion_);
+    Refusal why = folder ? Refusal::None : isPlainVersion(foundVersion_) ? Refusal::CannotWrite : Refusal::NotAVersion;
+    const bool extracted = folder && extractArchive(downloadSavePath_, *folder, cancel, progress, &why);
     QFile::remove(downloadSavePath_);
     if (!extracted) {
-        if (!(cancel && cancel->load()))
-            KROUtilsPaths::writeKROLog(QStringLiteral("Software update: the archive could not be unpacked"));
-        return -6;
+        refusal_ = why;
+        if (why != Refusal::Stopped)
+            KROUtilsPaths::writeKROLog(QStringLiteral("Software update refused: ") + refusalMessage(why));
+        return kRefused;
     }
-    installFolder_ = folder;
+    installFolder_ = *folder;
     return 2;
+}
+
+int KROUpdateWindowController::refuseOffer()
+{
+    refusal_ = Refusal::NotAVersion;
+    // The text is the service's: only its printable part is logged, and only so much.
+    QString shown = foundVersion_.left(kMaxVersionLength * 2);
+    for (QChar& c : shown)
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    KROUtilsPaths::writeKROLog(QStringLiteral("Software update refused: the offered version \"%1\" is no version number")
+                                   .arg(shown));
+    return report(kRefused);
 }
 
 int KROUpdateWindowController::report(int result)
 {
     if (!delegate_.alertHandler())
         return result;
-    if (result == -7)
-        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
-                                 localizedString(QStringLiteral("STR_UPDATE_FAIL")),
-                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+    const QString title = localizedString(QStringLiteral("STR_UPDATE_TITLE"));
+    const QString ok = localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN"));
+    if ((result == -7 || result == kRefused) && refusal_ != Refusal::Stopped && refusal_ != Refusal::None)
+        delegate_.alertHandler()(title, refusalMessage(refusal_), ok);
     else if (result == 2)
-        delegate_.alertHandler()(localizedString(QStringLiteral("STR_UPDATE_TITLE")),
-                                 localizedString(QStringLiteral("STR_UPDATE_SAVED_FOLDER"))
-                                     .replace(QStringLiteral("%@"), installFolder_),
-                                 localizedString(QStringLiteral("STR_UPDATE_USE_NEWVERSION_OK_BTN")));
+        delegate_.alertHandler()(title,
+                                 localizedString(QStringLiteral("STR_UPDATE_SAVED_FOLDER")).replace(QStringLiteral("%@"), installFolder_),
+                                 ok);
     return result;
+}
+
+QString KROUpdateWindowController::refusalMessage(Refusal why)
+{
+    const char* key = "STR_UPDATE_REFUSED_DAMAGED";
+    switch (why) {
+    case Refusal::NotAVersion: key = "STR_UPDATE_REFUSED_VERSION"; break;
+    case Refusal::Outside: key = "STR_UPDATE_REFUSED_OUTSIDE"; break;
+    case Refusal::TooLarge: key = "STR_UPDATE_REFUSED_TOO_LARGE"; break;
+    case Refusal::Checksum: key = "STR_UPDATE_REFUSED_CHECKSUM"; break;
+    case Refusal::CannotWrite: key = "STR_UPDATE_REFUSED_CANNOT_WRITE"; break;
+    case Refusal::Damaged:
+    case Refusal::None:
+    case Refusal::Stopped: break;
+    }
+    return localizedString(QLatin1String(key));
+}
+
+bool KROUpdateWindowController::isPlainVersion(const QString& version)
+{
+    if (version.isEmpty() || version.size() > kMaxVersionLength)
+        return false;
+    bool partEmpty = true;
+    for (const QChar c : version) {
+        if (c == QLatin1Char('.')) {
+            if (partEmpty)
+                return false;
+            partEmpty = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            partEmpty = false;
+        } else {
+            return false;
+        }
+    }
+    return !partEmpty;
+}
+
+std::optional<QString> KROUpdateWindowController::newInstallFolder(const QString& version, const QString& downloads)
+{
+    if (!isPlainVersion(version))
+        return std::nullopt;
+    QString base = downloads.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) : downloads;
+    if (base.isEmpty())
+        base = QDir::homePath();
+    const QString stem = QStringLiteral("Lumora Editor ") + version;
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+        // One name directly inside the folder, checked as the archive's entries are.
+        const std::optional<QString> folder = safeJoinPath(base, name);
+        if (!folder || QFileInfo(*folder).path() != QDir::cleanPath(base))
+            return std::nullopt;
+        // Anything of that name, a link included (lstat does not follow it), takes it.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(*folder).constData(), &st) != 0 && errno == ENOENT)
+            return folder;
+    }
+    return std::nullopt;
 }
 
 qint64 KROUpdateWindowController::unpackBudget(qint64 archiveSize)
@@ -634,37 +769,48 @@ qint64 KROUpdateWindowController::unpackBudget(qint64 archiveSize)
 }
 
 bool KROUpdateWindowController::extractArchive(const QString& archivePath, const QString& folder,
-                                               const std::atomic<bool>* cancel, const UnpackProgress& progress)
+                                               const std::atomic<bool>* cancel, const UnpackProgress& progress,
+                                               Refusal* why)
 {
+    Unpacking unpacking;
+    const auto finish = [&](bool ok) {
+        if (why)
+            *why = ok ? Refusal::None : (unpacking.why == Refusal::None ? Refusal::Damaged : unpacking.why);
+        return ok;
+    };
     const QString made = firstMissingFolder(folder);
     // Only into a folder of its own: one that a failure can take away whole.
     if (made.isEmpty())
-        return false;
+        return finish(unpacking.refuse(Refusal::CannotWrite));
     const QByteArray path = QFile::encodeName(archivePath);
     unzFile zip = unzOpen64(path.constData());
     if (!zip)
-        return false;
-    Unpacking unpacking;
+        return finish(unpacking.refuse(Refusal::Damaged));
     unpacking.budget = unpackBudget(QFileInfo(archivePath).size());
     unpacking.cancel = cancel;
     unpacking.progress = &progress;
-    // Sizes are refused as the directory states them, before anything is written.
-    unpacking.stated = statedSize(zip, unpacking.budget);
-    bool ok = unpacking.stated >= 0 && QDir().mkpath(folder) && !QFileInfo(folder).isSymLink();
+    // Names, sizes, entries and depth are refused as the directory states them, before anything
+    // is written. The folder itself is made fresh: mkdir fails on anything already there.
+    bool ok = survey(zip, unpacking);
+    if (ok) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        ok = (QDir().mkpath(parent) && ::mkdir(QFile::encodeName(folder).constData(), 0755) == 0)
+             || unpacking.refuse(Refusal::CannotWrite);
+    }
     int step = ok ? unzGoToFirstFile(zip) : UNZ_OK;
     while (ok) {
         if (step != UNZ_OK) {
-            ok = step == UNZ_END_OF_LIST_OF_FILE;
+            ok = step == UNZ_END_OF_LIST_OF_FILE || unpacking.refuse(Refusal::Damaged);
             break;
         }
-        ok = !unpacking.cancelled() && extractCurrentEntry(zip, folder, unpacking);
+        ok = (!unpacking.cancelled() || unpacking.refuse(Refusal::Stopped)) && extractCurrentEntry(zip, folder, unpacking);
         if (ok)
             step = unzGoToNextFile(zip);
     }
     unzClose(zip);
-    if (!ok)
+    if (!ok && QFileInfo(made).isDir() && !QFileInfo(made).isSymLink())
         QDir(made).removeRecursively();
-    return ok;
+    return finish(ok);
 }
 
 } // namespace lumora

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
+#include "services/KROBannerFile.h"
 #include "services/KROServiceQuery.h"
 
 #include <QDir>
@@ -337,14 +338,35 @@ bool LORToolButtonsView::isSafeBannerName(const QString& name)
         && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+// What one banner load shares with the bar: the load's thread may outlive the bar (a quit never
+// waits for a download or for the reading of a reply), so it touches nothing else of the bar's
+// but through a guarded pointer on the main thread.
+struct LORToolButtonsView::BannerLoad {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> running{true};
+    std::atomic<bool> downloading{false};
+    std::atomic<int> downloads{0};
+    QString folder;
+};
+
+namespace {
+
+std::atomic<int> s_runningBannerLoads{0};
+
+} // namespace
+
+int LORToolButtonsView::runningBannerLoads() { return s_runningBannerLoads; }
+
 void LORToolButtonsView::startBannerLoader()
 {
-    if (loaderRunning_ || loader_.joinable())
-        CancelBannerThred();
+    // A load under way stops; its thread is kept for the next load to wait for.
+    if (load_)
+        load_->cancel = true;
+    load_.reset();
     bannerLink_.clear();
-    cancelRequested_ = false;
     if (bannerFolder_.isEmpty())
         bannerFolder_ = KROUtilsPaths::bannerImageRootFolderPath();
+    std::function<std::optional<QVariantMap>(BannerLoad&)> find;
     if (newsInfoProvider_) {
         const QVariantMap info = newsInfoProvider_(QStringLiteral("banner"));
         if (info.isEmpty())
@@ -352,67 +374,72 @@ void LORToolButtonsView::startBannerLoader()
         bannerInformation_ = info;
         if (info.value(QStringLiteral("img")).toString().isEmpty())
             return;
-        loaderRunning_ = true;
-        loader_ = std::thread([this, info] { DownloadBanner(info); });
-        return;
+        find = [info](BannerLoad&) { return std::optional<QVariantMap>(info); };
+    } else {
+        AppServices* services = AppServices::instance();
+        if (!services)
+            return;
+        // The address is made here, on the main thread that owns the settings; the news query
+        // itself runs on the loader thread, so a slow or silent service holds up nothing.
+        const QString version = services->versionString();
+        const QString url = KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
+                                                      QStringLiteral("NEWS"), {}, version);
+        find = [url](BannerLoad& load) -> std::optional<QVariantMap> {
+            const std::optional<QByteArray> reply = KROServiceQuery::send(url, &load.cancel);
+            QString title;
+            QString link;
+            return reply && !load.cancel ? KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &link)
+                                         : std::nullopt;
+        };
     }
-    AppServices* services = AppServices::instance();
-    if (!services)
-        return;
-    // The address is made here, on the main thread that owns the settings; the news query itself
-    // runs on the loader thread, so a slow or silent service holds up nothing.
-    const QString version = services->versionString();
-    const QString url = KROServiceQuery::queryUrl(KROServiceQuery::serviceBaseUrl(services->systemSettingKRODic()),
-                                                  QStringLiteral("NEWS"), {}, version);
-    loaderRunning_ = true;
-    loader_ = std::thread([this, url] {
-        const std::optional<QByteArray> reply = KROServiceQuery::send(url, &cancelRequested_);
-        QString title;
-        QString link;
-        const std::optional<QVariantMap> info =
-            reply ? KROServiceQuery::newsInfoFromReply(*reply, QStringLiteral("banner"), &title, &link) : std::nullopt;
-        if (!info || info->isEmpty() || cancelRequested_) {
-            loaderRunning_ = false;
-            return;
+    auto load = std::make_shared<BannerLoad>();
+    load->folder = bannerFolder_;
+    load_ = load;
+    ++s_runningBannerLoads;
+    // A load that was stopped may still be replacing the file: the new one waits for it, on its
+    // own thread.
+    std::thread previous = std::move(loader_);
+    loader_ = std::thread([load, find = std::move(find), self = QPointer<LORToolButtonsView>(this),
+                           previous = std::move(previous)]() mutable {
+        if (previous.joinable())
+            previous.join();
+        const std::optional<QVariantMap> info = load->cancel ? std::nullopt : find(*load);
+        if (info && !info->isEmpty() && !load->cancel) {
+            runOnMainThread([self, info = *info] {
+                if (self)
+                    self->bannerInformation_ = info;
+            });
+            if (!info->value(QStringLiteral("img")).toString().isEmpty())
+                downloadBanner(*load, self, *info);
         }
-        QPointer<LORToolButtonsView> self(this);
-        runOnMainThread([self, info] {
-            if (self)
-                self->bannerInformation_ = *info;
-        });
-        if (info->value(QStringLiteral("img")).toString().isEmpty()) {
-            loaderRunning_ = false;
-            return;
-        }
-        DownloadBanner(*info);
+        load->running = false;
+        --s_runningBannerLoads;
     });
 }
 
-void LORToolButtonsView::DownloadBanner(const QVariantMap& info)
+void LORToolButtonsView::downloadBanner(BannerLoad& load, const QPointer<LORToolButtonsView>& self, const QVariantMap& info)
 {
-    const QString folder = bannerFolder_;
+    const QString folder = load.folder;
     const QString link = info.value(QStringLiteral("link")).toString();
     const QString img = info.value(QStringLiteral("img")).toString();
     const QString checksum = info.value(QStringLiteral("checksum")).toString().toLower();
     const QString name = QFileInfo(QUrl(img).path()).fileName();
-    if (!isSafeBannerName(name) || !QDir().mkpath(folder)) {
-        loaderRunning_ = false;
+    if (!isSafeBannerName(name) || !QDir().mkpath(folder))
         return;
-    }
     const QString localPath = QDir(folder).filePath(name);
     const bool verified = QFile::exists(localPath) && KROSha256::getFileSha256(localPath) == checksum && !checksum.isEmpty();
-    if (!verified && !cancelRequested_) {
+    if (!verified && !load.cancel) {
         const QString tempPath = QDir(folder).filePath(QStringLiteral("temp_") + name);
-        downloading_ = true;
-        ++downloadCount_;
+        load.downloading = true;
+        ++load.downloads;
         net::HttpOptions options;
         options.timeoutMs = 5000;
         options.bypassCache = true;
         options.maxResponseBytes = 8ll * 1024 * 1024;
-        const net::HttpResponse reply = net::HttpClient(options).download(img, tempPath, {}, &cancelRequested_);
+        const net::HttpResponse reply = net::HttpClient(options).download(img, tempPath, {}, &load.cancel);
         if (reply.ok() && QFile::exists(tempPath)) {
             if (!checksum.isEmpty() && KROSha256::getFileSha256(tempPath) == checksum) {
-                std::lock_guard<std::mutex> lock(bannerFileMutex_);
+                std::lock_guard<std::mutex> lock(KROBannerFile::fileLock());
                 QFile::remove(localPath);
                 if (!QFile::rename(tempPath, localPath))
                     QFile::remove(tempPath);
@@ -422,24 +449,22 @@ void LORToolButtonsView::DownloadBanner(const QVariantMap& info)
         } else {
             QFile::remove(tempPath);
         }
-        downloading_ = false;
+        load.downloading = false;
     }
     QImage image;
     {
-        std::lock_guard<std::mutex> lock(bannerFileMutex_);
-        if (!cancelRequested_ && QFile::exists(localPath))
+        std::lock_guard<std::mutex> lock(KROBannerFile::fileLock());
+        if (!load.cancel && QFile::exists(localPath))
             image.load(localPath);
     }
-    if (!image.isNull() && !cancelRequested_) {
+    if (!image.isNull() && !load.cancel) {
         image = image.scaled(kBannerWidth, kBannerHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Widgets belong to the main thread: the picture and the link are handed over there.
-        QPointer<LORToolButtonsView> self(this);
         runOnMainThread([self, image, link, info] {
             if (self)
                 self->applyBanner(image, link, info);
         });
     }
-    loaderRunning_ = false;
 }
 
 void LORToolButtonsView::applyBanner(const QImage& image, const QString& link, const QVariantMap& info)
@@ -455,11 +480,17 @@ void LORToolButtonsView::applyBanner(const QImage& image, const QString& link, c
 
 void LORToolButtonsView::CancelBannerThred()
 {
-    cancelRequested_ = true;
+    if (load_)
+        load_->cancel = true;
+    load_.reset();
+    // Never waited for: the thread ends by itself once its transfer is stopped or its reply read.
     if (loader_.joinable())
-        loader_.join();
-    loaderRunning_ = false;
+        loader_.detach();
 }
+
+bool LORToolButtonsView::isBannerLoaderRunning() const { return load_ && load_->running; }
+bool LORToolButtonsView::isDownloading() const { return load_ && load_->downloading; }
+int LORToolButtonsView::bannerDownloadCount() const { return load_ ? load_->downloads.load() : 0; }
 
 QPixmap LORToolButtonsView::bannerImage() const
 {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -95,12 +97,15 @@ public:
 
     // --- banner ---
     void startBannerLoader();
-    // Asks a running load to stop and waits for it.
+    // Asks a running load to stop and returns at once: its thread, which touches nothing of the
+    // bar's, ends by itself; a later load waits for it on its own thread.
     void CancelBannerThred();
-    bool isBannerLoaderRunning() const { return loaderRunning_; }
-    bool isDownloading() const { return downloading_; }
-    // How many downloads the loader started (each run).
-    int bannerDownloadCount() const { return downloadCount_; }
+    bool isBannerLoaderRunning() const;
+    bool isDownloading() const;
+    // How many downloads the current load started.
+    int bannerDownloadCount() const;
+    // Banner loads of every bar whose threads still run (stopped ones included).
+    static int runningBannerLoads();
     QString bannerLink() const { return bannerLink_; }
     QVariantMap bannerInformation() const { return bannerInformation_; }
     QPixmap bannerImage() const;
@@ -121,7 +126,8 @@ private:
     void showButtonOn(int number, bool on);
     void runOptimiseQuestion();
     void openPreviewMenu();
-    void DownloadBanner(const QVariantMap& info);
+    struct BannerLoad;
+    static void downloadBanner(BannerLoad& load, const QPointer<LORToolButtonsView>& self, const QVariantMap& info);
     void applyBanner(const QImage& image, const QString& link, const QVariantMap& info);
     static bool isSafeBannerName(const QString& name);
 
@@ -146,13 +152,8 @@ private:
 
     QVariantMap bannerInformation_;
     QString bannerLink_;
+    std::shared_ptr<BannerLoad> load_;
     std::thread loader_;
-    std::atomic<bool> loaderRunning_{false};
-    std::atomic<bool> downloading_{false};
-    std::atomic<bool> cancelRequested_{false};
-    std::atomic<int> downloadCount_{0};
-    // Held while the banner file is replaced.
-    std::mutex bannerFileMutex_;
 };
 
 } // namespace lumora

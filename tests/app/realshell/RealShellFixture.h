@@ -96,6 +96,8 @@ protected:
     // none of them until told to (printService().service().holdReplies(false)).
     QStringList heldServiceCommands_;
     SamplePrintService& printService() { return service_; }
+    // What the program's end does after the quit: the delegate, its window and its workers go.
+    void stopShell();
 
     QStringList panelAnswers;  // paths the platform file panels return, in order
     QList<int> questionAnswers; // buttons chosen for questions, in order (0 when none left)
@@ -103,7 +105,6 @@ protected:
 
 private:
     void startShell();
-    void stopShell();
     void pollModals();
     struct Pending {
         std::function<bool(QWidget*)> matches;

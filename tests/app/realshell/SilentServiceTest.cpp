@@ -6,9 +6,11 @@
 #include "app/infobar/AppInfoViewController.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/realshell/RealShellFixture.h"
+#include "app/toolbar/LORToolButtonsView.h"
 #include "foundation/controls/TextFieldEx.h"
 #include "materials/data/LORMaterialManager.h"
 #include "materials/data/LORMaterialPaths.h"
+#include "services/KROServiceWorker.h"
 #include "model/page/KROPageObject.h"
 #include "tabmenu/LORMenuView.h"
 #include "tabmenu/LORTabMenuView.h"
@@ -16,7 +18,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <cstdio>
 
 namespace lumora::testing {
 
@@ -123,6 +128,55 @@ TEST_F(HeldMaterialLists, QuittingWhileTheListsAreHeldEndsAndDropsTheRefresh)
     QTest::qWait(100);
     for (qint64 kind = 0; kind < 5; ++kind)
         EXPECT_FALSE(manager->getCategoryList(kind)) << kind;
+}
+
+} // namespace lumora::testing
+
+namespace lumora::testing {
+
+namespace {
+
+// The news is held: the banner loader and the news check wait for it.
+class HeldNews : public RealShell {
+protected:
+    HeldNews() { heldServiceCommands_ = {QStringLiteral("NEWS")}; }
+};
+
+} // namespace
+
+// Replies at the reader's limits take it about a second each. A quit while they are still being
+// fetched and read ends at once: it waits for no transfer and no reading, whose threads finish
+// on their own afterwards and deliver nothing.
+TEST_F(HeldNews, QuitEndsWithinTwoSecondsWhileRepliesAreStillRead)
+{
+    QByteArray element = "<x";
+    for (int i = 0; i < 999; ++i)
+        element += " a" + QByteArray::number(i) + "=\"1\"";
+    element += "/>";
+    QByteArray reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r result=\"0\"><news>";
+    while (reply.size() < 4000000)
+        reply += element;
+    reply += "</news></r>";
+    printService().write(QStringLiteral("service/news.xml"), reply);
+    ASSERT_TRUE(waitFor([this] { return printService().service().heldRequests() >= 1; }));
+    const int reads = LORToolButtonsView::runningBannerLoads() + KROServiceWorker::runningJobs();
+    ASSERT_GE(reads, 1);
+    printService().service().holdReplies(false);
+    ASSERT_TRUE(waitFor([this] { return printService().service().heldRequests() == 0; }));
+
+    QElapsedTimer clock;
+    clock.start();
+    delegate().terminate();
+    stopShell();
+    const qint64 quitMs = clock.elapsed();
+    EXPECT_LT(quitMs, 2000);
+    EXPECT_GE(LORToolButtonsView::runningBannerLoads(), 1) << "the quit waited for the banner's reply (" << quitMs << " ms)";
+    EXPECT_GE(KROServiceWorker::runningJobs(), 1) << "the quit waited for the news check's reply";
+    std::fprintf(stderr, "quit %lld ms; banner loads %d, jobs %d still running\n", (long long)quitMs,
+                 LORToolButtonsView::runningBannerLoads(), KROServiceWorker::runningJobs());
+    RecordProperty("quit_ms", int(quitMs));
+    // Left to themselves, they end.
+    EXPECT_TRUE(waitFor([] { return LORToolButtonsView::runningBannerLoads() + KROServiceWorker::runningJobs() == 0; }));
 }
 
 } // namespace lumora::testing

@@ -10,6 +10,7 @@
 #include "services/KROServiceWorker.h"
 #include "support/HeldReply.h"
 #include "support/SamplePrintService.h"
+#include "support/SpinUntil.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 
 using namespace lumora;
@@ -108,6 +110,63 @@ bool writeBomb(const QString& path, int count, qint64 size, qint64 padding = 0)
              && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// `count` entries, each a folder `depth` levels deep ("e0/d/d/.../"), as an archive of a few
+// hundred kilobytes makes tens of thousands of folders.
+std::vector<ZipEntry> nestedFolders(int count, int depth)
+{
+    static std::vector<QByteArray> names;
+    names.clear();
+    for (int i = 0; i < count; ++i) {
+        QByteArray name = "e" + QByteArray::number(i) + "/";
+        for (int d = 1; d < depth; ++d)
+            name += "d/";
+        names.push_back(name);
+    }
+    std::vector<ZipEntry> entries;
+    for (const QByteArray& name : names)
+        entries.push_back({name.constData(), {}});
+    return entries;
+}
+
+// `count` empty files beside `noise` bytes that do not compress, so the archive's size allows
+// their blocks and only their number is past the cap.
+std::vector<ZipEntry> manyEmptyFiles(int count, qsizetype noise)
+{
+    static std::vector<QByteArray> names;
+    names.clear();
+    for (int i = 0; i < count; ++i)
+        names.push_back("f" + QByteArray::number(i));
+    std::vector<ZipEntry> entries;
+    for (const QByteArray& name : names)
+        entries.push_back({name.constData(), {}, false, true});
+    QByteArray bytes(noise, '\0');
+    quint32 x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    entries.push_back({"noise.bin", bytes, false, true});
+    return entries;
+}
+
+// Every file and folder below the home folder but the run's own temporary folder (where the
+// archive is downloaded) and the log, so a test sees what an update left anywhere else.
+QString everythingBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        if (!path.startsWith("tmp/") && !path.endsWith(".log"))
+            found.append(path);
+    }
+    found.sort();
+    return found.join('\n');
 }
 
 QByteArray readAll(const QString& path)
@@ -385,7 +444,7 @@ TEST_F(SoftwareUpdate, AWrongChecksumDeletesTheArchiveAndUnpacksNothing)
     offer("2.1.0.0", QString(64, '0'));
     KROUpdateWindowController window(delegate);
     EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), -7);
-    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_FAIL")});
+    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_REFUSED_CHECKSUM")});
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Downloads"));
 }
 
@@ -419,6 +478,166 @@ TEST_F(SoftwareUpdate, StoppingAsksAndOnlyYesStops)
                        }),
               3);
     EXPECT_EQ(asked, 2);
+}
+
+// What a hostile service may offer: a version that is no version, or an archive that would write
+// outside its folder, make more than it may or is not the listed one. Each is refused with its
+// reason in plain words, and nothing is written anywhere in the user's folders.
+TEST_F(SoftwareUpdate, HostileOffersAreRefusedWithTheirReason)
+{
+    struct Case {
+        const char* name;
+        QByteArray version;                  // as written in the list (XML-escaped)
+        std::function<bool(const QString&)> archive;
+        const char* message;
+        int result;
+        bool wrongChecksum = false;
+    };
+    const auto plain = [](const QString& path) { return writeZip(path, {{"readme.txt", "read me"}}); };
+    const Case cases[] = {
+        {"a version that climbs to the autostart folder", "99/../../.config/autostart", plain, "STR_UPDATE_REFUSED_VERSION",
+         KROUpdateWindowController::kRefused},
+        {"a version that climbs out of the home folder", "99/../../../../../../tmp/x", plain, "STR_UPDATE_REFUSED_VERSION",
+         KROUpdateWindowController::kRefused},
+        {"a version of dots", "99.0/..", plain, "STR_UPDATE_REFUSED_VERSION", KROUpdateWindowController::kRefused},
+        {"a version with a leading dash", "-99.0", plain, "STR_UPDATE_REFUSED_VERSION", KROUpdateWindowController::kRefused},
+        {"a version with a line feed and a tab", "99.0&#10;&#9;x", plain, "STR_UPDATE_REFUSED_VERSION",
+         KROUpdateWindowController::kRefused},
+        {"an over-long version", QByteArray("99") + QByteArray(40, '9'), plain, "STR_UPDATE_REFUSED_VERSION",
+         KROUpdateWindowController::kRefused},
+        {"a version with an empty part", "99..0", plain, "STR_UPDATE_REFUSED_VERSION", KROUpdateWindowController::kRefused},
+        {"an entry that climbs out", "2.1.0.0",
+         [](const QString& path) { return writeZip(path, {{"ok.txt", "fine"}, {"../../evil.txt", "x"}}); },
+         "STR_UPDATE_REFUSED_OUTSIDE", KROUpdateWindowController::kRefused},
+        {"a link entry", "2.1.0.0", [](const QString& path) { return writeZip(path, {{"evil", "/etc/passwd", true}}); },
+         "STR_UPDATE_REFUSED_OUTSIDE", KROUpdateWindowController::kRefused},
+        {"a folder bomb: 50 entries of 1,000 nested folders", "2.1.0.0",
+         [](const QString& path) { return writeZip(path, nestedFolders(50, 1000)); }, "STR_UPDATE_REFUSED_TOO_LARGE",
+         KROUpdateWindowController::kRefused},
+        {"2,000 folders of 30 levels", "2.1.0.0",
+         [](const QString& path) { return writeZip(path, nestedFolders(2000, 30)); }, "STR_UPDATE_REFUSED_TOO_LARGE",
+         KROUpdateWindowController::kRefused},
+        {"20,001 empty files with room for their blocks", "2.1.0.0",
+         [](const QString& path) { return writeZip(path, manyEmptyFiles(20001, 2 * 1024 * 1024)); },
+         "STR_UPDATE_REFUSED_TOO_LARGE", KROUpdateWindowController::kRefused},
+        {"an archive that unpacks to a gigabyte", "2.1.0.0",
+         [](const QString& path) { return writeBomb(path, 1024, 1024 * 1024); }, "STR_UPDATE_REFUSED_TOO_LARGE",
+         KROUpdateWindowController::kRefused},
+        {"not an archive", "2.1.0.0", [](const QString& path) { return QFile(path).open(QIODevice::WriteOnly) &&
+                                                                     QFile(path).resize(1000); },
+         "STR_UPDATE_REFUSED_DAMAGED", KROUpdateWindowController::kRefused},
+        {"another archive than the listed one", "2.1.0.0", plain, "STR_UPDATE_REFUSED_CHECKSUM", -7, true},
+    };
+    const QString before = everythingBelow(QDir::homePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        QFile::remove(archivePath());
+        ASSERT_TRUE(c.archive(archivePath()));
+        service.write("service/pgupd.xml",
+                      "<?xml version=\"1.0\"?><update><check language=\"ALL\" office=\"ALL\"><app os=\"M\" version=\""
+                          + c.version + "\"><pkg url=\"{{BASE}}/files/update.zip\" checksum=\""
+                          + (c.wrongChecksum ? QString(64, '0') : KROSha256::getFileSha256(archivePath())).toLatin1()
+                          + "\"/></app></check></update>");
+        for (const bool fromTheMenu : {true, false}) {
+            alerts.clear();
+            int result = 0;
+            if (fromTheMenu) {
+                KROUpdateWindowController window(delegate);
+                result = runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); });
+            } else {
+                // The start-up form: the queries on the worker, the window on the main thread.
+                KROServiceWorker worker;
+                result = 1000;
+                QTimer clicker;
+                QObject::connect(&clicker, &QTimer::timeout, [] {
+                    if (auto* w = qobject_cast<KROUpdateWindowController*>(QApplication::activeModalWidget()))
+                        w->clickUpdate();
+                });
+                clicker.start(20);
+                KROUpdateWindowController::checkUpdateLater(delegate, worker, [&result](int code) { result = code; });
+                QElapsedTimer clock;
+                clock.start();
+                while (result == 1000 && clock.elapsed() < 120000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            EXPECT_EQ(result, c.result) << (fromTheMenu ? "from the menu" : "at start");
+            EXPECT_EQ(alerts, QStringList{localizedString(c.message)}) << (fromTheMenu ? "from the menu" : "at start");
+        }
+        EXPECT_EQ(everythingBelow(QDir::homePath()).toStdString(), before.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/../tmp/x"));
+    }
+}
+
+// From the menu a refused offer says why, and only that: not also that the check failed.
+TEST_F(SoftwareUpdate, TheMenuSaysWhyAnOfferWasRefusedAndNothingMore)
+{
+    offer("99/../../.config/autostart", QString(64, 'a'));
+    QStringList questions;
+    delegate.setQuestionHandler([&questions](const QString& title, const QString& message, const QStringList&) {
+        questions.append(message.isEmpty() ? title : message);
+        return 0;
+    });
+    delegate.shellHooks().checkDefinitionUpdate = [](std::function<void(int)> done) { done(0); };
+    delegate.performMenuAction("checkUpdate:", nullptr);
+    ASSERT_TRUE(lumora::testing::spinUntil([this] { return !alerts.isEmpty(); }));
+    // The check's last step has run once the worker has nothing left to deliver.
+    ASSERT_TRUE(lumora::testing::spinUntil([this] { return delegate.serviceWorker().pending() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_REFUSED_VERSION")});
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/.config/autostart"));
+}
+
+// An update list with a document type that gives its attributes default values, taken by
+// thousands of elements, is refused by the real reader at once (it took seconds to minutes to
+// read); the time is recorded.
+TEST_F(SoftwareUpdate, AListWithAttributeDefaultsIsRefusedAtOnce)
+{
+    for (const int elements : {1000, 3000, 100000}) {
+        QByteArray list = "<?xml version=\"1.0\"?><!DOCTYPE update [<!ATTLIST check";
+        for (int i = 0; i < 999; ++i)
+            list += " d" + QByteArray::number(i) + " CDATA ''";
+        list += ">]><update>";
+        for (int i = 0; i < elements; ++i)
+            list += "<check/>";
+        list += "<check language=\"ALL\" office=\"ALL\"><app os=\"M\" version=\"9.0\"><p url=\"{{BASE}}/x.zip\"/></app>"
+                "</check></update>";
+        service.write("service/pgupd.xml", list);
+        KROUpdateWindowController window(delegate);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(runCheck(window), -3) << list.size() << " bytes";
+        const qint64 ms = clock.elapsed();
+        RecordProperty(("ms_for_" + std::to_string(list.size()) + "_bytes").c_str(), int(ms));
+        std::fprintf(stderr, "a list of %lld bytes with attribute defaults: refused in %lld ms\n", (long long)list.size(),
+                     (long long)ms);
+        EXPECT_FALSE(window.windowWasShown());
+    }
+}
+
+TEST(SoftwareUpdateArchive, TheFolderIsOneFreshNameInsideDownloads)
+{
+    TempDir dir;
+    const QString downloads = dir.file("Downloads");
+    QDir().mkpath(downloads);
+    EXPECT_EQ(KROUpdateWindowController::newInstallFolder("2.1.0.0", downloads), downloads + "/Lumora Editor 2.1.0.0");
+    // A folder, a file or a link (even a dangling one) of that name is never used.
+    QDir().mkpath(downloads + "/Lumora Editor 2.1.0.0");
+    QFile::link(dir.file("elsewhere"), downloads + "/Lumora Editor 2.1.0.0 (2)");
+    dir.write("Downloads/Lumora Editor 2.1.0.0 (3)", "x");
+    EXPECT_EQ(KROUpdateWindowController::newInstallFolder("2.1.0.0", downloads), downloads + "/Lumora Editor 2.1.0.0 (4)");
+    for (const char* version : {"99/../../.config/autostart", "..", "-1", "1.", ".1", "1\n2", "1 2", "", "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16"})
+        EXPECT_FALSE(KROUpdateWindowController::newInstallFolder(QString::fromUtf8(version), downloads)) << version;
+    // The extraction never goes into something already there, a link to a folder included.
+    const QString zip = dir.file("update.zip");
+    ASSERT_TRUE(writeZip(zip, {{"a.txt", "a"}}));
+    QDir().mkpath(dir.file("target"));
+    QFile::link(dir.file("target"), downloads + "/linked");
+    KROUpdateWindowController::Refusal why{};
+    EXPECT_FALSE(KROUpdateWindowController::extractArchive(zip, downloads + "/linked", nullptr, {}, &why));
+    EXPECT_EQ(why, KROUpdateWindowController::Refusal::CannotWrite);
+    EXPECT_TRUE(filesBelow(dir.file("target")).isEmpty());
 }
 
 TEST(SoftwareUpdateArchive, EntriesThatLeaveTheFolderOrCannotBeReadFailTheExtraction)
@@ -524,10 +743,10 @@ TEST_F(SoftwareUpdate, AnArchiveThatWouldFillTheDiskIsRefusedAndNothingStays)
     ASSERT_TRUE(writeBomb(archivePath(), 1024, 1024 * 1024));
     offer("2.1.0.0", KROSha256::getFileSha256(archivePath()));
     KROUpdateWindowController window(delegate);
-    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), -6);
+    EXPECT_EQ(runCheck(window, [](KROUpdateWindowController& w) { w.clickUpdate(); }), KROUpdateWindowController::kRefused);
     EXPECT_TRUE(window.installFolder().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Downloads"));
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(alerts, QStringList{localizedString("STR_UPDATE_REFUSED_TOO_LARGE")});
 }
 
 } // namespace

@@ -387,7 +387,7 @@ TEST_F(Banner, NothingToLoad)
     EXPECT_FALSE(QFile::exists(folder + "/.."));
 }
 
-TEST_F(Banner, CancelStopsARunningDownloadAndJoins)
+TEST_F(Banner, CancelStopsARunningDownloadWithoutWaitingForIt)
 {
     auto bar = barFor({{"img", server.url("/img/slow.png")}, {"checksum", "00"}});
     bar->startBannerLoader();
@@ -400,7 +400,7 @@ TEST_F(Banner, CancelStopsARunningDownloadAndJoins)
     EXPECT_FALSE(bar->isBannerLoaderRunning());
     EXPECT_LT(clock.elapsed(), 4500) << "cancelled well before the 5-second time-out";
     release = true;
-    // Destroying a bar with a load under way joins it too.
+    // Destroying a bar with a load under way returns at once too; the load ends by itself.
     auto again = barFor({{"img", server.url("/img/banner.png")}, {"checksum", "00"}});
     again->startBannerLoader();
     again.reset();
