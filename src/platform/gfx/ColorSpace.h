@@ -30,6 +30,9 @@ public:
     const QByteArray& iccData() const { return icc_; }
     QString description() const;
     bool isSRGB() const { return isSRGB_; }
+    // True when both profiles convert colours alike: same bytes, or the same header fields that
+    // matter and the same tags apart from names, copyright and dates. Profiles written by
+    // different tools, or with another description, often carry no profile ID to compare.
     bool sameProfileAs(const ColorSpace& other) const;
 
     // lcms2 profile handle (cmsHPROFILE); for the platform layer's own use.
@@ -39,6 +42,7 @@ private:
     ColorSpace() = default;
     void* profile_ = nullptr;
     QByteArray icc_;
+    QByteArray content_; // digest of what converts colours; empty when the tag table is unreadable
     Model model_ = Model::Other;
     bool isSRGB_ = false;
 };
@@ -63,6 +67,10 @@ public:
     void apply(const void* in, void* out, int pixelCount) const;
     // Doubles 0..1 in, doubles 0..1 out (Layout::RGBDouble on both sides).
     bool convertRGB(const double in[3], double out[3]) const;
+
+    // How many times any transform has converted pixels in this process, so tests can tell
+    // that a path converted nothing.
+    static uint64_t applyCount();
 
 private:
     void* transform_ = nullptr;
