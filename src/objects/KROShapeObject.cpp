@@ -65,7 +65,7 @@ void drawBodyAsPath(gfx::Context& ctx, const gfx::AffineTransform& transform, gf
     ctx.saveGState();
     ctx.concatCTM(transform);
     if (e.isEnableKeyLine != 0) {
-        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(bookSpace, e.keylineColor))
+        if (std::optional<gfx::Color> key = KROUtilsColor::drawingColorRawRGB(bookSpace, e.keylineColor))
             ctx.setFillColor(*key);
         fillShape(ctx, type, {O.minX() - t.x, O.minY() - t.y, O.width(), O.height()});
     }
@@ -238,7 +238,7 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
     const double kk = double(K);
     const gfx::Rect I(kk, kk, W - 2 * kk, H - 2 * kk);
     if (e.isEnableKeyLine != 0) {
-        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(_bookColorSpace, e.keylineColor))
+        if (std::optional<gfx::Color> key = KROUtilsColor::drawingColorRawRGB(_bookColorSpace, e.keylineColor))
             bitmap->setFillColor(*key);
         fillShape(*bitmap, _shapeType, B);
     }

@@ -97,8 +97,8 @@ bool compressTextBitmap(const QString& path)
 }
 
 // The page's text bitmaps, compressed, with their placements in points. With a grey or CMYK
-// `bookSpace` each text's colour is also matched into it, so that the print shows what the
-// screen shows.
+// `bookSpace` each text's colour is also matched into it as the page pictures are, so a text
+// prints the ink of a shape of its colour.
 PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix, const gfx::ColorSpacePtr& bookSpace)
 {
     PdfPageTexts result;
@@ -121,9 +121,10 @@ PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix, const gf
             record.green = color->selectColorGreen() / 255.0;
             record.blue = color->selectColorBlue() / 255.0;
             if (bookSpace) {
-                const std::optional<gfx::Color> inBook = KROUtilsColor::colorWithColorSpaceRawColor(bookSpace, *color);
-                for (int c = 0; inBook && c < inBook->componentCount(); ++c)
-                    record.book[c] = inBook->component(c);
+                const uint8_t rgb[3] = {uint8_t(std::clamp<qint64>(color->selectColorRed(), 0, 255)),
+                                        uint8_t(std::clamp<qint64>(color->selectColorGreen(), 0, 255)),
+                                        uint8_t(std::clamp<qint64>(color->selectColorBlue(), 0, 255))};
+                KROPdfPageColor::pageValues(bookSpace, rgb, record.book);
             }
         }
         record.pixelWidth = uint32_t(std::max(0.0, size.width()));

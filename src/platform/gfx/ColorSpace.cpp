@@ -263,6 +263,87 @@ std::shared_ptr<void> sharedLcmsTransform(const ColorSpace& from, uint32_t inFor
     return cache.try_emplace(std::move(key), std::move(handle)).first->second;
 }
 
+ColorSpacePtr pixelSpaceFor(const ColorSpacePtr& space)
+{
+    return space && space->model() == ColorSpace::Model::RGB ? space : ColorSpace::sRGB();
+}
+
+bool needsProof(const ColorSpacePtr& space)
+{
+    return space && (space->model() == ColorSpace::Model::Gray || space->model() == ColorSpace::Model::CMYK);
+}
+
+namespace {
+
+// sRGB -> book -> sRGB: the print conversion, then the print as it is shown.
+std::shared_ptr<void> sharedProofTransform(const ColorSpace& book)
+{
+    constexpr size_t kMaxEntries = 16;
+    static auto& cache = *new std::map<QByteArray, std::shared_ptr<void>>;
+    const QByteArray key = digestOf(book);
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    cmsHPROFILE srgb = static_cast<cmsHPROFILE>(ColorSpace::sRGB()->profileHandle());
+    cmsHPROFILE print = static_cast<cmsHPROFILE>(book.profileHandle());
+    // Into the book's space as the print conversion goes (perceptual), then out of it as PDF
+    // readers show the print (relative colorimetric); black-point compensation both ways.
+    cmsHPROFILE chain[4] = {srgb, print, print, srgb};
+    cmsBool compensate[4] = {TRUE, TRUE, TRUE, TRUE};
+    cmsUInt32Number intents[4] = {INTENT_PERCEPTUAL, INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC,
+                                  INTENT_RELATIVE_COLORIMETRIC};
+    cmsFloat64Number adaptation[4] = {1, 1, 1, 1};
+    // The finer grid keeps the round trip within a level of the exact one on flat colours.
+    cmsHTRANSFORM made = cmsCreateExtendedTransform(nullptr, 4, chain, compensate, intents, adaptation, nullptr, 0,
+                                                    TYPE_BGRA_8, TYPE_BGRA_8, cmsFLAGS_HIGHRESPRECALC);
+    if (!made)
+        return nullptr;
+    std::shared_ptr<void> handle(made, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); });
+    std::lock_guard lock(cacheMutex);
+    if (cache.size() >= kMaxEntries)
+        cache.clear();
+    return cache.try_emplace(key, std::move(handle)).first->second;
+}
+
+} // namespace
+
+void proofPixels(const ColorSpacePtr& book, uint8_t* bgra, int count)
+{
+    if (!needsProof(book) || !bgra || count <= 0)
+        return;
+    const std::shared_ptr<void> transform = sharedProofTransform(*book);
+    if (!transform)
+        return;
+    applied.fetch_add(1, std::memory_order_relaxed);
+    const auto t = static_cast<cmsHTRANSFORM>(transform.get());
+    // Runs of opaque pixels go through as they are (the alpha bytes are left alone); others are
+    // matched on their unpremultiplied values.
+    int x = 0;
+    while (x < count) {
+        int end = x;
+        while (end < count && bgra[4 * end + 3] == 255)
+            ++end;
+        if (end > x) {
+            cmsDoTransform(t, bgra + 4 * x, bgra + 4 * x, cmsUInt32Number(end - x));
+            x = end;
+            continue;
+        }
+        uint8_t* p = bgra + 4 * x;
+        const int a = p[3];
+        if (a != 0) {
+            uint8_t px[4] = {0, 0, 0, 255};
+            for (int c = 0; c < 3; ++c)
+                px[c] = uint8_t(std::min(255, (p[c] * 255 + a / 2) / a));
+            cmsDoTransform(t, px, px, 1);
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((px[c] * a + 127) / 255);
+        }
+        ++x;
+    }
+}
+
 ColorTransform::ColorTransform(const ColorSpacePtr& from, const ColorSpacePtr& to, Layout inLayout,
                                Layout outLayout)
 {

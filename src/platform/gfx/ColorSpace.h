@@ -49,6 +49,19 @@ private:
 
 using ColorSpacePtr = std::shared_ptr<const ColorSpace>;
 
+// The RGB space the pixels of a bitmap or picture made for `space` hold: the space itself when it
+// is RGB, else sRGB. A grey or CMYK book draws in sRGB, the colours as the user picked them, and
+// its page picture is converted into the book's space once, for print.
+ColorSpacePtr pixelSpaceFor(const ColorSpacePtr& space);
+
+// Whether `space` is one whose prints differ from the pixels drawn for it (grey or CMYK).
+bool needsProof(const ColorSpacePtr& space);
+
+// Shows on an sRGB screen what prints through a grey or CMYK `book`: premultiplied BGRA pixels
+// in sRGB are taken into the book's space and back, in place. One transform per profile, shared
+// by every caller and thread. Nothing happens for an RGB book.
+void proofPixels(const ColorSpacePtr& book, uint8_t* bgra, int count);
+
 // Converts colours and pixel rows between two spaces (perceptual intent, black-point
 // compensation). An invalid transform (`isValid()` false) leaves values unchanged.
 class ColorTransform {
