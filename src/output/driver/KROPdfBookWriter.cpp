@@ -190,10 +190,22 @@ QString KROPdfBookWriter::textBitmapPrefix(const QString& folder, int index)
     return folder + QLatin1Char('/') + kPageFileStem + QStringLiteral("%1_").arg(index, 2, 10, QLatin1Char('0'));
 }
 
+int KROPdfBookWriter::pageWithoutPdfPageSize(const std::vector<std::shared_ptr<KROOutputPage>>& pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const gfx::Size size = pages[i] ? pages[i]->getPdfPageSize() : gfx::Size{};
+        if (!(size.width > 0) || !(size.height > 0))
+            return int(i);
+    }
+    return -1;
+}
+
 bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
 {
     const int n = int(options.pages.size());
     if (n == 0 || options.tempFolder.isEmpty() || options.outputPath.isEmpty())
+        return false;
+    if (pageWithoutPdfPageSize(options.pages) >= 0)
         return false;
     PageFilesCleanup cleanup{options.tempFolder};
     // Every page needs buffers of the same few sizes: later pages take back the earlier ones'.
