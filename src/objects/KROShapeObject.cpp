@@ -519,6 +519,7 @@ std::unique_ptr<KROShapeObject> KROShapeObject::initWithCoder(const KeyedUnarchi
     o->_shapeColor = objectcolor::decodeColor(coder, QStringLiteral("_shapeColor"),
                                               KROUtilsColor::colorInSRGBColorSpaceWithRed(1, 0, 0, 1));
     o->_shapeColorRGB = objectcolor::decodeColorRGB(coder, QStringLiteral("_shapeColorRGB"));
+    objectcolor::drawInPixels(o->_shapeColor, o->_shapeColorRGB.get());
     return o;
 }
 

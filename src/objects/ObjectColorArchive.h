@@ -52,6 +52,16 @@ inline gfx::Color decodeColor(const KeyedUnarchiver& coder, const QString& key, 
     return gfx::Color(space, {c[0], c[1], c[2], c[3]}, alpha);
 }
 
+// Grey and CMYK books draw their colours in sRGB; an archive made when they were drawn in the
+// book's space is drawn from its 0..255 value (an sRGB colour) instead.
+inline void drawInPixels(gfx::Color& color, const ColorRGB* value)
+{
+    if (!value || !color.colorSpace() || color.colorSpace()->model() == gfx::ColorSpace::Model::RGB)
+        return;
+    color = gfx::Color::rgb(gfx::ColorSpace::sRGB(), value->selectColorRed() / 255.0, value->selectColorGreen() / 255.0,
+                            value->selectColorBlue() / 255.0, color.alpha());
+}
+
 inline void encodeColorRGB(KeyedArchiver& coder, const ColorRGB* color, const QString& key)
 {
     if (color)
