@@ -11,14 +11,12 @@
 namespace lumora::gfx {
 
 namespace {
+
 // Whether pictures tagged `a` and bitmaps tagged `b` hold their pixels in one RGB space.
 bool samePixels(const ColorSpacePtr& a, const ColorSpacePtr& b)
 {
     return pixelSpaceFor(a)->sameProfileAs(*pixelSpaceFor(b));
 }
-} // namespace
-
-namespace {
 
 cairo_operator_t toCairo(BlendMode m)
 {
