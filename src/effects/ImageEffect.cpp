@@ -436,7 +436,11 @@ void ImageEffect::changeColorSpace(const gfx::ColorSpacePtr& oldSpace, const gfx
 {
     if (!oldSpace || !newSpace)
         return;
-    gfx::ColorTransform t(oldSpace, newSpace, gfx::ColorTransform::Layout::RGBDouble,
+    // The colours are drawn in the books' pixel spaces (sRGB for grey and CMYK books).
+    const gfx::ColorSpacePtr from = gfx::pixelSpaceFor(oldSpace), to = gfx::pixelSpaceFor(newSpace);
+    if (from->sameProfileAs(*to))
+        return;
+    gfx::ColorTransform t(from, to, gfx::ColorTransform::Layout::RGBDouble,
                           gfx::ColorTransform::Layout::RGBDouble);
     if (!t.isValid())
         return;

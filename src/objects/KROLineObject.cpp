@@ -578,6 +578,7 @@ std::unique_ptr<KROLineObject> KROLineObject::initWithCoder(const KeyedUnarchive
     o->_lineColor = objectcolor::decodeColor(coder, QStringLiteral("_lineColor"),
                                              KROUtilsColor::colorInSRGBColorSpaceWithRed(0, 0, 0, 1));
     o->_lineColorRGB = objectcolor::decodeColorRGB(coder, QStringLiteral("_lineColorRGB"));
+    objectcolor::drawInPixels(o->_lineColor, o->_lineColorRGB.get());
     const float width = coder.decodeFloat(QStringLiteral("_lineWidth"));
     o->_lineWidth = std::isfinite(width) ? double(width) : 0;
     o->_trackerStart = point("_trackerStart");

@@ -65,7 +65,7 @@ void drawBodyAsPath(gfx::Context& ctx, const gfx::AffineTransform& transform, gf
     ctx.saveGState();
     ctx.concatCTM(transform);
     if (e.isEnableKeyLine != 0) {
-        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(bookSpace, e.keylineColor))
+        if (std::optional<gfx::Color> key = KROUtilsColor::drawingColorRawRGB(bookSpace, e.keylineColor))
             ctx.setFillColor(*key);
         fillShape(ctx, type, {O.minX() - t.x, O.minY() - t.y, O.width(), O.height()});
     }
@@ -238,7 +238,7 @@ bool KROShapeObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gfx
     const double kk = double(K);
     const gfx::Rect I(kk, kk, W - 2 * kk, H - 2 * kk);
     if (e.isEnableKeyLine != 0) {
-        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(_bookColorSpace, e.keylineColor))
+        if (std::optional<gfx::Color> key = KROUtilsColor::drawingColorRawRGB(_bookColorSpace, e.keylineColor))
             bitmap->setFillColor(*key);
         fillShape(*bitmap, _shapeType, B);
     }
@@ -519,6 +519,7 @@ std::unique_ptr<KROShapeObject> KROShapeObject::initWithCoder(const KeyedUnarchi
     o->_shapeColor = objectcolor::decodeColor(coder, QStringLiteral("_shapeColor"),
                                               KROUtilsColor::colorInSRGBColorSpaceWithRed(1, 0, 0, 1));
     o->_shapeColorRGB = objectcolor::decodeColorRGB(coder, QStringLiteral("_shapeColorRGB"));
+    objectcolor::drawInPixels(o->_shapeColor, o->_shapeColorRGB.get());
     return o;
 }
 

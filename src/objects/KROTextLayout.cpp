@@ -169,9 +169,8 @@ std::unique_ptr<text::Framesetter> KROTextLayout::newFrameSetter(const QString& 
     }
     style.kerning = kerning / 72.0 * fontSize;
     if (textColorRGB && colorSpace) {
-        std::optional<gfx::Color> color = KROUtilsColor::colorWithColorSpaceRawColor(colorSpace, *textColorRGB);
-        // A grey or CMYK colour has no red, green and blue of its own: without a drawing space
-        // it is read in sRGB.
+        std::optional<gfx::Color> color = KROUtilsColor::drawingColorRawColor(colorSpace, *textColorRGB);
+        // Matched into the context's pixels when a drawing space is given.
         if (color && (drawingSpace || color->componentCount() != 3))
             color = color->convertedTo(drawingSpace ? drawingSpace : gfx::ColorSpace::sRGB());
         if (color && color->componentCount() == 3) {

@@ -138,7 +138,7 @@ KROTextStyle KROTextObject::style() const
 gfx::Color KROTextObject::colorFor(const ColorRGB& color) const
 {
     if (_bookColorSpace)
-        if (auto c = KROUtilsColor::colorWithColorSpaceRawColor(_bookColorSpace, color))
+        if (auto c = KROUtilsColor::drawingColorRawColor(_bookColorSpace, color))
             return *c;
     return KROUtilsColor::colorInSRGBColorSpaceWithRed(double(color.selectColorRed()) / 255.0,
                                                        double(color.selectColorGreen()) / 255.0,
@@ -363,8 +363,11 @@ void KROTextObject::changeColorSpace(const gfx::ColorSpacePtr& colorSpace)
 {
     if (_textColorRGB) {
         const gfx::ColorSpacePtr next = colorSpace ? colorSpace : gfx::ColorSpace::sRGB();
-        if (auto converted = KROUtilsColor::colorRgbWithColorSpace(next, *_textColorRGB, _bookColorSpace))
-            _textColorRGB = std::move(converted);
+        // The colour as drawn for the old book, taken into the space the new book draws in.
+        const std::optional<gfx::Color> drawn = KROUtilsColor::drawingColorRawColor(_bookColorSpace, *_textColorRGB);
+        if (const std::optional<gfx::Color> converted =
+                drawn ? drawn->convertedTo(KROUtilsColor::drawingColorSpace(next)) : std::nullopt)
+            _textColorRGB = KROUtilsColor::colorRGBFromColor(*converted);
     }
     KROBaseObject::changeColorSpace(colorSpace);
 }

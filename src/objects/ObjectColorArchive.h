@@ -52,6 +52,16 @@ inline gfx::Color decodeColor(const KeyedUnarchiver& coder, const QString& key, 
     return gfx::Color(space, {c[0], c[1], c[2], c[3]}, alpha);
 }
 
+// Grey and CMYK books draw their colours in sRGB; an archive made when they were drawn in the
+// book's space is drawn from its 0..255 value (an sRGB colour) instead.
+inline void drawInPixels(gfx::Color& color, const ColorRGB* value)
+{
+    if (!value || !color.colorSpace() || color.colorSpace()->model() == gfx::ColorSpace::Model::RGB)
+        return;
+    color = gfx::Color::rgb(gfx::ColorSpace::sRGB(), value->selectColorRed() / 255.0, value->selectColorGreen() / 255.0,
+                            value->selectColorBlue() / 255.0, color.alpha());
+}
+
 inline void encodeColorRGB(KeyedArchiver& coder, const ColorRGB* color, const QString& key)
 {
     if (color)
@@ -78,7 +88,7 @@ inline std::unique_ptr<ColorRGB> colorRGBFromAttribute(const QVariant& value)
     return ColorRGB::fromArchiveValues(value.toMap());
 }
 
-// Takes a colour attribute as the object's 0..255 value and its drawing colour in `space`; false,
+// Takes a colour attribute as the object's 0..255 value and its drawing colour for `space`; false,
 // with nothing changed, for no colour. The drawing colour stays when it cannot be made.
 inline bool takeColorAttribute(const QVariant& attribute, const gfx::ColorSpacePtr& space, gfx::Color& color,
                                std::unique_ptr<ColorRGB>& value)
@@ -87,18 +97,18 @@ inline bool takeColorAttribute(const QVariant& attribute, const gfx::ColorSpaceP
     if (!taken)
         return false;
     value = std::move(taken);
-    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceRawColor(space, *value))
+    if (std::optional<gfx::Color> c = KROUtilsColor::drawingColorRawColor(space, *value))
         color = *c;
     return true;
 }
 
-// Moves an object's drawing colour into `space` and keeps its 0..255 value in step with it.
+// Moves an object's drawing colour into the drawing space of `space` and keeps its 0..255 value in step with it.
 // Nothing changes when there is no value or the conversion fails.
 inline void convertIntoSpace(const gfx::ColorSpacePtr& space, gfx::Color& color, std::unique_ptr<ColorRGB>& value)
 {
     if (!value)
         return;
-    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(space, color)) {
+    if (std::optional<gfx::Color> c = KROUtilsColor::colorWithColorSpaceColor(KROUtilsColor::drawingColorSpace(space), color)) {
         color = *c;
         value = KROUtilsColor::colorRGBFromColor(*c);
     }

@@ -114,7 +114,7 @@ void composePicture(gfx::Context& c, const KROBaseObject& object, const PictureO
     const ImageEffect* effect = object.imageEffect();
 
     if (effect && effect->isEnableKeyLine != 0) {
-        if (std::optional<gfx::Color> key = KROUtilsColor::colorWithColorSpaceRawRGB(space, effect->keylineColor)) {
+        if (std::optional<gfx::Color> key = KROUtilsColor::drawingColorRawRGB(space, effect->keylineColor)) {
             const gfx::Rect outer = grown(Pc, k);
             c.saveGState();
             c.setFillColor(*key);

@@ -171,7 +171,12 @@ TEST(CDirectPDF, ObjectNumbering)
     EXPECT_TRUE(pdfObject(bytes, 6).contains("/Contents 11 0 R\r/MediaBox [ 0.00 0.00 595.00 842.00 ]"));
     EXPECT_TRUE(pdfObject(bytes, 7).contains("/Contents 12 0 R\r/MediaBox [ 0.00 0.00 160.00 120.00 ]"));
     EXPECT_TRUE(pdfObject(bytes, 10).startsWith("<< /Length "));
-    EXPECT_TRUE(pdfObject(bytes, 10).contains("/Type /Metadata /SubType /XML >>"));
+    EXPECT_TRUE(pdfObject(bytes, 10).contains("/Type /Metadata /Subtype /XML /SubType /XML >>"));
+    // Readers look for the file format's key: pdfinfo warns when it is missing.
+    QString info;
+    EXPECT_EQ(runPdfTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), out}, &info), 0) << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("Unknown Metadata"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("<?xpacket"))) << info.toStdString();
     EXPECT_EQ(pdfObject(bytes, 20), QByteArray("<< /CA 1.0 >>"));
     EXPECT_TRUE(bytes.contains("trailer\r<<\r/Size 22\r"));
     expectQpdfAccepts(out);

@@ -42,6 +42,7 @@ public:
     QStringList pathsAsked; // every file the page was asked to write
     QVariantList lines, quads;
     QString title = QStringLiteral("page");
+    gfx::Size pdfPageSize{414, 414}; // empty: the definition has no "PDFPageSize"
 
     bool exportJpeg(const QString& path, bool forPdf, bool isCheck, const std::atomic<int32_t>* flag,
                     double maxPIValue) override;
@@ -54,7 +55,7 @@ public:
     double getDpi() const override { return 100; }
     double getPageWidth() const override { return 394; }
     double getPageHeight() const override { return 394; }
-    gfx::Size getPdfPageSize() const override { return {414, 414}; }
+    gfx::Size getPdfPageSize() const override { return pdfPageSize; }
     gfx::Point getPdfPageOffset() const override { return {10, 10}; }
     QVariantList getPdfLineArray() const override { return lines; }
     QVariantList getPdfQuadArray() const override { return quads; }

@@ -1,6 +1,8 @@
-// The colours the user gives a rectangle, a line, a text and a fill area, in books of every kind
-// of colour space: on screen, in the page JPEG and in the print PDF (read back by poppler) each
-// shows the colour as the book's profile prints it.
+// The colours the user gives a rectangle, a line, a text and a fill area, and a photo-like
+// picture, in books of every kind of colour space: on screen, in the page JPEG and in the print
+// PDF (read back by poppler) each shows the colour as the book's profile prints it, converted
+// once, and the screen shows what prints.
+#include "effects/ImageEffect.h"
 #include "foundation/IccTestProfiles.h"
 #include "model/PageTestSupport.h"
 #include "output/PdfTestBook.h"
@@ -9,6 +11,7 @@
 #include "foundation/color/ColorRGB.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/page/KROPageObject.h"
+#include "objects/KROBoxObject.h"
 #include "objects/KROLineObject.h"
 #include "objects/KROShapeObject.h"
 #include "objects/KROTextObject.h"
@@ -29,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <lcms2.h>
+
+#include <csetjmp>
 
 using namespace lumora;
 using namespace lumora::testing;
@@ -38,7 +44,7 @@ namespace {
 
 // 254 dpi: one pixel is 100 micrometres.
 constexpr int kDpi = 254;
-constexpr int kWidth = 600, kHeight = 450;
+constexpr int kWidth = 600, kHeight = 560;
 
 class PrintPage : public KROOutputModelPage {
 public:
@@ -84,11 +90,12 @@ cmsUInt32Number doubleFormat(cmsHPROFILE profile)
     }
 }
 
-// Values through one lcms2 transform (CMYK doubles run 0 to 100), with the intent and black-point
-// compensation pictures are matched with.
-std::array<double, 4> transform(cmsHPROFILE from, cmsHPROFILE to, const std::array<double, 4>& in)
+// Values through one lcms2 transform (CMYK doubles run 0 to 100), with black-point compensation
+// and, unless said, the perceptual intent pictures are matched with.
+std::array<double, 4> throughLcms(cmsHPROFILE from, cmsHPROFILE to, const std::array<double, 4>& in,
+                                cmsUInt32Number intent = INTENT_PERCEPTUAL)
 {
-    cmsHTRANSFORM t = cmsCreateTransform(from, doubleFormat(from), to, doubleFormat(to), INTENT_PERCEPTUAL,
+    cmsHTRANSFORM t = cmsCreateTransform(from, doubleFormat(from), to, doubleFormat(to), intent,
                                          cmsFLAGS_BLACKPOINTCOMPENSATION);
     std::array<double, 4> out = {};
     if (t) {
@@ -108,15 +115,31 @@ Rgb levels(const std::array<double, 4>& v)
 }
 
 // What the book's profile makes of a colour the user picked, seen in sRGB: an RGB book takes
-// the values as its own; a grey or CMYK book prints the picked sRGB colour through its profile.
+// the values as its own; a grey or CMYK book prints the picked sRGB colour through its profile
+// once.
 Rgb throughProfile(const QByteArray& icc, const Rgb& picked)
 {
     cmsHPROFILE book = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     std::array<double, 4> value = {picked[0] / 255.0, picked[1] / 255.0, picked[2] / 255.0, 0};
     if (cmsGetColorSpace(book) != cmsSigRgbData)
-        value = transform(srgb, book, value);
-    const std::array<double, 4> shown = transform(book, srgb, value);
+        value = throughLcms(srgb, book, value);
+    // The print seen as PDF readers show it.
+    const std::array<double, 4> shown = throughLcms(book, srgb, value, INTENT_RELATIVE_COLORIMETRIC);
+    cmsCloseProfile(book);
+    cmsCloseProfile(srgb);
+    return levels(shown);
+}
+
+// An sRGB picture's pixel as the book prints it, seen in sRGB: an RGB book matches it into its
+// space and the screen back; a grey or CMYK book prints it through its profile.
+Rgb pictureThroughProfile(const QByteArray& icc, QRgb pixel)
+{
+    cmsHPROFILE book = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const std::array<double, 4> inBook =
+        throughLcms(srgb, book, {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0, 0});
+    const std::array<double, 4> shown = throughLcms(book, srgb, inBook, INTENT_RELATIVE_COLORIMETRIC);
     cmsCloseProfile(book);
     cmsCloseProfile(srgb);
     return levels(shown);
@@ -128,7 +151,7 @@ Rgb rgbProfileToSRGB(const QByteArray& icc, QRgb pixel)
     cmsHPROFILE book = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     const std::array<double, 4> shown =
-        transform(book, srgb, {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0, 0});
+        throughLcms(book, srgb, {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0, 0});
     cmsCloseProfile(book);
     cmsCloseProfile(srgb);
     return levels(shown);
@@ -161,6 +184,24 @@ const QRect kFillArea(20, 20, 260, 180);
 const QRect kRectangle(320, 20, 260, 180);
 const QRect kTextArea(320, 240, 260, 190);
 const QPoint kLineCentre(150, 320);
+// A photo-like picture: a flat red corner, then smooth hue and lightness ramps.
+const QRect kPicture(20, 460, 560, 90);
+const int kPictureCorner = 70;
+
+QImage photoLikePicture()
+{
+    QImage image(kPicture.size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x < kPictureCorner) {
+                image.setPixel(x, y, qRgb(225, 25, 30));
+                continue;
+            }
+            const double u = double(x - kPictureCorner) / (image.width() - kPictureCorner), v = double(y) / image.height();
+            image.setPixel(x, y, qRgb(int(40 + 190 * u), int(200 - 120 * u + 30 * v), int(60 + 150 * v * (1 - u) + 60 * u)));
+        }
+    return image;
+}
 
 struct Swatch {
     const char* what;
@@ -173,7 +214,7 @@ const Swatch kGreen{"green text", {20, 160, 60}};
 
 gfx::Rect micrometres(const QRect& r) { return {r.x() * 100.0, r.y() * 100.0, r.width() * 100.0, r.height() * 100.0}; }
 
-std::unique_ptr<KROPageObject> colouredPage()
+std::unique_ptr<KROPageObject> colouredPage(const TempDir& dir)
 {
     const QVariantList fills{QStringLiteral("{{%1, %2}, {%3, %4}}")
                                  .arg(kFillArea.x()).arg(kFillArea.y()).arg(kFillArea.width()).arg(kFillArea.height())};
@@ -197,6 +238,16 @@ std::unique_ptr<KROPageObject> colouredPage()
                       {"AppMenuColorRGB", ColorRGB(kGreen.picked[0], kGreen.picked[1], kGreen.picked[2]).archiveValues()}});
     t->setRect(micrometres(kTextArea));
     page->addObjectNotUpdate(t);
+
+    const QString photo = dir.file(QStringLiteral("photo.jpg"));
+    if (!QFile::exists(photo))
+        photoLikePicture().save(photo, "JPEG", 95);
+    std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photo, false).release());
+    if (box) {
+        box->setRect(micrometres(kPicture));
+        box->fitImageToBox();
+        page->addObjectNotUpdate(box);
+    }
     return page;
 }
 
@@ -253,7 +304,7 @@ TEST_P(ObjectColours, ScreenPageJpegAndPrintShowTheColourThroughTheBookProfile)
     ASSERT_FALSE(p.icc.isEmpty());
     TempDir dir;
     const BookProfile book(p.icc);
-    std::unique_ptr<KROPageObject> page = colouredPage();
+    std::unique_ptr<KROPageObject> page = colouredPage(dir);
     const bool rgbBook = gfx::ColorSpace::fromICCData(p.icc)->model() == gfx::ColorSpace::Model::RGB;
 
     const QImage screen = screenShot(*page);
@@ -283,6 +334,32 @@ TEST_P(ObjectColours, ScreenPageJpegAndPrintShowTheColourThroughTheBookProfile)
             for (int c = 0; c < 3; ++c)
                 EXPECT_LE(std::abs(seen[size_t(c)] - expected[size_t(c)]), 3);
         }
+        // The picture, against its own pixels through the book's profile.
+        const QImage photo(dir.file(QStringLiteral("photo.jpg")));
+        ASSERT_FALSE(photo.isNull());
+        for (const QPoint inPicture : {QPoint(kPictureCorner / 2, 45), QPoint(180, 30), QPoint(330, 60), QPoint(500, 45)}) {
+            const Rgb expected = pictureThroughProfile(p.icc, patch(photo, inPicture));
+            const QRgb pixel = patch(*s.image, kPicture.topLeft() + inPicture);
+            const Rgb seen = s.inBookValues ? rgbProfileToSRGB(p.icc, pixel) : Rgb{qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            SCOPED_TRACE(QStringLiteral("picture at (%1, %2) in the %3: %4 expected, %5 seen")
+                             .arg(inPicture.x()).arg(inPicture.y())
+                             .arg(QLatin1String(s.where), describe(expected), describe(seen))
+                             .toStdString());
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(seen[size_t(c)] - expected[size_t(c)]), 3);
+        }
+    }
+    // The screen is the print's proof: flat areas alike.
+    for (const QPoint at : {kFillArea.center(), kRectangle.center(), kPicture.topLeft() + QPoint(kPictureCorner / 2, 45)}) {
+        const QRgb onScreen = patch(screen, at), printed = patch(print, at);
+        SCOPED_TRACE(QStringLiteral("screen against print at (%1, %2): %3 and %4")
+                         .arg(at.x()).arg(at.y())
+                         .arg(describe({qRed(onScreen), qGreen(onScreen), qBlue(onScreen)}),
+                              describe({qRed(printed), qGreen(printed), qBlue(printed)}))
+                         .toStdString());
+        EXPECT_LE(std::abs(qRed(onScreen) - qRed(printed)), 3);
+        EXPECT_LE(std::abs(qGreen(onScreen) - qGreen(printed)), 3);
+        EXPECT_LE(std::abs(qBlue(onScreen) - qBlue(printed)), 3);
     }
 }
 
@@ -290,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Books, ObjectColours,
                          ::testing::Values(Profile{"srgb", TempDir::read(pdfFixture("sRGB.icc"))},
                                            Profile{"a98", wideGamutProfileBytes()},
                                            Profile{"grey", grayProfileBytes()},
-                                           Profile{"cmyk", cmykProfileBytes()}),
+                                           Profile{"cmyk", cmykProfileBytes()},
+                                           Profile{"press", pressProfileBytes()}),
                          [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
 
 // The text masks of a grey or CMYK book are painted with that space's own fill operator.
@@ -307,7 +385,7 @@ TEST(ObjectColours, TextMasksOfGreyAndCmykBooksUseTheBookSpace)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const BookProfile book(c.icc);
-        std::unique_ptr<KROPageObject> page = colouredPage();
+        std::unique_ptr<KROPageObject> page = colouredPage(dir);
         printShot(*page, dir, book.path());
         const QString pdf = QString::fromLatin1(TempDir::read(dir.file("book.pdf")));
         const QRegularExpressionMatch found = QRegularExpression(QLatin1String(c.pattern)).match(pdf);
@@ -321,5 +399,114 @@ TEST(ObjectColours, TextMasksOfGreyAndCmykBooksUseTheBookSpace)
             EXPECT_LT(found.captured(2).toDouble(), 0.2);
             EXPECT_GT(found.captured(3).toDouble(), 0.5);
         }
+    }
+}
+
+namespace {
+
+// The samples of a plain (not inverted) CMYK JPEG, four bytes a pixel; empty when unreadable.
+std::vector<uint8_t> cmykSamples(const QByteArray& jpeg, int* width, int* height)
+{
+    struct Error {
+        jpeg_error_mgr pub;
+        jmp_buf jump;
+    } error{};
+    jpeg_decompress_struct in{};
+    in.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<Error*>(c->err)->jump, 1); };
+    std::vector<uint8_t> samples;
+    jpeg_create_decompress(&in);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&in);
+        return {};
+    }
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    in.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&in);
+    if (in.output_components == 4) {
+        *width = int(in.output_width);
+        *height = int(in.output_height);
+        samples.resize(size_t(*width) * size_t(*height) * 4);
+        while (in.output_scanline < in.output_height) {
+            JSAMPROW row = samples.data() + size_t(in.output_scanline) * size_t(*width) * 4;
+            jpeg_read_scanlines(&in, &row, 1);
+        }
+    }
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    return samples;
+}
+
+} // namespace
+
+// A text, a shape and a key line of one colour in a CMYK book print one ink: the colour is
+// converted once, the same way for the text's mask and the page picture.
+TEST(ObjectColours, TextShapeAndKeyLineOfOneColourPrintOneInk)
+{
+    TempDir dir;
+    const BookProfile book(pressProfileBytes());
+    const Rgb red{200, 40, 40};
+    const QRect body(60, 60, 200, 150), framed(340, 60, 200, 150), text(60, 300, 260, 200);
+    auto page = std::make_unique<KROPageObject>(0, pageDescription(kWidth, kHeight, kDpi), nullptr, false);
+    auto shaped = shape(micrometres(body));
+    shaped->setAttributes({{"AppMenuColorRGB", ColorRGB(red[0], red[1], red[2]).archiveValues()}});
+    page->addObjectNotUpdate(shaped);
+    auto keyLined = shape(micrometres(framed));
+    keyLined->setAttributes({{"AppMenuColorRGB", ColorRGB(255, 255, 255).archiveValues()}});
+    ImageEffect effect = *keyLined->imageEffect();
+    effect.isEnableKeyLine = 1;
+    effect.keyLineWidth = 60;
+    effect.setKeyLineColor(red[0], red[1], red[2]);
+    keyLined->setImageEffect(effect);
+    page->addObjectNotUpdate(keyLined);
+    auto t = std::make_shared<KROTextObject>();
+    t->setText(QStringLiteral("\u2588"));
+    t->setAttributes({{"AppMenuFontSize", 200.0}, {"AppMenuColorRGB", ColorRGB(red[0], red[1], red[2]).archiveValues()}});
+    t->setRect(micrometres(text));
+    page->addObjectNotUpdate(t);
+
+    const QImage screen = screenShot(*page);
+    const QImage print = printShot(*page, dir, book.path());
+    const QString pdf = QString::fromLatin1(TempDir::read(dir.file("book.pdf")));
+    const QRegularExpressionMatch mask =
+        QRegularExpression(QStringLiteral(R"(q (\d\.\d{3}) (\d\.\d{3}) (\d\.\d{3}) (\d\.\d{3}) k [-\d. ]+ cm /Text1 Do Q)"))
+            .match(pdf);
+    ASSERT_TRUE(mask.hasMatch()) << pdf.mid(pdf.indexOf(QStringLiteral("/Im1 Do")), 200).toStdString();
+    QString output;
+    ASSERT_EQ(runPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), dir.file("book.pdf"), dir.file("image")},
+                         &output),
+              0)
+        << output.toStdString();
+    int width = 0, height = 0;
+    const std::vector<uint8_t> samples = cmykSamples(TempDir::read(dir.file("image-000.jpg")), &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    const auto inkAt = [&](QPoint at, int c) {
+        int sum = 0;
+        for (int y = at.y() - 2; y <= at.y() + 2; ++y)
+            for (int x = at.x() - 2; x <= at.x() + 2; ++x)
+                sum += samples[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)];
+        return sum / 25.0;
+    };
+    // Within the key line, 60 pixels wide around the framed shape's body.
+    const QPoint keyLine(framed.left() - 25, framed.center().y() + 20);
+    ASSERT_LT(qBlue(screen.pixel(keyLine)), 128) << "no key line where it is measured";
+    for (int c = 0; c < 4; ++c) {
+        const double textInk = mask.captured(c + 1).toDouble() * 255;
+        SCOPED_TRACE(QStringLiteral("ink %1: text %2, shape %3, key line %4")
+                         .arg(c).arg(textInk).arg(inkAt(body.center(), c)).arg(inkAt(keyLine, c))
+                         .toStdString());
+        EXPECT_LE(std::abs(inkAt(body.center(), c) - textInk), 1.5);
+        EXPECT_LE(std::abs(inkAt(keyLine, c) - textInk), 1.5);
+    }
+    // What poppler shows of them is one colour too.
+    const QRect ink = inkBox(print, text, 200);
+    ASSERT_FALSE(ink.isEmpty());
+    const QRgb shown[3] = {patch(print, body.center()), patch(print, keyLine), patch(print, ink.center())};
+    for (const QRgb other : {shown[1], shown[2]}) {
+        EXPECT_LE(std::abs(qRed(other) - qRed(shown[0])), 2);
+        EXPECT_LE(std::abs(qGreen(other) - qGreen(shown[0])), 2);
+        EXPECT_LE(std::abs(qBlue(other) - qBlue(shown[0])), 2);
     }
 }

@@ -4,6 +4,7 @@
 #include "output/driver/LORExportPdfPIController.h"
 #include "output/driver/PdfOutputPIController.h"
 #include "platform/StandardFolders.h"
+#include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
@@ -431,4 +432,45 @@ TEST_F(PdfOutputDriverTest, PixelsAndMicrometresBecomePoints)
     EXPECT_TRUE(QDir(options.tempFolder).isEmpty());
     QString output;
     EXPECT_TRUE(qpdfChecks(pdf, dir, &output)) << output.toStdString();
+}
+
+TEST_F(PdfOutputDriverTest, APageWithoutPrintPageSizeIsRefusedBeforeAnythingIsWritten)
+{
+    for (const bool order : {false, true}) {
+        SCOPED_TRACE(order ? "order" : "confirmation");
+        out.services = FakeOutputServices();
+        const QString target = dir.write(QStringLiteral("kept.pdf"), "earlier file");
+        std::vector<FakeOutputPage*> raw;
+        std::vector<std::shared_ptr<KROOutputPage>> pages = fakePages(3, &raw);
+        raw[1]->pdfPageSize = {};
+        EXPECT_EQ(KROPdfBookWriter::pageWithoutPdfPageSize(pages), 1);
+        PdfOutputPIController pi;
+        pi.setSaveFileNameWithPages(order ? QString() : target, order, pages);
+        ModalDriver driver(pi);
+        EXPECT_EQ(driver.run(), 1);
+        EXPECT_FALSE(pi.getOutput().toBool());
+        // The alert names the page (the second) and the key its definition lacks.
+        EXPECT_EQ(out.services.definitionAlerts, QStringList{QStringLiteral("STR_LANG_ERR_PDF_PAGE_SIZE 2")});
+        EXPECT_EQ(out.services.orderPdfFailures, 0) << "one alert says it";
+        for (const FakeOutputPage* page : raw)
+            EXPECT_EQ(page->rendersStarted.load(), 0);
+        EXPECT_EQ(TempDir::read(target), "earlier file");
+        EXPECT_EQ(filesIn(pi.GetTempFilePath()), QStringList());
+        EXPECT_TRUE(out.services.uploads.empty());
+    }
+    const QString text = localizedString(QStringLiteral("STR_LANG_ERR_PDF_PAGE_SIZE"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"PDFPageSize\"")) && text.contains(QStringLiteral("%@"))) << text.toStdString();
+
+    // The writer refuses such pages on its own too: no file, no page files.
+    std::vector<FakeOutputPage*> raw;
+    KROPdfBookWriter::Options options;
+    options.pages = fakePages(2, &raw);
+    raw[0]->pdfPageSize = {};
+    options.tempFolder = dir.file(QStringLiteral("run"));
+    QDir().mkpath(options.tempFolder);
+    options.outputPath = dir.file(QStringLiteral("refused.pdf"));
+    EXPECT_FALSE(KROPdfBookWriter::write(options, {}));
+    EXPECT_FALSE(QFile::exists(options.outputPath));
+    EXPECT_EQ(filesIn(options.tempFolder), QStringList());
+    EXPECT_EQ(raw[1]->rendersStarted.load(), 0);
 }

@@ -79,6 +79,26 @@ std::optional<gfx::Color> KROUtilsColor::colorWithColorSpaceRawRGB(const gfx::Co
     return rawColor(space, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
 }
 
+gfx::ColorSpacePtr KROUtilsColor::drawingColorSpace(const gfx::ColorSpacePtr& space)
+{
+    return space ? gfx::pixelSpaceFor(space) : nullptr;
+}
+
+std::optional<gfx::Color> KROUtilsColor::drawingColorRawColor(const gfx::ColorSpacePtr& space, const ColorRGB& color)
+{
+    if (!space)
+        return std::nullopt;
+    return gfx::Color::rgb(drawingColorSpace(space), color.selectColorRed() / 255.0, color.selectColorGreen() / 255.0,
+                           color.selectColorBlue() / 255.0, 1.0);
+}
+
+std::optional<gfx::Color> KROUtilsColor::drawingColorRawRGB(const gfx::ColorSpacePtr& space, RGBColor rgb)
+{
+    if (!space)
+        return std::nullopt;
+    return gfx::Color::rgb(drawingColorSpace(space), rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, 1.0);
+}
+
 std::optional<gfx::Color> KROUtilsColor::colorWithColorSpaceColor(const gfx::ColorSpacePtr& space,
                                                                   const gfx::Color& color)
 {

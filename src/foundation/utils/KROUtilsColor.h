@@ -26,6 +26,14 @@ struct KROUtilsColor {
     static std::optional<gfx::Color> colorWithColorSpaceRawColor(const gfx::ColorSpacePtr& space,
                                                                  const ColorRGB& color);
     static std::optional<gfx::Color> colorWithColorSpaceRawRGB(const gfx::ColorSpacePtr& space, RGBColor rgb);
+    // The space a page of a book in `space` is drawn in: an RGB space itself; for a grey or CMYK
+    // book sRGB, where the user picked the colours. Its page picture is converted into the
+    // book's space once, for print, and the screen shows that print's proof.
+    static gfx::ColorSpacePtr drawingColorSpace(const gfx::ColorSpacePtr& space);
+    // Components ÷ 255 as they are drawn on a page of a book in `space`: in drawingColorSpace,
+    // alpha 1. Nothing without a space.
+    static std::optional<gfx::Color> drawingColorRawColor(const gfx::ColorSpacePtr& space, const ColorRGB& color);
+    static std::optional<gfx::Color> drawingColorRawRGB(const gfx::ColorSpacePtr& space, RGBColor rgb);
     // The colour matched into `space`; nothing when the conversion fails.
     static std::optional<gfx::Color> colorWithColorSpaceColor(const gfx::ColorSpacePtr& space,
                                                               const gfx::Color& color);

@@ -145,8 +145,9 @@ std::unique_ptr<gfx::Image> decodePreviewImage(const QUrl& url, bool thumbnail, 
         // The PSD reader's image as it gives it, only matched into the asked space like every
         // other picture of the drawing layer.
         auto image = imageio::PSDlibWraper::newImage(path, thumbnail, maxSize, realSize, outOrientation);
-        if (image && colorSpace && image->colorSpace() && !image->colorSpace()->sameProfileAs(*colorSpace))
-            return image->convertedTo(colorSpace);
+        const gfx::ColorSpacePtr pixels = colorSpace ? gfx::pixelSpaceFor(colorSpace) : nullptr;
+        if (image && pixels && image->colorSpace() && !image->colorSpace()->sameProfileAs(*pixels))
+            return image->convertedTo(pixels);
         return image;
     }
     const bool isJpeg = type == FileType::JPEG, isHeic = type == FileType::HEIC;
@@ -190,7 +191,8 @@ std::unique_ptr<gfx::Image> decodePreviewImage(const QUrl& url, bool thumbnail, 
     }
     std::unique_ptr<gfx::Image> decoded;
     bool correct;
-    const gfx::ColorSpacePtr space = colorSpace ? colorSpace : gfx::ColorSpace::sRGB();
+    // Pictures of a grey or CMYK book are drawn in sRGB like its colours, and printed through it.
+    const gfx::ColorSpacePtr space = gfx::pixelSpaceFor(colorSpace);
     if (maxSize) {
         decoded = source->createThumbnail(options, space);
         correct = g > 1 && isHeic;

@@ -208,7 +208,7 @@ bool KROPageObject::drawPageLayers(gfx::Context& ctx, const gfx::Rect& rect, boo
     for (qsizetype i = 0; i < _fillAreaArray.size() && size_t(i) < _backColorArray.size(); ++i) {
         const gfx::Rect area = gfx::rectFromString(_fillAreaArray.at(i));
         const std::optional<gfx::Color> color =
-            KROUtils::colorWithColorSpaceRawColor(_colorsColorSpace, *_backColorArray[size_t(i)]);
+            KROUtils::drawingColorRawColor(_colorsColorSpace, *_backColorArray[size_t(i)]);
         if (!color)
             continue;
         ctx.setFillColor(*color);
@@ -280,6 +280,10 @@ bool KROPageObject::drawPageLayers(gfx::Context& ctx, const gfx::Rect& rect, boo
         postDrawingProgress(maxPIValue);
     }
     ctx.restoreGState();
+    // A grey or CMYK book is drawn in sRGB with the colours as picked and converted once for
+    // print; every other drawing of it shows that print's proof.
+    if (!_isPdf)
+        ctx.proofRect(pageRect.minX(), pageRect.minY(), pageRect.width(), pageRect.height(), _colorsColorSpace);
 
     // Every context here is a bitmap shown or written as a picture; the print PDF takes its
     // marks from the export modes, which leave the white-base marks out.

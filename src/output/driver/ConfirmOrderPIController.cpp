@@ -65,6 +65,9 @@ void ConfirmOrderPIController::setPageArray(std::vector<std::shared_ptr<KROOutpu
     _orderFormDefineArray = orderFormDefines;
     _saveFileName = saveFileName;
     _orderData = orderData;
+    if (const int page = KROPdfBookWriter::pageWithoutPdfPageSize(_pageArray); page >= 0)
+        KROOutputServices::instance().showDefinitionAlert(QStringLiteral("STR_LANG_ERR_PDF_PAGE_SIZE"),
+                                                          QString::number(page + 1));
 }
 
 void ConfirmOrderPIController::runThread(const QVariant& input)

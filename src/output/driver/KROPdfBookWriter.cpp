@@ -97,8 +97,8 @@ bool compressTextBitmap(const QString& path)
 }
 
 // The page's text bitmaps, compressed, with their placements in points. With a grey or CMYK
-// `bookSpace` each text's colour is also matched into it, so that the print shows what the
-// screen shows.
+// `bookSpace` each text's colour is also matched into it as the page pictures are, so a text
+// prints the ink of a shape of its colour.
 PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix, const gfx::ColorSpacePtr& bookSpace)
 {
     PdfPageTexts result;
@@ -121,9 +121,10 @@ PdfPageTexts writePageTexts(KROOutputPage& page, const QString& prefix, const gf
             record.green = color->selectColorGreen() / 255.0;
             record.blue = color->selectColorBlue() / 255.0;
             if (bookSpace) {
-                const std::optional<gfx::Color> inBook = KROUtilsColor::colorWithColorSpaceRawColor(bookSpace, *color);
-                for (int c = 0; inBook && c < inBook->componentCount(); ++c)
-                    record.book[c] = inBook->component(c);
+                const uint8_t rgb[3] = {uint8_t(std::clamp<qint64>(color->selectColorRed(), 0, 255)),
+                                        uint8_t(std::clamp<qint64>(color->selectColorGreen(), 0, 255)),
+                                        uint8_t(std::clamp<qint64>(color->selectColorBlue(), 0, 255))};
+                KROPdfPageColor::pageValues(bookSpace, rgb, record.book);
             }
         }
         record.pixelWidth = uint32_t(std::max(0.0, size.width()));
@@ -189,10 +190,22 @@ QString KROPdfBookWriter::textBitmapPrefix(const QString& folder, int index)
     return folder + QLatin1Char('/') + kPageFileStem + QStringLiteral("%1_").arg(index, 2, 10, QLatin1Char('0'));
 }
 
+int KROPdfBookWriter::pageWithoutPdfPageSize(const std::vector<std::shared_ptr<KROOutputPage>>& pages)
+{
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const gfx::Size size = pages[i] ? pages[i]->getPdfPageSize() : gfx::Size{};
+        if (!(size.width > 0) || !(size.height > 0))
+            return int(i);
+    }
+    return -1;
+}
+
 bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
 {
     const int n = int(options.pages.size());
     if (n == 0 || options.tempFolder.isEmpty() || options.outputPath.isEmpty())
+        return false;
+    if (pageWithoutPdfPageSize(options.pages) >= 0)
         return false;
     PageFilesCleanup cleanup{options.tempFolder};
     // Every page needs buffers of the same few sizes: later pages take back the earlier ones'.

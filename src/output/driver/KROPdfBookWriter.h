@@ -65,7 +65,12 @@ public:
         std::function<void(Step step, int pageIndex)> progress;
     };
 
+    // False, writing nothing, when a page's definition gives no print page size
+    // (pageWithoutPdfPageSize).
     static bool write(const Options& options, const Callbacks& callbacks);
+    // The index of the first page whose definition has no "PDFPageSize" (no positive size), -1
+    // when every page has one. Such a page would make an empty, unreadable PDF page.
+    static int pageWithoutPdfPageSize(const std::vector<std::shared_ptr<KROOutputPage>>& pages);
 
     static QString pageImagePath(const QString& folder, int index);
     static QString textBitmapPrefix(const QString& folder, int index);

@@ -122,6 +122,29 @@ int KROPdfPageColor::profileComponents(const QByteArray& icc)
     }
 }
 
+namespace {
+gfx::ColorTransform pageTransform(const gfx::ColorSpacePtr& target)
+{
+    return gfx::ColorTransform(gfx::ColorSpace::sRGB(), target, gfx::ColorTransform::Layout::RGB8,
+                               target->model() == gfx::ColorSpace::Model::CMYK ? gfx::ColorTransform::Layout::CMYK8
+                                                                                : gfx::ColorTransform::Layout::Gray8);
+}
+} // namespace
+
+bool KROPdfPageColor::pageValues(const gfx::ColorSpacePtr& book, const uint8_t rgb[3], double out[4])
+{
+    if (!book || (book->model() != gfx::ColorSpace::Model::Gray && book->model() != gfx::ColorSpace::Model::CMYK))
+        return false;
+    const gfx::ColorTransform transform = pageTransform(book);
+    if (!transform.isValid())
+        return false;
+    uint8_t values[4] = {0, 0, 0, 0};
+    transform.apply(rgb, values, 1);
+    for (int c = 0; c < book->componentCount(); ++c)
+        out[c] = values[c] / 255.0;
+    return true;
+}
+
 bool KROPdfPageColor::convertToProfile(const QString& path, const QByteArray& icc)
 {
     // Each call has its own profile and transform: nothing is shared between page workers.
@@ -134,9 +157,7 @@ bool KROPdfPageColor::convertToProfile(const QString& path, const QByteArray& ic
     if (model != gfx::ColorSpace::Model::Gray && model != gfx::ColorSpace::Model::CMYK)
         return false;
     const int components = model == gfx::ColorSpace::Model::CMYK ? 4 : 1;
-    const gfx::ColorTransform transform(gfx::ColorSpace::sRGB(), target, gfx::ColorTransform::Layout::RGB8,
-                                        components == 4 ? gfx::ColorTransform::Layout::CMYK8
-                                                        : gfx::ColorTransform::Layout::Gray8);
+    const gfx::ColorTransform transform = pageTransform(target);
     if (!transform.isValid())
         return false;
     QFile file(path);

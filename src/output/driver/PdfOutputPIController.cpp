@@ -79,6 +79,12 @@ void PdfOutputPIController::setSaveFileNameWithPages(const QString& path, bool i
     const bool orderFormRead = !isOrderForm || setOrderFormDefine();
     // An order is not sent with an empty info page or without its metadata.
     definitionsFailed_ = isOrderForm && (!xmlRead || !orderFormRead);
+    // Nor is any PDF begun with a page that has no print page size.
+    if (const int page = KROPdfBookWriter::pageWithoutPdfPageSize(_pageArray); page >= 0) {
+        KROOutputServices::instance().showDefinitionAlert(QStringLiteral("STR_LANG_ERR_PDF_PAGE_SIZE"),
+                                                          QString::number(page + 1));
+        definitionsFailed_ = true;
+    }
     setControllTitlrString();
 }
 
@@ -165,7 +171,7 @@ void PdfOutputPIController::runThread(const QVariant& input)
     (void)input;
     connectionError_ = false;
     success_ = false;
-    if (!configured_ || (_isOrderForm && definitionsFailed_))
+    if (!configured_ || definitionsFailed_)
         success_ = false;
     else if (_isOrderForm)
         runOrder();

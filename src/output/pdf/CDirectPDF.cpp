@@ -419,7 +419,7 @@ bool CDirectPDF::SetXmlData(const std::vector<std::string>& strings)
     for (const std::string& s : strings)
         data += s;
     return WriteStream(metadataObject_,
-                       FormatC("<< /Length %lld /Type /Metadata /SubType /XML >>", static_cast<long long>(data.size())),
+                       FormatC("<< /Length %lld /Type /Metadata /Subtype /XML /SubType /XML >>", static_cast<long long>(data.size())),
                        data);
 }
 

@@ -12,6 +12,12 @@ namespace lumora::gfx {
 
 namespace {
 
+// Whether pictures tagged `a` and bitmaps tagged `b` hold their pixels in one RGB space.
+bool samePixels(const ColorSpacePtr& a, const ColorSpacePtr& b)
+{
+    return pixelSpaceFor(a)->sameProfileAs(*pixelSpaceFor(b));
+}
+
 cairo_operator_t toCairo(BlendMode m)
 {
     switch (m) {
@@ -287,10 +293,28 @@ AffineTransform Context::getCTM() const
     return device.concat(AffineTransform::yFlip(image_->height()));
 }
 
-ColorSpacePtr Context::pixelColorSpace() const
+ColorSpacePtr Context::pixelColorSpace() const { return pixelSpaceFor(image_->colorSpace()); }
+
+void Context::proofRect(double x, double y, double w, double h, const ColorSpacePtr& book)
 {
-    const ColorSpacePtr& space = image_->colorSpace();
-    return space && space->model() == ColorSpace::Model::RGB ? space : ColorSpace::sRGB();
+    if (!cr_ || !needsProof(book))
+        return;
+    const std::optional<DeviceBox> r = deviceBox(x, y, w, h);
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (!r || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return;
+    const DeviceBox c = deviceClip();
+    const int x0 = int(std::floor(std::max(r->x0, c.x0))), y0 = int(std::floor(std::max(r->y0, c.y0)));
+    const int x1 = int(std::ceil(std::min(r->x1, c.x1))), y1 = int(std::ceil(std::min(r->y1, c.y1)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int row = y0; row < y1; ++row)
+        proofPixels(book, data + size_t(row) * size_t(stride) + size_t(x0) * 4, x1 - x0);
+    cairo_surface_mark_dirty(target);
 }
 
 std::optional<std::array<double, 4>> Context::pixelComponents(const Color& color) const
@@ -765,7 +789,7 @@ void Context::drawPicture(double x, double y, double w, double h, const Image& i
                         std::fabs(m.xy) <= tiny && std::fabs(m.yx) <= tiny && m.xx != 0 && m.yy != 0 &&
                         cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
                         cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
-    const bool sameSpace = !(img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace()));
+    const bool sameSpace = !(img.colorSpace() && colorSpace() && !samePixels(img.colorSpace(), colorSpace()));
     if (filter && (!direct || !sameSpace)) {
         if (std::unique_ptr<Image> filtered = filteredCopy())
             drawPicture(x, y, w, h, *filtered, nullptr, hidden);
@@ -777,7 +801,7 @@ void Context::drawPicture(double x, double y, double w, double h, const Image& i
     }
     std::unique_ptr<Image> converted;
     const Image* source = &img;
-    if (img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace())) {
+    if (!sameSpace) {
         converted = img.convertedTo(colorSpace());
         if (!converted)
             return;
@@ -855,7 +879,7 @@ void Context::drawImage(double x, double y, double w, double h, const Image& img
     std::unique_ptr<Image> converted;
     const Image* source = &img;
     if (img.format() != Image::Format::ARGB32 ||
-        (img.colorSpace() && colorSpace() && !img.colorSpace()->sameProfileAs(*colorSpace()))) {
+        (img.colorSpace() && colorSpace() && !samePixels(img.colorSpace(), colorSpace()))) {
         converted = img.convertedTo(colorSpace());
         if (!converted)
             return;

@@ -70,6 +70,10 @@ public:
     ColorSpacePtr pixelColorSpace() const;
     // A copy of the pixels drawn so far (pending mask groups and layers are not included).
     std::unique_ptr<Image> makeImage();
+    // What is drawn within the user-space rectangle (and the clip) shown as it prints through a
+    // grey or CMYK `book`: the sRGB pixels taken into the book's space and back. Nothing for an
+    // RGB book or a turned user space.
+    void proofRect(double x, double y, double w, double h, const ColorSpacePtr& book);
 
     void saveGState();
     void restoreGState();

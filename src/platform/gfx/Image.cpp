@@ -244,7 +244,13 @@ std::unique_ptr<Image> Image::convertedTo(const ColorSpacePtr& space) const
     auto out = toARGB32();
     if (!out || !space || !colorSpace_ || colorSpace_->sameProfileAs(*space))
         return out;
-    ColorTransform transform(colorSpace_, space, ColorTransform::Layout::BGRA8, ColorTransform::Layout::BGRA8);
+    // Bitmaps of grey and CMYK spaces hold sRGB pixels: only the RGB spaces of the pixels count.
+    const ColorSpacePtr from = pixelSpaceFor(colorSpace_), to = pixelSpaceFor(space);
+    if (from->sameProfileAs(*to)) {
+        out->setColorSpace(space);
+        return out;
+    }
+    ColorTransform transform(from, to, ColorTransform::Layout::BGRA8, ColorTransform::Layout::BGRA8);
     if (!transform.isValid())
         return out;
     std::vector<uint8_t> line(size_t(width_) * 4);

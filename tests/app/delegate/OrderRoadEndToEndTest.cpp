@@ -181,7 +181,7 @@ TEST_F(OrderRoadEndToEnd, AnUploadedPdfHoldsEachMetadataValueInItsOwnPlace)
     const QRegularExpressionMatch match = project.match(metadata);
     ASSERT_TRUE(match.hasMatch()) << metadata.toStdString();
     EXPECT_EQ(match.captured(2).count(QLatin1Char(',')) + 1, qsizetype(delegate.albumObject()->pageObjects().size()));
-    EXPECT_TRUE(bytes.contains("/Type /Metadata /SubType /XML"));
+    EXPECT_TRUE(bytes.contains("/Type /Metadata /Subtype /XML /SubType /XML"));
 }
 
 } // namespace
