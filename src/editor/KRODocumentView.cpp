@@ -11,6 +11,7 @@
 #include "foundation/progress/WorkerRuns.h"
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
+#include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
@@ -20,6 +21,7 @@
 #include "objects/KROObject.h"
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
+#include "objects/ScreenPreviews.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Context.h"
@@ -117,6 +119,12 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(
     _observers.emplace_back(center, center.addObserver(WorkerRuns::didEndNotification(), [this](const Notification&) {
         releaseHeldFrame();
     }));
+    // A picture decoded on a worker is drawn in the next frame; the kept page drawing redraws only
+    // what changed, so a picture of another page costs a copy of the frame.
+    _previewListener = ScreenPreviews::shared().addListener([this](const ScreenPreviews::Owner*) {
+        if (_pageObject)
+            update();
+    });
     _pageCacheTimer = new QTimer(this);
     _pageCacheTimer->setInterval(kPageCacheTickMs);
     connect(_pageCacheTimer, &QTimer::timeout, this, [this] { cacheShownPageWhenSettled(); });
@@ -157,6 +165,7 @@ void KRODocumentView::cacheShownPageWhenSettled()
 
 KRODocumentView::~KRODocumentView()
 {
+    ScreenPreviews::shared().removeListener(_previewListener);
     _observers.clear();
     if (_editingTextView) {
         if (_editedTextObject)
@@ -585,8 +594,32 @@ void KRODocumentView::paintEvent(QPaintEvent* event)
             painter.drawImage(_heldArea.topLeft(), _heldFrame);
         return;
     }
-    const QImage image = renderRect(dirty, devicePixelRatioF());
-    painter.drawImage(dirty.topLeft(), image);
+    {
+        // The screen's frame never waits for a picture to decode: it shows what is at hand.
+        const ScreenPreviews::Deferring deferring;
+        const QImage image = renderRect(dirty, devicePixelRatioF());
+        painter.drawImage(dirty.topLeft(), image);
+    }
+    if (_decodeAheadAfterPaint) {
+        _decodeAheadAfterPaint = false;
+        decodeNeighbourPagesAhead();
+    }
+}
+
+void KRODocumentView::decodeNeighbourPagesAhead()
+{
+    KROAlbumObject* album = _pageObject ? _pageObject->owner() : nullptr;
+    if (!album)
+        return;
+    const qint64 shown = _pageObject->getPageNum();
+    for (const qint64 n : {shown + 1, shown - 1}) {
+        KROPageObject* page = n >= 0 ? album->getPageObjectAtPage(n) : nullptr;
+        if (!page || page == _pageObject)
+            continue;
+        for (KROObject* object : page->getObjectArray())
+            if (auto* picture = dynamic_cast<PictureObject*>(object))
+                picture->decodeScreenPreviewAhead();
+    }
 }
 
 // --- position texts, tool tips, cursors ---

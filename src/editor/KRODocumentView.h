@@ -366,6 +366,10 @@ private:
     std::vector<QRectF> _tooltipRects;
     std::vector<ObserverHandle> _observers;
     QTimer* _pageCacheTimer = nullptr;
+    // The pictures of the pages beside a newly shown one are decoded once it has been painted.
+    void decodeNeighbourPagesAhead();
+    bool _decodeAheadAfterPaint = false;
+    int _previewListener = 0;
     const KROPageObject* _cachedPage = nullptr;
     quint64 _cachedChange = 0;
     quint64 _seenChange = 0;

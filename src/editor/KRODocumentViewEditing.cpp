@@ -18,6 +18,7 @@
 #include "objects/KROObject.h"
 #include "objects/KROTextObject.h"
 #include "objects/PictureObject.h"
+#include "objects/ScreenPreviews.h"
 #include "platform/Strings.h"
 
 #include <QApplication>
@@ -80,6 +81,9 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     _cachedChange = _seenChange = page && page->undoManager() ? page->undoManager()->changeCount() : 0;
     _unsettledTicks = 0;
     _pageLayer->clear();
+    // Decodes queued for the pages left behind give way to this page's.
+    ScreenPreviews::shared().pageShown();
+    _decodeAheadAfterPaint = page != nullptr;
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);
     _boxOperation->setOperationMode(0);

@@ -102,7 +102,8 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
     // Page view and previews use the box's own previews. Previews are drawn on worker threads:
     // what loading learns about the file is not written back into the object there.
     if (isDrawDocumentView()) {
-        reloadDrawImage();
+        out.picture = screenPicture();
+        reloadDecorationImages();
     } else {
         const gfx::Size size = _imageSizeReal;
         const double zoom = _imageZoomingInBox;
@@ -111,8 +112,8 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
         _imageSizeReal = size;
         _imageZoomingInBox = zoom;
         _imageOffsetInBox = offset;
+        out.picture = _drawPreviewCIImage;
     }
-    out.picture = _drawPreviewCIImage;
     if (isAppliedSloppyBorder()) {
         out.sloppy = _sloppyImage;
         out.sloppyMask = _sloppyMaskImage;

@@ -3,6 +3,9 @@
 #include "EditorTestSupport.h"
 
 #include "editor/SubRulerView.h"
+#include "objects/KROBoxObject.h"
+#include "objects/ScreenPreviews.h"
+#include "support/HeldPreviewDecodes.h"
 #include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
 #include "support/TestShots.h"
@@ -403,6 +406,7 @@ TEST_F(DocumentView, TheViewWithRulersAndGuidesMatchesItsStoredPicture)
     page->addGuideLineV(page->getLayerRect().width() * 0.8);
     page->setOriginPoint({page->getLayerRect().width() / 10, page->getLayerRect().height() / 10});
     QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForScreenPreviews());
     const QImage shot = scroll->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     shot.save(lumora::testing::shotPath("document-view-stored.png"));
 
@@ -447,6 +451,56 @@ TEST_F(DocumentView, AFrameStillHeldIsNotDrawnOverByTheNext)
     EXPECT_EQ(held, before);
     EXPECT_NE(next, before) << "the move shows in the next frame";
     EXPECT_NE(next.constBits(), held.constBits());
+}
+
+} // namespace
+
+namespace {
+
+// The screen's frame never waits for a picture: a box shows a plain stand-in until its decode,
+// held on its worker here, reaches it. A page deleted while its picture decodes takes the picture
+// with it; the decode's end then reaches nobody.
+TEST_F(DocumentView, APaintedFrameShowsAStandInUntilThePictureArrivesAndADeletedPageIsLeftAlone)
+{
+    const std::shared_ptr<KROBoxObject> shown = box({20000, 20000, 90000, 60000}, false, picture("shown.png"));
+    page->addObject(shown);
+    page->resetSelectedObjects();
+    makeView({420, 560});
+    const gfx::Rect r = page->getViewRectFromLayerRect(shown->getRect());
+    // The picture's lower right is blue.
+    const QPoint probe(int(r.minX() + r.width() * 0.75), int(r.minY() + r.height() * 0.75));
+    const auto paintedFrame = [this] {
+        const ScreenPreviews::Deferring deferring;
+        return view->renderRect(view->rect()).copy();
+    };
+    {
+        lumora::testing::HeldPreviewDecodes held;
+        const QColor before = paintedFrame().pixelColor(probe);
+        EXPECT_TRUE(ScreenPreviews::shared().pending(shown.get()));
+        EXPECT_NEAR(before.red(), 0xD9, 3);
+        EXPECT_NEAR(before.blue(), 0xD9, 3);
+    }
+    ASSERT_TRUE(waitForScreenPreviews());
+    const QColor after = paintedFrame().pixelColor(probe);
+    EXPECT_LT(after.red(), 40);
+    EXPECT_GT(after.blue(), 200);
+
+    auto other = std::make_unique<KROPageObject>(1, lumora::testing::pageDescription(2000, 3000, 254, {}), nullptr, false);
+    std::shared_ptr<KROBoxObject> leaving = box({20000, 20000, 90000, 60000}, false, picture("leaving.png"));
+    other->addObject(leaving);
+    const KROBoxObject* leavingAddress = leaving.get();
+    leaving.reset();
+    {
+        lumora::testing::HeldPreviewDecodes held;
+        controller->setPageObject(other.get());
+        paintedFrame();
+        EXPECT_TRUE(ScreenPreviews::shared().pending(leavingAddress));
+        controller->setPageObject(page.get());
+        other.reset();
+        EXPECT_FALSE(ScreenPreviews::shared().pending(leavingAddress));
+    }
+    EXPECT_TRUE(waitForScreenPreviews());
+    EXPECT_EQ(paintedFrame().pixelColor(probe), after);
 }
 
 } // namespace
