@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace lumora {
 
 namespace {
@@ -44,7 +48,12 @@ void ScreenPreviews::startWorkersLocked()
     // A few threads: the shown page's pictures decode side by side while the window stays free.
     const int wanted = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
     for (; _workers < wanted; ++_workers)
-        std::thread([this] { work(); }).detach();
+        std::thread([this] {
+            // Below the window's thread: on a busy or a single core the window still answers at
+            // once, and the decodes take what it leaves.
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+            work();
+        }).detach();
 }
 
 void ScreenPreviews::request(Owner* owner, std::function<Preview()> decode, bool ahead)
