@@ -47,6 +47,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace lumora;
 
@@ -381,6 +382,8 @@ bool allSharp(const KROPageObject& page)
 void turnToNewPage(benchmark::State& state, bool deferred)
 {
     setPictureCaching(true);
+    // The pages turned through, kept as a book keeps them (they go after the view).
+    std::vector<std::unique_ptr<KROPageObject>> left;
     TurnedView turned;
     int n = 1;
     double sharpMs = 0;
@@ -402,10 +405,13 @@ void turnToNewPage(benchmark::State& state, bool deferred)
         }
         sharpMs += double(sinceTurn.nsecsElapsed()) / 1e6;
         TurnedView::waitForPictures();
+        left.push_back(std::move(turned.shown));
         turned.shown = std::move(next);
         state.ResumeTiming();
     }
     state.counters["sharp_ms"] = sharpMs / double(state.iterations());
+    // Every page turned through stays in memory; their previews stay within the limit.
+    state.counters["previews_MB"] = double(ScreenPreviews::shared().bytesInUse()) / 1e6;
     if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
         turned.view->renderRect(turned.view->rect())
             .save(QStringLiteral("%1/turn-%2.png")
