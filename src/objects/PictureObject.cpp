@@ -188,6 +188,8 @@ void PictureObject::releasePreviews()
 
 void PictureObject::rebuildFilteredPreview()
 {
+    // A stand-in filtered for the old effect is made again when next needed.
+    _screenStandIn.reset();
     if (_originalPreviewImage)
         _drawPreviewCIImage = std::shared_ptr<gfx::Image>(
             LORCIFilterInterface::newFilterCIImage(_originalPreviewImage, _imageEffect.get()));
