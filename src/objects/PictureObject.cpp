@@ -12,6 +12,7 @@
 #include "objects/ScreenPictureCache.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
@@ -281,7 +282,8 @@ std::shared_ptr<const gfx::Image> PictureObject::screenPicture()
             return _screenStandIn;
         }
     }
-    if (_drawPreviewCIImage)
+    // Only the window's drawing counts: the limit gives back previews of other objects.
+    if (_drawPreviewCIImage && isMainThread())
         ScreenPreviews::shared().used(this, previewBytes(_drawPreviewCIImage.get()) +
                                                 (_originalPreviewImage != _drawPreviewCIImage
                                                      ? previewBytes(_originalPreviewImage.get())
