@@ -43,6 +43,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <cairo.h>
 
 namespace lumora {
 
@@ -603,6 +606,41 @@ void KRODocumentView::paintEvent(QPaintEvent* event)
     if (_decodeAheadAfterPaint) {
         _decodeAheadAfterPaint = false;
         decodeNeighbourPagesAhead();
+    }
+}
+
+void KRODocumentView::offerPageCachePictures()
+{
+    const std::shared_ptr<const gfx::Image> thumb = _pageObject ? _pageObject->thumbnailData() : nullptr;
+    if (!thumb || thumb->format() != gfx::Image::Format::ARGB32)
+        return;
+    // The cache's picture shows the whole page: its layer rectangle fitted to the picture's size.
+    const gfx::Rect layer = _pageObject->getLayerRect();
+    if (!(layer.width() > 0) || !(layer.height() > 0))
+        return;
+    const double sx = thumb->width() / layer.width(), sy = thumb->height() / layer.height();
+    const QRect whole(0, 0, thumb->width(), thumb->height());
+    for (KROObject* object : _pageObject->getObjectArray()) {
+        auto* picture = dynamic_cast<PictureObject*>(object);
+        if (!picture || !picture->hasImage() || picture->drawPreviewCIImage())
+            continue;
+        const std::optional<gfx::Rect> at = picture->uprightPictureRect();
+        if (!at)
+            continue;
+        const QRect cut = QRectF((at->minX() - layer.minX()) * sx, (at->minY() - layer.minY()) * sy, at->width() * sx,
+                                 at->height() * sy)
+                              .toAlignedRect();
+        // Only a picture wholly on the page: a part of one would be stretched over all of it.
+        if (cut.width() < 2 || cut.height() < 2 || !whole.contains(cut))
+            continue;
+        std::shared_ptr<gfx::Image> part(
+            gfx::Image::create(cut.width(), cut.height(), gfx::Image::Format::ARGB32, thumb->colorSpace()));
+        if (!part)
+            continue;
+        for (int y = 0; y < cut.height(); ++y)
+            std::memcpy(part->row(y), thumb->row(cut.y() + y) + size_t(cut.x()) * 4, size_t(cut.width()) * 4);
+        cairo_surface_mark_dirty(part->surface());
+        picture->offerScreenStandIn(std::move(part));
     }
 }
 

@@ -368,6 +368,9 @@ private:
     QTimer* _pageCacheTimer = nullptr;
     // The pictures of the pages beside a newly shown one are decoded once it has been painted.
     void decodeNeighbourPagesAhead();
+    // The page cache's picture of a newly shown page, cut to each picture not yet decoded, stands
+    // in for it until its preview arrives.
+    void offerPageCachePictures();
     bool _decodeAheadAfterPaint = false;
     int _previewListener = 0;
     const KROPageObject* _cachedPage = nullptr;

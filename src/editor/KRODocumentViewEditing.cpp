@@ -84,6 +84,7 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     // Decodes queued for the pages left behind give way to this page's.
     ScreenPreviews::shared().pageShown();
     _decodeAheadAfterPaint = page != nullptr;
+    offerPageCachePictures();
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);
     _boxOperation->setOperationMode(0);

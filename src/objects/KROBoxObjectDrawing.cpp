@@ -38,6 +38,15 @@ void KROBoxObject::reloadDrawImage()
     reloadDecorationImages();
 }
 
+std::optional<gfx::Rect> KROBoxObject::uprightPictureRect() const
+{
+    if (_offsetRotateDegree % 360 != 0 || isHReverse() || isVReverse())
+        return std::nullopt;
+    if (!PictureObject::uprightPictureRect())
+        return std::nullopt;
+    return getImageRect(false);
+}
+
 bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
 {
     const ColorRGB black;

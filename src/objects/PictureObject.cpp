@@ -181,6 +181,7 @@ void PictureObject::releasePreviews()
 {
     ScreenPreviews::shared().forget(this);
     _screenStandIn.reset();
+    _offeredStandIn.reset();
     _previewFailedPath.clear();
     _originalPreviewImage.reset();
     _drawPreviewImage.reset();
@@ -214,6 +215,7 @@ void PictureObject::createPreviewCGImage(const QString& path)
         _originalPreviewImage = std::move(preview);
         rebuildFilteredPreview();
         _screenStandIn.reset();
+        _offeredStandIn.reset();
     } else {
         previewNotLoaded();
     }
@@ -277,7 +279,7 @@ std::shared_ptr<const gfx::Image> PictureObject::screenPicture()
                     _screenStandIn = std::shared_ptr<const gfx::Image>(
                         LORCIFilterInterface::newFilterCIImage(thumb, _imageEffect.get()));
                 if (!_screenStandIn)
-                    _screenStandIn = plainStandIn();
+                    _screenStandIn = _offeredStandIn ? _offeredStandIn : plainStandIn();
             }
             return _screenStandIn;
         }
@@ -289,6 +291,23 @@ std::shared_ptr<const gfx::Image> PictureObject::screenPicture()
                                                      ? previewBytes(_originalPreviewImage.get())
                                                      : 0));
     return _drawPreviewCIImage;
+}
+
+void PictureObject::offerScreenStandIn(std::shared_ptr<const gfx::Image> image)
+{
+    if (_drawPreviewCIImage || !image)
+        return;
+    _offeredStandIn = std::move(image);
+    // A plain grey gives way to it.
+    if (_screenStandIn == plainStandIn())
+        _screenStandIn.reset();
+}
+
+std::optional<gfx::Rect> PictureObject::uprightPictureRect() const
+{
+    if (_RotationDegree != 0 || isHReverse() || isVReverse())
+        return std::nullopt;
+    return _Rect;
 }
 
 void PictureObject::decodeScreenPreviewAhead()
@@ -337,6 +356,7 @@ bool PictureObject::takeScreenPreview(ScreenPreviews::Preview&& preview)
     else
         rebuildFilteredPreview();
     _screenStandIn.reset();
+    _offeredStandIn.reset();
     if (_drawPreviewCIImage)
         addObservedPath(_imageFilePath);
     markRedraw();

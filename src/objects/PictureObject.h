@@ -108,6 +108,12 @@ public:
     std::shared_ptr<const gfx::Image> screenPicture();
     // Queues the decode of the preview for a page about to be shown, unless it is there or coming.
     void decodeScreenPreviewAhead();
+    // What the page view shows of the picture until its preview arrives when the album holds no
+    // thumbnail of it: the page cache's picture of the page cut to where the picture lies.
+    void offerScreenStandIn(std::shared_ptr<const gfx::Image> image);
+    // Where the whole picture lies on the page (layer units) when it is drawn upright, unturned
+    // and unmirrored; nothing otherwise.
+    virtual std::optional<gfx::Rect> uprightPictureRect() const;
     // The page view's trimming drawing shows the preview: reloads it, false when there is none
     // or the drawing goes elsewhere.
     bool reloadTrimmingPreview();
@@ -245,8 +251,9 @@ private:
     void dropScreenPreview() override;
     void requestScreenPreview(bool ahead);
     double previewPixels() const { return double(_readImageSizeVal > 0 ? _readImageSizeVal : 640); }
-    // What the page view draws while the preview is decoded.
+    // What the page view draws while the preview is decoded, and what was offered for it.
     std::shared_ptr<const gfx::Image> _screenStandIn;
+    std::shared_ptr<const gfx::Image> _offeredStandIn;
     // The file whose preview a worker could not load: not asked for again until the picture changes.
     QString _previewFailedPath;
 };

@@ -5,6 +5,7 @@
 #include "editor/SubRulerView.h"
 #include "objects/KROBoxObject.h"
 #include "objects/ScreenPreviews.h"
+#include "platform/gfx/Image.h"
 #include "support/HeldPreviewDecodes.h"
 #include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
@@ -457,14 +458,20 @@ TEST_F(DocumentView, AFrameStillHeldIsNotDrawnOverByTheNext)
 
 namespace {
 
-// The screen's frame never waits for a picture: a box shows a plain stand-in until its decode,
-// held on its worker here, reaches it. A page deleted while its picture decodes takes the picture
-// with it; the decode's end then reaches nobody.
+// The screen's frame never waits for a picture: a box shows what is at hand (here the page
+// cache's picture, all grey) until its decode, held on its worker here, reaches it. A page
+// deleted while its picture decodes takes the picture with it; the decode's end then reaches
+// nobody.
 TEST_F(DocumentView, APaintedFrameShowsAStandInUntilThePictureArrivesAndADeletedPageIsLeftAlone)
 {
     const std::shared_ptr<KROBoxObject> shown = box({20000, 20000, 90000, 60000}, false, picture("shown.png"));
     page->addObject(shown);
     page->resetSelectedObjects();
+    std::unique_ptr<gfx::Image> cache = gfx::Image::create(200, 300);
+    for (int y = 0; y < cache->height(); ++y)
+        for (int x = 0; x < cache->width(); ++x)
+            cache->setPixel(x, y, 0xFFD9D9D9u);
+    page->setThumbnailData(*cache);
     makeView({420, 560});
     const gfx::Rect r = page->getViewRectFromLayerRect(shown->getRect());
     // The picture's lower right is blue.
@@ -501,6 +508,44 @@ TEST_F(DocumentView, APaintedFrameShowsAStandInUntilThePictureArrivesAndADeleted
     }
     EXPECT_TRUE(waitForScreenPreviews());
     EXPECT_EQ(paintedFrame().pixelColor(probe), after);
+}
+
+} // namespace
+
+namespace {
+
+// With the page cache's picture of the page at hand, a picture still decoding shows its part of
+// that picture instead of a plain grey.
+TEST_F(DocumentView, APictureStillDecodingShowsItsPartOfThePageCachesPicture)
+{
+    const std::shared_ptr<KROBoxObject> shown = box({20000, 20000, 90000, 60000}, false, picture("cached.png"));
+    page->addObject(shown);
+    page->resetSelectedObjects();
+    // The cache's picture: green where the box's picture lies, magenta around it.
+    const gfx::Rect layer = page->getLayerRect();
+    const double k = 200 / layer.width();
+    std::unique_ptr<gfx::Image> cache = gfx::Image::create(200, int(std::lround(layer.height() * k)));
+    const gfx::Rect at = shown->getImageRect(false);
+    for (int y = 0; y < cache->height(); ++y)
+        for (int x = 0; x < cache->width(); ++x) {
+            const bool inside = x >= (at.minX() - layer.minX()) * k && x < (at.maxX() - layer.minX()) * k &&
+                                y >= (at.minY() - layer.minY()) * k && y < (at.maxY() - layer.minY()) * k;
+            cache->setPixel(x, y, inside ? 0xFF20C040u : 0xFFE000E0u);
+        }
+    page->setThumbnailData(*cache);
+    lumora::testing::HeldPreviewDecodes held;
+    makeView({420, 560});
+    const gfx::Rect r = page->getViewRectFromLayerRect(shown->getRect());
+    QImage frame;
+    {
+        const ScreenPreviews::Deferring deferring;
+        frame = view->renderRect(view->rect()).copy();
+    }
+    EXPECT_TRUE(ScreenPreviews::shared().pending(shown.get()));
+    for (const double f : {0.2, 0.5, 0.8}) {
+        const QColor c = frame.pixelColor(QPoint(int(r.minX() + r.width() * f), int(r.minY() + r.height() * f)));
+        EXPECT_TRUE(c.green() > 150 && c.red() < 80 && c.blue() < 110) << f << " " << c.name().toStdString();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "objects/KROBoxObject.h"
 #include "objects/ScreenPreviews.h"
 #include "support/HeldPreviewDecodes.h"
+#include "support/TestShots.h"
 
 #include <QTimer>
 
@@ -72,6 +73,8 @@ TEST_F(PageTurns, ATurnToPicturesNotDecodedReturnsToTheEventLoopBeforeTheirDecod
     EXPECT_EQ(page()->getPageNum(), target);
     EXPECT_FALSE(box->drawPreviewCIImage());
     EXPECT_TRUE(ScreenPreviews::shared().pending(box));
+    // For a look: the page as shown while its pictures decode.
+    view()->grab().save(shotPath(QStringLiteral("page-turn-while-decoding.png")));
 
     // Once decoded the picture reaches its box and the view draws again by itself.
     const size_t drawnWhileHeld = pageDrawings();
@@ -79,6 +82,8 @@ TEST_F(PageTurns, ATurnToPicturesNotDecodedReturnsToTheEventLoopBeforeTheirDecod
     ASSERT_TRUE(waitFor([&] { return box->drawPreviewCIImage() != nullptr && pageDrawings() > drawnWhileHeld; },
                         30000));
     EXPECT_FALSE(ScreenPreviews::shared().pending(box));
+    ASSERT_TRUE(waitForPictures());
+    view()->grab().save(shotPath(QStringLiteral("page-turn-decoded.png")));
 }
 
 TEST_F(PageTurns, ADecodeEndingAfterItsPageWasLeftStaysWithItsOwnPicture)
