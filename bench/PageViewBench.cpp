@@ -7,6 +7,13 @@
 // the page afresh); the floor is the frame of the same view showing the page without its objects.
 // The cold first frame (every picture decoded and composed) is reported beside the decoding of
 // the ten photos at the scale the screen keeps them.
+// Page turns (PageViewTurn): a book page of three 24-megapixel photos turned to in the same view,
+// the window's part of the turn timed (the new page bound and its first frame drawn as the paint
+// event draws it). To a page never shown, its photos are decoded on worker threads and the frame
+// shows stand-ins: the contender is the same turn drawn the old way, decoding on the window's
+// thread; "sharp_ms" is the time until every photo of the page has arrived. To a page shown
+// before, the frame copies what the view kept. The photos are read in the colour space of the
+// shipped profile, as a user folder after a start holds it.
 // Pin the run to one core: taskset -c N build/bench/lumora_bench --benchmark_filter=PageView
 // (LUMORA_BENCH_SHOTS=<folder> keeps the last frame of each redraw case as a PNG there).
 #include "editor/DocumentBaseViewController.h"
@@ -24,12 +31,16 @@
 #include "model/cache/KROPageCache.h"
 #include "model/cache/KROPageCacheWriter.h"
 #include "objects/KROImplaceTextView.h"
+#include "objects/ScreenPreviews.h"
+#include "platform/StandardFolders.h"
+#include "platform/gfx/ColorSpace.h"
 #include "platform/imageio/ImageSource.h"
 
 #include "BenchPhotos.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -39,8 +50,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace lumora;
 
@@ -304,6 +317,136 @@ void BM_PageViewColdFloor_Decode10Photos(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageViewColdFloor_Decode10Photos)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// --- page turns ---
+
+constexpr int kTurnPhotos = 3;
+
+// A book page: three photos side by side with the effects of the page above, in the colour space
+// of the shipped profile. Pages `first` and on take photos first, first + 1, first + 2 of the ten.
+std::unique_ptr<KROPageObject> makeTurnPage(int first)
+{
+    static const gfx::ColorSpacePtr shipped =
+        gfx::ColorSpace::fromICCFile(StandardFolders::sharedDataFolder() + QStringLiteral("/root/profile/sRGB.icc"));
+    auto page = std::make_unique<KROPageObject>(0, viewPageDescription(), nullptr, false);
+    const double gap = 6000, width = (300000 - 4 * gap) / 3;
+    for (int i = 0; i < kTurnPhotos; ++i) {
+        std::shared_ptr<KROBoxObject> box(KROBoxObject::initWithImage(photoPath((first + i) % kPhotos), false).release());
+        if (shipped)
+            box->changeColorSpace(shipped);
+        box->setRect({gap + i * (width + gap), 90000, width, width * 2 / 3});
+        box->fitImageToBox();
+        box->setImageEffect(photoEffect(i));
+        page->addObjectNotUpdate(box);
+    }
+    page->resetSelectedObjects();
+    return page;
+}
+
+// The view with a page of its own shown, and pages to turn to.
+struct TurnedView {
+    // Outlives the view, which lets go of its page when it goes.
+    std::unique_ptr<KROPageObject> shown = makeTurnPage(0);
+    std::unique_ptr<KRODocumentScrollView> scroll = std::make_unique<KRODocumentScrollView>();
+    KRODocumentView* view = nullptr;
+    DocumentBaseViewController* controller = nullptr;
+    TurnedView()
+    {
+        scroll->resize(kArea);
+        view = new KRODocumentView;
+        controller = new DocumentBaseViewController(scroll.get(), view);
+        turnTo(*shown, false);
+        waitForPictures();
+    }
+    // The window's part of a turn: the page bound and its first frame drawn.
+    void turnTo(KROPageObject& page, bool asThePaintEventDraws)
+    {
+        controller->setPageObject(&page);
+        std::optional<ScreenPreviews::Deferring> deferring;
+        if (asThePaintEventDraws)
+            deferring.emplace();
+        QImage frame = view->renderRect(view->rect());
+        benchmark::DoNotOptimize(frame);
+    }
+    static void waitForPictures()
+    {
+        while (!ScreenPreviews::shared().idle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+};
+
+bool allSharp(const KROPageObject& page)
+{
+    for (KROObject* object : page.getObjectArray())
+        if (auto* box = dynamic_cast<KROBoxObject*>(object); box && !box->drawPreviewCIImage())
+            return false;
+    return true;
+}
+
+// A turn to a page whose photos were never decoded.
+void turnToNewPage(benchmark::State& state, bool deferred)
+{
+    setPictureCaching(true);
+    // The pages turned through, kept as a book keeps them (they go after the view).
+    std::vector<std::unique_ptr<KROPageObject>> left;
+    TurnedView turned;
+    int n = 1;
+    double sharpMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<KROPageObject> next = makeTurnPage(3 * n++);
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        state.ResumeTiming();
+        turned.turnTo(*next, deferred);
+        state.PauseTiming();
+        // The photos sharpen as they arrive, each arrival drawn as the view would draw it.
+        // The window idles between arrivals, as it does between events.
+        while (!allSharp(*next)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const ScreenPreviews::Deferring deferring;
+            QImage frame = turned.view->renderRect(turned.view->rect());
+            benchmark::DoNotOptimize(frame);
+        }
+        sharpMs += double(sinceTurn.nsecsElapsed()) / 1e6;
+        TurnedView::waitForPictures();
+        left.push_back(std::move(turned.shown));
+        turned.shown = std::move(next);
+        state.ResumeTiming();
+    }
+    state.counters["sharp_ms"] = sharpMs / double(state.iterations());
+    // Every page turned through stays in memory; their previews stay within the limit.
+    state.counters["previews_MB"] = double(ScreenPreviews::shared().bytesInUse()) / 1e6;
+    if (const char* folder = std::getenv("LUMORA_BENCH_SHOTS"))
+        turned.view->renderRect(turned.view->rect())
+            .save(QStringLiteral("%1/turn-%2.png")
+                      .arg(QString::fromLocal8Bit(folder), QLatin1String(deferred ? "deferred" : "synchronous")));
+}
+
+void BM_PageViewTurn_NewPage(benchmark::State& state) { turnToNewPage(state, true); }
+// The contender: the same turn with the photos decoded on the window's thread, as before.
+void BM_PageViewTurn_NewPage_DecodedOnTheWindowsThread(benchmark::State& state) { turnToNewPage(state, false); }
+BENCHMARK(BM_PageViewTurn_NewPage)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
+BENCHMARK(BM_PageViewTurn_NewPage_DecodedOnTheWindowsThread)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
+
+// Back and forth between two pages shown before.
+void BM_PageViewTurn_VisitedPage(benchmark::State& state)
+{
+    setPictureCaching(true);
+    TurnedView turned;
+    std::array<std::unique_ptr<KROPageObject>, 2> pages{makeTurnPage(3), makeTurnPage(6)};
+    for (auto& page : pages) {
+        turned.turnTo(*page, true);
+        TurnedView::waitForPictures();
+    }
+    int n = 0;
+    for (auto _ : state)
+        turned.turnTo(*pages[size_t(n++ % 2)], true);
+    state.counters["previews_MB"] = double(ScreenPreviews::shared().bytesInUse()) / 1e6;
+    turned.controller->setPageObject(turned.shown.get());
+}
+BENCHMARK(BM_PageViewTurn_VisitedPage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // The floor: the same view showing the page without its objects.
 void BM_PageViewEmptyPageFloor(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include "foundation/progress/WorkerRuns.h"
 #include "foundation/utils/KROUtilsGeometry.h"
 #include "foundation/utils/KROUtilsUnits.h"
+#include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
 #include "model/page/KROUndoManager.h"
 #include "objects/KROBoxObject.h"
@@ -20,6 +21,7 @@
 #include "objects/KROObject.h"
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
+#include "objects/ScreenPreviews.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Context.h"
@@ -42,6 +44,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <cairo.h>
 
 namespace lumora {
 
@@ -130,6 +135,12 @@ KRODocumentView::KRODocumentView(QWidget* parent) : QWidget(parent), _pageLayer(
     _observers.emplace_back(center, center.addObserver(WorkerRuns::didEndNotification(), [this](const Notification&) {
         releaseHeldFrame();
     }));
+    // A picture decoded on a worker is drawn in the next frame; the kept page drawing redraws only
+    // what changed, so a picture of another page costs a copy of the frame.
+    _previewListener = ScreenPreviews::shared().addListener([this](const ScreenPreviews::Owner*) {
+        if (_pageObject)
+            update();
+    });
     _pageCacheTimer = new QTimer(this);
     _pageCacheTimer->setInterval(kPageCacheTickMs);
     connect(_pageCacheTimer, &QTimer::timeout, this, [this] { cacheShownPageWhenSettled(); });
@@ -182,6 +193,7 @@ void KRODocumentView::cacheShownPageWhenSettled()
 
 KRODocumentView::~KRODocumentView()
 {
+    ScreenPreviews::shared().removeListener(_previewListener);
     _observers.clear();
     if (_editingTextView) {
         if (_editedTextObject)
@@ -610,8 +622,67 @@ void KRODocumentView::paintEvent(QPaintEvent* event)
             painter.drawImage(_heldArea.topLeft(), _heldFrame);
         return;
     }
-    const QImage image = renderRect(dirty, devicePixelRatioF());
-    painter.drawImage(dirty.topLeft(), image);
+    {
+        // The screen's frame never waits for a picture to decode: it shows what is at hand.
+        const ScreenPreviews::Deferring deferring;
+        const QImage image = renderRect(dirty, devicePixelRatioF());
+        painter.drawImage(dirty.topLeft(), image);
+    }
+    if (_decodeAheadAfterPaint) {
+        _decodeAheadAfterPaint = false;
+        decodeNeighbourPagesAhead();
+    }
+}
+
+void KRODocumentView::offerPageCachePictures()
+{
+    const std::shared_ptr<const gfx::Image> thumb = _pageObject ? _pageObject->thumbnailData() : nullptr;
+    if (!thumb || thumb->format() != gfx::Image::Format::ARGB32)
+        return;
+    // The cache's picture shows the whole page: its layer rectangle fitted to the picture's size.
+    const gfx::Rect layer = _pageObject->getLayerRect();
+    if (!(layer.width() > 0) || !(layer.height() > 0))
+        return;
+    const double sx = thumb->width() / layer.width(), sy = thumb->height() / layer.height();
+    const QRect whole(0, 0, thumb->width(), thumb->height());
+    for (KROObject* object : _pageObject->getObjectArray()) {
+        auto* picture = dynamic_cast<PictureObject*>(object);
+        if (!picture || !picture->hasImage() || picture->drawPreviewCIImage())
+            continue;
+        const std::optional<gfx::Rect> at = picture->uprightPictureRect();
+        if (!at)
+            continue;
+        const QRect cut = QRectF((at->minX() - layer.minX()) * sx, (at->minY() - layer.minY()) * sy, at->width() * sx,
+                                 at->height() * sy)
+                              .toAlignedRect();
+        // Only a picture wholly on the page: a part of one would be stretched over all of it.
+        if (cut.width() < 2 || cut.height() < 2 || !whole.contains(cut))
+            continue;
+        std::shared_ptr<gfx::Image> part(
+            gfx::Image::create(cut.width(), cut.height(), gfx::Image::Format::ARGB32, thumb->colorSpace()));
+        if (!part)
+            continue;
+        for (int y = 0; y < cut.height(); ++y)
+            std::memcpy(part->row(y), thumb->row(cut.y() + y) + size_t(cut.x()) * 4, size_t(cut.width()) * 4);
+        cairo_surface_mark_dirty(part->surface());
+        picture->offerScreenStandIn(std::move(part));
+    }
+}
+
+void KRODocumentView::decodeNeighbourPagesAhead()
+{
+    KROAlbumObject* album = _pageObject ? _pageObject->owner() : nullptr;
+    if (!album)
+        return;
+    const qint64 shown = _pageObject->getPageNum();
+    for (const qint64 n : {shown + 1, shown - 1}) {
+        KROPageObject* page = n >= 0 ? album->getPageObjectAtPage(n) : nullptr;
+        if (!page || page == _pageObject)
+            continue;
+        for (KROObject* object : page->getObjectArray())
+            if (auto* picture = dynamic_cast<PictureObject*>(object))
+                picture->decodeScreenPreviewAhead();
+    }
 }
 
 // --- position texts, tool tips, cursors ---

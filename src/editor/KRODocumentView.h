@@ -368,6 +368,13 @@ private:
     // The recovery cache of the shown page: what was written (`_cachedChange`), what was seen
     // last and when, and since when an edit waits to be written (-1: none waits).
     QTimer* _pageCacheTimer = nullptr;
+    // The pictures of the pages beside a newly shown one are decoded once it has been painted.
+    void decodeNeighbourPagesAhead();
+    // The page cache's picture of a newly shown page, cut to each picture not yet decoded, stands
+    // in for it until its preview arrives.
+    void offerPageCachePictures();
+    bool _decodeAheadAfterPaint = false;
+    int _previewListener = 0;
     const KROPageObject* _cachedPage = nullptr;
     quint64 _cachedChange = 0;
     quint64 _seenChange = 0;

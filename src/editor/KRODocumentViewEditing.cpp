@@ -18,6 +18,7 @@
 #include "objects/KROObject.h"
 #include "objects/KROTextObject.h"
 #include "objects/PictureObject.h"
+#include "objects/ScreenPreviews.h"
 #include "platform/Strings.h"
 
 #include <QApplication>
@@ -80,6 +81,10 @@ void KRODocumentView::setPageObject(KROPageObject* page)
     _cachedChange = _seenChange = pageCacheChange();
     _unwrittenSince = -1;
     _pageLayer->clear();
+    // Decodes queued for the pages left behind give way to this page's.
+    ScreenPreviews::shared().pageShown();
+    _decodeAheadAfterPaint = page != nullptr;
+    offerPageCachePictures();
     _boxOperation->setOperationObject(nullptr);
     _boxOperation->setHidden(true);
     _boxOperation->setOperationMode(0);

@@ -43,6 +43,7 @@ public:
     bool canResize() const override { return !_hideResizeHandles && PictureObject::canResize(); }
 
     void removeImage() override;
+    std::optional<gfx::Rect> uprightPictureRect() const override;
 
     // --- attributes, effects, overrides ---
     // Adds the picture's offset and scale.

@@ -38,6 +38,15 @@ void KROBoxObject::reloadDrawImage()
     reloadDecorationImages();
 }
 
+std::optional<gfx::Rect> KROBoxObject::uprightPictureRect() const
+{
+    if (_offsetRotateDegree % 360 != 0 || isHReverse() || isVReverse())
+        return std::nullopt;
+    if (!PictureObject::uprightPictureRect())
+        return std::nullopt;
+    return getImageRect(false);
+}
+
 bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
 {
     const ColorRGB black;
@@ -102,7 +111,8 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
     // Page view and previews use the box's own previews. Previews are drawn on worker threads:
     // what loading learns about the file is not written back into the object there.
     if (isDrawDocumentView()) {
-        reloadDrawImage();
+        out.picture = screenPicture();
+        reloadDecorationImages();
     } else {
         const gfx::Size size = _imageSizeReal;
         const double zoom = _imageZoomingInBox;
@@ -111,8 +121,8 @@ bool KROBoxObject::drawSourcesForPurpose(DrawSources& out, double neededPixels)
         _imageSizeReal = size;
         _imageZoomingInBox = zoom;
         _imageOffsetInBox = offset;
+        out.picture = _drawPreviewCIImage;
     }
-    out.picture = _drawPreviewCIImage;
     if (isAppliedSloppyBorder()) {
         out.sloppy = _sloppyImage;
         out.sloppyMask = _sloppyMaskImage;

@@ -181,8 +181,7 @@ bool LORIllustObject::drawObject(gfx::Context& ctx, const gfx::Rect& R, const gf
                 picture = std::shared_ptr<const gfx::Image>(
                     LORCIFilterInterface::newFilterCIImage(thumb, _imageEffect.get()));
         } else if (isDrawDocumentView()) {
-            reloadDrawImage();
-            picture = _drawPreviewCIImage;
+            picture = screenPicture();
         } else {
             // Previews run on worker threads: what loading learns is not written back there.
             const gfx::Size size = _imageSizeReal;

@@ -12,10 +12,12 @@
 #include "objects/ScreenPictureCache.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -58,7 +60,12 @@ PictureObject::PictureObject()
 
 PictureObject::PictureObject(bool asFixedBox) : PictureObject() { _isFixedBox = asFixedBox; }
 
-PictureObject::~PictureObject() { ScreenPictureCache::shared().forget(this); }
+PictureObject::~PictureObject()
+{
+    // A decode still running for this object ends with nobody to take it.
+    ScreenPreviews::shared().forget(this);
+    ScreenPictureCache::shared().forget(this);
+}
 
 void PictureObject::allowAllEffectKinds(ImageEffect& e)
 {
@@ -172,6 +179,10 @@ void PictureObject::removeImage()
 
 void PictureObject::releasePreviews()
 {
+    ScreenPreviews::shared().forget(this);
+    _screenStandIn.reset();
+    _offeredStandIn.reset();
+    _previewFailedPath.clear();
     _originalPreviewImage.reset();
     _drawPreviewImage.reset();
     _drawPreviewCIImage.reset();
@@ -179,6 +190,8 @@ void PictureObject::releasePreviews()
 
 void PictureObject::rebuildFilteredPreview()
 {
+    // A stand-in filtered for the old effect is made again when next needed.
+    _screenStandIn.reset();
     if (_originalPreviewImage)
         _drawPreviewCIImage = std::shared_ptr<gfx::Image>(
             LORCIFilterInterface::newFilterCIImage(_originalPreviewImage, _imageEffect.get()));
@@ -193,21 +206,176 @@ void PictureObject::createPreviewCGImage(const QString& path)
         markRedraw();
         return;
     }
-    QSizeF real;
-    int64_t orientation = 0;
-    std::unique_ptr<gfx::Image> preview = KROUtilsImage::newPreviewImage(
-        path, false, true, double(_readImageSizeVal > 0 ? _readImageSizeVal : 640), _bookColorSpace, &real,
-        &orientation);
+    // Loaded here: a decode queued for the page view is not wanted any more.
+    ScreenPreviews::shared().cancel(this);
+    gfx::Size size;
+    std::unique_ptr<gfx::Image> preview = decodePreview(path, previewPixels(), _bookColorSpace, &size);
     if (preview) {
-        gfx::Size size{real.width(), real.height()};
-        if (orientation > 4)
-            std::swap(size.width, size.height);
         _imageSizeReal = size;
         _originalPreviewImage = std::move(preview);
         rebuildFilteredPreview();
+        _screenStandIn.reset();
+        _offeredStandIn.reset();
     } else {
         previewNotLoaded();
     }
+    markRedraw();
+}
+
+std::unique_ptr<gfx::Image> PictureObject::decodePreview(const QString& path, double maxPixels,
+                                                         const gfx::ColorSpacePtr& space, gfx::Size* realSize)
+{
+    QSizeF real;
+    int64_t orientation = 0;
+    std::unique_ptr<gfx::Image> preview =
+        KROUtilsImage::newPreviewImage(path, false, true, maxPixels, space, &real, &orientation);
+    if (preview && realSize) {
+        *realSize = {real.width(), real.height()};
+        if (orientation > 4)
+            std::swap(realSize->width, realSize->height);
+    }
+    return preview;
+}
+
+namespace {
+
+size_t previewBytes(const gfx::Image* image)
+{
+    return image ? size_t(image->stride()) * size_t(image->height()) : 0;
+}
+
+// The page view's stand-in for a picture whose preview is on its way and that has no thumbnail yet.
+std::shared_ptr<const gfx::Image> plainStandIn()
+{
+    static const std::shared_ptr<const gfx::Image> grey = [] {
+        std::shared_ptr<gfx::Image> image(gfx::Image::create(2, 2));
+        if (image) {
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x)
+                    image->setPixel(x, y, 0xFFD9D9D9u);
+            image->markKnownOpaque();
+        }
+        return std::shared_ptr<const gfx::Image>(std::move(image));
+    }();
+    return grey;
+}
+
+} // namespace
+
+std::shared_ptr<const gfx::Image> PictureObject::screenPicture()
+{
+    if (!hasImage())
+        return nullptr;
+    if (!_drawPreviewCIImage) {
+        if (!ScreenPreviews::defers() || _isEncodingBase64) {
+            reloadDrawImage();
+        } else {
+            if (_previewFailedPath == _imageFilePath)
+                return nullptr;
+            requestScreenPreview(false);
+            if (!_screenStandIn) {
+                KROAlbumServices* store = album();
+                if (std::shared_ptr<gfx::Image> thumb = store ? store->thumbImage(_imageFilePath) : nullptr)
+                    _screenStandIn = std::shared_ptr<const gfx::Image>(
+                        LORCIFilterInterface::newFilterCIImage(thumb, _imageEffect.get()));
+                if (!_screenStandIn)
+                    _screenStandIn = _offeredStandIn ? _offeredStandIn : plainStandIn();
+            }
+            return _screenStandIn;
+        }
+    }
+    // Only the window's drawing counts: the limit gives back previews of other objects.
+    if (_drawPreviewCIImage && isMainThread())
+        ScreenPreviews::shared().used(this, previewBytes(_drawPreviewCIImage.get()) +
+                                                (_originalPreviewImage != _drawPreviewCIImage
+                                                     ? previewBytes(_originalPreviewImage.get())
+                                                     : 0));
+    return _drawPreviewCIImage;
+}
+
+void PictureObject::offerScreenStandIn(std::shared_ptr<const gfx::Image> image)
+{
+    if (_drawPreviewCIImage || !image)
+        return;
+    _offeredStandIn = std::move(image);
+    // A plain grey gives way to it.
+    if (_screenStandIn == plainStandIn())
+        _screenStandIn.reset();
+}
+
+std::optional<gfx::Rect> PictureObject::uprightPictureRect() const
+{
+    if (_RotationDegree != 0 || isHReverse() || isVReverse())
+        return std::nullopt;
+    return _Rect;
+}
+
+void PictureObject::decodeScreenPreviewAhead()
+{
+    if (hasImage() && !_drawPreviewCIImage && !_isEncodingBase64 && _previewFailedPath != _imageFilePath &&
+        QCoreApplication::instance())
+        requestScreenPreview(true);
+}
+
+void PictureObject::requestScreenPreview(bool ahead)
+{
+    // The worker is handed copies: it never reads the object, which may go before it ends.
+    auto effect = std::make_shared<const ImageEffect>(*_imageEffect);
+    ScreenPreviews::shared().request(
+        this,
+        [path = _imageFilePath, pixels = previewPixels(), space = _bookColorSpace, effect] {
+            ScreenPreviews::Preview preview;
+            preview.path = path;
+            preview.space = space;
+            preview.effect = effect;
+            preview.original = std::shared_ptr<gfx::Image>(decodePreview(path, pixels, space, &preview.realSize));
+            if (preview.original)
+                preview.filtered =
+                    std::shared_ptr<gfx::Image>(LORCIFilterInterface::newFilterCIImage(preview.original, effect.get()));
+            return preview;
+        },
+        ahead);
+}
+
+bool PictureObject::takeScreenPreview(ScreenPreviews::Preview&& preview)
+{
+    if (preview.path != _imageFilePath || preview.space != _bookColorSpace || _drawPreviewCIImage)
+        return false;
+    if (!preview.original) {
+        _previewFailedPath = preview.path;
+        _screenStandIn.reset();
+        previewNotLoaded();
+        markRedraw();
+        return true;
+    }
+    _imageSizeReal = preview.realSize;
+    _originalPreviewImage = std::move(preview.original);
+    // The effect may have changed while the worker filtered.
+    if (preview.filtered && effectMap(*preview.effect) == effectMap(*_imageEffect))
+        _drawPreviewCIImage = std::move(preview.filtered);
+    else
+        rebuildFilteredPreview();
+    _screenStandIn.reset();
+    _offeredStandIn.reset();
+    if (_drawPreviewCIImage)
+        addObservedPath(_imageFilePath);
+    markRedraw();
+    return true;
+}
+
+void PictureObject::dropScreenPreview()
+{
+    _originalPreviewImage.reset();
+    if (_drawPreviewImage) {
+        _drawPreviewImage.reset();
+        removeObservedPath(_imageFilePath);
+    }
+    if (_drawPreviewCIImage) {
+        _drawPreviewCIImage.reset();
+        removeObservedPath(_imageFilePath);
+    }
+    // The screen's drawing holds the preview too.
+    ScreenPictureCache::shared().forget(this);
     markRedraw();
 }
 
@@ -231,6 +399,9 @@ bool PictureObject::reloadTrimmingPreview()
 
 void PictureObject::releaseWithoutMinimumInfo()
 {
+    ScreenPreviews::shared().forget(this);
+    _screenStandIn.reset();
+    _previewFailedPath.clear();
     _originalPreviewImage.reset();
     _preparedOutputPicture.reset();
     if (_drawPreviewImage) {

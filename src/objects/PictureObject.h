@@ -3,6 +3,7 @@
 #include "objects/KROBaseObject.h"
 #include "objects/KROGroupObject.h"
 #include "objects/PictureObjectDrawing.h"
+#include "objects/ScreenPreviews.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -31,7 +32,10 @@ class Image;
 //
 // Inside information carries the effect record as the keyed form of
 // ImageEffect::encodeWithCoder(QVariantMap&) and the rectangle as QRectF.
-class PictureObject : public KROBaseObject, public KROGroupObject::PicturePath {
+//
+// The page view's preview is decoded on a worker when its frame is drawn inside
+// ScreenPreviews::Deferring (see screenPicture); every other drawing loads it where it draws.
+class PictureObject : public KROBaseObject, public KROGroupObject::PicturePath, public ScreenPreviews::Owner {
 public:
     ~PictureObject() override;
 
@@ -97,6 +101,19 @@ public:
     void createPreviewCGImage(const QString& path);
     // Builds what is missing of the previews at the preview pixel size.
     virtual void reloadDrawImage();
+    // The picture the page view draws: the filtered preview. Inside ScreenPreviews::Deferring a
+    // missing one is decoded on a worker and, until it arrives, what is at hand stands in (the
+    // album's thumbnail of the picture, else a plain grey); elsewhere it is loaded at once.
+    // Nothing when the picture cannot be loaded.
+    std::shared_ptr<const gfx::Image> screenPicture();
+    // Queues the decode of the preview for a page about to be shown, unless it is there or coming.
+    void decodeScreenPreviewAhead();
+    // What the page view shows of the picture until its preview arrives when the album holds no
+    // thumbnail of it: the page cache's picture of the page cut to where the picture lies.
+    void offerScreenStandIn(std::shared_ptr<const gfx::Image> image);
+    // Where the whole picture lies on the page (layer units) when it is drawn upright, unturned
+    // and unmirrored; nothing otherwise.
+    virtual std::optional<gfx::Rect> uprightPictureRect() const;
     // The page view's trimming drawing shows the preview: reloads it, false when there is none
     // or the drawing goes elsewhere.
     bool reloadTrimmingPreview();
@@ -148,6 +165,10 @@ protected:
 
     void releasePreviews();
     void rebuildFilteredPreview();
+    // The preview of a file at the preview pixel size in a colour space, with the file's pixel
+    // size (turned as shown); any thread.
+    static std::unique_ptr<gfx::Image> decodePreview(const QString& path, double maxPixels,
+                                                     const gfx::ColorSpacePtr& space, gfx::Size* realSize);
     // An effect record that turns on the drop shadow or the key line has just been taken.
     virtual void effectTurnedOn(bool /*dropShadow*/, bool /*keyLine*/) {}
     // createPreviewCGImage could not load the picture.
@@ -224,6 +245,17 @@ protected:
     double _preparedOutputPixels = 0;
     std::shared_ptr<gfx::Image> _cachedDrawImage;
     std::shared_ptr<gfx::Image> _cachedDropShadowImage;
+
+private:
+    bool takeScreenPreview(ScreenPreviews::Preview&& preview) override;
+    void dropScreenPreview() override;
+    void requestScreenPreview(bool ahead);
+    double previewPixels() const { return double(_readImageSizeVal > 0 ? _readImageSizeVal : 640); }
+    // What the page view draws while the preview is decoded, and what was offered for it.
+    std::shared_ptr<const gfx::Image> _screenStandIn;
+    std::shared_ptr<const gfx::Image> _offeredStandIn;
+    // The file whose preview a worker could not load: not asked for again until the picture changes.
+    QString _previewFailedPath;
 };
 
 } // namespace lumora

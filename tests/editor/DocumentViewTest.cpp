@@ -3,6 +3,10 @@
 #include "EditorTestSupport.h"
 
 #include "editor/SubRulerView.h"
+#include "objects/KROBoxObject.h"
+#include "objects/ScreenPreviews.h"
+#include "platform/gfx/Image.h"
+#include "support/HeldPreviewDecodes.h"
 #include "support/ImageCompare.h"
 #include "support/MarkerPicture.h"
 #include "support/TestShots.h"
@@ -403,6 +407,7 @@ TEST_F(DocumentView, TheViewWithRulersAndGuidesMatchesItsStoredPicture)
     page->addGuideLineV(page->getLayerRect().width() * 0.8);
     page->setOriginPoint({page->getLayerRect().width() / 10, page->getLayerRect().height() / 10});
     QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForScreenPreviews());
     const QImage shot = scroll->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     shot.save(lumora::testing::shotPath("document-view-stored.png"));
 
@@ -447,6 +452,100 @@ TEST_F(DocumentView, AFrameStillHeldIsNotDrawnOverByTheNext)
     EXPECT_EQ(held, before);
     EXPECT_NE(next, before) << "the move shows in the next frame";
     EXPECT_NE(next.constBits(), held.constBits());
+}
+
+} // namespace
+
+namespace {
+
+// The screen's frame never waits for a picture: a box shows what is at hand (here the page
+// cache's picture, all grey) until its decode, held on its worker here, reaches it. A page
+// deleted while its picture decodes takes the picture with it; the decode's end then reaches
+// nobody.
+TEST_F(DocumentView, APaintedFrameShowsAStandInUntilThePictureArrivesAndADeletedPageIsLeftAlone)
+{
+    const std::shared_ptr<KROBoxObject> shown = box({20000, 20000, 90000, 60000}, false, picture("shown.png"));
+    page->addObject(shown);
+    page->resetSelectedObjects();
+    std::unique_ptr<gfx::Image> cache = gfx::Image::create(200, 300);
+    for (int y = 0; y < cache->height(); ++y)
+        for (int x = 0; x < cache->width(); ++x)
+            cache->setPixel(x, y, 0xFFD9D9D9u);
+    page->setThumbnailData(*cache);
+    makeView({420, 560});
+    const gfx::Rect r = page->getViewRectFromLayerRect(shown->getRect());
+    // The picture's lower right is blue.
+    const QPoint probe(int(r.minX() + r.width() * 0.75), int(r.minY() + r.height() * 0.75));
+    const auto paintedFrame = [this] {
+        const ScreenPreviews::Deferring deferring;
+        return view->renderRect(view->rect()).copy();
+    };
+    {
+        lumora::testing::HeldPreviewDecodes held;
+        const QColor before = paintedFrame().pixelColor(probe);
+        EXPECT_TRUE(ScreenPreviews::shared().pending(shown.get()));
+        EXPECT_NEAR(before.red(), 0xD9, 3);
+        EXPECT_NEAR(before.blue(), 0xD9, 3);
+    }
+    ASSERT_TRUE(waitForScreenPreviews());
+    const QColor after = paintedFrame().pixelColor(probe);
+    EXPECT_LT(after.red(), 40);
+    EXPECT_GT(after.blue(), 200);
+
+    auto other = std::make_unique<KROPageObject>(1, lumora::testing::pageDescription(2000, 3000, 254, {}), nullptr, false);
+    std::shared_ptr<KROBoxObject> leaving = box({20000, 20000, 90000, 60000}, false, picture("leaving.png"));
+    other->addObject(leaving);
+    const KROBoxObject* leavingAddress = leaving.get();
+    leaving.reset();
+    {
+        lumora::testing::HeldPreviewDecodes held;
+        controller->setPageObject(other.get());
+        paintedFrame();
+        EXPECT_TRUE(ScreenPreviews::shared().pending(leavingAddress));
+        controller->setPageObject(page.get());
+        other.reset();
+        EXPECT_FALSE(ScreenPreviews::shared().pending(leavingAddress));
+    }
+    EXPECT_TRUE(waitForScreenPreviews());
+    EXPECT_EQ(paintedFrame().pixelColor(probe), after);
+}
+
+} // namespace
+
+namespace {
+
+// With the page cache's picture of the page at hand, a picture still decoding shows its part of
+// that picture instead of a plain grey.
+TEST_F(DocumentView, APictureStillDecodingShowsItsPartOfThePageCachesPicture)
+{
+    const std::shared_ptr<KROBoxObject> shown = box({20000, 20000, 90000, 60000}, false, picture("cached.png"));
+    page->addObject(shown);
+    page->resetSelectedObjects();
+    // The cache's picture: green where the box's picture lies, magenta around it.
+    const gfx::Rect layer = page->getLayerRect();
+    const double k = 200 / layer.width();
+    std::unique_ptr<gfx::Image> cache = gfx::Image::create(200, int(std::lround(layer.height() * k)));
+    const gfx::Rect at = shown->getImageRect(false);
+    for (int y = 0; y < cache->height(); ++y)
+        for (int x = 0; x < cache->width(); ++x) {
+            const bool inside = x >= (at.minX() - layer.minX()) * k && x < (at.maxX() - layer.minX()) * k &&
+                                y >= (at.minY() - layer.minY()) * k && y < (at.maxY() - layer.minY()) * k;
+            cache->setPixel(x, y, inside ? 0xFF20C040u : 0xFFE000E0u);
+        }
+    page->setThumbnailData(*cache);
+    lumora::testing::HeldPreviewDecodes held;
+    makeView({420, 560});
+    const gfx::Rect r = page->getViewRectFromLayerRect(shown->getRect());
+    QImage frame;
+    {
+        const ScreenPreviews::Deferring deferring;
+        frame = view->renderRect(view->rect()).copy();
+    }
+    EXPECT_TRUE(ScreenPreviews::shared().pending(shown.get()));
+    for (const double f : {0.2, 0.5, 0.8}) {
+        const QColor c = frame.pixelColor(QPoint(int(r.minX() + r.width() * f), int(r.minY() + r.height() * f)));
+        EXPECT_TRUE(c.green() > 150 && c.red() < 80 && c.blue() < 110) << f << " " << c.name().toStdString();
+    }
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 #include "editor/KRODocumentScrollView.h"
 #include "editor/KRODocumentView.h"
 #include "model/PageTestSupport.h"
+#include "objects/ScreenPreviews.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace lumora::testing {
 
@@ -26,6 +30,17 @@ protected:
         view = new KRODocumentView;
         controller = new DocumentBaseViewController(scroll.get(), view);
         controller->setPageObject(page.get());
+    }
+
+    // The view's paint event leaves pictures to the workers: spins the event loop until every
+    // decode it asked for has reached its object.
+    static bool waitForScreenPreviews()
+    {
+        const QDeadlineTimer deadline(60000);
+        QCoreApplication::processEvents();
+        while (!ScreenPreviews::shared().idle() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return ScreenPreviews::shared().idle();
     }
 
     // Every "DOCWNDSELECTOBJECT" report posted while the recorder lives.

@@ -57,7 +57,8 @@ protected:
     }
     QImage drawn() const
     {
-        QApplication::processEvents();
+        view()->repaint();
+        waitForPictures();
         return view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QColor pixel(QPointF at) const { return drawn().pixelColor(at.toPoint()); }

@@ -6,6 +6,7 @@
 #include "app/preferences/LORConfigurationUserInfoView.h"
 #include "editor/KRODocumentView.h"
 #include "objects/KROImplaceTextView.h"
+#include "objects/ScreenPreviews.h"
 #include "foundation/AppServices.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -217,6 +218,12 @@ bool RealShell::choose(int menuTag, int itemTag)
 void RealShell::whenModal(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> act)
 {
     pending_.append({std::move(matches), std::move(act)});
+}
+
+bool RealShell::waitForPictures()
+{
+    QApplication::processEvents();
+    return waitFor([] { return ScreenPreviews::shared().idle(); });
 }
 
 bool RealShell::waitFor(const std::function<bool()>& done, int limitMs)

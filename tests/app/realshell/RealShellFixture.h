@@ -82,6 +82,9 @@ protected:
 
     // Spins the event loop until `done` holds or the limit passes; false when it never held.
     static bool waitFor(const std::function<bool()>& done, int limitMs = 120000);
+    // The page view paints a turned-to page at once and its pictures once their decodes on
+    // workers reach them: spins until every decode asked for so far has.
+    static bool waitForPictures();
 
     // A file of the run's scratch folder.
     QString scratch(const QString& name) const { return dir_.file(name); }

@@ -39,7 +39,7 @@ protected:
     QImage shot()
     {
         view()->repaint();
-        QApplication::processEvents();
+        waitForPictures();
         return view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
