@@ -3,7 +3,13 @@
 #include "app/realshell/RealShellFixture.h"
 
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
+#include "foundation/color/ColorRGB.h"
+#include "foundation/color/ColorSelectButton.h"
+#include "foundation/color/ColorSelectMatrix.h"
+#include "foundation/color/LORColorSelectWindowController.h"
+#include "foundation/controls/KROTextFieldEx.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +44,41 @@ TEST_F(SmallThings, TheFirstOrdersAlertIsWideEnoughForItsTitle)
     EXPECT_EQ(title, "The order could not be completed");
     // Beside the title the bar holds the window's icon and buttons.
     EXPECT_GT(width, titleWidth + 100) << width << " for a title of " << titleWidth;
+}
+
+// The colour window's component fields show the chosen colour's red, green and blue and follow
+// every pick; they are read-only (the window always makes them so), the colour being chosen
+// from the fixed colours, the palette and the bar.
+TEST_F(SmallThings, TheColourWindowsFieldsShowTheChosenColour)
+{
+    const QList<ColorSelectButton*> swatches = window()->findChildren<ColorSelectButton*>();
+    ASSERT_FALSE(swatches.isEmpty());
+    ColorSelectButton* swatch = swatches.front();
+    ColorRGB start;
+    start.setSelectColorRed(10);
+    start.setSelectColorGreen(20);
+    start.setSelectColorBlue(30);
+    swatch->setSelectColorRGB(start);
+    QStringList shown;
+    QStringList picked;
+    bool readOnly = false;
+    whenModal<LORColorSelectWindowController>([&](LORColorSelectWindowController* colours) {
+        for (int i = 0; i < 3; ++i) {
+            shown << colours->selectedColorField(i)->text();
+            readOnly = (i == 0 || readOnly) && colours->selectedColorField(i)->isReadOnly();
+        }
+        // The white of the fixed colours' last column.
+        colours->safeColorMatrix()->selectCell(0, 19);
+        Q_EMIT colours->safeColorMatrix()->action();
+        for (int i = 0; i < 3; ++i)
+            picked << colours->selectedColorField(i)->text();
+        colours->okInColorSelectWin();
+    });
+    EXPECT_EQ(LORColorSelectWindowController::showColorSelectWindow(swatch), 1);
+    EXPECT_EQ(shown, (QStringList{"10", "20", "30"}));
+    EXPECT_EQ(picked, (QStringList{"255", "255", "255"}));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(swatch->selectColorRGB()->selectColorRed(), 255);
 }
 
 } // namespace
