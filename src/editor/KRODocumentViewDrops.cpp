@@ -8,6 +8,7 @@
 #include "foundation/thumbnails/BaseThumbnailItem.h"
 #include "foundation/thumbnails/BaseThumbnailView.h"
 #include "foundation/thumbnails/BoxLayoutDragItem.h"
+#include "platform/NotificationCenter.h"
 #include "foundation/thumbnails/ThumbnailDragPayload.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsImage.h"
@@ -341,6 +342,8 @@ bool KRODocumentView::dropBoxLayout(const QMimeData& data, QPointF point)
     }
     update();
     sendSelectedObjectInfo();
+    // Its grid takes the layout for one the user has met: no longer new.
+    NotificationCenter::defaultCenter().post(QStringLiteral("BoxLayoutPlaced"), {}, {{QStringLiteral("filePath"), path}});
     if (status == 1 || status == 2)
         showObjectMaxAlertAfterDelay(status == 2 ? 1 : 0, 0);
     return true;

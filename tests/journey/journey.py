@@ -7,7 +7,7 @@ namespace of the journey's own so that no other run can hold the port.
 
     journey.py --build BUILD_DIR --source SOURCE_DIR
 
-LUMORA_JOURNEY_SKIP (comma-separated: boxlayout, fontface, secretstore, templates, recovery) leaves
+LUMORA_JOURNEY_SKIP (comma-separated: boxlayout, fontface, secretstore, templates, newsescape, recovery) leaves
 those checks out while one is looked into; LUMORA_JOURNEY_KEEP keeps the run folder. A failed
 step prints its screenshot's path, the editor's stacks and the shown windows.
 """
@@ -579,6 +579,88 @@ class Road:
             raise StepFailed("no template route made a book")
         return made
 
+    def close_news_by_escape(self):
+        """The news window brought forward by the window system and closed with Escape."""
+        j = self.j
+        j.wait_find("the news window", cls="lumora::NewsWindowController")
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(j.editor.pid), "--name", "^News$"],
+                                 env=j.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                 timeout=20).stdout.split()
+        if not windows:
+            raise StepFailed("no news window on the X server")
+        # Activated as a window manager does it where there is one, given the focus where not.
+        if subprocess.run(["xdotool", "windowactivate", "--sync", windows[-1]], env=j.env(), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=20).returncode != 0:
+            j.xdotool("windowfocus", "--sync", windows[-1])
+        j.xdotool("key", "Escape")
+        j.wait(lambda: not j.find(cls="lumora::NewsWindowController"), "the news window to close on Escape")
+
+    def book_by_template(self, group, shape, next_page=False):
+        """A template book from the File menu: a group's cell, a shape's tab, the first choice of each step."""
+        j = self.j
+        j.menu("File", "New from Template…")
+        j.wait(lambda: j.find(kind="cell", cls="lumora::NewTemplateThumbnailView") or
+               j.find(text="No", cls="QPushButton", under="QMessageBox"), "the template groups or the unsaved question")
+        no = j.find(text="No", cls="QPushButton", under="QMessageBox")
+        if no:
+            j.click(no)
+        j.wait(lambda: len(j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView")) > group, "the template groups")
+        tabs = j.click_until(lambda: j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView")[group],
+                             lambda: j.find(cls="lumora::SizeAndShapeTabContainerView"), "the shape tabs")
+        j.click_at(tabs["x"] + 374 + 228 * shape, tabs["y"] + 25)
+        if next_page:
+            arrows = [b for b in j.find_all(cls="lumora::MouseOverButton", under="ShapeStepController")
+                      if b.get("name") != "shapeNextButton"]
+            if arrows:
+                j.click(sorted(arrows, key=lambda e: e["x"])[-1])
+        j.click(j.wait_find("the shape step's Next", name="shapeNextButton"))
+        self.book_from_type_step()
+
+    def book_from_type_step(self):
+        j = self.j
+        self.choose_first_enabled("NewSelectStepBookTypeController")
+        self.choose_first_enabled("SizeStepController")
+        self.choose_first_enabled("NewSelectStepBookFinishController")
+        buttons = j.wait(lambda: sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                                        key=lambda e: e["y"]) or None, "the page-count step")
+        j.click(buttons[0])
+        j.wait(lambda: j.find(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController")["enabled"], "Create")
+        j.click(sorted(j.find_all(cls="lumora::MouseOverButton", under="NewSelectStepBookPageController"),
+                       key=lambda e: e["y"])[-1])
+
+    def menus_after_news_closed_by_escape(self):
+        """Books made one after another, each news window closed with Escape: the File menu and the
+        Pictures tab's Open… still answer the mouse."""
+        j = self.j
+        self.book_by_template(0, 1)
+        self.close_news_by_escape()
+        self.book_by_template(1, 1, next_page=True)
+        self.close_news_by_escape()
+        j.menu("File", "New Book")
+        no = j.wait(lambda: j.find(text="No", cls="QPushButton", under="QMessageBox") or
+                    j.find(cls="lumora::NewSelectStepBookTypeController"), "the book types or the unsaved question")
+        if no.get("cls") == "QPushButton":
+            j.click(no)
+        self.book_from_type_step()
+        self.close_news_by_escape()
+        self.tab("tab_btn_img")
+        j.click(j.wait_find("the Pictures tab's Open…", cls="lumora::MouseOverButton", under="LORFolderView",
+                            tip="Choose a folder"))
+        j.wait_find("the folder chooser", timeout=10, cls="QFileDialog")
+        j.click(j.wait_find("Cancel in the folder chooser", text="Cancel", cls="QPushButton", under="QFileDialog"))
+        j.wait(lambda: not j.find(cls="QFileDialog"), "the folder chooser to close")
+        title = j.wait_find("the File menu", text="File", kind="action", cls="QMenuBar")
+        for attempt in range(2):
+            j.click(title)
+            try:
+                j.wait(lambda: j.find(kind="action", cls="QMenu", text="New Book"), "the File menu to open", timeout=5)
+                break
+            except StepFailed:
+                if attempt == 1:
+                    raise
+        j.key("Escape")
+        j.wait(lambda: not j.find(kind="action", cls="QMenu", text="New Book"), "the File menu to close")
+
     def leave_product_window(self):
         """The next route starts from the product window where this one stopped."""
 
@@ -616,6 +698,10 @@ class Road:
         if "templates" not in self.skip:
             with self.step("third start: a book through each template route", seconds=240):
                 self.template_routes()
+
+        if "newsescape" not in self.skip:
+            with self.step("third start: the menus answer after news windows closed with Escape", seconds=120):
+                self.menus_after_news_closed_by_escape()
 
         if "recovery" in self.skip:
             return

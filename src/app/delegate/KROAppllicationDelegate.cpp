@@ -51,6 +51,8 @@ KROAppllicationDelegate::KROAppllicationDelegate()
       osVersion_(QSysInfo::productVersion()),
       osBuild_(QSysInfo::kernelVersion())
 {
+    // Alerts made anywhere below (the order road's among them) show their whole title.
+    AlertTitleWidth::fitEveryBoxWhenShown();
     installDefaultHooks();
     installDocumentHooks();
     installPictureCache();

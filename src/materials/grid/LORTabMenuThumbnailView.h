@@ -124,6 +124,10 @@ public:
     void prepareDragImage(const QPoint& pos) override;
     void makeToolTip() override;
 
+    // Whether an item's material shows the new mark: the service's "newly", unless a grid knows
+    // better.
+    virtual bool showsNewMark(const LORTabMenuThumbnailItem& item) const;
+
 public Q_SLOTS:
     // Opens the selected files with the application of the sender's menu item ({"url"}).
     void openOtherApplication();

@@ -437,10 +437,15 @@ void LORTabMenuThumbnailView::drawByDrawRect(QPainter& p, const QRectF& rect)
                                    });
 }
 
+bool LORTabMenuThumbnailView::showsNewMark(const LORTabMenuThumbnailItem& item) const
+{
+    return item.materialData() && item.materialData()->isNewly();
+}
+
 void LORTabMenuThumbnailView::drawNewIcon(QPainter& p, BaseThumbnailItem& base)
 {
     const auto* item = dynamic_cast<LORTabMenuThumbnailItem*>(&base);
-    if (!item || !item->materialData() || !item->materialData()->isNewly())
+    if (!item || !showsNewMark(*item))
         return;
     static const DensityPicture marks(newMarkPicture);
     const QImage mark = marks.at(devicePixelRatioF());

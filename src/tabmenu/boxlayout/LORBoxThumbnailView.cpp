@@ -56,12 +56,67 @@ LORBoxThumbnailView::LORBoxThumbnailView(QWidget* parent) : LORTabMenuThumbnailV
 {
     setType(2);
     setIsObserveParentFolder(false);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    placedObserver_ = ObserverHandle(center, center.addObserver(kPlacedNotification, [this](const Notification& n) {
+        layoutPlaced(n.userInfo.value(QStringLiteral("filePath")).toString());
+    }));
 }
 
 LORBoxThumbnailView::~LORBoxThumbnailView()
 {
     // The listing and draw threads run this grid's overrides: they end before the grid goes.
     stopWorkers();
+}
+
+// ---- the new mark ------------------------------------------------------------------------------
+
+namespace {
+
+// The service layouts placed at least once, by their material names.
+constexpr const char* kPlacedLayoutsKey = "PlacedBoxLayouts";
+
+QStringList placedLayouts()
+{
+    QStringList names;
+    for (const QVariant& name : UserDefaults::standard().array(QLatin1String(kPlacedLayoutsKey)))
+        names << name.toString();
+    return names;
+}
+
+} // namespace
+
+bool LORBoxThumbnailView::showsNewMark(const LORTabMenuThumbnailItem& item) const
+{
+    return LORTabMenuThumbnailView::showsNewMark(item) && !placedLayouts().contains(item.materialData()->dataID());
+}
+
+void LORBoxThumbnailView::layoutPlaced(const QString& filePath)
+{
+    if (filePath.isEmpty())
+        return;
+    const QString placed = QDir::cleanPath(filePath);
+    QStringList names = placedLayouts();
+    bool changed = false;
+    std::lock_guard lock(imageArrayMutex());
+    for (const auto& base : viewArray()) {
+        const auto* item = dynamic_cast<const LORBoxThumbnailItem*>(base.get());
+        if (!item || !item->materialData() || QDir::cleanPath(item->filePath()) != placed)
+            continue;
+        const QString name = item->materialData()->dataID();
+        if (!name.isEmpty() && !names.contains(name)) {
+            names << name;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    QVariantList stored;
+    for (const QString& name : names)
+        stored << name;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setObject(QLatin1String(kPlacedLayoutsKey), stored);
+    defaults.synchronize();
+    update();
 }
 
 // ---- relocation and flips ----------------------------------------------------------------------

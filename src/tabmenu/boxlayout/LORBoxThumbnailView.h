@@ -1,6 +1,7 @@
 #pragma once
 
 #include "materials/grid/LORTabMenuThumbnailView.h"
+#include "platform/NotificationCenter.h"
 
 #include <QSet>
 #include <QSizeF>
@@ -57,6 +58,11 @@ public:
     void setPageProvider(PageProvider provider) { pageProvider_ = std::move(provider); }
 
     QString draggingType() const override { return kBoxThumbnailDragging; }
+    // A service layout the user has placed on a page is new no longer, in this start and the next
+    // ones, whatever the service's list says.
+    bool showsNewMark(const LORTabMenuThumbnailItem& item) const override;
+    // The editor's word that a layout file was placed ("BoxLayoutPlaced", {"filePath"}).
+    static inline const QString kPlacedNotification = QStringLiteral("BoxLayoutPlaced");
     // The user's layout files: ".txt" in any letter case. Service layouts' thumbnails are checked
     // as pictures, as in every material grid.
     bool isValidFile(const QString& path) const override;
@@ -101,6 +107,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void layoutPlaced(const QString& filePath);
+    ObserverHandle placedObserver_;
     void boxMouseDown(const QPointF& point, Qt::MouseButton button, int clickCount);
     struct PassState;
     bool listFolder(const QString& path, quint64 request, qint64& counter, QStringList& visited, bool favorites);

@@ -9,6 +9,7 @@
 #include "foundation/controls/MouseOverButton.h"
 #include "foundation/utils/KROUtils.h"
 #include "materials/data/LORCategoryData.h"
+#include "materials/data/LORMaterialData.h"
 #include "materials/data/LORMaterialList.h"
 #include "objects/KROObject.h"
 #include "objects/KROObjectTypes.h"
@@ -192,6 +193,38 @@ TEST_F(BoxLayoutsInTheWindow, TheServicesLayoutsAreOfferedByCategoryAndOneReache
     pane()->selectCategory(3);
     ASSERT_TRUE(waitFor([&] { return grid()->isUserData() && !grid()->isMakingThumbnail() && grid()->viewArray().size() == 1; }));
     EXPECT_EQ(grid()->infoString(*grid()->viewArray().front()), "Mine");
+}
+
+// The service marks its first layout as new; once it has been placed on a page the mark goes,
+// and stays gone at the next start, though the service still lists it as new.
+TEST_F(BoxLayoutsInTheWindow, APlacedLayoutIsNewNoLonger)
+{
+    KROPageObject* shown = openTabOnPageWithBoxArea();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listed(2)) << messages.join(" | ").toStdString();
+    auto first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    auto second = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().back());
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->materialData() && first->materialData()->isNewly());
+    EXPECT_TRUE(grid()->showsNewMark(*first));
+    EXPECT_FALSE(grid()->showsNewMark(*second));
+
+    grid()->setSelIndexArrayPtr({0});
+    grid()->download();
+    ASSERT_TRUE(waitFor([&] { return first->isUsableBox(); })) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(grid()->showsNewMark(*first)) << "fetched is not placed";
+    const std::unique_ptr<QMimeData> drag = grid()->newDragPasteboardData();
+    ASSERT_TRUE(view()->performDrop(*drag, KRODocumentView::dragSourceKind(grid()), mountAreaCentre(shown), 0))
+        << messages.join(" | ").toStdString();
+    EXPECT_FALSE(grid()->showsNewMark(*first));
+    EXPECT_FALSE(grid()->showsNewMark(*second));
+
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(openTabOnPageWithBoxArea());
+    ASSERT_TRUE(listed(2)) << messages.join(" | ").toStdString();
+    first = std::dynamic_pointer_cast<LORBoxThumbnailItem>(grid()->viewArray().front());
+    ASSERT_TRUE(first && first->materialData() && first->materialData()->isNewly()) << "the service still says new";
+    EXPECT_FALSE(grid()->showsNewMark(*first));
 }
 
 // Repaints the grid all the time (as a window system does while a download window stands over
