@@ -63,6 +63,18 @@ def changed(a, b):
     return sum(1 for p, q in zip(sample(a), sample(b)) if abs(p - q) > 24)
 
 
+def picture_drawn(cell):
+    """A grid cell shows its picture, not only its name and badges on the grid's ground."""
+    ground = cell.pixel(0, 0)
+    stride = cell.width * 3
+    off = 0
+    for y in range(0, cell.height, 2):
+        row = cell.rgb[y * stride:(y + 1) * stride]
+        off += sum(1 for x in range(0, stride, 6)
+                   if max(abs(row[x] - ground[0]), abs(row[x + 1] - ground[1]), abs(row[x + 2] - ground[2])) > 24)
+    return off * 4 > cell.width * cell.height // 10
+
+
 def real_differences(a, b, tolerance=40):
     """Pixels of a that differ from b and from all of b's pixels around them (one pixel's shift of an
     edge between two starts is no difference)."""
@@ -172,6 +184,21 @@ class Road:
             self.j.click(prev)
             time.sleep(0.2)
 
+    def first_drawn_item(self, tab):
+        """The first item of the tab once it is chosen and the item's picture is drawn: the map
+        before the tab came up still lists the last tab's cells in the same places, and a drag from a
+        cell whose picture is still loading starts nothing."""
+        j = self.j
+        self.tab(tab)
+        j.wait(lambda: (j.find(name=tab) or {}).get("checked"), "the %s tab chosen" % tab)
+        j.fresh_map()
+
+        def drawn():
+            cells = [c for c in j.find_all(kind="cell") if "LORFolderThumbnailView" not in c["cls"]]
+            return cells and picture_drawn(j.screen().crop(cells[0]["x"], cells[0]["y"], cells[0]["w"], cells[0]["h"])) \
+                and cells[0]
+        return j.wait(drawn, "the first item of %s with its picture" % tab)
+
     def drop_cell(self, cell, x, y):
         self.j.drag(*self.j.centre(cell), x, y)
 
@@ -270,10 +297,7 @@ class Road:
                     # A design board replaces its page: one of its own.
                     for _ in range(3):
                         self.next_page()
-                self.tab(tab)
-                cell = j.wait(lambda: j.find_all(kind="cell") and [c for c in j.find_all(kind="cell")
-                                                                    if "LORFolderThumbnailView" not in c["cls"]][0],
-                              "the items of %s" % tab)
+                cell = self.first_drawn_item(tab)
                 before = self.page_view_image()
                 vp = self.viewport()
                 self.drop_cell(cell, vp["x"] + vp["w"] // 2 + 10, vp["y"] + vp["h"] // 2 + 10)
