@@ -99,7 +99,9 @@ QString runTemporaryFolder()
     static std::once_flag once;
     static std::unique_ptr<QTemporaryDir> folder;
     std::call_once(once, [] {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumora-XXXXXX"));
+        // The process id in the name tells a later start whether the run that made it is gone.
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                                 + QStringLiteral("/lumora-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
     });
     return folder->isValid() ? folder->path() : QDir::tempPath();
 }

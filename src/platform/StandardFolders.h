@@ -21,7 +21,8 @@ QString userDataFolder();
 QString preferencesFolder();
 // $XDG_CACHE_HOME/Zudidodi/LumoraEditor
 QString cacheFolder();
-// One private folder per run for temporary files; removed when the process ends normally.
+// One private folder per run for temporary files, "lumora-<pid>-XXXXXX" in the system's
+// temporary folder; removed when the process ends normally.
 QString runTemporaryFolder();
 
 } // namespace StandardFolders
