@@ -155,7 +155,8 @@ QString LOROrderStore::checkStore(const QString& storeUserId, const QString& sto
     return result;
 }
 
-bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress)
+bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress,
+                                      QString* failure)
 {
     const LOROrderAPI::Params params = {{QStringLiteral("CMD"), QStringLiteral("REG_STOREFLG")},
                                         {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
@@ -166,7 +167,10 @@ bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString&
     qint64 errNum = 0;
     const std::unique_ptr<XmlDocument> reply = LOROrderAPI::orderAPI(params, &errNum);
     qint64 code = -1;
-    return reply && LOROrderAPI::resultCode(*reply, &code) && code == 0;
+    const bool answered = reply && LOROrderAPI::resultCode(*reply, &code);
+    if (failure)
+        *failure = !answered ? failureText(errNum) : code == 0 ? QString() : QString::number(code);
+    return answered && code == 0;
 }
 
 std::optional<QVariant> LOROrderStore::postAPIOfJson(const QVariantMap& object, qint64* errNum)

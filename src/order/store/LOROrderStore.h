@@ -41,7 +41,10 @@ public:
     static QString checkStore(const QString& storeUserId, const QString& storeUrl, const QString& storeMail,
                               QString* failure = nullptr);
     // "REG_STOREFLG": the store reported to the order server; true when it answered "result" 0.
-    static bool registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress);
+    // Otherwise `failure` holds what the window names: the refusing status ("HTTP 500"), "Connect
+    // Error" without an answer, or the server's result code.
+    static bool registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress,
+                                  QString* failure = nullptr);
 
     // The JSON POST to the card-token endpoint; the parsed reply (fragments allowed) or nothing,
     // also for a status outside 2xx (error number: that status).

@@ -490,10 +490,10 @@ bool StoresOpenContrpller::RegStores()
     return showAPIErrorInfo(result, 1, failure);
 }
 
-bool StoresOpenContrpller::RegStoreFlg()
+bool StoresOpenContrpller::RegStoreFlg(QString* failure)
 {
     return LOROrderStore::registerStoreFlag(userID_, QStringLiteral("http://") + urlTxt_->text() + domainLbl_->text(),
-                                            addressTxt_->text());
+                                            addressTxt_->text(), failure);
 }
 
 } // namespace lumora

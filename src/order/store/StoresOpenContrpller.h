@@ -52,8 +52,9 @@ public:
                           const QString& failure = QStringLiteral("Connect Error"));
     void showAPIErrorMsg(const QString& code, const QString& message);
     bool RegStores();
-    // The report to the order server: true when it answered "result" 0.
-    bool RegStoreFlg();
+    // The report to the order server: true when it answered "result" 0; otherwise `failure`
+    // names why.
+    bool RegStoreFlg(QString* failure = nullptr);
     bool isCheckRunning() const;
 
     // Status of a field: the image's name ("check_default", "check_no", "check_ok",

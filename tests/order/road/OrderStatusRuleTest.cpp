@@ -134,11 +134,10 @@ TEST_F(OrderStatusRule, EveryRequestFailsOnAFailedStatusAndNamesIt)
          }},
         {"store report",
          [&] {
+             QString failure;
              const bool ok = LOROrderStore::registerStoreFlag(QStringLiteral("3F"), QStringLiteral("http://shop.x"),
-                                                              QStringLiteral("a@x.jp"));
-             qint64 errNum = 0;
-             LOROrderAPI::orderAPI({{QStringLiteral("CMD"), QStringLiteral("REG_STOREFLG")}}, &errNum);
-             return Outcome{ok, QStringLiteral("HTTP %1").arg(LOROrderAPI::httpStatusOf(errNum))};
+                                                              QStringLiteral("a@x.jp"), &failure);
+             return Outcome{ok, failure};
          }},
         {"card token",
          [&] {
