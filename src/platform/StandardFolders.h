@@ -22,8 +22,10 @@ QString preferencesFolder();
 // $XDG_CACHE_HOME/Zudidodi/LumoraEditor
 QString cacheFolder();
 // One private folder per run for temporary files, "lumora-<pid>-XXXXXX" in the system's
-// temporary folder; removed when the process ends normally.
+// temporary folder, holding the file kRunFolderLock locked (flock) while the run lives; removed
+// when the process ends normally.
 QString runTemporaryFolder();
+inline constexpr const char* kRunFolderLock = ".in-use";
 
 } // namespace StandardFolders
 } // namespace lumora

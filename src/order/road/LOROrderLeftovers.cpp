@@ -1,12 +1,15 @@
 #include "order/road/LOROrderLeftovers.h"
 
 #include "foundation/utils/KROUtilsPaths.h"
+#include "platform/StandardFolders.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,31 @@ bool processGone(qint64 pid)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The run folder's lock, taken while its folders are removed: none while its run lives, seen
+// from any process-id namespace. A folder without the lock file is one whose run ended between
+// making the folder and the lock.
+class EndedRun {
+public:
+    explicit EndedRun(const QString& runPath)
+    {
+        const QByteArray lock = QFile::encodeName(runPath + QLatin1Char('/') + QLatin1String(StandardFolders::kRunFolderLock));
+        fd_ = ::open(lock.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        ended_ = fd_ >= 0 ? ::flock(fd_, LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
+    }
+    ~EndedRun()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    EndedRun(const EndedRun&) = delete;
+    EndedRun& operator=(const EndedRun&) = delete;
+    bool ended() const { return ended_; }
+
+private:
+    int fd_ = -1;
+    bool ended_ = false;
+};
+
 } // namespace
 
 qint64 LOROrderLeftovers::runFolderProcess(const QString& name)
@@ -49,6 +77,9 @@ int LOROrderLeftovers::removeLeftoverOrderFolders(const QString& temporaryFolder
         const QString runPath = root.filePath(name);
         if (!ownFolder(runPath) || !processGone(runFolderProcess(name)))
             continue;
+        const EndedRun lock(runPath);
+        if (!lock.ended())
+            continue;
         QDir run(runPath);
         for (const QString& child : run.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
             const QString path = run.filePath(child);
@@ -59,7 +90,11 @@ int LOROrderLeftovers::removeLeftoverOrderFolders(const QString& temporaryFolder
             else
                 KROUtilsPaths::writeKROLog(QStringLiteral("Leftover order folder not removed:%1").arg(path));
         }
-        // What else a run left is not ours to judge; an empty folder goes with its orders.
+        // What else a run left is not ours to judge; a folder holding nothing but its lock goes
+        // with its orders.
+        if (run.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            == QStringList{QLatin1String(StandardFolders::kRunFolderLock)})
+            run.remove(QLatin1String(StandardFolders::kRunFolderLock));
         root.rmdir(name);
     }
     return removed;

@@ -9,7 +9,8 @@ namespace lumora {
 // order writes its PDFs into a "pdf-XXXXXX" folder inside it. At start, the order folders of
 // runs whose process is gone are removed, then their run folder when it is left empty. Only
 // folders of that naming, real folders (no links) owned by this user, are touched; a folder of
-// a process that still runs (any process with that id: a reused id keeps it) is left alone.
+// a process that still runs (any process with that id: a reused id keeps it), or whose run
+// still holds the folder's lock (a run in another process-id namespace), is left alone.
 class LOROrderLeftovers {
 public:
     LOROrderLeftovers() = delete;

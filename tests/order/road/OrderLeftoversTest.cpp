@@ -1,5 +1,6 @@
 // The order folders that ended runs left in the temporary folder are removed at start; anything
-// of a run still going, of another naming, or reached through a link is left as it is.
+// of a run still going (by its process or its lock), of another naming, or reached through a link
+// is left as it is.
 #include "order/road/LOROrderLeftovers.h"
 #include "platform/StandardFolders.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace lumora::testing {
@@ -48,6 +51,13 @@ TEST(OrderLeftovers, OnlyOrderFoldersOfEndedRunsGo)
     const QString root = temp.path() + QLatin1Char('/');
 
     makeFile(root + dead + QStringLiteral("Ab12Cd/pdf-Qw12Er/uploadPDF.pdf"));          // goes, and its run folder
+    makeFile(root + dead + QStringLiteral("Ab12Cd/.in-use"));                           // a lock no run holds
+    // A run whose id means nothing here (another process-id namespace) still holds its lock.
+    makeFile(root + dead + QStringLiteral("Ab12Cn/pdf-Qw12Er/a.pdf"));
+    makeFile(root + dead + QStringLiteral("Ab12Cn/.in-use"));
+    const int held = ::open(QFile::encodeName(root + dead + QStringLiteral("Ab12Cn/.in-use")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     makeFile(root + dead + QStringLiteral("Ab12Ce/pdf-Qw12Es/confirmationPdfPath.pdf")); // goes
     makeFile(root + dead + QStringLiteral("Ab12Ce/cache.bin"));                          // stays: not an order's
     makeFile(root + dead + QStringLiteral("Ab12Cf/pdfs-Qw12Er/a.pdf"));                  // stays: other name
@@ -64,11 +74,13 @@ TEST(OrderLeftovers, OnlyOrderFoldersOfEndedRunsGo)
     ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/order"), root + dead + QStringLiteral("Ab12Cm/pdf-Qw12Er")));
 
     EXPECT_EQ(LOROrderLeftovers::removeLeftoverOrderFolders(temp.path()), 2);
+    ::close(held);
 
     EXPECT_FALSE(QFileInfo::exists(root + dead + QStringLiteral("Ab12Cd")));
     EXPECT_FALSE(QFileInfo::exists(root + dead + QStringLiteral("Ab12Ce/pdf-Qw12Es")));
     for (const QString& kept :
          {dead + QStringLiteral("Ab12Ce/cache.bin"), dead + QStringLiteral("Ab12Cf/pdfs-Qw12Er/a.pdf"),
+          dead + QStringLiteral("Ab12Cn/pdf-Qw12Er/a.pdf"),
           QStringLiteral("lumora-%1-Ab12Cg/pdf-Qw12Er/a.pdf").arg(QCoreApplication::applicationPid()),
           QStringLiteral("lumora-%1-Ab12Ch/pdf-Qw12Er/a.pdf").arg(::getppid()),
           QStringLiteral("lumora-1-Ab12Ci/pdf-Qw12Er/a.pdf"), QStringLiteral("lumora-Ab12Cj/pdf-Qw12Er/a.pdf"),
@@ -78,10 +90,15 @@ TEST(OrderLeftovers, OnlyOrderFoldersOfEndedRunsGo)
     EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/order/a.pdf")));
 }
 
-TEST(OrderLeftovers, ThisRunsFolderCarriesItsProcess)
+TEST(OrderLeftovers, ThisRunsFolderCarriesItsProcessAndHoldsItsLock)
 {
-    const QString name = QFileInfo(StandardFolders::runTemporaryFolder()).fileName();
+    const QString folder = StandardFolders::runTemporaryFolder();
+    const QString name = QFileInfo(folder).fileName();
     EXPECT_EQ(LOROrderLeftovers::runFolderProcess(name), QCoreApplication::applicationPid()) << name.toStdString();
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/.in-use")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the run's lock is free";
+    ::close(fd);
     EXPECT_EQ(LOROrderLeftovers::runFolderProcess(QStringLiteral("lumora-Ab12Cd")), 0);
     EXPECT_EQ(LOROrderLeftovers::runFolderProcess(QStringLiteral("lumora-0-Ab12Cd")), 0);
     EXPECT_EQ(LOROrderLeftovers::runFolderProcess(QStringLiteral("lumora-12-Ab12Cd/x")), 0);
