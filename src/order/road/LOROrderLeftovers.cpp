@@ -70,7 +70,8 @@ qint64 LOROrderLeftovers::runFolderProcess(const QString& name)
 
 int LOROrderLeftovers::removeLeftoverOrderFolders(const QString& temporaryFolder)
 {
-    static const QRegularExpression orderFolder(QStringLiteral("^pdf-[A-Za-z0-9]{6}$"));
+    // The print output's "pdf-XXXXXX", the wizard's "order-XXXXXX" and the confirmation's "order".
+    static const QRegularExpression orderFolder(QStringLiteral("^((pdf|order)-[A-Za-z0-9]{6}|order)$"));
     const QDir root(temporaryFolder.isEmpty() ? QDir::tempPath() : temporaryFolder);
     int removed = 0;
     for (const QString& name : root.entryList({QStringLiteral("lumora-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -59,6 +59,8 @@ TEST(OrderLeftovers, OnlyOrderFoldersOfEndedRunsGo)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     makeFile(root + dead + QStringLiteral("Ab12Ce/pdf-Qw12Es/confirmationPdfPath.pdf")); // goes
+    makeFile(root + dead + QStringLiteral("Ab12Ce/order-Qw12Et/book1.pdf"));             // goes: the wizard's
+    makeFile(root + dead + QStringLiteral("Ab12Ce/order/book.pdf"));                     // goes: the confirmation's
     makeFile(root + dead + QStringLiteral("Ab12Ce/cache.bin"));                          // stays: not an order's
     makeFile(root + dead + QStringLiteral("Ab12Cf/pdfs-Qw12Er/a.pdf"));                  // stays: other name
     makeFile(root + QStringLiteral("lumora-%1-Ab12Cg/pdf-Qw12Er/a.pdf").arg(QCoreApplication::applicationPid()));
@@ -73,11 +75,12 @@ TEST(OrderLeftovers, OnlyOrderFoldersOfEndedRunsGo)
     QDir().mkpath(root + dead + QStringLiteral("Ab12Cm"));
     ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/order"), root + dead + QStringLiteral("Ab12Cm/pdf-Qw12Er")));
 
-    EXPECT_EQ(LOROrderLeftovers::removeLeftoverOrderFolders(temp.path()), 2);
+    EXPECT_EQ(LOROrderLeftovers::removeLeftoverOrderFolders(temp.path()), 4);
     ::close(held);
 
     EXPECT_FALSE(QFileInfo::exists(root + dead + QStringLiteral("Ab12Cd")));
-    EXPECT_FALSE(QFileInfo::exists(root + dead + QStringLiteral("Ab12Ce/pdf-Qw12Es")));
+    for (const char* gone : {"Ab12Ce/pdf-Qw12Es", "Ab12Ce/order-Qw12Et", "Ab12Ce/order"})
+        EXPECT_FALSE(QFileInfo::exists(root + dead + QLatin1String(gone))) << gone;
     for (const QString& kept :
          {dead + QStringLiteral("Ab12Ce/cache.bin"), dead + QStringLiteral("Ab12Cf/pdfs-Qw12Er/a.pdf"),
           dead + QStringLiteral("Ab12Cn/pdf-Qw12Er/a.pdf"),
