@@ -5,7 +5,8 @@
 // size because the body is read from the file while it is sent.
 //
 // The PDF's size in MB comes from LUMORA_UPLOAD_BENCH_MB (335 by default); the file is made
-// once per run in the run's temporary folder.
+// once per run in the run's temporary folder. The two take turns going first; "ratio" is the
+// sum of our times over the sum of curl's, "ratio_median" the median of the rounds' ratios.
 #include "order/road/LOROrderAPI.h"
 #include "platform/StandardFolders.h"
 #include "platform/XmlDocument.h"
@@ -27,6 +28,8 @@
 #include <cstdlib>
 
 #include <malloc.h>
+
+#include <vector>
 
 using namespace lumora;
 
@@ -147,27 +150,48 @@ void OrderUploadStreamed(benchmark::State& state)
     }
     double ours = 0, contender = 0, peak = 0;
     int runs = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        // Each goes first in turn, so neither always finds the other's file pages warm.
         double peakOnce = 0;
-        const double a = oursSeconds(s, &peakOnce);
-        const double b = curlSeconds(s);
+        double a = 0;
+        double b = 0;
+        if (runs % 2 == 0) {
+            a = oursSeconds(s, &peakOnce);
+            b = curlSeconds(s);
+        } else {
+            b = curlSeconds(s);
+            a = oursSeconds(s, &peakOnce);
+        }
         if (a < 0 || b < 0) {
             state.SkipWithError("an upload failed");
             return;
         }
         ours += a;
         contender += b;
+        ratios.push_back(a / b);
         peak = std::max(peak, peakOnce);
         ++runs;
         state.SetIterationTime(a);
     }
+    if (runs == 0)
+        return;
     state.counters["ours_s"] = ours / runs;
     state.counters["curl_s"] = contender / runs;
     state.counters["ratio"] = ours / contender;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                                       : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
     state.counters["peak_MB"] = peak;
     state.counters["file_MB"] = double(QFile(s.pdf).size()) / (1024.0 * 1024.0);
 }
 
-BENCHMARK(OrderUploadStreamed)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+// Rounds: LUMORA_UPLOAD_BENCH_ROUNDS (6 by default).
+BENCHMARK(OrderUploadStreamed)
+    ->UseManualTime()
+    ->Iterations(qEnvironmentVariableIntValue("LUMORA_UPLOAD_BENCH_ROUNDS") > 0
+                     ? qEnvironmentVariableIntValue("LUMORA_UPLOAD_BENCH_ROUNDS")
+                     : 6)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumora::StandardFolders {
 
@@ -99,7 +102,17 @@ QString runTemporaryFolder()
     static std::once_flag once;
     static std::unique_ptr<QTemporaryDir> folder;
     std::call_once(once, [] {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumora-XXXXXX"));
+        // The process id in the name and the lock held inside for the run's whole life tell a
+        // later start whether the run that made it is gone (the lock also across process-id
+        // namespaces). The lock's descriptor stays open until the process ends.
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                                 + QStringLiteral("/lumora-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+        if (folder->isValid()) {
+            const QByteArray lock = QFile::encodeName(folder->path() + QLatin1Char('/') + QLatin1String(kRunFolderLock));
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                ::flock(fd, LOCK_EX | LOCK_NB);
+        }
     });
     return folder->isValid() ? folder->path() : QDir::tempPath();
 }

@@ -21,8 +21,11 @@ QString userDataFolder();
 QString preferencesFolder();
 // $XDG_CACHE_HOME/Zudidodi/LumoraEditor
 QString cacheFolder();
-// One private folder per run for temporary files; removed when the process ends normally.
+// One private folder per run for temporary files, "lumora-<pid>-XXXXXX" in the system's
+// temporary folder, holding the file kRunFolderLock locked (flock) while the run lives; removed
+// when the process ends normally.
 QString runTemporaryFolder();
+inline constexpr const char* kRunFolderLock = ".in-use";
 
 } // namespace StandardFolders
 } // namespace lumora

@@ -123,14 +123,15 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-std::optional<QVariantMap> FakeOutputServices::orderPdfUploadNew(const QString& path, const QVariantMap&)
+std::optional<QVariantMap> FakeOutputServices::orderPdfUploadNew(const QString& path, const QVariantMap&,
+                                                                 const std::atomic<bool>*)
 {
     uploads.push_back({path, fileBytes(path), QString(), false, progressOf ? progressOf->valuePI() : 0});
     return printReply;
 }
 
 std::optional<QVariantMap> FakeOutputServices::orderPdfUploadNew2(const QString& path, const QVariantMap&,
-                                                                  const QString& lorId)
+                                                                  const QString& lorId, const std::atomic<bool>*)
 {
     uploads.push_back({path, fileBytes(path), lorId, true, progressOf ? progressOf->valuePI() : 0});
     return confirmationReply;

@@ -93,12 +93,16 @@ public:
     int pdfEncoding = 0;
     const PIController* progressOf = nullptr;
 
-    std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict) override;
+    int ordersNotSent = 0;
+
+    std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
+                                                 const std::atomic<bool>* cancel = nullptr) override;
     std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                  const QString& lorId) override;
+                                                  const QString& lorId, const std::atomic<bool>* cancel = nullptr) override;
     void showNewAPIErrorMsg(int code) override { apiErrors << code; }
     void showConnectionError() override { ++connectionErrors; }
     void showOrderPdfFailure() override { ++orderPdfFailures; }
+    void showOrderNotSent() override { ++ordersNotSent; }
     void showDefinitionAlert(const QString& key, const QString& path) override
     {
         definitionAlerts << key + QLatin1Char(' ') + path;

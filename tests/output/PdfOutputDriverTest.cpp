@@ -251,7 +251,8 @@ TEST_F(PdfOutputDriverTest, CancelDuringRenderingLeavesNoFiles)
         EXPECT_TRUE(out.services.uploads.empty());
         EXPECT_TRUE(out.services.apiErrors.isEmpty());
         EXPECT_EQ(out.services.connectionErrors, 0);
-        EXPECT_EQ(out.services.orderPdfFailures, 0) << "a stop the user chose needs no alert";
+        EXPECT_EQ(out.services.orderPdfFailures, 0) << "a stop the user chose needs no failure alert";
+        EXPECT_EQ(out.services.ordersNotSent, order ? 1 : 0) << "a stopped order says it was not sent";
     }
 }
 

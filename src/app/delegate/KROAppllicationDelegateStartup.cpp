@@ -16,6 +16,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
+#include "order/road/LOROrderLeftovers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -25,6 +26,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -518,6 +520,8 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     if (offerRecovery())
         return;
     KROPageCache::deletePageCash();
+    // The PDFs of orders that a killed run left behind, away from the window's first paint.
+    QThreadPool::globalInstance()->start([] { LOROrderLeftovers::removeLeftoverOrderFolders(); });
     // The book's window comes up first, named after the file, and the opening runs over it:
     // the window is there at once instead of after the whole read. An opening that fails
     // hides it again for the product selection.

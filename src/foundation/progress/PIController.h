@@ -62,6 +62,8 @@ public:
     int32_t threadStateFlag() const { return threadStateFlag_.load(); }
     // The flag itself, for renders that poll it while they draw.
     const std::atomic<int32_t>* threadStateFlagPointer() const { return &threadStateFlag_; }
+    // The stop flag itself, for transfers that end the moment it is set.
+    const std::atomic<bool>* cancelFlagPointer() const { return &cancelFlag_; }
     void setCanselFlag() { cancelFlag_ = true; }
     double piMaxValue() const { return 100.0; }
     double valuePI() const { return value_.load(); }

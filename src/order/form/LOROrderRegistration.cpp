@@ -118,13 +118,15 @@ int registration(const Params& params, const QVariantMap& orderer, QVariantMap* 
 {
     qint64 code = 0;
     std::unique_ptr<XmlDocument> document;
-    if (LOROrderFormCommands::send(params, &code, &document) != 0)
+    const int sent = LOROrderFormCommands::send(params, &code, &document);
+    // The orderer's name and telephone are kept whatever the server made of the order: they are
+    // what the user gave, and the next order starts from them.
+    LOROrderRegistration::updateAccount(orderer);
+    if (sent != 0)
         return 3;
     if (code == 0) {
         if (reply)
             *reply = LOROrderReplies::regOrderInfoDict(*document);
-        // Only an order the server took changes the stored account.
-        LOROrderRegistration::updateAccount(orderer);
         return 0;
     }
     if (wizard && code == 9230) {
@@ -163,10 +165,8 @@ Params LOROrderRegistration::regOrderInfoParams(const QVariantMap& account, cons
     add(&params, QStringLiteral("SHOWSTATUS"), itemInfo.value(QStringLiteral("SHOWSTATUS")));
     params.append({QStringLiteral("DELIVCOUNT"), QStringLiteral("1")});
     params.append({QStringLiteral("DELIVNO"), QStringLiteral("1")});
-    // The book's own finish; varnish ("S") when the table has no code for it.
-    QString finish = album ? LOROrderAPI::finishCode(bookAttributes(*album).value(QStringLiteral("FinishKey")).toString())
-                           : QString();
-    params.append({QStringLiteral("FINISH"), finish.isEmpty() ? QStringLiteral("S") : finish});
+    // The order form orders one book whose product code names its finish; the field is fixed.
+    params.append({QStringLiteral("FINISH"), QStringLiteral("S")});
     add(&params, QStringLiteral("COPYCOUNT"), dataInfo1.value(QStringLiteral("COPYCOUNT")));
     params.append({QStringLiteral("DELIVERYCOUNT"), QStringLiteral("1")});
     if (album)

@@ -13,6 +13,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -88,7 +89,7 @@ bool refusedByStatus(const net::HttpResponse& response, qint64* errNum)
         return false;
     KROUtilsPaths::writeKROLog(QStringLiteral("Order server status:%1").arg(response.status));
     if (errNum)
-        *errNum = 2;
+        *errNum = LOROrderAPI::httpStatusOf(response.status) ? response.status : 2;
     return true;
 }
 
@@ -131,8 +132,23 @@ std::unique_ptr<XmlDocument> sendForm(const QString& address, const LOROrderAPI:
     return document;
 }
 
+bool stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+// The wait between attempts, cut short by a stop.
+void pauseBetweenAttempts(const LOROrderAPI::Tuning& tuning, const std::atomic<bool>* cancel)
+{
+    if (tuning.pause) {
+        tuning.pause(tuning.retryPauseMs);
+        return;
+    }
+    constexpr int kStepMs = 50;
+    for (int waited = 0; waited < tuning.retryPauseMs && !stopped(cancel); waited += kStepMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kStepMs, tuning.retryPauseMs - waited)));
+}
+
 std::unique_ptr<XmlDocument> sendMultipart(const QString& address, const LOROrderAPI::Params& params,
-                                           LOROrderMultipartBody::Encoding encoding, qint64* errNum)
+                                           LOROrderMultipartBody::Encoding encoding, qint64* errNum,
+                                           const std::atomic<bool>* cancel)
 {
     QString problem;
     const std::optional<LOROrderMultipartBody> body = LOROrderMultipartBody::build(params, encoding, &problem);
@@ -150,22 +166,27 @@ std::unique_ptr<XmlDocument> sendMultipart(const QString& address, const LOROrde
     options.connectTimeoutMs = tuning.connectTimeoutMs;
     options.maxResponseBytes = kMaxReplyBytes;
     options.maxRedirects = 0;
+    options.cancel = cancel;
     const net::HttpClient client(options);
     net::UploadSource source;
     source.size = body->size();
-    source.read = [&body](qint64 offset, char* buffer, qint64 max) { return body->read(offset, buffer, max); };
-    for (int attempt = 0; attempt < tuning.uploadAttempts; ++attempt) {
+    // A stop also ends the transfer at its next read, before the next piece goes out.
+    source.read = [&body, cancel](qint64 offset, char* buffer, qint64 max) {
+        return stopped(cancel) ? -1 : body->read(offset, buffer, max);
+    };
+    for (int attempt = 0; attempt < tuning.uploadAttempts && !stopped(cancel); ++attempt) {
         const net::HttpResponse response = client.postStream(address, body->contentType(), source);
+        if (stopped(cancel))
+            break;
         if (refusedByStatus(response, errNum))
             return nullptr;
         if (completed(response))
             return LOROrderAPI::replyDocument(response.body, errNum);
         KROUtilsPaths::writeKROLog(QStringLiteral("Upload:%1").arg(response.message));
-        if (tuning.pause)
-            tuning.pause(tuning.retryPauseMs);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(tuning.retryPauseMs));
+        pauseBetweenAttempts(tuning, cancel);
     }
+    if (stopped(cancel))
+        KROUtilsPaths::writeKROLog(QStringLiteral("Upload:stopped"));
     if (errNum)
         *errNum = 1;
     return nullptr;
@@ -252,12 +273,12 @@ std::unique_ptr<XmlDocument> LOROrderAPI::newPostAPI(const Params& params, qint6
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::newPdfFileUpload(const Params& params, const QString& paramCmd,
-                                                           qint64* errNum)
+                                                           qint64* errNum, const std::atomic<bool>* cancel)
 {
     if (errNum)
         *errNum = 0;
     return sendMultipart(baseAddress(QStringLiteral("LUDB_API")) + paramCmd, params,
-                         LOROrderMultipartBody::Encoding::ShiftJis, errNum);
+                         LOROrderMultipartBody::Encoding::ShiftJis, errNum, cancel);
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::pdfFileUpload(const Params& params, qint64* errNum)
@@ -265,7 +286,7 @@ std::unique_ptr<XmlDocument> LOROrderAPI::pdfFileUpload(const Params& params, qi
     if (errNum)
         *errNum = 0;
     return sendMultipart(baseAddress(QStringLiteral("EXTENDORDER")), params, LOROrderMultipartBody::Encoding::Utf8,
-                         errNum);
+                         errNum, nullptr);
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::postTo(const QString& address, const Params& params, qint64* errNum)
@@ -276,12 +297,13 @@ std::unique_ptr<XmlDocument> LOROrderAPI::postTo(const QString& address, const P
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::uploadTo(const QString& address, const Params& params, bool utf8,
-                                                   qint64* errNum)
+                                                   qint64* errNum, const std::atomic<bool>* cancel)
 {
     if (errNum)
         *errNum = 0;
     return sendMultipart(address, params,
-                         utf8 ? LOROrderMultipartBody::Encoding::Utf8 : LOROrderMultipartBody::Encoding::ShiftJis, errNum);
+                         utf8 ? LOROrderMultipartBody::Encoding::Utf8 : LOROrderMultipartBody::Encoding::ShiftJis, errNum,
+                         cancel);
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::getXmlDocFromUrl(const QString& url)

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,9 @@ public:
 
     // --- transport ---
     // Error numbers: 0 no transport error (also when the reply is no UTF-8: no document),
-    // 1 the request failed (for uploads: all five attempts), 2 the reply is no XML document.
+    // 1 the request failed (for uploads: all five attempts, or the run was stopped), 2 the reply
+    // is no XML document; an HTTP status outside 2xx is the status itself (100 to 599): the
+    // server answered that it did not do the command, whatever the body says.
     static std::unique_ptr<XmlDocument> postAPI(const Params& params, qint64* errNum, const QString& typeKey);
     static std::unique_ptr<XmlDocument> orderAPI(const Params& params, qint64* errNum);
     static std::unique_ptr<XmlDocument> newOrderAPI(const Params& params, const QString& paramCmd, qint64* errNum);
@@ -43,14 +46,17 @@ public:
                                                    const QString& paramCmd);
     // Multipart uploads, streamed from the files: texts in Shift_JIS to the newer interface's
     // address plus the command, or in UTF-8 to "EXTENDORDER".
-    static std::unique_ptr<XmlDocument> newPdfFileUpload(const Params& params, const QString& paramCmd,
-                                                         qint64* errNum);
     static std::unique_ptr<XmlDocument> pdfFileUpload(const Params& params, qint64* errNum);
+    // A set `cancel` ends an upload within a second, also between its attempts (error number 1).
+    static std::unique_ptr<XmlDocument> newPdfFileUpload(const Params& params, const QString& paramCmd,
+                                                         qint64* errNum, const std::atomic<bool>* cancel = nullptr);
     static std::unique_ptr<XmlDocument> getXmlDocFromUrl(const QString& url);
     // The same requests to a complete address.
     static std::unique_ptr<XmlDocument> postTo(const QString& address, const Params& params, qint64* errNum);
     static std::unique_ptr<XmlDocument> uploadTo(const QString& address, const Params& params, bool utf8,
-                                                 qint64* errNum);
+                                                 qint64* errNum, const std::atomic<bool>* cancel = nullptr);
+    // The HTTP status an error number stands for; 0 when it stands for none.
+    static int httpStatusOf(qint64 errNum) { return errNum >= 100 && errNum <= 599 ? int(errNum) : 0; }
     // A reply's bytes as a document: none when they are no UTF-8 (error number untouched) or
     // no well-formed XML (error number 2).
     static std::unique_ptr<XmlDocument> replyDocument(const QByteArray& bytes, qint64* errNum);
@@ -71,10 +77,12 @@ public:
     static Params makeDictOfAuthUser();
     static QVariantMap sessionAuthUserDict(const XmlDocument& reply);
     static std::unique_ptr<XmlDocument> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
-                                                          qint64* errNum = nullptr);
+                                                          qint64* errNum = nullptr,
+                                                          const std::atomic<bool>* cancel = nullptr);
     static Params makeDictOfMpPdfUpload(const QString& path, const QVariantMap& authUserDict);
     static std::unique_ptr<XmlDocument> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                           const QString& lorId, qint64* errNum = nullptr);
+                                                           const QString& lorId, qint64* errNum = nullptr,
+                                                           const std::atomic<bool>* cancel = nullptr);
     static Params makeDictOfMpPdfUpload2(const QString& path, const QVariantMap& authUserDict, const QString& lorId);
     static int getAutoLoginUrl(const QString& sessionId, QString* url);
     // The older upload ("PDF_UPLOAD") of one file, and of several with "orderNo0", "orderNo1"...,
@@ -89,6 +97,8 @@ public:
     static QString finishCode(const QString& finishKey);
 
     // --- alerts (modal on the main thread; message "STR_ORDER_CLOSE_ERR_TITLE") ---
+    // No reply (1): the connection text; a failed status: the server answered with an error,
+    // named; an unreadable reply: that the answer could not be read.
     static void showErrorMsg(qint64 errNum);
     static void showNewAPIErrorMsg(qint64 code);
     static int showNewAPIErrorMsg2(qint64 code, const QString& errMsg);

@@ -124,9 +124,14 @@ QString LOROrderAPI::formatMessage(const QString& format, const QStringList& val
 
 void LOROrderAPI::showErrorMsg(qint64 errNum)
 {
-    const QString informative = errNum == 1 ? text("STR_UPDATE_FAIL_CONNECT")
-                                            : QStringLiteral("%1[%2]").arg(text("STR_UPDATE_FAIL_CONNECT"),
-                                                                           text("STR_ERROR_API_SERVER_FAILD"));
+    // The connection text only where nothing answered: a server that answered was reached.
+    QString informative;
+    if (const int status = httpStatusOf(errNum))
+        informative = formatMessage(text("STR_ERROR_API_SERVER_STATUS"), {QString::number(status)});
+    else if (errNum == 1)
+        informative = text("STR_UPDATE_FAIL_CONNECT");
+    else
+        informative = text("STR_ERROR_API_SERVER_FAILD");
     runAlert({text("STR_ORDER_CLOSE_ERR_TITLE"), informative, {text("STR_COMMON_OK_BTN")}});
 }
 
@@ -228,7 +233,15 @@ int LOROrderAPI::sessionAuthUser(QVariantMap* session)
             *session = dict;
         return 0;
     }
-    if (showNewAPIErrorMsg2(code, text("STR_ERROR_ORDER_API_FAILED_SESSION")) != 1)
+    // Without a stored account the refusal says nothing about what the user typed: say that
+    // there is none and offer the place to enter it.
+    const bool accountStored = !KROConfigurationData::sharedInstance()
+                                    .configurationData(KROConfigurationData::kUserInfo, kUserIdKey)
+                                    .toString()
+                                    .isEmpty();
+    if ((accountStored ? showNewAPIErrorMsg2(code, text("STR_ERROR_ORDER_API_FAILED_SESSION"))
+                       : yesNo(text("STR_ORDER_NO_ACCOUNT")))
+        != 1)
         return 2;
     LOROrderServices* services = LOROrderServices::instance();
     const int preferences = services ? services->runUserInfoPreferences() : -1;
@@ -305,16 +318,17 @@ LOROrderAPI::Params LOROrderAPI::makeDictOfMpPdfUpload2(const QString& path, con
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
-                                                            qint64* errNum)
+                                                            qint64* errNum, const std::atomic<bool>* cancel)
 {
-    return newPdfFileUpload(makeDictOfMpPdfUpload(path, authUserDict), QStringLiteral("MP_PDF_UPLOAD"), errNum);
+    return newPdfFileUpload(makeDictOfMpPdfUpload(path, authUserDict), QStringLiteral("MP_PDF_UPLOAD"), errNum, cancel);
 }
 
 std::unique_ptr<XmlDocument> LOROrderAPI::orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                             const QString& lorId, qint64* errNum)
+                                                             const QString& lorId, qint64* errNum,
+                                                             const std::atomic<bool>* cancel)
 {
     return newPdfFileUpload(makeDictOfMpPdfUpload2(path, authUserDict, lorId), QStringLiteral("MP_PDF_UPLOAD2"),
-                            errNum);
+                            errNum, cancel);
 }
 
 // --- automatic log-in ---

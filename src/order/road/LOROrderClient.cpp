@@ -1,6 +1,7 @@
 #include "order/road/LOROrderClient.h"
 
 #include "order/road/LOROrderAPI.h"
+#include "platform/Strings.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
 #include "services/KROConfigurationData.h"
@@ -22,21 +23,23 @@ std::optional<QVariantMap> rootAttributes(const std::unique_ptr<XmlDocument>& re
 
 } // namespace
 
-std::optional<QVariantMap> LOROrderClient::orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict)
+std::optional<QVariantMap> LOROrderClient::orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
+                                                             const std::atomic<bool>* cancel)
 {
     qint64 errNum = 0;
-    const std::optional<QVariantMap> reply = rootAttributes(LOROrderAPI::orderPdfUploadNew(path, authUserDict, &errNum));
+    const std::optional<QVariantMap> reply =
+        rootAttributes(LOROrderAPI::orderPdfUploadNew(path, authUserDict, &errNum, cancel));
     if (!reply || !reply->contains(QStringLiteral("result")))
         lastErrNum_ = reply ? 2 : errNum;
     return reply;
 }
 
 std::optional<QVariantMap> LOROrderClient::orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                              const QString& lorId)
+                                                              const QString& lorId, const std::atomic<bool>* cancel)
 {
     qint64 errNum = 0;
     const std::optional<QVariantMap> reply =
-        rootAttributes(LOROrderAPI::orderPdfUploadNew2(path, authUserDict, lorId, &errNum));
+        rootAttributes(LOROrderAPI::orderPdfUploadNew2(path, authUserDict, lorId, &errNum, cancel));
     if (!reply || !reply->contains(QStringLiteral("result")))
         lastErrNum_ = reply ? 2 : errNum;
     return reply;
@@ -50,6 +53,13 @@ int LOROrderClient::pdfUpload(const QString& path, const QVariantMap& orderData)
 void LOROrderClient::showNewAPIErrorMsg(int code) { LOROrderAPI::showNewAPIErrorMsg(code); }
 
 void LOROrderClient::showConnectionError() { LOROrderAPI::showErrorMsg(lastErrNum_.load()); }
+
+void LOROrderClient::showOrderNotSent()
+{
+    LOROrderAPI::runAlert({localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")),
+                           localizedString(QStringLiteral("STR_ORDER_NOT_SENT")),
+                           {localizedString(QStringLiteral("STR_COMMON_OK_BTN"))}});
+}
 
 int LOROrderClient::languagePdfEncoding() const
 {

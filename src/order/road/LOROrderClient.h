@@ -11,13 +11,15 @@ namespace lumora {
 // application installs one for its lifetime.
 class LOROrderClient : public KROOutputServices {
 public:
-    std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict) override;
+    std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
+                                                 const std::atomic<bool>* cancel = nullptr) override;
     std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                  const QString& lorId) override;
+                                                  const QString& lorId, const std::atomic<bool>* cancel = nullptr) override;
     int pdfUpload(const QString& path, const QVariantMap& orderData) override;
     void showNewAPIErrorMsg(int code) override;
     // The connection alert of the last upload that got no reply.
     void showConnectionError() override;
+    void showOrderNotSent() override;
     int languagePdfEncoding() const override;
 
 private:

@@ -131,52 +131,12 @@ std::optional<LOROrderMultipartBody> LOROrderMultipartBody::build(const QList<LO
     closing.kind = Piece::Kind::ClosingLine;
     body.pieces_.push_back(std::move(closing));
 
-    // The usual boundary, unless the parts hold it: then a random one they do not hold.
-    QByteArray boundary = kDefaultBoundary;
-    for (int attempt = 0; body.contentHolds(boundary); ++attempt) {
-        if (attempt >= 8) {
-            if (error)
-                *error = QStringLiteral("the file cannot be read");
-            return std::nullopt;
-        }
-        boundary = "xxxxx2011-";
-        for (int i = 0; i < 4; ++i)
-            boundary += QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
-    }
+    QByteArray boundary = kBoundaryPrefix;
+    for (int i = 0; i < 2; ++i)
+        boundary += QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
     body.boundary_ = boundary;
     body.layOut();
     return body;
-}
-
-bool LOROrderMultipartBody::contentHolds(const QByteArray& needle) const
-{
-    constexpr qint64 kChunk = 1 << 20;
-    const qint64 overlap = needle.size() - 1;
-    std::vector<char> buffer(size_t(kChunk + overlap));
-    for (const Piece& piece : pieces_) {
-        if (piece.kind == Piece::Kind::Text) {
-            if (piece.bytes.contains(needle))
-                return true;
-            continue;
-        }
-        if (piece.kind != Piece::Kind::File)
-            continue;
-        qint64 kept = 0;
-        for (qint64 offset = 0; offset < piece.fileSize;) {
-            const qint64 count = std::min(kChunk, piece.fileSize - offset);
-            if (!readFully(piece.fd, offset, buffer.data() + kept, count))
-                return true; // unreadable now: refuse rather than send a broken body
-            const qint64 filled = kept + count;
-            if (std::search(buffer.data(), buffer.data() + filled, needle.constData(),
-                            needle.constData() + needle.size())
-                != buffer.data() + filled)
-                return true;
-            kept = std::min(overlap, filled);
-            std::memmove(buffer.data(), buffer.data() + filled - kept, size_t(kept));
-            offset += count;
-        }
-    }
-    return false;
 }
 
 void LOROrderMultipartBody::layOut()

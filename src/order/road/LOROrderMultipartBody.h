@@ -15,8 +15,9 @@ struct LOROrderParam;
 // The multipart form body of an order-server upload, read piece by piece while it is sent:
 // the PDF files are never held in memory. Each "PDFFILE..." field is a file part named by the
 // file's last path component, every other field a text part; the texts are in the body's one
-// encoding (Shift_JIS or UTF-8). The boundary is "xxxxx2011" unless the content holds it, then
-// a random one that it does not hold.
+// encoding (Shift_JIS or UTF-8). The boundary is "xxxxx2011-" and 128 random bits in hex, made
+// anew for every body: no content made before it can hold it by more than a 2^-128 chance, so
+// the files are never read ahead to look for it.
 class LOROrderMultipartBody {
 public:
     enum class Encoding { ShiftJis, Utf8 };
@@ -30,7 +31,7 @@ public:
     static std::optional<LOROrderMultipartBody> build(const QList<LOROrderParam>& params, Encoding encoding,
                                                       QString* error = nullptr);
 
-    static constexpr const char* kDefaultBoundary = "xxxxx2011";
+    static constexpr const char* kBoundaryPrefix = "xxxxx2011-";
 
     QByteArray boundary() const { return boundary_; }
     QByteArray contentType() const { return "multipart/form-data; boundary=" + boundary_; }
@@ -44,7 +45,6 @@ public:
 private:
     struct Piece;
     LOROrderMultipartBody();
-    bool contentHolds(const QByteArray& needle) const;
     void layOut();
 
     std::vector<Piece> pieces_;

@@ -1,6 +1,7 @@
 #include "order/store/LOROrderStore.h"
 
 #include "foundation/utils/KROUtilsFiles.h"
+#include "foundation/utils/KROUtilsPaths.h"
 #include "platform/MainThread.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
@@ -29,6 +30,25 @@ QString resultText(const std::unique_ptr<XmlDocument>& reply)
     return reply ? reply->rootElement().attributeForName(QStringLiteral("result")) : QStringLiteral("");
 }
 
+// No reply, or a status outside 2xx whatever its body says: the server did not do the command.
+bool failed(const net::HttpResponse& response, qint64* error)
+{
+    if (response.ok())
+        return false;
+    const int status = response.error == net::HttpError::HttpStatus ? LOROrderAPI::httpStatusOf(response.status) : 0;
+    if (status)
+        KROUtilsPaths::writeKROLog(QStringLiteral("Store status:%1").arg(status));
+    *error = status ? status : 1;
+    return true;
+}
+
+// The code the store dialog names when a request got no answer it can read.
+QString failureText(qint64 errNum)
+{
+    const int status = LOROrderAPI::httpStatusOf(errNum);
+    return status ? QStringLiteral("HTTP %1").arg(status) : QStringLiteral("Connect Error");
+}
+
 std::unique_ptr<XmlDocument> storePost(const QString& address, const LOROrderAPI::Params& params, qint64* errNum)
 {
     const std::optional<QByteArray> body = LOROrderAPI::formBody(params);
@@ -48,10 +68,8 @@ std::unique_ptr<XmlDocument> storePost(const QString& address, const LOROrderAPI
     runAwayFromMainThreadAndWait([&address, &body, &options, &document, &error] {
         const net::HttpResponse response =
             net::HttpClient(options).post(address, *body, "application/x-www-form-urlencoded");
-        if (!response.ok() && response.error != net::HttpError::HttpStatus) {
-            error = 1;
+        if (failed(response, &error))
             return;
-        }
         document = LOROrderAPI::replyDocument(response.body, &error);
     });
     if (errNum)
@@ -114,23 +132,31 @@ std::unique_ptr<XmlDocument> LOROrderStore::storeAPI(const LOROrderAPI::Params& 
     return storePost(LOROrderAPI::baseAddress(QStringLiteral("STORE")) + command, params, errNum);
 }
 
-QString LOROrderStore::postStores(const LOROrderAPI::Params& params)
+QString LOROrderStore::postStores(const LOROrderAPI::Params& params, QString* failure)
 {
     qint64 errNum = 0;
-    return resultText(storeAPI(params, &errNum));
+    const QString result = resultText(storeAPI(params, &errNum));
+    if (failure)
+        *failure = result.isEmpty() ? failureText(errNum) : QString();
+    return result;
 }
 
-QString LOROrderStore::checkStore(const QString& storeUserId, const QString& storeUrl, const QString& storeMail)
+QString LOROrderStore::checkStore(const QString& storeUserId, const QString& storeUrl, const QString& storeMail,
+                                  QString* failure)
 {
     const LOROrderAPI::Params params = {{QStringLiteral("LU_USERID"), encoded(storeUserId)},
                                         {QStringLiteral("STORE_URL"), encoded(storeUrl)},
                                         {QStringLiteral("STORE_MAIL"), encoded(storeMail)}};
     qint64 errNum = 0;
-    return resultText(storePost(LOROrderAPI::baseAddress(QStringLiteral("STORE")) + QStringLiteral("chk_store"), params,
-                                &errNum));
+    const QString result = resultText(
+        storePost(LOROrderAPI::baseAddress(QStringLiteral("STORE")) + QStringLiteral("chk_store"), params, &errNum));
+    if (failure)
+        *failure = result.isEmpty() ? failureText(errNum) : QString();
+    return result;
 }
 
-bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress)
+bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress,
+                                      QString* failure)
 {
     const LOROrderAPI::Params params = {{QStringLiteral("CMD"), QStringLiteral("REG_STOREFLG")},
                                         {QStringLiteral("CLIENTTYPE"), QStringLiteral("M")},
@@ -141,7 +167,10 @@ bool LOROrderStore::registerStoreFlag(const QString& storeUserId, const QString&
     qint64 errNum = 0;
     const std::unique_ptr<XmlDocument> reply = LOROrderAPI::orderAPI(params, &errNum);
     qint64 code = -1;
-    return reply && LOROrderAPI::resultCode(*reply, &code) && code == 0;
+    const bool answered = reply && LOROrderAPI::resultCode(*reply, &code);
+    if (failure)
+        *failure = !answered ? failureText(errNum) : code == 0 ? QString() : QString::number(code);
+    return answered && code == 0;
 }
 
 std::optional<QVariant> LOROrderStore::postAPIOfJson(const QVariantMap& object, qint64* errNum)
@@ -158,14 +187,13 @@ std::optional<QVariant> LOROrderStore::postAPIOfJson(const QVariantMap& object, 
     // Card data travels only over https (the client refuses plain http beyond this machine).
     const QString address = LOROrderAPI::baseAddress(QStringLiteral("TOKENSERVER"));
     std::optional<QVariant> read;
-    bool failed = false;
+    qint64 error = 0;
     // Sent and read off the window's thread, which keeps painting and firing its timers.
-    runAwayFromMainThreadAndWait([&address, &body, &options, &read, &failed] {
+    runAwayFromMainThreadAndWait([&address, &body, &options, &read, &error] {
         const net::HttpResponse response = net::HttpClient(options).post(address, body, "application/json");
-        if (!response.ok() && response.error != net::HttpError::HttpStatus) {
-            failed = true;
+        // A refusal by status is no token, whatever its body says.
+        if (failed(response, &error))
             return;
-        }
         // Fragments are allowed: a bare value is wrapped to be read.
         QJsonParseError error;
         const QJsonDocument whole = QJsonDocument::fromJson(response.body, &error);
@@ -177,8 +205,8 @@ std::optional<QVariant> LOROrderStore::postAPIOfJson(const QVariantMap& object, 
         if (error.error == QJsonParseError::NoError && wrapped.isArray() && wrapped.array().size() == 1)
             read = wrapped.array().first().toVariant();
     });
-    if (failed && errNum)
-        *errNum = 1;
+    if (errNum)
+        *errNum = error;
     return read;
 }
 

@@ -30,16 +30,24 @@ public:
     static QString base36(quint64 value);
 
     // The store POST (the "STORE" address plus the command): error number 2 and no request for
-    // an empty set.
+    // an empty set; the error numbers of the order server's requests otherwise, a status
+    // outside 2xx included.
     static std::unique_ptr<XmlDocument> storeAPI(const LOROrderAPI::Params& params, qint64* errNum);
-    // "reg_store": the reply's "result" text, "" when no reply was readable.
-    static QString postStores(const LOROrderAPI::Params& params);
-    // "chk_store": the store address and mail checked; the reply's "result" text or "".
-    static QString checkStore(const QString& storeUserId, const QString& storeUrl, const QString& storeMail);
+    // "reg_store": the reply's "result" text, "" when no reply was readable; then `failure` holds
+    // what the dialog names ("HTTP 500" for a refusing status, "Connect Error" otherwise).
+    static QString postStores(const LOROrderAPI::Params& params, QString* failure = nullptr);
+    // "chk_store": the store address and mail checked; the reply's "result" text or "", with
+    // `failure` as above.
+    static QString checkStore(const QString& storeUserId, const QString& storeUrl, const QString& storeMail,
+                              QString* failure = nullptr);
     // "REG_STOREFLG": the store reported to the order server; true when it answered "result" 0.
-    static bool registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress);
+    // Otherwise `failure` holds what the window names: the refusing status ("HTTP 500"), "Connect
+    // Error" without an answer, or the server's result code.
+    static bool registerStoreFlag(const QString& storeUserId, const QString& subdomain, const QString& mailAddress,
+                                  QString* failure = nullptr);
 
-    // The JSON POST to the card-token endpoint; the parsed reply (fragments allowed) or nothing.
+    // The JSON POST to the card-token endpoint; the parsed reply (fragments allowed) or nothing,
+    // also for a status outside 2xx (error number: that status).
     static std::optional<QVariant> postAPIOfJson(const QVariantMap& object, qint64* errNum);
     // A token reply: "token" and "token_expire_date" when "status" is "success"; otherwise
     // nothing, with the reply's "message" in `message`.

@@ -37,6 +37,7 @@ struct StoresOpenContrpller::Run {
     std::atomic<bool> cancel{false};
     std::thread thread;
     QString output;
+    QString failure;
     QPointer<StoresOpenContrpller> form;
 };
 
@@ -378,7 +379,7 @@ void StoresOpenContrpller::launch(const QString& url, const QString& mail, int k
     const QString userId = userID_;
     run->thread = std::thread([run, userId, url, mail] {
         if (!run->cancel)
-            run->output = LOROrderStore::checkStore(userId, url, mail);
+            run->output = LOROrderStore::checkStore(userId, url, mail, &run->failure);
         // The end is handed to the main thread, which joins the worker there.
         runQueued(
             QCoreApplication::instance(),
@@ -399,7 +400,7 @@ void StoresOpenContrpller::finishRun(const std::shared_ptr<Run>& run)
     if (!run->cancel) {
         output_ = run->output;
         eThreadType_ = run->kind;
-        showAPIErrorInfo(output_, 0);
+        showAPIErrorInfo(output_, 0, run->failure);
     }
     if (!pending_.empty()) {
         const Pending next = pending_.front();
@@ -408,7 +409,7 @@ void StoresOpenContrpller::finishRun(const std::shared_ptr<Run>& run)
     }
 }
 
-bool StoresOpenContrpller::showAPIErrorInfo(const std::optional<QString>& result, int eType)
+bool StoresOpenContrpller::showAPIErrorInfo(const std::optional<QString>& result, int eType, const QString& failure)
 {
     const QString code = result.value_or(QString());
     auto ok = [this](Field f) {
@@ -421,7 +422,7 @@ bool StoresOpenContrpller::showAPIErrorInfo(const std::optional<QString>& result
     };
     if (eType == 1) {
         if (code.isEmpty()) {
-            showAPIErrorMsg(QStringLiteral("Connect Error"), text("STR_ORDER_STORES_APIERR_REG_ERROR1"));
+            showAPIErrorMsg(failure, text("STR_ORDER_STORES_APIERR_REG_ERROR1"));
             return false;
         }
         if (code == QLatin1String("0")) {
@@ -439,7 +440,7 @@ bool StoresOpenContrpller::showAPIErrorInfo(const std::optional<QString>& result
     const Field tested = eThreadType_ == 1 ? UrlField : AddressField;
     if (code.isEmpty()) {
         no(tested, "STR_ORDER_STORES_UNAVAILABLE_LBL");
-        showAPIErrorMsg(QStringLiteral("Connect Error"), text("STR_ORDER_STORES_APIERR_CHECK"));
+        showAPIErrorMsg(failure, text("STR_ORDER_STORES_APIERR_CHECK"));
         return false;
     }
     if (code == QLatin1String("0")) {
@@ -484,13 +485,15 @@ bool StoresOpenContrpller::RegStores()
                                         {QStringLiteral("STORE_URL"), encoded(urlTxt_->text())},
                                         {QStringLiteral("STORE_MAIL"), encoded(addressTxt_->text())},
                                         {QStringLiteral("STORE_PASS"), encoded(passwordTxt_->text())}};
-    return showAPIErrorInfo(LOROrderStore::postStores(params), 1);
+    QString failure;
+    const QString result = LOROrderStore::postStores(params, &failure);
+    return showAPIErrorInfo(result, 1, failure);
 }
 
-bool StoresOpenContrpller::RegStoreFlg()
+bool StoresOpenContrpller::RegStoreFlg(QString* failure)
 {
     return LOROrderStore::registerStoreFlag(userID_, QStringLiteral("http://") + urlTxt_->text() + domainLbl_->text(),
-                                            addressTxt_->text());
+                                            addressTxt_->text(), failure);
 }
 
 } // namespace lumora

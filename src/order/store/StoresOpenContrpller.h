@@ -47,11 +47,14 @@ public:
     // --- checks and registration ---
     void CheckStores(int kind);
     void startThread(const QString& url, const QString& mail, int kind);
-    bool showAPIErrorInfo(const std::optional<QString>& result, int eType);
+    // `failure` names a request without a readable answer: its status, or no connection.
+    bool showAPIErrorInfo(const std::optional<QString>& result, int eType,
+                          const QString& failure = QStringLiteral("Connect Error"));
     void showAPIErrorMsg(const QString& code, const QString& message);
     bool RegStores();
-    // The report to the order server: true when it answered "result" 0.
-    bool RegStoreFlg();
+    // The report to the order server: true when it answered "result" 0; otherwise `failure`
+    // names why.
+    bool RegStoreFlg(QString* failure = nullptr);
     bool isCheckRunning() const;
 
     // Status of a field: the image's name ("check_default", "check_no", "check_ok",

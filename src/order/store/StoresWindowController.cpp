@@ -81,12 +81,15 @@ void StoresWindowController::pushOk()
         // The registered store's name and mail are what the report must carry.
         openCtrl_->setFieldsLocked(true);
     }
-    if (!openCtrl_->RegStoreFlg()) {
+    QString failure;
+    if (!openCtrl_->RegStoreFlg(&failure)) {
         openCtrl_->reportLbl()->setText(text("STR_ORDER_STORES_REPORT_PENDING_LBL"));
         openCtrl_->reportLbl()->show();
         okBtn_->setText(text("STR_ORDER_STORES_REPORT_RETRY_BTN"));
         okBtn_->setEnabled(true);
-        LOROrderAPI::runAlert({text("STR_ORDER_STORES_ERRDLG_TITLE"), text("STR_ORDER_STORES_REPORT_PENDING_LBL"),
+        LOROrderAPI::runAlert({text("STR_ORDER_STORES_ERRDLG_TITLE"),
+                               LOROrderAPI::formatMessage(text("STR_ORDER_STORES_APIERR_MSG_FORMAT"),
+                                                          {text("STR_ORDER_STORES_REPORT_PENDING_LBL"), failure}),
                                {text("STR_COMMON_OK_BTN")}});
         return;
     }

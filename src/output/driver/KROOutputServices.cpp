@@ -47,19 +47,22 @@ QString formatOutputMessage(const QString& format, const QStringList& values)
 
 } // namespace
 
-std::optional<QVariantMap> KROOutputServices::orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict)
+std::optional<QVariantMap> KROOutputServices::orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
+                                                                const std::atomic<bool>* cancel)
 {
     (void)path;
     (void)authUserDict;
+    (void)cancel;
     return std::nullopt;
 }
 
 std::optional<QVariantMap> KROOutputServices::orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                                 const QString& lorId)
+                                                                 const QString& lorId, const std::atomic<bool>* cancel)
 {
     (void)path;
     (void)authUserDict;
     (void)lorId;
+    (void)cancel;
     return std::nullopt;
 }
 
@@ -91,6 +94,13 @@ void KROOutputServices::showOrderPdfFailure()
 {
     showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")),
                     localizedString(QStringLiteral("STR_ORDER_PDF_FAILED")),
+                    localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
+}
+
+void KROOutputServices::showOrderNotSent()
+{
+    showOutputAlert(localizedString(QStringLiteral("STR_ORDER_CLOSE_ERR_TITLE")),
+                    localizedString(QStringLiteral("STR_ORDER_NOT_SENT")),
                     localizedString(QStringLiteral("STR_COMMON_OK_BTN")));
 }
 

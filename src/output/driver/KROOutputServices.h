@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <optional>
 
 namespace lumora {
@@ -16,11 +17,12 @@ public:
     virtual ~KROOutputServices() = default;
 
     // The print PDF ("MP_PDF_UPLOAD"): the reply's root attributes ("result", "lorid"), or
-    // nothing when no reply could be read.
-    virtual std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict);
+    // nothing when no reply could be read. A set `cancel` (the run's stop) ends the transfer.
+    virtual std::optional<QVariantMap> orderPdfUploadNew(const QString& path, const QVariantMap& authUserDict,
+                                                         const std::atomic<bool>* cancel = nullptr);
     // The confirmation PDF ("MP_PDF_UPLOAD2"), tagged with the print PDF's identifier.
     virtual std::optional<QVariantMap> orderPdfUploadNew2(const QString& path, const QVariantMap& authUserDict,
-                                                          const QString& lorId);
+                                                          const QString& lorId, const std::atomic<bool>* cancel = nullptr);
     // The order form's PDF ("PDF_UPLOAD") with the order data's "clientID", "cartID" and
     // "orderNo": 0 uploaded; 1 refused and the user chose to retry; 2 refused and declined; 3 no
     // reply (each after its alert). Without an order client: 3.
@@ -31,6 +33,8 @@ public:
     virtual void showConnectionError();
     // The order's PDFs could not be written, so nothing was sent.
     virtual void showOrderPdfFailure();
+    // The user stopped the order's run: the order was not sent.
+    virtual void showOrderNotSent();
     // A definition file that is missing or fails its checksum ("STR_LANG_ERR_XML_FAILED") or
     // that cannot be read ("STR_LANG_ERR_XML_READ_FAILED"), naming its path.
     virtual void showDefinitionAlert(const QString& messageKey, const QString& path);

@@ -254,8 +254,8 @@ bool PdfOutputPIController::upload(const QString& path, bool confirmation)
         return false;
     KROOutputServices& services = KROOutputServices::instance();
     const std::optional<QVariantMap> reply = confirmation
-                                                 ? services.orderPdfUploadNew2(path, _authUserInfo, _strLORID)
-                                                 : services.orderPdfUploadNew(path, _authUserInfo);
+                                                 ? services.orderPdfUploadNew2(path, _authUserInfo, _strLORID, cancelFlagPointer())
+                                                 : services.orderPdfUploadNew(path, _authUserInfo, cancelFlagPointer());
     bool numeric = false;
     const int result = reply ? reply->value(QStringLiteral("result")).toString().trimmed().toInt(&numeric) : 0;
     // A reply without a readable result is no answer at all.
@@ -284,12 +284,16 @@ void PdfOutputPIController::endThread()
     if (success_) {
         finishModal(0);
     } else {
-        if (_retCode != 0)
+        // A stopped order ends with no other alert: what the server or the transfer said after
+        // the stop is of no use to the user.
+        if (stopped && _isOrderForm && configured_ && !definitionsFailed_)
+            KROOutputServices::instance().showOrderNotSent();
+        else if (_retCode != 0)
             KROOutputServices::instance().showNewAPIErrorMsg(_retCode);
         else if (connectionError_)
             KROOutputServices::instance().showConnectionError();
         // An order whose PDFs could not be written would otherwise end without a word; the
-        // definition alert has spoken already, and a user who stopped it knows.
+        // definition alert has spoken already.
         else if (_isOrderForm && configured_ && !definitionsFailed_ && !stopped)
             KROOutputServices::instance().showOrderPdfFailure();
         finishModal(1);

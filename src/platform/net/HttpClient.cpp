@@ -262,6 +262,7 @@ HttpResponse perform(const HttpOptions& options, QString url, const Request& req
         curl_easy_setopt(c, CURLOPT_READDATA, &stream);
         curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, seekBody);
         curl_easy_setopt(c, CURLOPT_SEEKDATA, &stream);
+        curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     } else if (request.method == Method::Post) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));

@@ -119,7 +119,7 @@ TEST_F(OrderRegistration, FormFieldsInTheirOrder)
     } expected[] = {{"CMD", "REG_ORDERINF"}, {"CID", "10001"}, {"ORDER_ZIP", "1000001"},
                     // Every value is percent-encoded: no value can add a field.
                     {"ORDER_ADR", "Tokyo%201-2%20%26%203"}, {"MAIL", "hanako%40example.jp"},
-                    {"ITEMCOUNT", "1"}, {"ITEMCD", "3101"}, {"PURPOSE", "3"}, {"FINISH", "P"}, {"COPYCOUNT", "3"},
+                    {"ITEMCOUNT", "1"}, {"ITEMCD", "3101"}, {"PURPOSE", "3"}, {"FINISH", "S"}, {"COPYCOUNT", "3"},
                     {"TEMPLATE", "55"}, {"COUPONCD", "ABCDE-FGHIJ-KL"}, {"COMBINI", "4"}, {"CLIENTID", "KN2"},
                     {"MODULE", "MacLumoraEditor"}, {"DEST_NAME11", "Sato"}, {"DEST_ZIP1", "5300002"},
                     {"DEST_TEL1", "06-1111-2222"}, {"SUBITEMCD2", "OPT2"}, {"COPYCOUNT1", "2"}};
@@ -209,15 +209,28 @@ protected:
     std::string reply;
 };
 
-TEST_F(OrderRegistrationServer, AccountTakesTheOrdererOnlyFromARegisteredOrder)
+TEST_F(OrderRegistrationServer, AccountTakesTheOrdererWhateverTheOutcome)
 {
+    auto resetAccount = [] {
+        KROConfigurationData::sharedInstance().setConfigurationData(
+            QVariantMap{{"UserID", "sample@lumora.example"}, {"ActivationCode", "AC-1"}, {"Name", "Old"}, {"Tel", "0"}},
+            KROConfigurationData::kUserInfo);
+    };
     reply = "<r result=\"9520\"/>";
     QVariantMap out;
     answer = [](const LOROrderAPI::Alert&) { return 1; }; // "No": give up
     EXPECT_EQ(registerForm(&out), 2);
     EXPECT_EQ(codes, std::vector<qint64>{9520});
-    EXPECT_EQ(account().value("Name"), QVariant("Old"));
+    EXPECT_EQ(account().value("Name"), QVariant("Yamada Hanako"));
+    EXPECT_EQ(account().value("Tel"), QVariant("0312345678"));
 
+    resetAccount();
+    setUrls({{QStringLiteral("ORDER"), QStringLiteral("http://127.0.0.1:1/order")}});
+    EXPECT_EQ(registerForm(&out), 3);
+    EXPECT_EQ(account().value("Name"), QVariant("Yamada Hanako")) << "no reply";
+    setUrls({{QStringLiteral("ORDER"), server.url(QStringLiteral("/order"))}});
+
+    resetAccount();
     reply = "<r result=\"0\" cartId=\"CART9\" chargePrice_with_tax=\"2310\"><item itemNo=\"1\"/></r>";
     EXPECT_EQ(registerForm(&out), 0);
     EXPECT_EQ(out.value("cartID"), QVariant("CART9"));

@@ -64,21 +64,27 @@ protected:
 
 TEST_F(OrderRoadTest, RefusedLogInLeadsThroughThePreferencesToTheWholeOrder)
 {
-    // No account yet: refused; Yes opens the preferences, where the user enters the account.
-    shell.preferences = [this] {
-        storeAccount(sampleId, samplePassword);
+    // No account yet: the alert says none is stored and offers the preferences; a wrong
+    // password then: refused as not correct; Yes opens the preferences again.
+    int runs = 0;
+    shell.preferences = [this, &runs] {
+        storeAccount(sampleId, ++runs == 1 ? QStringLiteral("wrong") : samplePassword);
         return 1;
     };
     QVariantMap session;
     int result = 1;
     int tries = 0;
-    while (result == 1 && tries++ < 3)
+    while (result == 1 && tries++ < 4)
         result = LOROrderAPI::sessionAuthUser(&session);
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(tries, 2);
-    EXPECT_EQ(shell.preferencesRuns, 1);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_TRUE(alerts[0].informativeText.contains(QLatin1String("9990")));
+    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(shell.preferencesRuns, 2);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].informativeText, localizedString(QStringLiteral("STR_ORDER_NO_ACCOUNT")));
+    EXPECT_EQ(alerts[0].buttons.size(), 2);
+    EXPECT_FALSE(alerts[0].informativeText.contains(localizedString(QStringLiteral("STR_ERROR_NEW_ORDER_API_RET_CODE_02"))));
+    EXPECT_TRUE(alerts[1].informativeText.contains(QLatin1String("9990")));
+    EXPECT_TRUE(alerts[1].informativeText.contains(localizedString(QStringLiteral("STR_ERROR_NEW_ORDER_API_RET_CODE_02"))));
     EXPECT_FALSE(session.value(QStringLiteral("sessionID")).toString().isEmpty());
     EXPECT_EQ(session.value(QStringLiteral("clientID")).toString(), QStringLiteral("10001"));
 
@@ -98,18 +104,18 @@ TEST_F(OrderRoadTest, RefusedLogInLeadsThroughThePreferencesToTheWholeOrder)
 
     // The upload's fields as the service read them (password never in its log).
     const QStringList posts = service.service().postBodies();
-    ASSERT_EQ(posts.size(), 4);
+    ASSERT_EQ(posts.size(), 5);
     EXPECT_FALSE(posts.join(QString()).contains(samplePassword));
     for (const char* field : {"GOODSCD=4711", "TITLE=Summer 2026", "TEMPLATE=12", "FINISH=T", "CLIENTID=KN2",
                               "MODULE=MacLumoraEditor", "MAJOR=2", "MINOR=1", "RELEASE=0", "BUILD=7"})
-        EXPECT_TRUE(posts[2].split(QLatin1Char('&')).contains(QLatin1String(field))) << field << posts[2].toStdString();
-    EXPECT_TRUE(posts[3].split(QLatin1Char('&')).contains(QStringLiteral("LORID=") + lorId));
+        EXPECT_TRUE(posts[3].split(QLatin1Char('&')).contains(QLatin1String(field))) << field << posts[3].toStdString();
+    EXPECT_TRUE(posts[4].split(QLatin1Char('&')).contains(QStringLiteral("LORID=") + lorId));
 
     QString url;
     EXPECT_EQ(LOROrderAPI::getAutoLoginUrl(session.value(QStringLiteral("sessionID")).toString(), &url), 0);
     EXPECT_TRUE(url.startsWith(service.url(QStringLiteral("/mypage?sid="))));
     EXPECT_TRUE(net::HttpClient::isAllowedUrl(url));
-    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST_F(OrderRoadTest, CancelledPreferencesEndTheOrder)

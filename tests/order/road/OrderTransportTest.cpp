@@ -137,8 +137,8 @@ TEST_F(OrderTransportTest, ErrorNumbersTellFailureFromUnreadableReplies)
         bool document;
         qint64 errNum;
     } cases[] = {
-        {"<r result=\"0\"/>", 500, false, 2},      // a failed status fails whatever the body says
-        {"<r result=\"0\"/>", 400, false, 2},
+        {"<r result=\"0\"/>", 500, false, 500},    // a failed status fails whatever the body says
+        {"<r result=\"0\"/>", 404, false, 404},
         {"<r result=\"0\"/>", 201, true, 0},
         {"<r result=\"0\"", 200, false, 2},       // no well-formed document
         {"<r result=\"\xff\xfe\"/>", 200, false, 0}, // no UTF-8: no document, no error number
@@ -180,18 +180,21 @@ TEST_F(OrderTransportTest, UploadBodyIsTheMultipartFormByteForByte)
     const std::optional<LOROrderMultipartBody> body =
         LOROrderMultipartBody::build(params, LOROrderMultipartBody::Encoding::ShiftJis);
     ASSERT_TRUE(body);
-    EXPECT_EQ(body->boundary(), QByteArray("xxxxx2011"));
-    const QByteArray expected = QByteArray("--xxxxx2011\r\n"
-                                           "Content-Disposition: form-data; name=\"CMD\"\r\n\r\nMP_PDF_UPLOAD2\r\n"
-                                           "--xxxxx2011\r\n"
-                                           "Content-Disposition: form-data; name=\"SID\"\r\n\r\nS-1\r\n"
-                                           "--xxxxx2011\r\n"
-                                           "Content-Disposition: form-data; name=\"PDFFILE\"; filename=\"book.pdf\"\r\n"
-                                           "Content-Type:application/pdf\r\n\r\n")
+    // The usual boundary's name and 128 random bits, new for every body.
+    const QByteArray b = body->boundary();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^xxxxx2011-[0-9a-f]{32}$")).match(QString::fromLatin1(b)).hasMatch()) << b.constData();
+    EXPECT_NE(LOROrderMultipartBody::build(params, LOROrderMultipartBody::Encoding::ShiftJis)->boundary(), b);
+    const QByteArray expected = "--" + b + "\r\n"
+                                "Content-Disposition: form-data; name=\"CMD\"\r\n\r\nMP_PDF_UPLOAD2\r\n"
+                                "--" + b + "\r\n"
+                                "Content-Disposition: form-data; name=\"SID\"\r\n\r\nS-1\r\n"
+                                "--" + b + "\r\n"
+                                "Content-Disposition: form-data; name=\"PDFFILE\"; filename=\"book.pdf\"\r\n"
+                                "Content-Type:application/pdf\r\n\r\n"
                                 + pdf
-                                + QByteArray("\r\n--xxxxx2011\r\n"
-                                             "Content-Disposition: form-data; name=\"LORID\"\r\n\r\nL-\x8e\x52\r\n"
-                                             "--xxxxx2011--");
+                                + "\r\n--" + b + "\r\n"
+                                "Content-Disposition: form-data; name=\"LORID\"\r\n\r\nL-\x8e\x52\r\n"
+                                "--" + b + "--";
     EXPECT_EQ(body->readAll(), expected);
     EXPECT_EQ(body->size(), expected.size());
     // Read in small pieces from anywhere, as the transfer reads it.
@@ -212,7 +215,10 @@ TEST_F(OrderTransportTest, UploadBodyIsTheMultipartFormByteForByte)
     EXPECT_EQ(errNum, 0);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/up/MP_PDF_UPLOAD2");
-    EXPECT_EQ(requests[0].contentType, "multipart/form-data; boundary=xxxxx2011");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^multipart/form-data; boundary=xxxxx2011-[0-9a-f]{32}$"))
+                    .match(QString::fromStdString(requests[0].contentType))
+                    .hasMatch())
+        << requests[0].contentType;
     EXPECT_EQ(requests[0].body, "[CMD|]MP_PDF_UPLOAD2[SID|]S-1[PDFFILE|book.pdf]" + pdf.toStdString() + "[LORID|]L-\x8e\x52");
 }
 
@@ -227,7 +233,7 @@ TEST_F(OrderTransportTest, AnUploadAnsweredWithAFailedStatusFailsWhateverItsBody
         requests.clear();
         qint64 errNum = -1;
         EXPECT_FALSE(LOROrderAPI::newPdfFileUpload(params, QStringLiteral("MP_PDF_UPLOAD"), &errNum)) << failed;
-        EXPECT_EQ(errNum, 2) << failed;
+        EXPECT_EQ(errNum, failed);
         EXPECT_EQ(requests.size(), 1u) << "an answer is not retried";
     }
     status = 200;
@@ -304,6 +310,7 @@ TEST_F(OrderTransportTest, ResultCodesShowTheirTablesTexts)
 
 TEST_F(OrderTransportTest, RefusalAlertCarriesCodeAndTableText)
 {
+    storeAccount(QStringLiteral("sample@lumora.example"), QStringLiteral("wrong"));
     reply = "<r result=\"9990\"/>";
     answer = [](const LOROrderAPI::Alert&) { return 1; }; // No
     EXPECT_EQ(LOROrderAPI::sessionAuthUser(nullptr), 2);
@@ -391,8 +398,7 @@ TEST_F(HeldOrderCommands, TheStoreAndTheCardTokenAreAskedOffTheWindowsThread)
 // window's timers kept firing while it came.
 TEST_F(HeldOrderCommands, AHostileReplyIsNoAnswer)
 {
-    const QString unreadable = QStringLiteral("%1[%2]").arg(localizedString(QStringLiteral("STR_UPDATE_FAIL_CONNECT")),
-                                                           localizedString(QStringLiteral("STR_ERROR_API_SERVER_FAILD")));
+    const QString unreadable = localizedString(QStringLiteral("STR_ERROR_API_SERVER_FAILD"));
     const QByteArray head = "<?xml version=\"1.0\"?><r result=\"0\" sid=\"S-1\" cid=\"C-1\" url=\"https://h.example/\">";
     for (const HostileXml& hostile : hostileXmlReplies(head, "</r>")) {
         alerts.clear();

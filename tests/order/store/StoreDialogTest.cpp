@@ -443,7 +443,10 @@ TEST_F(StoreDialog, AStoreOpenedAgainstTheSampleServiceFinishesAndARefusedReport
     EXPECT_FALSE(dialog->isCreateStore()) << "a refused report leaves the store unopened";
     EXPECT_FALSE(form->reportLbl()->isHidden());
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].informativeText, localizedString("STR_ORDER_STORES_REPORT_PENDING_LBL"));
+    // The pending report, with the server's refusal named.
+    EXPECT_EQ(alerts[0].informativeText,
+              LOROrderAPI::formatMessage(localizedString("STR_ORDER_STORES_APIERR_MSG_FORMAT"),
+                                         {localizedString("STR_ORDER_STORES_REPORT_PENDING_LBL"), "9960"}));
 
     service.service().orders().setFault(QStringLiteral("REG_STOREFLG"), printservice::PrintServiceOrders::Fault::None);
     dialog->pushOk();
