@@ -3,6 +3,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "foundation/utils/KROUtilsColor.h"
 #include "model/album/KROAlbumObject.h"
+#include "objects/KROImageCacheServices.h"
 #include "platform/StandardFolders.h"
 #include "platform/UserDefaults.h"
 #include "project/bookindex/KRONewBookRecord.h"
@@ -34,6 +35,13 @@ bool lay()
         qputenv(variable, QFile::encodeName(path));
     }
     {
+        // The delegate is made only for its folder check: the services it installs for a running
+        // program (the picture cache) are taken back with it, so each case sets up its own.
+        KROImageCacheServices* const pictureCache = KROImageCacheServices::instance();
+        const struct Restore {
+            KROImageCacheServices* cache;
+            ~Restore() { KROImageCacheServices::setInstance(cache); }
+        } restore{pictureCache};
         KROAppllicationDelegate delegate;
         QString alert;
         delegate.setAlertHandler([&alert](const QString&, const QString& message, const QString&) { alert = message; });
