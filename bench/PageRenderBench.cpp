@@ -1,8 +1,9 @@
 // The print page of a 30 x 30 cm page at 350 dpi holding three 24-megapixel photos with effects and
-// two texts: render plus JPEG, beside the codec floor measured in the same run (the three photos
-// decoded in parallel at the scale the page needs and the drawn page encoded). Each benchmark
-// reports its own peak resident memory (kB; the peak is reset before it runs). The book benchmarks
-// export eight such pages one after the other and in parallel on all cores.
+// two texts: render plus JPEG, beside the codec floor measured in the same run (libjpeg-turbo
+// decoding the three photos in parallel at the DCT scale the page needs and encoding the drawn
+// page). Each benchmark reports its own peak resident memory (kB; the peak is reset before it
+// runs). The book benchmarks export eight such pages one after the other and in parallel on all
+// cores.
 #include "effects/ImageEffect.h"
 #include "foundation/color/ColorRGB.h"
 #include "model/render/KROPageExportQueue.h"
@@ -12,8 +13,8 @@
 #include "objects/KROTextObject.h"
 #include "platform/gfx/Image.h"
 #include "platform/WorkerPool.h"
-#include "platform/imageio/ImageSource.h"
 
+#include "BenchCodecFloor.h"
 #include "BenchPhotos.h"
 
 #include <QDir>
@@ -156,9 +157,10 @@ void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
 }
 BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// What no page render can beat: the photos decoded at the scale their boxes need, side by side
-// on the worker pool as the page reads them ahead, and the page itself encoded (drawn once before
-// the timing: a flat page would compress to nothing).
+// What no page render can beat, through libjpeg-turbo alone: the photos decoded at the DCT scale
+// (any M/8) their boxes need, side by side on the worker pool as the page reads them ahead, and
+// the page itself encoded at quality 99 (drawn once before the timing: a flat page would
+// compress to nothing).
 void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
 {
     std::unique_ptr<KROPageObject> model = makePage();
@@ -177,19 +179,16 @@ void BM_CodecFloor_30cm_350dpi(benchmark::State& state)
             for (int b = b0; b < b1; ++b) {
                 const Photo& photo = list[size_t(b)];
                 const double pixelsPerMicrometre = kDpi / 25400;
-                // The box is filled: the photo's shorter scale decides the size it is needed at.
+                // The box is filled: the photo's larger scale decides the size it is needed at.
                 const double scale =
                     std::max(photo.box.width() / 6000, photo.box.height() / 4000) * pixelsPerMicrometre;
-                imageio::ImageSource::ThumbnailOptions options;
-                options.maxPixelSize = int(std::ceil(6000 * scale));
-                options.fromImageAlways = true;
-                const std::unique_ptr<imageio::ImageSource> source = imageio::ImageSource::createWithFile(photo.path);
-                auto image = source ? source->createThumbnail(options) : nullptr;
-                decoded += image ? 1 : 0;
-                benchmark::DoNotOptimize(image);
+                bench::FloorPicture image;
+                if (bench::floorDecodeFile(photo.path, bench::floorScaleEighths(6000, int(std::ceil(6000 * scale))), image))
+                    ++decoded;
+                benchmark::DoNotOptimize(image.bgra.data());
             }
         });
-        const QByteArray jpeg = KROPageJpegWriter::encode(*page, kDpi, QStringLiteral("sRGB"));
+        const QByteArray jpeg = bench::floorEncode(page->row(0), page->width(), page->height(), page->stride(), 99);
         if (decoded != int(list.size()) || jpeg.isEmpty())
             state.SkipWithError("floor not decoded or encoded");
         benchmark::DoNotOptimize(jpeg);

@@ -10,14 +10,26 @@
 #   the tone chain (12 MP; exposure, gamma, saturation, contrast, hue, sharpening) on one core
 #     and on all, against the same steps in vips;
 #   folder thumbnails (the grid's listing) against `vipsthumbnail` and `djpeg -scale 1/8` over
-#     the same files (60 distinct 12 MP photos with grain), as many processes as we run threads.
+#     the same files (60 distinct 12 MP photos with grain), as many processes as we run threads;
+#   the print page (render + JPEG of a 30 x 30 cm page at 350 dpi with three 24 MP photos)
+#     against its codec floor (libjpeg-turbo decoding the photos at the DCT scale their boxes
+#     need, in parallel, and encoding the drawn page at quality 99);
+#   the print PDF of a book of LUMORA_PDF_BENCH_PAGES pages (10 unless set), three photos of its
+#     own on each page, against its codec floor (libjpeg-turbo decoding each page's photos at the
+#     DCT scale each box needs, a drawn page encoded at quality 99, the pages written into one
+#     file), pages in parallel on the cores the run may use; with each side's peak memory.
+# Every case runs on a user folder laid as a start of the program lays it (the bench does it).
 # Any contender that fails stops the run.
 # Usage: bench/compare.sh [build folder, default build] [rounds, default 3]
+#                         [cases, comma-separated from box,tone,thumbs,page,pdf; default all]
 # Needs libvips-tools and libjpeg-turbo-progs (tools/packages.txt). Pin it to free cores with
 # taskset when the machine is shared; the ratios are what to read, not the times.
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-3}
+cases=",${3:-box,tone,thumbs,page,pdf},"
+wants() { [[ "$cases" == *",$1,"* ]]; }
+export LUMORA_PDF_BENCH_PAGES=${LUMORA_PDF_BENCH_PAGES:-10}
 bench="$build/bench/lumora_bench"
 [[ -x "$bench" ]] || { echo "no $bench: build the project first" >&2; exit 1; }
 for tool in vips vipsthumbnail djpeg cjpeg python3; do
@@ -77,14 +89,15 @@ for run in runs:
     if run.get("error_occurred") or run.get("skipped"):
         sys.exit("our case failed: %s: %s" % (name, run.get("error_message", "")))
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[runs[0]["time_unit"]]
-print(round(runs[0]["real_time"] * scale, 1))
+print(round(runs[0]["real_time"] * scale, 1), round(runs[0].get("peakRSS_kB", 0) / 1024))
 PY
 }
 # Times one of our cases and records it; stops the run when it fails.
 record_ours() {
-    local ms
-    ms=$(ours "$2") || exit 1
-    record "$1" "$ms"
+    local out
+    out=$(ours "$2") || exit 1
+    record "$1" "${out% *}"
+    record "$1_peak_MB" "${out#* }"
 }
 
 # Contenders.
@@ -138,18 +151,29 @@ djpeg_thumbs() {
         xargs -0 -P "$cores" -n "$share" sh -c 'for f; do djpeg -scale 1/8 "$f" >/dev/null || exit 255; done' _
 }
 
-echo "rounds: $rounds, cores: $cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rounds: $rounds, cores: $cores, cases: ${cases:1:-1}, print PDF pages: $LUMORA_PDF_BENCH_PAGES, load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The all-threads tone case is registered with the machine's thread count, which taskset does not
 # change; take its name from the bench itself.
 tone_all_case=$("$bench" --benchmark_list_tests --benchmark_filter='^BM_ToneChain12MP/' 2>/dev/null | grep -v '/1/' | head -n 1)
 for ((round = 1; round <= rounds; ++round)); do
-    record_ours box_ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3
-    if ((round == 1)); then
-        [[ -s "$picture" ]] || { echo "the box export case wrote no picture at $picture" >&2; exit 1; }
-        vips thumbnail "$picture" "$work/page.ppm" "$side" --height "$side" --crop centre
-        vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
-        # Saturation 1.3 about Rec. 709 luma, then a 0.3 radian turn about the grey axis.
-        python3 - "$work/hue.mat" <<'PY'
+    if wants box; then
+        record_ours box_ours BM_BoxExport24MP_30cm_350dpi_Jpeg99/iterations:3
+        if [[ ! -s "$work/page.ppm" ]]; then
+            [[ -s "$picture" ]] || { echo "the box export case wrote no picture at $picture" >&2; exit 1; }
+            vips thumbnail "$picture" "$work/page.ppm" "$side" --height "$side" --crop centre
+        fi
+        record_timed box_vips vips_box
+        record_timed box_floor floor_box
+        ms=$(timed floor_box_all) || exit 1
+        record box_floor_all "$(awk -v ms="$ms" -v n="$cores" 'BEGIN { printf "%.1f", ms / n }')"
+    fi
+    if wants tone; then
+        if [[ ! -s "$work/hue.mat" ]]; then
+            # The box export case writes the picture on its first run.
+            [[ -s "$picture" ]] || ours BM_BoxExport24MP_30cm_350dpi/iterations:3 >/dev/null || exit 1
+            vips thumbnail "$picture" "$work/tone12.v" 4000 --height 3000 --crop centre
+            # Saturation 1.3 about Rec. 709 luma, then a 0.3 radian turn about the grey axis.
+            python3 - "$work/hue.mat" <<'PY'
 import math, sys
 s, a = 1.3, 0.3
 w = (0.2126, 0.7152, 0.0722)
@@ -160,18 +184,25 @@ m = [[sum(hue[i][t] * sat[t][j] for t in range(3)) for j in range(3)] for i in r
 with open(sys.argv[1], "w") as f:
     f.write("3 3\n" + "\n".join(" ".join("%.6f" % v for v in row) for row in m) + "\n")
 PY
+        fi
+        record_ours tone_ours_1 BM_ToneChain12MP/1/real_time
+        record_ours tone_ours_all "$tone_all_case"
+        VIPS_CONCURRENCY=1 record_timed tone_vips_1 vips_tone
+        record_timed tone_vips_all vips_tone
     fi
-    record_timed box_vips vips_box
-    record_timed box_floor floor_box
-    ms=$(timed floor_box_all) || exit 1
-    record box_floor_all "$(awk -v ms="$ms" -v n="$cores" 'BEGIN { printf "%.1f", ms / n }')"
-    record_ours tone_ours_1 BM_ToneChain12MP/1/real_time
-    record_ours tone_ours_all "$tone_all_case"
-    VIPS_CONCURRENCY=1 record_timed tone_vips_1 vips_tone
-    record_timed tone_vips_all vips_tone
-    record_ours thumbs_ours BM_ThumbnailListingFolder/iterations:2/manual_time
-    record_timed thumbs_vips vips_thumbs
-    record_timed thumbs_djpeg djpeg_thumbs
+    if wants thumbs; then
+        record_ours thumbs_ours BM_ThumbnailListingFolder/iterations:2/manual_time
+        record_timed thumbs_vips vips_thumbs
+        record_timed thumbs_djpeg djpeg_thumbs
+    fi
+    if wants page; then
+        record_ours page_ours BM_PageRenderJpeg_30cm_350dpi/iterations:3/real_time
+        record_ours page_floor BM_CodecFloor_30cm_350dpi/iterations:3/real_time
+    fi
+    if wants pdf; then
+        record_ours pdf_ours BM_PrintPdf_30cm_350dpi_AllCores/iterations:1/real_time
+        record_ours pdf_floor BM_PrintPdfCodecFloor_30cm_350dpi_AllCores/iterations:1/real_time
+    fi
 done
 
 python3 - "$results" <<'PY'
@@ -184,13 +215,23 @@ med = {k: statistics.median(v) for k, v in runs.items()}
 def row(label, ours, other):
     print("%-52s %9.1f ms  %9.1f ms  %6.2fx" % (label, med[ours], med[other], med[ours] / med[other]))
 print("%-52s %12s  %12s  %7s" % ("case (ours against contender)", "ours", "contender", "ratio"))
-row("box export + jpeg 99 vs vips thumbnail + cjpeg", "box_ours", "box_vips")
-row("box export + jpeg 99 vs codec floor, one process", "box_ours", "box_floor")
-row("box export + jpeg 99 vs codec floor, all cores/picture", "box_ours", "box_floor_all")
-row("tone chain 12 MP, one core vs vips", "tone_ours_1", "tone_vips_1")
-row("tone chain 12 MP, all cores vs vips", "tone_ours_all", "tone_vips_all")
-row("folder thumbnails vs vipsthumbnail", "thumbs_ours", "thumbs_vips")
-row("folder thumbnails vs djpeg -scale 1/8 (parallel)", "thumbs_ours", "thumbs_djpeg")
-mp = 12.0
-print("tone chain throughput: %.1f MP/s one core, %.1f MP/s all cores" % (mp / med["tone_ours_1"] * 1e3, mp / med["tone_ours_all"] * 1e3))
+if "box_ours" in med:
+    row("box export + jpeg 99 vs vips thumbnail + cjpeg", "box_ours", "box_vips")
+    row("box export + jpeg 99 vs codec floor, one process", "box_ours", "box_floor")
+    row("box export + jpeg 99 vs codec floor, all cores/picture", "box_ours", "box_floor_all")
+if "tone_ours_1" in med:
+    row("tone chain 12 MP, one core vs vips", "tone_ours_1", "tone_vips_1")
+    row("tone chain 12 MP, all cores vs vips", "tone_ours_all", "tone_vips_all")
+if "thumbs_ours" in med:
+    row("folder thumbnails vs vipsthumbnail", "thumbs_ours", "thumbs_vips")
+    row("folder thumbnails vs djpeg -scale 1/8 (parallel)", "thumbs_ours", "thumbs_djpeg")
+if "page_ours" in med:
+    row("print page render + jpeg 99 vs codec floor", "page_ours", "page_floor")
+if "pdf_ours" in med:
+    row("print PDF vs codec floor", "pdf_ours", "pdf_floor")
+    print("print PDF peak memory: ours %d MB, floor %d MB" % (med["pdf_ours_peak_MB"], med["pdf_floor_peak_MB"]))
+if "tone_ours_1" in med:
+    mp = 12.0
+    print("tone chain throughput: %.1f MP/s one core, %.1f MP/s all cores" % (mp / med["tone_ours_1"] * 1e3, mp / med["tone_ours_all"] * 1e3))
+print("load at the end: " + " ".join(open("/proc/loadavg").read().split()[:3]))
 PY

@@ -1,4 +1,5 @@
 #include "platform/gfx/Context.h"
+#include "platform/imageio/Codecs.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/KROImagePropertyInfo.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -333,4 +335,58 @@ TEST(ImageIO, OnlyAnUntouchedJpegDecodeIsKnownOpaque)
         write(*image);
         EXPECT_FALSE(image->knownOpaque()) << name;
     }
+}
+
+// libjpeg-turbo scales by any M/8 in its inverse DCT: every eighth from 1 to 16 gives the sides
+// it rounds up to and the picture upright; the old halvings are the same decode; output asks
+// for the smallest scale that still holds the size it draws.
+TEST(ImageIO, JpegDecodesAtEveryEighthScale)
+{
+    const QByteArray jpeg = ImageDestination::encodeJPEG(*fixture(203, 101), {0.95, 0, {}, 0, false});
+    const detail::ByteView bytes{reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size())};
+    for (int m = 1; m <= 16; ++m) {
+        const auto image = detail::jpegDecodeEighths(bytes, nullptr, m);
+        ASSERT_TRUE(image) << m;
+        EXPECT_EQ(image->width(), (203 * m + 7) / 8) << m;
+        EXPECT_EQ(image->height(), (101 * m + 7) / 8) << m;
+        EXPECT_TRUE(isReddish(image->pixel(0, 0))) << m;
+        EXPECT_FALSE(isReddish(image->pixel(image->width() - 1, image->height() - 1))) << m;
+    }
+    for (const int denom : {1, 2, 4, 8}) {
+        const auto halved = detail::jpegDecode(bytes, nullptr, denom);
+        const auto eighths = detail::jpegDecodeEighths(bytes, nullptr, 8 / denom);
+        ASSERT_TRUE(halved && eighths) << denom;
+        ASSERT_EQ(halved->width(), eighths->width()) << denom;
+        for (int y = 0; y < halved->height(); ++y)
+            ASSERT_EQ(0, memcmp(halved->row(y), eighths->row(y), size_t(halved->width()) * 4)) << denom << ", row " << y;
+    }
+
+    const struct {
+        int64_t longer, needed;
+        int eighths;
+    } scales[] = {{6000, 3858, 6}, {6000, 4500, 6}, {6000, 4501, 7}, {6000, 2790, 4}, {6000, 1860, 3},
+                  {6000, 750, 1},  {6000, 1, 1},    {6000, 6000, 8}, {6000, 7000, 10}, {6000, 99999, 16},
+                  {0, 100, 8},     {6000, 0, 8}};
+    for (const auto& s : scales)
+        EXPECT_EQ(detail::jpegScaleEighths(s.longer, s.needed), s.eighths) << s.longer << " for " << s.needed;
+
+    const QByteArray large = ImageDestination::encodeJPEG(*fixture(1600, 1200), {0.9, 0, {}, 0, false});
+    const auto source = ImageSource::createWithData(large);
+    ASSERT_TRUE(source);
+    ImageSource::ThumbnailOptions output;
+    output.maxPixelSize = 500;
+    output.fromImageAlways = true;
+    output.decodeAtLeastMaxPixelSize = true;
+    const auto atLeast = source->createThumbnail(output);
+    ASSERT_TRUE(atLeast);
+    EXPECT_EQ(atLeast->width(), 600) << "3/8, not the half";
+    output.maxPixelSize = 5000;
+    const auto whole = source->createThumbnail(output);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width(), 1600) << "never above its own size";
+    output.maxPixelSize = 500;
+    output.decodeAtLeastMaxPixelSize = false;
+    const auto fitted = source->createThumbnail(output);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->width(), 500);
 }

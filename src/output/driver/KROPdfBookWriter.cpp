@@ -27,6 +27,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sched.h>
+
 namespace lumora {
 
 namespace {
@@ -148,6 +150,17 @@ void removePageFiles(const QString& folder)
 
 constexpr int kPagesDrawnAtOnce = 4;
 
+// The cores this process may run on (taskset or a container may leave it fewer than the machine
+// has): more workers than that only hold more pages in memory at once.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 // Starts up to `count` threads running `body`; fewer when the system refuses more.
 std::vector<std::thread> startPdfWorkers(size_t count, const std::function<void()>& body)
 {
@@ -217,7 +230,7 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     };
     const auto stopped = [&] { return callbacks.threadStateFlag && callbacks.threadStateFlag->load() == 2; };
     const size_t threads =
-        size_t(std::max(1, options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency())));
+        size_t(std::max(1, options.threads > 0 ? options.threads : usableCores()));
 
     // The book's profile, read before any page is drawn: pages of a grey or CMYK book are
     // converted into its space as they are drawn.

@@ -50,7 +50,7 @@ public:
         QString creator;
         QString iccPath;          // empty: the book colour space's profile
         int languageCodePage = 0; // "pdfencoding" of the language, 0 for none
-        int threads = 0;          // 0: every core
+        int threads = 0;          // 0: every core the process may use
         std::time_t moment = 0;   // 0: now
         // The page titles' named values; the application's when not set.
         std::function<std::optional<QString>(const QString&)> paramResolver;

@@ -477,6 +477,13 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                     for (int c = 0; c < ax.count; ++c)
                         filtered[size_t(c)] = sums[c].store();
                     (*filter)(filtered, ax.count);
+                    if (composite == Composite::Over) {
+                        // The filtered row composites through the same kernel as an unfiltered one.
+                        for (int c = 0; c < ax.count; ++c)
+                            sums[c] = Px4::load(filtered[size_t(c)]);
+                        kernels.over(sums, ax.coverage.data(), rowCover, out + ax.first, ax.count);
+                        continue;
+                    }
                 }
                 for (int c = 0; c < ax.count; ++c) {
                     const Px4 sum = filter ? Px4::load(filtered[size_t(c)]) : sums[c];

@@ -28,6 +28,12 @@ std::optional<ImageProperties> qtProperties(ByteView bytes);
 // it). scaleDenom (JPEG only): 1, 2, 4 or 8, the DCT scaling. Nothing on any error, truncated
 // data included.
 std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr& target, int scaleDenom = 1);
+// The same at a DCT scale of eighths/8 (1 to 16; 8 is the picture's own size): each side comes
+// out as ceil(side * eighths / 8).
+std::unique_ptr<gfx::Image> jpegDecodeEighths(ByteView bytes, const gfx::ColorSpacePtr& target, int eighths);
+// The smallest DCT scale in eighths (1 to 16) whose longer side still has neededPixels; 8 when
+// either is not positive.
+int jpegScaleEighths(int64_t longerSide, int64_t neededPixels);
 std::unique_ptr<gfx::Image> pngDecode(ByteView bytes, const gfx::ColorSpacePtr& target);
 std::unique_ptr<gfx::Image> tiffDecode(ByteView bytes, const gfx::ColorSpacePtr& target);
 std::unique_ptr<gfx::Image> heifDecode(ByteView bytes, const gfx::ColorSpacePtr& target, bool thumbnail);

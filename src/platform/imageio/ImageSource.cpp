@@ -107,7 +107,7 @@ const std::optional<ImageProperties>& ImageSource::properties() const
     return properties_;
 }
 
-std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target, int scaleDenom,
+std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target, int eighths,
                                                 bool heifThumbnail) const
 {
     // The header read once for the properties decides: an unreadable or too large picture is
@@ -117,7 +117,7 @@ std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target
         return nullptr;
     const ByteView b = view(bytes_);
     switch (type_) {
-    case FileType::JPEG: return detail::jpegDecode(b, target, scaleDenom);
+    case FileType::JPEG: return detail::jpegDecodeEighths(b, target, eighths);
     case FileType::PNG: return detail::pngDecode(b, target);
     case FileType::TIFF: return detail::tiffDecode(b, target);
     case FileType::HEIC: return detail::heifDecode(b, target, heifThumbnail);
@@ -138,7 +138,7 @@ std::unique_ptr<gfx::Image> ImageSource::decode(const gfx::ColorSpacePtr& target
 
 std::unique_ptr<gfx::Image> ImageSource::createImage(const gfx::ColorSpacePtr& target) const
 {
-    return decode(target, 1, false);
+    return decode(target, 8, false);
 }
 
 QByteArray ImageSource::embeddedThumbnailData() const
@@ -188,14 +188,23 @@ std::unique_ptr<gfx::Image> ImageSource::createThumbnail(const ThumbnailOptions&
             image = detail::jpegDecode(view(thumb), target, 1);
     }
     if (!image) {
-        int denom = 1;
+        int eighths = 8;
         if (type_ == FileType::JPEG && options.maxPixelSize > 0) {
-            // The largest DCT reduction that still leaves at least the asked size.
             const int longest = std::max(props->width, props->height);
-            while (denom < 8 && (longest + 2 * denom - 1) / (2 * denom) >= options.maxPixelSize)
-                denom *= 2;
+            if (options.decodeAtLeastMaxPixelSize) {
+                // Output: the smallest DCT scale in eighths that still leaves the asked size,
+                // never above the picture's own.
+                eighths = std::min(8, detail::jpegScaleEighths(longest, options.maxPixelSize));
+            } else {
+                // The largest halving that still leaves at least the asked size: the resampler
+                // takes it from there.
+                int denom = 1;
+                while (denom < 8 && (longest + 2 * denom - 1) / (2 * denom) >= options.maxPixelSize)
+                    denom *= 2;
+                eighths = 8 / denom;
+            }
         }
-        image = decode(target, denom, useEmbedded && type_ == FileType::HEIC);
+        image = decode(target, eighths, useEmbedded && type_ == FileType::HEIC);
     }
     if (!image)
         return nullptr;

@@ -27,8 +27,9 @@ public:
         bool fromImageAlways = false;
         // Turn the thumbnail upright by the file's orientation.
         bool withTransform = false;
-        // For output: decode at the largest DCT reduction that still leaves maxPixelSize on the
-        // longer side, and scale no further (the drawing resamples once, to the size it draws).
+        // For output: decode at the smallest DCT scale (any M/8) that still leaves maxPixelSize
+        // on the longer side, and scale no further (the drawing resamples once, to the size it
+        // draws).
         bool decodeAtLeastMaxPixelSize = false;
     };
 
@@ -60,7 +61,8 @@ public:
 
 private:
     ImageSource() = default;
-    std::unique_ptr<gfx::Image> decode(const gfx::ColorSpacePtr& target, int scaleDenom, bool heifThumbnail) const;
+    // eighths: the JPEG DCT scale, eighths/8 (8 for the picture's own size).
+    std::unique_ptr<gfx::Image> decode(const gfx::ColorSpacePtr& target, int eighths, bool heifThumbnail) const;
 
     QByteArray bytes_;
     FileType type_ = FileType::Unknown;

@@ -125,6 +125,22 @@ void makeOtherTransform(DecodeState& s, const QByteArray& icc, gfx::ColorSpace::
 
 std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr& target, int scaleDenom)
 {
+    const int eighths = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? 8 / scaleDenom : 8;
+    return jpegDecodeEighths(bytes, target, eighths);
+}
+
+int jpegScaleEighths(int64_t longerSide, int64_t neededPixels)
+{
+    if (longerSide <= 0 || neededPixels <= 0)
+        return 8;
+    for (int eighths = 1; eighths < 16; ++eighths)
+        if ((longerSide * eighths + 7) / 8 >= neededPixels)
+            return eighths;
+    return 16;
+}
+
+std::unique_ptr<gfx::Image> jpegDecodeEighths(ByteView bytes, const gfx::ColorSpacePtr& target, int eighths)
+{
     Decompressor d;
     const auto statePtr = std::make_unique<DecodeState>();
     DecodeState& s = *statePtr;
@@ -158,9 +174,12 @@ std::unique_ptr<gfx::Image> jpegDecode(ByteView bytes, const gfx::ColorSpacePtr&
     // matched into the target space there when their profile differs.
     const bool isRgb = !isCmyk && !isGray;
     d.cinfo.out_color_space = isCmyk ? JCS_CMYK : (isGray ? JCS_GRAYSCALE : JCS_EXT_BGRA);
-    d.cinfo.scale_num = 1;
-    d.cinfo.scale_denom =
-        static_cast<unsigned>(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
+    // libjpeg-turbo scales in its inverse DCT by any M/8: each 8 x 8 block comes out M x M.
+    d.cinfo.scale_num = static_cast<unsigned>(std::clamp(eighths, 1, 16));
+    d.cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    if (!pixelCountAllowed(d.cinfo.output_width, d.cinfo.output_height))
+        return nullptr;
     jpeg_start_decompress(&d.cinfo);
     const int w = int(d.cinfo.output_width);
     // Every row is written below before the picture is handed out.
