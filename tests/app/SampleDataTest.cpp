@@ -9,6 +9,7 @@
 #include "model/page/KROPageObject.h"
 #include "platform/UserDefaults.h"
 #include "platform/gfx/Image.h"
+#include "support/AlertCloser.h"
 #include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
@@ -78,12 +79,6 @@ protected:
     {
         UserDefaults::standard().removeAll();
         lumora::testing::installBookDefinitions();
-        QObject::connect(&alertCloser, &QTimer::timeout, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    box->done(0);
-        });
-        alertCloser.start(20);
         AppServices::setInstance(&delegate);
         delegate.setQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
         delegate.shellHooks().quitApplication = [] {};
@@ -131,7 +126,7 @@ protected:
         delegate.closeAlbumObj();
     }
 
-    QTimer alertCloser;
+    lumora::testing::AlertCloser alertCloser;
     KROAppllicationDelegate delegate;
     lumora::testing::TempDir temp;
 };

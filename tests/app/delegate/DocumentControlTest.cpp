@@ -11,6 +11,7 @@
 #include "project/workers/ProjectEngine.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 #include "model/ModelTestSupport.h"
+#include "support/AlertCloser.h"
 #include "support/TempDir.h"
 #include "foundation/utils/KROUtilsPaths.h"
 
@@ -126,15 +127,6 @@ protected:
         hooks.isTextEditing = [this] { return editingText; };
         hooks.openUrl = [this](const QString& url) { opened << url; };
         hooks.runProductSelection = [](int) {};
-        // The workers' own error alerts are answered as soon as they show.
-        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    ++workerAlerts;
-                    box->done(0);
-                }
-        });
-        alertCloser.start(20);
         NotificationCenter& center = NotificationCenter::defaultCenter();
         for (const char* name : {"CreateNewAlbum", "OpenPage", "ChangeToEditView", "DeleteCurrentAlbum", "NextPageView"})
             observers.emplace_back(center, center.addObserver(name, [this](const Notification& n) {
@@ -187,8 +179,9 @@ protected:
     QStringList posted;
     QList<bool> preLoad;
     std::vector<ObserverHandle> observers;
-    QTimer alertCloser;
     int workerAlerts = 0;
+    // The workers' own error alerts are answered as soon as they show.
+    lumora::testing::AlertCloser alertCloser{[this](const QMessageBox&) { ++workerAlerts; }};
 };
 
 TEST_F(DocumentControl, CreateOpensTheBookOrClearsItsDefaults)

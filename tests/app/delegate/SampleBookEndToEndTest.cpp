@@ -11,6 +11,7 @@
 #include "objects/KROBoxObject.h"
 #include "platform/NotificationCenter.h"
 #include "app/mainwindow/LORMainWindowController.h"
+#include "support/AlertCloser.h"
 #include "support/BookDefinitions.h"
 #include "support/MarkerPicture.h"
 #include "platform/BuildPaths.h"
@@ -64,14 +65,6 @@ protected:
         });
         delegate.setPanelRunner([this](const D::PanelRequest&) { return typed.isEmpty() ? QString() : typed.takeFirst(); });
         delegate.shellHooks().quitApplication = [] {};
-        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    messages << box->informativeText();
-                    box->done(0);
-                }
-        });
-        alertCloser.start(20);
     }
     void TearDown() override
     {
@@ -85,7 +78,7 @@ protected:
     TempDir dir;
     QStringList typed;
     QStringList messages;
-    QTimer alertCloser;
+    lumora::testing::AlertCloser alertCloser{[this](const QMessageBox& box) { messages << box.informativeText(); }};
 };
 
 TEST_F(SampleBook, MovedPictureSurvivesSaveCloseAndReopen)

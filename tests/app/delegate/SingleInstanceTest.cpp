@@ -227,8 +227,9 @@ TEST(SingleInstance, TheSocketFolderIsAlwaysAPrivateFolderOfTheUsersOwn)
         EXPECT_EQ(after.mode, before.mode);
         EXPECT_EQ(after.owner, before.owner);
         EXPECT_EQ(statOf(mine).mode, mineBefore.mode);
-        if (!usable)
+        if (!usable) {
             EXPECT_FALSE(QFileInfo::exists(used)) << used.toStdString();
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("runtime-new")));
 }

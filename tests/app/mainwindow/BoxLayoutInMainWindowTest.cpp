@@ -15,6 +15,7 @@
 #include "output/box/BoxOutputWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/AlertCloser.h"
 #include "support/BookDefinitions.h"
 #include "support/BoxLayoutFiles.h"
 #include "support/FakeAppServices.h"
@@ -66,12 +67,6 @@ protected:
     {
         UserDefaults::standard().removeAll();
         lumora::testing::installBookDefinitions();
-        QObject::connect(&alertCloser, &QTimer::timeout, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    box->done(0);
-        });
-        alertCloser.start(20);
         root = KROUtils::boxRootFolderPath();
         QDir(root).removeRecursively();
         AppServices::setInstance(&delegate);
@@ -123,7 +118,7 @@ protected:
     }
 
     lumora::testing::TempDir dir;
-    QTimer alertCloser;
+    lumora::testing::AlertCloser alertCloser;
     QString root;
     D delegate;
     KROAlbumObject* album = nullptr;

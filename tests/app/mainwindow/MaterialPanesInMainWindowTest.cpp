@@ -16,6 +16,7 @@
 #include "objects/KROObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/AlertCloser.h"
 #include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/MarkerPicture.h"
@@ -90,14 +91,6 @@ protected:
         });
         delegate.setPanelRunner([this](const D::PanelRequest&) { return typed.isEmpty() ? QString() : typed.takeFirst(); });
         delegate.shellHooks().quitApplication = [] {};
-        QObject::connect(&alertCloser, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    messages << box->text() + " " + box->informativeText();
-                    box->done(0);
-                }
-        });
-        alertCloser.start(20);
     }
     void TearDown() override
     {
@@ -129,7 +122,8 @@ protected:
     TempDir dir;
     QStringList typed;
     QStringList messages;
-    QTimer alertCloser;
+    lumora::testing::AlertCloser alertCloser{
+        [this](const QMessageBox& box) { messages << box.text() + " " + box.informativeText(); }};
 };
 
 TEST_F(MaterialPanesShell, IllustrationMaskAndBoardReachThePageAndStayAfterReopening)

@@ -10,6 +10,7 @@
 #include "model/page/KROPageObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/AlertCloser.h"
 #include "support/BookDefinitions.h"
 #include "support/FakeAppServices.h"
 #include "support/TempDir.h"
@@ -40,12 +41,6 @@ protected:
     {
         UserDefaults::standard().removeAll();
         lumora::testing::installBookDefinitions();
-        QObject::connect(&alertCloser, &QTimer::timeout, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    box->done(0);
-        });
-        alertCloser.start(20);
     }
     void TearDown() override
     {
@@ -61,7 +56,7 @@ protected:
     }
 
     TempDir dir;
-    QTimer alertCloser;
+    lumora::testing::AlertCloser alertCloser;
 };
 
 TEST_F(TabMenuShell, TabsComeBackAsTheQuitLeftThem)
