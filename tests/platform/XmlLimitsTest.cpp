@@ -182,8 +182,9 @@ TEST(XmlShapeLimits, AnAttributeListInAParameterEntityDefaultsNothing)
 {
     const QByteArray xml = "<!DOCTYPE r [<!ENTITY % d \"<!ATTLIST r x CDATA 'v'>\"> %d;]><r/>";
     const auto doc = XmlDocument::fromData(xml, XmlDocument::Options{true});
-    if (doc)
+    if (doc) {
         EXPECT_TRUE(doc->stringForXPath("string(/r/@x)").isEmpty());
+    }
     XmlParser parser;
     parser.parse(xml);
 }
