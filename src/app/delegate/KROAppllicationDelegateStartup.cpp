@@ -11,6 +11,7 @@
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsBinder.h"
 #include "foundation/extensions/StringExtensions.h"
+#include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtils.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
@@ -26,8 +27,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 #include <utility>
@@ -158,7 +161,73 @@ bool copyTree(const QString& from, const QString& to)
     return ok;
 }
 
+// Runs its work after the next frame of a window: the paint and the flush to the screen end
+// before queued work runs. A window hidden before it drew lets the work go all the same.
+class AfterNextFrame : public QObject {
+public:
+    AfterNextFrame(QWidget* window, QObject* context, std::function<void()> work)
+        : QObject(context), window_(window), work_(std::move(work))
+    {
+        window->installEventFilter(this);
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+        // A frame there must be: a corner marked for redrawing costs next to nothing.
+        window->update(QRect(0, 0, 1, 1));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Expose:
+        case QEvent::Hide:
+            fire();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        if (window_) {
+            window_->removeEventFilter(this);
+            if (QWindow* handle = window_->windowHandle())
+                handle->removeEventFilter(this);
+        }
+        QTimer::singleShot(0, this, [this] {
+            std::function<void()> work = std::exchange(work_, {});
+            deleteLater();
+            if (work)
+                work();
+        });
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void()> work_;
+    bool fired_ = false;
+};
+
 } // namespace
+
+void KROAppllicationDelegate::runAfterNextFrame(std::function<void()> work)
+{
+    if (!pendingAlertsContext_)
+        pendingAlertsContext_ = std::make_unique<QObject>();
+    QWidget* window = mainWindowCtrl_ ? mainWindowCtrl_.get() : nullptr;
+    if (!window || !window->isVisible()) {
+        QTimer::singleShot(0, pendingAlertsContext_.get(), std::move(work));
+        return;
+    }
+    new AfterNextFrame(window, pendingAlertsContext_.get(), std::move(work));
+}
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
@@ -179,7 +248,10 @@ void KROAppllicationDelegate::installDefaultHooks()
         }
         return true;
     };
-    hooks_.isModalRunning = [] { return QApplication::activeModalWidget() != nullptr; };
+    // A progress window still held back is modal all the same.
+    hooks_.isModalRunning = [] {
+        return QApplication::activeModalWidget() != nullptr || PIController::modalRunCount() > 0;
+    };
     hooks_.isProductSelectionOpen = [] { return false; };
     hooks_.closeProductSelection = [] {};
     hooks_.quitApplication = [] {

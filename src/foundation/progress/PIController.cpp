@@ -11,6 +11,7 @@
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -51,6 +52,47 @@ constexpr qint64 kMaxBannerBytes = 16ll * 1024 * 1024;
 std::mutex s_stopTopImageThreadMutex;
 
 const QString kNoString = QStringLiteral("No String...");
+
+// Progress windows in their modal run (main thread only).
+int s_modalRuns = 0;
+
+// While a progress window's run is modal and its window not yet shown, the user's input to
+// the program's windows is dropped, as the shown window's modality would.
+class HeldInput : public QObject {
+public:
+    explicit HeldInput(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~HeldInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A shown window, or an alert over the run, holds the input by its own modality.
+        if (!event->spontaneous() || (window_ && window_->isVisible()) || QApplication::activeModalWidget())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Close:
+            return watched->isWidgetType() || watched->isWindowType();
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
 
 
 bool digestMatches(const QString& path, const QString& checksum)
@@ -216,10 +258,31 @@ int PIController::runModal()
     if (area.isValid())
         move(area.center() - rect().center());
     inModal_ = true;
-    const int code = exec();
+    ++s_modalRuns;
+    int code = 0;
+    if (showDelayMs_ > 0) {
+        // Modal as exec() is, with the window held back: the user's input goes nowhere until
+        // the run ends or the window shows and takes over.
+        setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+        HeldInput held(this);
+        QTimer::singleShot(showDelayMs_, this, [this] {
+            if (inModal_ && !isVisible())
+                show();
+        });
+        loop.exec(QEventLoop::DialogExec);
+        disconnect(ended);
+        code = result();
+    } else {
+        code = exec();
+    }
+    --s_modalRuns;
     inModal_ = false;
     return code;
 }
+
+int PIController::modalRunCount() { return s_modalRuns; }
 
 void PIController::finishModal(int code)
 {
@@ -380,9 +443,13 @@ void PIController::requestSetValuePI(double value)
 {
     if (!runThreadFlag_ || stopPIFlag_)
         return;
-    runOnMainThreadAndWait([this, value] {
-        if (runThreadFlag_ && !stopPIFlag_ && !destroying_)
-            setValuePI(value);
+    value_ = std::clamp(value, 0.0, piMaxValue());
+    // The bar follows without the worker waiting: the window's thread may be busy drawing (a
+    // book's window coming up under its opening), and the work would stand still meanwhile.
+    // Checked again on the main thread: the question may have come up meanwhile.
+    runOnMainThread([self = QPointer<PIController>(this), value] {
+        if (self && self->runThreadFlag_ && !self->stopPIFlag_ && !self->destroying_)
+            self->applyBarValue(value);
     });
 }
 
