@@ -768,7 +768,7 @@ void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
     newsAfterFrame_ = true;
     runAfterNextFrame([this] {
         newsAfterFrame_ = false;
-        if (newsShowing_ || newsUrl_.isEmpty() || newsTitle_.isEmpty())
+        if (!album_ || newsShowing_ || newsUrl_.isEmpty() || newsTitle_.isEmpty())
             return;
         newsShowing_ = true;
         docHooks_.runNewsWindow(newsUrl_, newsTitle_);
