@@ -18,6 +18,7 @@
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
 #include "order/road/LOROrderLeftovers.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -33,6 +34,7 @@
 #include <QWindow>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace lumora {
@@ -139,13 +141,33 @@ void applyShellAttributes(const QString& path)
         keepSecretStorePrivate(secrets);
 }
 
-// Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.
-bool copyTree(const QString& from, const QString& to)
+// Copies a file's bytes into a new file, leaving the way to the disk to the caller.
+bool copyFileUnsynced(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    char block[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(block, n) != n)
+            return false;
+    }
+    return out.flush();
+}
+
+bool copyTreeInto(const QString& from, const QString& to, QStringList* made)
 {
     if (!QFileInfo(from).isDir() || QFileInfo::exists(to))
         return false;
     if (!QDir().mkpath(to))
         return false;
+    made->append(to);
     bool ok = true;
     const QDir source(from);
     for (const QFileInfo& entry :
@@ -153,11 +175,30 @@ bool copyTree(const QString& from, const QString& to)
         if (entry.isSymLink())
             continue;
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir())
-            ok = copyTree(entry.filePath(), target) && ok;
-        else
-            ok = QFile::copy(entry.filePath(), target) && ok;
+        if (entry.isDir()) {
+            ok = copyTreeInto(entry.filePath(), target, made) && ok;
+        } else {
+            const bool copied = copyFileUnsynced(entry.filePath(), target);
+            if (copied)
+                made->append(target);
+            ok = copied && ok;
+        }
     }
+    return ok;
+}
+
+// Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.
+// The copies reach the disk behind the start, all at once, instead of one wait per file.
+bool copyTree(const QString& from, const QString& to)
+{
+    QStringList made;
+    const bool ok = copyTreeInto(from, to, &made);
+    // The files first, then the folders that name them, the outermost last.
+    QStringList files, folders;
+    for (const QString& path : made)
+        (QFileInfo(path).isDir() ? folders : files).append(path);
+    std::reverse(folders.begin(), folders.end());
+    AtomicFile::syncInBackground(files + folders, QFileInfo(to).path());
     return ok;
 }
 
