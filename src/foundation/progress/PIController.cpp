@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace lumora {
 
@@ -268,8 +269,11 @@ int PIController::runModal()
         const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
         HeldInput held(this);
         QTimer::singleShot(showDelayMs_, this, [this] {
-            if (inModal_ && !isVisible())
-                show();
+            if (!inModal_ || isVisible())
+                return;
+            if (std::exchange(tipsAwaitShow_, false))
+                startTipsDownload();
+            show();
         });
         loop.exec(QEventLoop::DialogExec);
         disconnect(ended);
@@ -553,14 +557,24 @@ void PIController::setHiddenOfTipsView(bool hidden)
     tipsHidden_ = hidden;
     if (!hidden) {
         cancelTipsThred();
-        threadStateFlagTips_ = true;
-        threadCancelFlagTips_ = false;
-        std::thread([this] { downloadTips(); }).detach();
+        // A window held back asks for its tips once it shows: a run that ends before that never
+        // waits on the service for them.
+        tipsAwaitShow_ = showDelayMs_ > 0 && !isVisible();
+        if (!tipsAwaitShow_)
+            startTipsDownload();
         tipsView_->show();
     } else {
+        tipsAwaitShow_ = false;
         tipsView_->hide();
     }
     update();
+}
+
+void PIController::startTipsDownload()
+{
+    threadStateFlagTips_ = true;
+    threadCancelFlagTips_ = false;
+    std::thread([this] { downloadTips(); }).detach();
 }
 
 void PIController::downloadTips()

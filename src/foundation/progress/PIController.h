@@ -144,6 +144,7 @@ protected:
     void finishModal(int code);
     // Runs on the tips worker thread.
     void downloadTips();
+    void startTipsDownload();
 
     // Escape and the window's close box act like Cancel while the work runs.
     void reject() override;
@@ -196,6 +197,8 @@ private:
     bool loaded_ = false;
     bool inModal_ = false;
     int showDelayMs_ = 0;
+    // The tips strip is shown and its download waits for the held-back window to show.
+    bool tipsAwaitShow_ = false;
     static constexpr int kNoPendingCode = std::numeric_limits<int>::min();
     int pendingCode_ = kNoPendingCode;
     bool tipsHidden_ = false;
