@@ -269,7 +269,8 @@ int PIController::runModal()
         const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
         HeldInput held(this);
         QTimer::singleShot(showDelayMs_, this, [this] {
-            if (!inModal_ || isVisible())
+            // Work that has ended (its alert may be up) needs no window any more.
+            if (!inModal_ || isVisible() || threadStateFlag_.load() == kEnded)
                 return;
             if (std::exchange(tipsAwaitShow_, false))
                 startTipsDownload();
