@@ -222,7 +222,7 @@ PY
 
 bench="$build/bench/lumora_bench"
 if [[ -x "$bench" && "${LUMORA_BENCH_OPEN:-1}" != 0 ]]; then
-    echo "open of the 40-page book beside a plain copy of its bytes:"
+    echo "open of the 40-page book until editable, beside cp -r of its folder (warm and cold):"
     QT_QPA_PLATFORM=offscreen "$bench" --benchmark_filter='^BM_SaveLoadBook/40' 2>/dev/null |
         grep -E 'BM_SaveLoadBook' || { echo "the open bench failed" >&2; exit 1; }
 fi
