@@ -17,6 +17,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
+#include "objects/ScreenPreviews.h"
 #include "order/road/LOROrderLeftovers.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
@@ -202,18 +203,21 @@ bool copyTree(const QString& from, const QString& to)
     return ok;
 }
 
-// Runs its work after the next frame of a window: the paint and the flush to the screen end
-// before queued work runs. A window hidden before it drew lets the work go all the same.
+// Runs its work after the first frame of a window in which its pictures are drawn: the next
+// paint and its flush to the screen end before queued work runs, and while the page view's
+// picture decodes are under way each one that arrives brings another frame to wait for. A window
+// hidden before it drew lets the work go all the same.
 class AfterNextFrame : public QObject {
 public:
     AfterNextFrame(QWidget* window, QObject* context, std::function<void()> work)
         : QObject(context), window_(window), work_(std::move(work))
     {
-        window->installEventFilter(this);
-        if (QWindow* handle = window->windowHandle())
-            handle->installEventFilter(this);
-        // A frame there must be: a corner marked for redrawing costs next to nothing.
-        window->update(QRect(0, 0, 1, 1));
+        watch();
+    }
+    ~AfterNextFrame() override
+    {
+        if (listener_ >= 0)
+            ScreenPreviews::shared().removeListener(listener_);
     }
 
 protected:
@@ -223,6 +227,8 @@ protected:
         case QEvent::UpdateRequest:
         case QEvent::Paint:
         case QEvent::Expose:
+            framed();
+            break;
         case QEvent::Hide:
             fire();
             break;
@@ -233,16 +239,50 @@ protected:
     }
 
 private:
+    void watch()
+    {
+        window_->installEventFilter(this);
+        if (QWindow* handle = window_->windowHandle())
+            handle->installEventFilter(this);
+        // A frame there must be: a corner marked for redrawing costs next to nothing.
+        window_->update(QRect(0, 0, 1, 1));
+    }
+    void unwatch()
+    {
+        if (!window_)
+            return;
+        window_->removeEventFilter(this);
+        if (QWindow* handle = window_->windowHandle())
+            handle->removeEventFilter(this);
+    }
+    void framed()
+    {
+        if (waiting_)
+            return;
+        waiting_ = true;
+        unwatch();
+        // After the frame: the paint and the flush are over once queued work runs.
+        QTimer::singleShot(0, this, [this] {
+            waiting_ = false;
+            if (!window_ || ScreenPreviews::shared().idle()) {
+                fire();
+                return;
+            }
+            // Pictures still decoding: the frame to wait for is one drawn after they arrive.
+            if (listener_ < 0)
+                listener_ = ScreenPreviews::shared().addListener([self = QPointer<AfterNextFrame>(this)](const auto*) {
+                    if (self && self->window_ && ScreenPreviews::shared().idle())
+                        self->window_->update(QRect(0, 0, 1, 1));
+                });
+            watch();
+        });
+    }
     void fire()
     {
         if (fired_)
             return;
         fired_ = true;
-        if (window_) {
-            window_->removeEventFilter(this);
-            if (QWindow* handle = window_->windowHandle())
-                handle->removeEventFilter(this);
-        }
+        unwatch();
         QTimer::singleShot(0, this, [this] {
             std::function<void()> work = std::exchange(work_, {});
             deleteLater();
@@ -253,6 +293,8 @@ private:
 
     QPointer<QWidget> window_;
     std::function<void()> work_;
+    int listener_ = -1;
+    bool waiting_ = false;
     bool fired_ = false;
 };
 
