@@ -212,12 +212,27 @@ public:
     AfterNextFrame(QWidget* window, QObject* context, std::function<void()> work)
         : QObject(context), window_(window), work_(std::move(work))
     {
-        watch();
+        // A picture that arrives is drawn by the next frame: that frame is the one to wait for.
+        listener_ = ScreenPreviews::shared().addListener([self = QPointer<AfterNextFrame>(this)](const auto*) {
+            if (!self || !self->window_)
+                return;
+            self->arrivedSinceFrame_ = true;
+            self->window_->update(QRect(0, 0, 1, 1));
+        });
+        window->installEventFilter(this);
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+        // A frame there must be: a corner marked for redrawing costs next to nothing.
+        window->update(QRect(0, 0, 1, 1));
     }
     ~AfterNextFrame() override
     {
-        if (listener_ >= 0)
-            ScreenPreviews::shared().removeListener(listener_);
+        ScreenPreviews::shared().removeListener(listener_);
+        if (window_) {
+            window_->removeEventFilter(this);
+            if (QWindow* handle = window_->windowHandle())
+                handle->removeEventFilter(this);
+        }
     }
 
 protected:
@@ -227,7 +242,17 @@ protected:
         case QEvent::UpdateRequest:
         case QEvent::Paint:
         case QEvent::Expose:
-            framed();
+            // This frame draws every picture that has arrived so far.
+            arrivedSinceFrame_ = false;
+            if (!checkQueued_) {
+                checkQueued_ = true;
+                // After the frame: the paint and the flush are over once queued work runs.
+                QTimer::singleShot(0, this, [this] {
+                    checkQueued_ = false;
+                    if (!arrivedSinceFrame_ && ScreenPreviews::shared().idle())
+                        fire();
+                });
+            }
             break;
         case QEvent::Hide:
             fire();
@@ -239,50 +264,11 @@ protected:
     }
 
 private:
-    void watch()
-    {
-        window_->installEventFilter(this);
-        if (QWindow* handle = window_->windowHandle())
-            handle->installEventFilter(this);
-        // A frame there must be: a corner marked for redrawing costs next to nothing.
-        window_->update(QRect(0, 0, 1, 1));
-    }
-    void unwatch()
-    {
-        if (!window_)
-            return;
-        window_->removeEventFilter(this);
-        if (QWindow* handle = window_->windowHandle())
-            handle->removeEventFilter(this);
-    }
-    void framed()
-    {
-        if (waiting_)
-            return;
-        waiting_ = true;
-        unwatch();
-        // After the frame: the paint and the flush are over once queued work runs.
-        QTimer::singleShot(0, this, [this] {
-            waiting_ = false;
-            if (!window_ || ScreenPreviews::shared().idle()) {
-                fire();
-                return;
-            }
-            // Pictures still decoding: the frame to wait for is one drawn after they arrive.
-            if (listener_ < 0)
-                listener_ = ScreenPreviews::shared().addListener([self = QPointer<AfterNextFrame>(this)](const auto*) {
-                    if (self && self->window_ && ScreenPreviews::shared().idle())
-                        self->window_->update(QRect(0, 0, 1, 1));
-                });
-            watch();
-        });
-    }
     void fire()
     {
         if (fired_)
             return;
         fired_ = true;
-        unwatch();
         QTimer::singleShot(0, this, [this] {
             std::function<void()> work = std::exchange(work_, {});
             deleteLater();
@@ -294,7 +280,8 @@ private:
     QPointer<QWidget> window_;
     std::function<void()> work_;
     int listener_ = -1;
-    bool waiting_ = false;
+    bool arrivedSinceFrame_ = false;
+    bool checkQueued_ = false;
     bool fired_ = false;
 };
 
