@@ -1,14 +1,20 @@
-// Saving and opening a book of photos, beside a plain copy of as many bytes in the same run.
+// Saving and opening a book of photos, beside copies of the same bytes in the same run.
 // The book: 40 pages (a cover and 39 inner pages) of three 12 MP photos each, its pictures
 // inside the file; the photos are made once per run in the run's temporary folder, noise-textured
 // JPEGs of a camera's size, so they do not shrink to nothing. The 10-page book of the same
-// pages shows whether peak memory grows with the pages. The contender copies the saved project
-// file in 1 MB blocks through the same atomic file (synced and renamed in) the save uses, and
-// once more without waiting for the disk; the open writes its pictures through atomic files
-// too and syncs them behind the opening ("load_s" is the wait, "load_durable_s" until the
-// pictures are on the disk). "peak_MB" is the growth of the resident set
-// over the operation; "album_s" the part of the open that builds the empty album from its book
-// definition.
+// pages shows whether peak memory grows with the pages.
+//
+// Like with like:
+// - the save against a synced copy: the saved file's bytes read in 1 MB blocks and written
+//   through the same atomic file (synced and renamed in) the save uses ("save_ratio");
+// - the open, counted until the book can be edited (the album whole, its pictures written into
+//   the picture cache; their way to the disk goes on behind, as a copy's does), against `cp -r`
+//   of the book's folder, which leaves its bytes to the disk the same way: warm ("load_ratio",
+//   the file in the page cache) and cold ("load_cold_ratio", the book's file dropped from the
+//   page cache before the open and before the copy alike). "load_durable_s" is the open until
+//   its pictures are on the disk as well.
+// "peak_MB" is the growth of the resident set over the operation; "album_s" the part of the open
+// that builds the empty album from its book definition.
 //
 // The book definitions are the shipped ones with page sets of 10 and 40 pages, under a user folder
 // of the run's own (the XDG folders are pointed there before anything reads them, so run the
@@ -43,7 +49,11 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumora;
 
@@ -222,6 +232,31 @@ bool saveLoadPlainCopy(const QString& from, const QString& to, bool synced)
     return synced ? out.commit() : out.commitUnsynced();
 }
 
+// Drops a file's pages from the page cache (written back first), so the next read comes from
+// the disk.
+bool saveLoadDropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// `cp -r from to`, timed by the caller; false when cp failed.
+bool saveLoadCopyFolder(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    char cp[] = "cp", recursive[] = "-r";
+    char* argv[] = {cp, recursive, const_cast<char*>(source.constData()), const_cast<char*>(target.constData()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_SaveLoadBook(benchmark::State& state)
 {
     const int pages = int(state.range(0));
@@ -234,20 +269,55 @@ void BM_SaveLoadBook(benchmark::State& state)
         state.SkipWithError("the book was not made");
         return;
     }
-    const QString project = saveLoadFolder() + QStringLiteral("/book.kvd");
+    // The book in a folder of its own, so that `cp -r` copies the book and nothing else.
+    const QString bookFolder = saveLoadFolder() + QStringLiteral("/book");
+    const QString project = bookFolder + QStringLiteral("/book.kvd");
     const QString copy = saveLoadFolder() + QStringLiteral("/copy.kvd");
+    const QString copyFolder = saveLoadFolder() + QStringLiteral("/copy-of-book");
+    QDir().mkpath(bookFolder);
     const QString cache = QString::fromStdString(GetUserDirectory(1));
-    double save = 0, load = 0, durable = 0, copied = 0, copiedUnsynced = 0, empty = 0, savePeak = 0, loadPeak = 0,
-           copyPeak = 0;
+    double save = 0, copied = 0, empty = 0, savePeak = 0, loadPeak = 0, copyPeak = 0;
+    double load = 0, loadCold = 0, durable = 0, folderCopy = 0, folderCopyCold = 0;
     qint64 bookBytes = 0;
+    bool ok = true;
+    // One open of the written file: false when the book did not come back whole.
+    const auto open = [&](double* seconds, double* durableSeconds) {
+        const long before = saveLoadResetPeak();
+        const auto start = SaveLoadClock::now();
+        std::unique_ptr<KROAlbumObject> read;
+        bool opened = false;
+        {
+            CProject reader;
+            opened = reader.OpenProject(project);
+            read = reader.takeAlbum();
+        }
+        *seconds += saveLoadSecondsSince(start);
+        opened = AtomicFile::waitForBackgroundSyncs() && opened;
+        if (durableSeconds)
+            *durableSeconds += saveLoadSecondsSince(start);
+        loadPeak = std::max(loadPeak, saveLoadPeakMB(before));
+        opened = opened && read && read->pageObjects().size() == size_t(pages) &&
+                 read->pageObjects().back()->getObjectArray().size() == size_t(kPhotosPerPage);
+        // The pictures the open decoded go before the next round.
+        read.reset();
+        QDir(cache).removeRecursively();
+        return opened;
+    };
+    const auto copyBook = [&](double* seconds) {
+        QDir(copyFolder).removeRecursively();
+        const auto start = SaveLoadClock::now();
+        const bool done = saveLoadCopyFolder(bookFolder, copyFolder);
+        *seconds += saveLoadSecondsSince(start);
+        QDir(copyFolder).removeRecursively();
+        return done;
+    };
     for (auto _ : state) {
         long before = saveLoadResetPeak();
         auto start = SaveLoadClock::now();
-        bool ok = false;
         {
             CProject engine;
             engine.m_pAlbum = album.get();
-            ok = engine.SaveProject(project, saveLoadFolder() + QStringLiteral("/book"));
+            ok = engine.SaveProject(project, bookFolder + QStringLiteral("/book"));
         }
         save += saveLoadSecondsSince(start);
         savePeak = std::max(savePeak, saveLoadPeakMB(before));
@@ -259,27 +329,14 @@ void BM_SaveLoadBook(benchmark::State& state)
         copied += saveLoadSecondsSince(start);
         copyPeak = std::max(copyPeak, saveLoadPeakMB(before));
         QFile::remove(copy);
-        // The open leaves its pictures' way to the disk to a background sync: beside it, a copy
-        // that does not wait for the disk either.
-        start = SaveLoadClock::now();
-        ok = ok && saveLoadPlainCopy(project, copy, false);
-        copiedUnsynced += saveLoadSecondsSince(start);
 
-        before = saveLoadResetPeak();
-        start = SaveLoadClock::now();
-        std::unique_ptr<KROAlbumObject> read;
-        {
-            CProject reader;
-            ok = ok && reader.OpenProject(project);
-            read = reader.takeAlbum();
-        }
-        load += saveLoadSecondsSince(start);
-        ok = ok && AtomicFile::waitForBackgroundSyncs();
-        durable += saveLoadSecondsSince(start);
-        loadPeak = std::max(loadPeak, saveLoadPeakMB(before));
-        if (!ok || !read || read->pageObjects().size() != size_t(pages) ||
-            read->pageObjects().back()->getObjectArray().size() != size_t(kPhotosPerPage)) {
-            state.SkipWithError("the book was not saved and read back whole");
+        // Warm: the file just written and read is in the page cache for both.
+        ok = ok && copyBook(&folderCopy) && open(&load, &durable);
+        // Cold: the book's file read from the disk by both.
+        ok = ok && saveLoadDropFromCache(project) && copyBook(&folderCopyCold);
+        ok = ok && saveLoadDropFromCache(project) && open(&loadCold, nullptr);
+        if (!ok) {
+            state.SkipWithError("the book was not saved, copied and read back whole");
             break;
         }
         state.SetIterationTime(save + load);
@@ -287,27 +344,24 @@ void BM_SaveLoadBook(benchmark::State& state)
         start = SaveLoadClock::now();
         benchmark::DoNotOptimize(saveLoadEmptyBook(pages));
         empty += saveLoadSecondsSince(start);
-        // The pictures the open decoded go before the next round.
-        read.reset();
-        QDir(cache).removeRecursively();
-        QFile::remove(copy);
     }
-    const double n = double(state.iterations());
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["book_MB"] = double(bookBytes) / 1e6;
     state.counters["save_s"] = save / n;
-    state.counters["load_s"] = load / n;
-    state.counters["copy_s"] = copied / n;
-    state.counters["album_s"] = empty / n;
+    state.counters["copy_synced_s"] = copied / n;
     state.counters["save_ratio"] = save / copied;
-    state.counters["load_ratio"] = load / copied;
+    state.counters["load_s"] = load / n;
+    state.counters["cp_r_s"] = folderCopy / n;
+    state.counters["load_ratio"] = load / folderCopy;
+    state.counters["load_cold_s"] = loadCold / n;
+    state.counters["cp_r_cold_s"] = folderCopyCold / n;
+    state.counters["load_cold_ratio"] = loadCold / folderCopyCold;
     state.counters["load_durable_s"] = durable / n;
-    state.counters["load_durable_ratio"] = durable / copied;
-    state.counters["copy_unsynced_s"] = copiedUnsynced / n;
-    state.counters["load_ratio_unsynced"] = load / copiedUnsynced;
+    state.counters["album_s"] = empty / n;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["load_peak_MB"] = loadPeak;
     state.counters["copy_peak_MB"] = copyPeak;
-    QFile::remove(project);
+    QDir(bookFolder).removeRecursively();
 }
 BENCHMARK(BM_SaveLoadBook)->Arg(10)->Arg(kMostPages)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumora {
 
@@ -50,6 +55,59 @@ XmlShapeLimits eventLimits()
     XmlShapeLimits limits;
     limits.maxTextBytes = XmlLibrary::kMaxInputSize;
     return limits;
+}
+
+bool isPlainTextByte(uint8_t c)
+{
+    return uint8_t((c | 0x20) - 'a') < 26 || uint8_t(c - '0') < 10 || c == '+' || c == '/' || c == '=' || c == ' ' ||
+           c == '\t' || c == '\n' || c == '\r';
+}
+
+// How many bytes from `at` are plain text that needs nothing of the XML reader (Base64 digits,
+// "=" and white space), when they reach the next "<" or the block's end; 0 when anything else
+// comes first (markup, references, "]]>", control and non-ASCII bytes stay the reader's to
+// check). `lines` gets the line ends among them.
+qint64 plainTextRun(const char* at, qint64 length, int* lines)
+{
+    const void* markup = std::memchr(at, '<', size_t(length));
+    const qint64 run = markup ? static_cast<const char*>(markup) - at : length;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+    qint64 i = 0;
+    int64_t ends = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte is in a range when its distance from the range's start,
+    // unsigned, is no more than the range's width.
+    const auto within = [](__m128i v, char from, char width) {
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(from));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(width)), d);
+    };
+    const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (; i + 16 <= run; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        __m128i plain = _mm_or_si128(within(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 25), within(v, '0', 9));
+        plain = _mm_or_si128(plain, _mm_or_si128(_mm_or_si128(is(v, '+'), is(v, '/')), is(v, '=')));
+        const __m128i newline = is(v, '\n');
+        plain = _mm_or_si128(plain, _mm_or_si128(_mm_or_si128(is(v, ' '), is(v, '\t')), _mm_or_si128(newline, is(v, '\r'))));
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            return 0;
+        ends += __builtin_popcount(unsigned(_mm_movemask_epi8(newline)));
+    }
+#endif
+    for (; i < run; ++i) {
+        if (!isPlainTextByte(bytes[i]))
+            return 0;
+        ends += bytes[i] == '\n';
+    }
+    *lines = int(ends);
+    return run;
+}
+
+// The reader has taken every byte it was given and stands in element content: the next bytes
+// continue a text run, and nothing of it waits inside the reader.
+bool readerIsDrained(const xmlParserCtxtPtr ctxt)
+{
+    return ctxt->instate == XML_PARSER_CONTENT && ctxt->inputNr == 1 && ctxt->input &&
+           ctxt->input->cur == ctxt->input->end;
 }
 
 // libxml2 keeps a copy of each thread's last error until that thread's next error; the parse has
@@ -121,7 +179,8 @@ struct XmlParser::Callbacks {
         if (!error || error->level < XML_ERR_FATAL)
             return; // only what breaks well-formedness ends the parse
         XmlParser& p = self(ctx);
-        p.recordError(error->code, error->line, error->int2, text(reinterpret_cast<const xmlChar*>(error->message)).trimmed());
+        p.recordError(error->code, error->line + p.passedLines_, error->int2,
+                      text(reinterpret_cast<const xmlChar*>(error->message)).trimmed());
     }
 
     // The handlers of every parse: events only, no entity declarations or external subsets, so
@@ -157,6 +216,7 @@ bool XmlParser::parse(const QByteArray& data)
     XmlLibrary::ensureInitialised();
     error_ = XmlParseError();
     aborted_ = false;
+    passedLines_ = 0;
     if (data.size() > XmlLibrary::kMaxInputSize) {
         recordError(XmlParseError::kTooLarge, 0, 0, QStringLiteral("XML input too large"));
         return false;
@@ -218,6 +278,7 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
     XmlLibrary::ensureInitialised();
     error_ = XmlParseError();
     aborted_ = false;
+    passedLines_ = 0;
     xmlSAXHandler sax;
     Callbacks::fill(sax);
     // The push parser keeps its own copy of the handlers.
@@ -254,8 +315,24 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
             xmlStopParser(ctxt);
             break;
         }
+        // Base64 text, the bulk of a document with pictures inside, goes to the delegate that
+        // asks for it without the reader copying and checking it byte by byte.
+        const char* at = block.get();
+        qint64 left = n;
+        if (n > 0 && delegate_ && !aborted_ && !error_.isError() && readerIsDrained(ctxt) &&
+            delegate_->parserTakesPlainText(*this)) {
+            int lines = 0;
+            if (const qint64 run = plainTextRun(at, left, &lines); run > 0 && run <= std::numeric_limits<int>::max()) {
+                delegate_->parserFoundCharacterBytes(*this, at, int(run));
+                passedLines_ += lines;
+                at += run;
+                left -= run;
+                if (left == 0)
+                    continue;
+            }
+        }
         // Nothing more is handed over once the parse has failed or was aborted.
-        if (xmlParseChunk(ctxt, block.get(), int(n), n == 0 ? 1 : 0) != 0 || n == 0 || aborted_ || error_.isError())
+        if (xmlParseChunk(ctxt, at, int(left), n == 0 ? 1 : 0) != 0 || n == 0 || aborted_ || error_.isError())
             break;
     }
     const bool ok = concludeParse(ctxt);
@@ -295,7 +372,7 @@ void XmlParser::abortParsing()
 int XmlParser::lineNumber() const
 {
     if (context_ && context_->input)
-        return context_->input->line;
+        return context_->input->line + passedLines_;
     return error_.line;
 }
 

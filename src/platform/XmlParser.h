@@ -58,6 +58,8 @@ private:
     XmlParserDelegate* delegate_ = nullptr;
     _xmlParserCtxt* context_ = nullptr;
     bool aborted_ = false;
+    // Lines of plain text handed to the delegate past the reader, for the line numbers.
+    int passedLines_ = 0;
     XmlParseError error_;
 };
 

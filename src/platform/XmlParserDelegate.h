@@ -30,6 +30,9 @@ public:
     // The same run as the parser's UTF-8 bytes, offered first: a delegate that takes long runs
     // as they are (Base64 text) answers true, and parserFoundCharacters is not called for it.
     virtual bool parserFoundCharacterBytes(XmlParser& /*parser*/, const char* /*utf8*/, int /*length*/) { return false; }
+    // While true, a streamed parse may hand runs of plain text (Base64 digits, "=" and white space
+    // up to the next "<") straight to parserFoundCharacterBytes, past the XML reader.
+    virtual bool parserTakesPlainText(XmlParser& /*parser*/) { return false; }
     // The first error that ends the parse (not called for abortParsing()).
     virtual void parserParseErrorOccurred(XmlParser& /*parser*/, const XmlParseError& /*error*/) {}
 };

@@ -230,6 +230,9 @@ TEST_F(ProductEndToEnd, TheNewsComesOverTheEditorOnceTheProductWindowHasGone)
     QCoreApplication::processEvents();
 
     ASSERT_TRUE(delegate.albumObject()) << messages.join(" | ").toStdString();
+    // The news follows the book's first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !news.empty(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(news.size(), 1u);
     EXPECT_FALSE(news[0].productWindowShown);
     EXPECT_TRUE(news[0].mainWindowShown);

@@ -266,6 +266,75 @@ TEST(XmlParser, StreamedInBlocksReadsAsWhole)
     EXPECT_FALSE(recorder.events.contains("endDocument"));
 }
 
+// Takes the text of "data" elements as bytes, and asks for it past the reader.
+class PlainTextTaker : public Recorder {
+public:
+    QByteArray taken;
+    bool inData = false;
+
+    void parserDidStartElement(XmlParser& parser, const QString& name, const QString& uri, const QString& qname,
+                               const Attributes& attributes) override
+    {
+        inData = name == "data";
+        Recorder::parserDidStartElement(parser, name, uri, qname, attributes);
+    }
+    void parserDidEndElement(XmlParser& parser, const QString& name, const QString& uri, const QString& qname) override
+    {
+        inData = false;
+        Recorder::parserDidEndElement(parser, name, uri, qname);
+    }
+    bool parserFoundCharacterBytes(XmlParser&, const char* utf8, int length) override
+    {
+        if (!inData)
+            return false;
+        taken.append(utf8, length);
+        return true;
+    }
+    bool parserTakesPlainText(XmlParser&) override { return inData; }
+};
+
+// Base64 text streamed past the reader arrives whole and in order, and the document reads as it
+// does through the reader alone: a reference, markup characters or a control byte in the text
+// go back to the reader, which refuses what is malformed, on the line the error stands.
+TEST(XmlParser, PlainTextPastTheReaderReadsAsThroughIt)
+{
+    QByteArray digits;
+    for (int line = 0; line < 400; ++line)
+        digits += QByteArray(76, char('A' + line % 26)) + "+/09\n";
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<r>\n<data>";
+    const std::vector<QByteArray> documents{
+        head + digits + "==</data><n>after</n></r>\n",
+        head + digits + "a &amp; b" + digits + "</data></r>\n",
+        head + digits + "\x01" + digits + "</data></r>\n",
+        head + digits + "]]>" + digits + "</data></r>\n",
+        head + digits + "</data>\n<bad></r>\n",
+    };
+    for (const QByteArray& document : documents) {
+        PlainTextTaker whole;
+        XmlParser reference(&whole);
+        const bool wellFormed = reference.parse(document);
+        for (const qint64 block : {qint64(7), qint64(1000), qint64(4096)}) {
+            SCOPED_TRACE(std::to_string(document.size()) + " bytes in blocks of " + std::to_string(block));
+            PlainTextTaker streamed;
+            XmlParser parser(&streamed);
+            qint64 at = 0;
+            const bool read = parser.parseStream([&](char* buffer, qint64 capacity) {
+                const qint64 n = std::min({block, capacity, qint64(document.size()) - at});
+                std::memcpy(buffer, document.constData() + at, size_t(n));
+                at += n;
+                return n;
+            });
+            EXPECT_EQ(read, wellFormed);
+            if (wellFormed) {
+                EXPECT_EQ(streamed.taken, whole.taken);
+                EXPECT_EQ(streamed.events.join('|').toStdString(), whole.events.join('|').toStdString());
+            } else {
+                EXPECT_EQ(parser.parserError().line, reference.parserError().line);
+            }
+        }
+    }
+}
+
 TEST(XmlDocument, XPathQueriesAttributesChildrenAndText)
 {
     const QByteArray xml =

@@ -258,6 +258,11 @@ public:
     // sequence's and those about a book opened (KROUtils::deferAlertMessage), over the main
     // window when it is shown, else over the window in front.
     void showPendingAlertsLater();
+    // Runs `work` once the main window has put a frame on the screen with the page view's
+    // pictures drawn (at once, from the event loop, when the window is not shown): what follows
+    // the book coming up, the news and the page cache, waits for the user to see it. Dropped
+    // when the delegate goes first.
+    void runAfterNextFrame(std::function<void()> work);
 
     // A stored "module_version" that is missing or differs from `current` (part by part as
     // numbers) deletes the user's definition folder, settings file and template material list,
@@ -661,6 +666,8 @@ private:
     QString newsUrl_;
     QString newsTitle_;
     bool newsShowing_ = false;
+    // The news waits for the book's next frame.
+    bool newsAfterFrame_ = false;
     QStringList handOversWaiting_;
     std::unique_ptr<QTimer> handOverTimer_;
     QTimer* shipDateTimer_ = nullptr;

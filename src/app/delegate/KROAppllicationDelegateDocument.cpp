@@ -415,7 +415,11 @@ bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& p
             album_->setItemCode(itemCode);
         }
         updateWindowTitle();
-        album_->createAllPageCash();
+        // The page cache's thumbnails come after the book's first frame.
+        runAfterNextFrame([this, album = album_.get()] {
+            if (album_.get() == album)
+                album->createAllPageCash();
+        });
         resetToolButtons();
         if (isTemplateFile)
             album_->setEditedFlag();
@@ -758,9 +762,18 @@ void KROAppllicationDelegate::displayNewsDlg(const Notification* notification)
         newsDueAfterProductWindow_ = true;
         return;
     }
-    newsShowing_ = true;
-    docHooks_.runNewsWindow(newsUrl_, newsTitle_);
-    newsShowing_ = false;
+    // The book comes up first, then the news over it.
+    if (newsAfterFrame_)
+        return;
+    newsAfterFrame_ = true;
+    runAfterNextFrame([this] {
+        newsAfterFrame_ = false;
+        if (!album_ || newsShowing_ || newsUrl_.isEmpty() || newsTitle_.isEmpty())
+            return;
+        newsShowing_ = true;
+        docHooks_.runNewsWindow(newsUrl_, newsTitle_);
+        newsShowing_ = false;
+    });
 }
 
 void KROAppllicationDelegate::productSelectionDidClose()

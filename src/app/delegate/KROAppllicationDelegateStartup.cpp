@@ -11,12 +11,15 @@
 #include "effects/ImageEffectPresets.h"
 #include "effects/ImageEffectPresetsBinder.h"
 #include "foundation/extensions/StringExtensions.h"
+#include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtils.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
+#include "objects/ScreenPreviews.h"
 #include "order/road/LOROrderLeftovers.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
@@ -26,10 +29,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace lumora {
@@ -136,13 +142,33 @@ void applyShellAttributes(const QString& path)
         keepSecretStorePrivate(secrets);
 }
 
-// Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.
-bool copyTree(const QString& from, const QString& to)
+// Copies a file's bytes into a new file, leaving the way to the disk to the caller.
+bool copyFileUnsynced(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    char block[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(block, n) != n)
+            return false;
+    }
+    return out.flush();
+}
+
+bool copyTreeInto(const QString& from, const QString& to, QStringList* made)
 {
     if (!QFileInfo(from).isDir() || QFileInfo::exists(to))
         return false;
     if (!QDir().mkpath(to))
         return false;
+    made->append(to);
     bool ok = true;
     const QDir source(from);
     for (const QFileInfo& entry :
@@ -150,15 +176,128 @@ bool copyTree(const QString& from, const QString& to)
         if (entry.isSymLink())
             continue;
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir())
-            ok = copyTree(entry.filePath(), target) && ok;
-        else
-            ok = QFile::copy(entry.filePath(), target) && ok;
+        if (entry.isDir()) {
+            ok = copyTreeInto(entry.filePath(), target, made) && ok;
+        } else {
+            const bool copied = copyFileUnsynced(entry.filePath(), target);
+            if (copied)
+                made->append(target);
+            ok = copied && ok;
+        }
     }
     return ok;
 }
 
+// Copies a folder tree; symbolic links are not followed nor copied. False when anything failed.
+// The copies reach the disk behind the start, all at once, instead of one wait per file.
+bool copyTree(const QString& from, const QString& to)
+{
+    QStringList made;
+    const bool ok = copyTreeInto(from, to, &made);
+    // The files first, then the folders that name them, the outermost last.
+    QStringList files, folders;
+    for (const QString& path : made)
+        (QFileInfo(path).isDir() ? folders : files).append(path);
+    std::reverse(folders.begin(), folders.end());
+    AtomicFile::syncInBackground(files + folders, QFileInfo(to).path());
+    return ok;
+}
+
+// Runs its work after the first frame of a window in which its pictures are drawn: the next
+// paint and its flush to the screen end before queued work runs, and while the page view's
+// picture decodes are under way each one that arrives brings another frame to wait for. A window
+// hidden before it drew lets the work go all the same.
+class AfterNextFrame : public QObject {
+public:
+    AfterNextFrame(QWidget* window, QObject* context, std::function<void()> work)
+        : QObject(context), window_(window), work_(std::move(work))
+    {
+        // A picture that arrives is drawn by the next frame: that frame is the one to wait for.
+        listener_ = ScreenPreviews::shared().addListener([self = QPointer<AfterNextFrame>(this)](const auto*) {
+            if (!self || !self->window_)
+                return;
+            self->arrivedSinceFrame_ = true;
+            self->window_->update(QRect(0, 0, 1, 1));
+        });
+        window->installEventFilter(this);
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+        // A frame there must be: a corner marked for redrawing costs next to nothing.
+        window->update(QRect(0, 0, 1, 1));
+    }
+    ~AfterNextFrame() override
+    {
+        ScreenPreviews::shared().removeListener(listener_);
+        if (window_) {
+            window_->removeEventFilter(this);
+            if (QWindow* handle = window_->windowHandle())
+                handle->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Expose:
+            // This frame draws every picture that has arrived so far.
+            arrivedSinceFrame_ = false;
+            if (!checkQueued_) {
+                checkQueued_ = true;
+                // After the frame: the paint and the flush are over once queued work runs.
+                QTimer::singleShot(0, this, [this] {
+                    checkQueued_ = false;
+                    if (!arrivedSinceFrame_ && ScreenPreviews::shared().idle())
+                        fire();
+                });
+            }
+            break;
+        case QEvent::Hide:
+            fire();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (fired_)
+            return;
+        fired_ = true;
+        QTimer::singleShot(0, this, [this] {
+            std::function<void()> work = std::exchange(work_, {});
+            deleteLater();
+            if (work)
+                work();
+        });
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void()> work_;
+    int listener_ = -1;
+    bool arrivedSinceFrame_ = false;
+    bool checkQueued_ = false;
+    bool fired_ = false;
+};
+
 } // namespace
+
+void KROAppllicationDelegate::runAfterNextFrame(std::function<void()> work)
+{
+    if (!pendingAlertsContext_)
+        pendingAlertsContext_ = std::make_unique<QObject>();
+    QWidget* window = mainWindowCtrl_ ? mainWindowCtrl_.get() : nullptr;
+    if (!window || !window->isVisible()) {
+        QTimer::singleShot(0, pendingAlertsContext_.get(), std::move(work));
+        return;
+    }
+    new AfterNextFrame(window, pendingAlertsContext_.get(), std::move(work));
+}
 
 void KROAppllicationDelegate::installDefaultHooks()
 {
@@ -179,7 +318,10 @@ void KROAppllicationDelegate::installDefaultHooks()
         }
         return true;
     };
-    hooks_.isModalRunning = [] { return QApplication::activeModalWidget() != nullptr; };
+    // A progress window still held back is modal all the same.
+    hooks_.isModalRunning = [] {
+        return QApplication::activeModalWidget() != nullptr || PIController::modalRunCount() > 0;
+    };
     hooks_.isProductSelectionOpen = [] { return false; };
     hooks_.closeProductSelection = [] {};
     hooks_.quitApplication = [] {

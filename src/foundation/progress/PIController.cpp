@@ -11,6 +11,7 @@
 #include "platform/Strings.h"
 #include "platform/net/HttpClient.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace lumora {
 
@@ -51,6 +53,47 @@ constexpr qint64 kMaxBannerBytes = 16ll * 1024 * 1024;
 std::mutex s_stopTopImageThreadMutex;
 
 const QString kNoString = QStringLiteral("No String...");
+
+// Progress windows in their modal run (main thread only).
+int s_modalRuns = 0;
+
+// While a progress window's run is modal and its window not yet shown, the user's input to
+// the program's windows is dropped, as the shown window's modality would.
+class HeldInput : public QObject {
+public:
+    explicit HeldInput(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~HeldInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A shown window, or an alert over the run, holds the input by its own modality.
+        if (!event->spontaneous() || (window_ && window_->isVisible()) || QApplication::activeModalWidget())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Close:
+            return watched->isWidgetType() || watched->isWindowType();
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
 
 
 bool digestMatches(const QString& path, const QString& checksum)
@@ -216,10 +259,35 @@ int PIController::runModal()
     if (area.isValid())
         move(area.center() - rect().center());
     inModal_ = true;
-    const int code = exec();
+    ++s_modalRuns;
+    int code = 0;
+    if (showDelayMs_ > 0) {
+        // Modal as exec() is, with the window held back: the user's input goes nowhere until
+        // the run ends or the window shows and takes over.
+        setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        const QMetaObject::Connection ended = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+        HeldInput held(this);
+        QTimer::singleShot(showDelayMs_, this, [this] {
+            // Work that has ended (its alert may be up) needs no window any more.
+            if (!inModal_ || isVisible() || threadStateFlag_.load() == kEnded)
+                return;
+            if (std::exchange(tipsAwaitShow_, false))
+                startTipsDownload();
+            show();
+        });
+        loop.exec(QEventLoop::DialogExec);
+        disconnect(ended);
+        code = result();
+    } else {
+        code = exec();
+    }
+    --s_modalRuns;
     inModal_ = false;
     return code;
 }
+
+int PIController::modalRunCount() { return s_modalRuns; }
 
 void PIController::finishModal(int code)
 {
@@ -380,9 +448,13 @@ void PIController::requestSetValuePI(double value)
 {
     if (!runThreadFlag_ || stopPIFlag_)
         return;
-    runOnMainThreadAndWait([this, value] {
-        if (runThreadFlag_ && !stopPIFlag_ && !destroying_)
-            setValuePI(value);
+    value_ = std::clamp(value, 0.0, piMaxValue());
+    // The bar follows without the worker waiting: the window's thread may be busy drawing (a
+    // book's window coming up under its opening), and the work would stand still meanwhile.
+    // Checked again on the main thread: the question may have come up meanwhile.
+    runOnMainThread([self = QPointer<PIController>(this), value] {
+        if (self && self->runThreadFlag_ && !self->stopPIFlag_ && !self->destroying_)
+            self->applyBarValue(value);
     });
 }
 
@@ -486,14 +558,24 @@ void PIController::setHiddenOfTipsView(bool hidden)
     tipsHidden_ = hidden;
     if (!hidden) {
         cancelTipsThred();
-        threadStateFlagTips_ = true;
-        threadCancelFlagTips_ = false;
-        std::thread([this] { downloadTips(); }).detach();
+        // A window held back asks for its tips once it shows: a run that ends before that never
+        // waits on the service for them.
+        tipsAwaitShow_ = showDelayMs_ > 0 && !isVisible();
+        if (!tipsAwaitShow_)
+            startTipsDownload();
         tipsView_->show();
     } else {
+        tipsAwaitShow_ = false;
         tipsView_->hide();
     }
     update();
+}
+
+void PIController::startTipsDownload()
+{
+    threadStateFlagTips_ = true;
+    threadCancelFlagTips_ = false;
+    std::thread([this] { downloadTips(); }).detach();
 }
 
 void PIController::downloadTips()

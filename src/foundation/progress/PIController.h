@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,14 @@ public:
     void loadWindow();
     // Loads the window, centres it and runs it modally.
     int runModal();
+    // A run that ends within `ms` ends without its window ever appearing: until then the run is
+    // modal all the same (the user's input to the program's windows is held back), and only a
+    // longer one shows the window. 0, the default, shows it at once.
+    void setShowDelay(int ms) { showDelayMs_ = std::max(0, ms); }
+    // Whether a modal run is under way, shown or not yet.
+    bool isRunningModal() const { return inModal_; }
+    // How many progress windows are in their modal run, their window shown or not yet.
+    static int modalRunCount();
 
     void setObj(Method method, const QVariant& inputParam);
 
@@ -135,6 +144,7 @@ protected:
     void finishModal(int code);
     // Runs on the tips worker thread.
     void downloadTips();
+    void startTipsDownload();
 
     // Escape and the window's close box act like Cancel while the work runs.
     void reject() override;
@@ -186,6 +196,9 @@ private:
 
     bool loaded_ = false;
     bool inModal_ = false;
+    int showDelayMs_ = 0;
+    // The tips strip is shown and its download waits for the held-back window to show.
+    bool tipsAwaitShow_ = false;
     static constexpr int kNoPendingCode = std::numeric_limits<int>::min();
     int pendingCode_ = kNoPendingCode;
     bool tipsHidden_ = false;

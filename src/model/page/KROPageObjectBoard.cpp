@@ -66,10 +66,6 @@ std::unique_ptr<gfx::Image> KROPageObject::newDrawBoadImage(double scale) const
         return nullptr;
     const int pageW = int(_whiteBaseSize.width);
     const int pageH = int(_whiteBaseSize.height);
-    std::unique_ptr<gfx::Image> tiled =
-        gfx::Image::create(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace());
-    if (!tiled)
-        return nullptr;
     std::unique_ptr<gfx::Image> converted;
     const gfx::Image* tile = _boardImage.get();
     if (tile->format() != gfx::Image::Format::ARGB32) {
@@ -78,6 +74,14 @@ std::unique_ptr<gfx::Image> KROPageObject::newDrawBoadImage(double scale) const
     }
     const int tileW = tile ? tile->width() : 0;
     const int tileH = tile ? tile->height() : 0;
+    // The tiles cover every pixel: clearing the page-sized bitmap first would only double the
+    // time it takes.
+    std::unique_ptr<gfx::Image> tiled =
+        tileW > 0 && tileH > 0
+            ? gfx::Image::createUninitialized(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace())
+            : gfx::Image::create(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace());
+    if (!tiled)
+        return nullptr;
     if (tileW > 0 && tileH > 0) {
         // Tiles start at the page's bottom-left corner: whole at the left and bottom edges, cut at
         // the right and top. Pixels are copied as they are, so nothing is interpolated.

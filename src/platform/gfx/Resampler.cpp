@@ -512,9 +512,12 @@ std::unique_ptr<Image> Resampler::resize(const Image& source, int width, int hei
 {
     if (source.format() != Image::Format::ARGB32)
         return nullptr;
-    auto out = Image::create(width, height, Image::Format::ARGB32, source.colorSpace());
+    auto out = Image::createUninitialized(width, height, Image::Format::ARGB32, source.colorSpace());
     if (!out)
         return nullptr;
+    // Cleared here, on one thread: fresh pages first touched by the pool's threads at once
+    // contend for the process's page tables, which costs more than the resampling itself.
+    std::memset(out->data(), 0, size_t(out->stride()) * size_t(out->height()));
     const Target t{out->data(), out->width(), out->height(), out->stride()};
     const Rect all{0, 0, double(width), double(height)};
     if (!draw(source, t, all, false, false, {all}, 1.0))

@@ -391,6 +391,8 @@ bool KROXmlPageDataParserDelegate::parserFoundCharacterBytes(XmlParser&, const c
     return true;
 }
 
+bool KROXmlPageDataParserDelegate::parserTakesPlainText(XmlParser&) { return _collect == Collect::Piece; }
+
 void KROXmlPageDataParserDelegate::parserFoundCharacters(XmlParser&, const QString& string)
 {
     if (_collect == Collect::Piece) {

@@ -33,6 +33,7 @@ public:
     void parserFoundCharacters(XmlParser& parser, const QString& string) override;
     // A picture's pieces go to the decoder as the parser's bytes.
     bool parserFoundCharacterBytes(XmlParser& parser, const char* utf8, int length) override;
+    bool parserTakesPlainText(XmlParser& parser) override;
 
 private:
     enum class Collect { None, Text, Color, Kerning, TextType, TextMode, Piece };

@@ -294,6 +294,9 @@ void ProjectSaveLoadPIController::setTypeAndAlbumAndPageArrayAndFileName(int eve
     _album = album;
     _fileName = fileName;
     _saveMode = saveMode;
+    // An open is over once the book is on the screen: a short one needs no window of its own.
+    if (eventType == 2)
+        setShowDelay(kOpenWindowDelayMs);
 }
 
 void ProjectSaveLoadPIController::setTypeAndAlbumAndPageArrayAndDirectoryName(int eventType, KROAlbumObject* album,
@@ -533,7 +536,9 @@ void ProjectSaveLoadPIController::endThread()
         raise();
     }
     requestSetValuePI(piMaxValue());
-    QTimer::singleShot(300, this, [this] {
+    // The book that comes up says the open is done; the other operations leave their full bar
+    // up a moment.
+    QTimer::singleShot(_eventType == 2 ? 0 : 300, this, [this] {
         finishModal(kModalAbortCode);
         hide();
     });

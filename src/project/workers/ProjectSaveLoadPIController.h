@@ -26,6 +26,8 @@ class ProjectSaveLoadPIController : public PIController {
 public:
     // What the modal run ends with once the worker is done (the callers read the result).
     static constexpr int kModalAbortCode = -1001;
+    // How long an open runs before its window shows.
+    static constexpr int kOpenWindowDelayMs = 500;
 
     explicit ProjectSaveLoadPIController(QWidget* parent = nullptr);
     ~ProjectSaveLoadPIController() override;

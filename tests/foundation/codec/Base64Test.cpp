@@ -140,6 +140,34 @@ TEST(Base64, TenMegabyteFileRoundTrip)
     EXPECT_TRUE(testing::TempDir::read(decoded) == data);
 }
 
+// Whole groups decode to the bytes they code, whatever their count (the wide steps and the
+// group-by-group rest alike), and the decoding stops at the group that holds a character
+// outside the alphabet, with every group before it written.
+TEST(Base64, WholeGroupsDecodeUpToTheFirstGroupThatIsNotDigits)
+{
+    QByteArray bytes(600, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    const QByteArray text = bytes.toBase64();
+    for (const size_t groups : {size_t(0), size_t(1), size_t(9), size_t(10), size_t(11), size_t(17), size_t(150)}) {
+        SCOPED_TRACE(groups);
+        std::vector<uint8_t> out(groups * 3 + 1, 0xEE);
+        EXPECT_EQ(DecodeBase64Groups(text.constData(), groups, out.data()), groups);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(groups * 3)), bytes.left(qsizetype(groups * 3)));
+        EXPECT_EQ(out.back(), 0xEE);
+    }
+    for (const char bad : {'=', '-', '\n', '\x80', '\0'})
+        for (const int at : {0, 3, 31, 32, 77, 120, 199}) {
+            SCOPED_TRACE(std::to_string(int(uint8_t(bad))) + " at " + std::to_string(at));
+            QByteArray broken = text.left(200 * 4);
+            broken[at] = bad;
+            std::vector<uint8_t> out(200 * 3);
+            const size_t decoded = DecodeBase64Groups(broken.constData(), 200, out.data());
+            EXPECT_EQ(decoded, size_t(at / 4));
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(decoded * 3)), bytes.left(qsizetype(decoded * 3)));
+        }
+}
+
 TEST(Base64, DecodingEdges)
 {
     testing::TempDir dir;

@@ -122,7 +122,8 @@ TEST(PIController, WorkerEndEnablesOkAndOkReturnsZero)
             return QVariant(input.toString() + QStringLiteral(" done"));
         },
         QStringLiteral("job"));
-    // The worker's reports wait for the main thread, so nothing is missed between these lines.
+    // The worker's reports reach the bar through the main thread's event loop, so nothing is
+    // missed between these lines.
     pi.loadWindow();
     std::vector<int> shown;
     QObject::connect(child<QProgressBar>(pi, "createStatePI"), &QProgressBar::valueChanged,
@@ -193,7 +194,8 @@ TEST(PIController, DeclinedStopResumesAndDropsReportsSentMeanwhile)
             return QVariant(QStringLiteral("finished"));
         },
         {});
-    // The worker's reports wait for the main thread, so nothing is missed between these lines.
+    // The worker's reports reach the bar through the main thread's event loop, so nothing is
+    // missed between these lines.
     pi.loadWindow();
     std::vector<int> shown;
     QObject::connect(child<QProgressBar>(pi, "createStatePI"), &QProgressBar::valueChanged,
@@ -207,6 +209,66 @@ TEST(PIController, DeclinedStopResumesAndDropsReportsSentMeanwhile)
     EXPECT_EQ(pi.runModal(), 0);
     EXPECT_EQ(pi.getOutput().toString(), QStringLiteral("finished"));
     EXPECT_EQ(shown, (std::vector<int>{1000, 3000, 10000}));
+}
+
+// Records whether a window was ever shown.
+class ShowSeen : public QObject {
+public:
+    explicit ShowSeen(QWidget& window) { window.installEventFilter(this); }
+    std::atomic<bool> shown{false};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown = true;
+        return false;
+    }
+};
+
+TEST(PIController, ARunShorterThanItsDelayNeverShowsItsWindow)
+{
+    PIController pi;
+    pi.setShowDelay(60000);
+    pi.setObj(
+        [](PIController& c, const QVariant&) {
+            c.requestSetValuePI(50);
+            return QVariant(true);
+        },
+        {});
+    ShowSeen seen(pi);
+    // The worker's end enables OK; nobody can press it on a window not shown, so a run that
+    // ends by itself stands in: the script finishes the run once the work is done.
+    Script script(pi);
+    script.then([&] { return pi.threadStateFlag() == PIController::kEnded; }, [&] {
+        EXPECT_TRUE(pi.isRunningModal());
+        EXPECT_EQ(PIController::modalRunCount(), 1);
+        pi.done(7);
+    });
+    EXPECT_EQ(pi.runModal(), 7);
+    EXPECT_FALSE(seen.shown);
+    EXPECT_FALSE(pi.isRunningModal());
+    EXPECT_EQ(PIController::modalRunCount(), 0);
+}
+
+TEST(PIController, ARunLongerThanItsDelayShowsItsWindowWhileItWorks)
+{
+    PIController pi;
+    pi.setShowDelay(1);
+    ShowSeen seen(pi);
+    pi.setObj(
+        [&](PIController&, const QVariant&) {
+            return QVariant(waitUntil([&] { return seen.shown.load(); }));
+        },
+        {});
+    auto* ok = child<QPushButton>(pi, "okButton");
+    Script script(pi);
+    script.then([&] { return ok->isEnabled(); }, [&] {
+        EXPECT_TRUE(pi.isVisible());
+        ok->click();
+    });
+    EXPECT_EQ(pi.runModal(), 0);
+    EXPECT_TRUE(pi.getOutput().toBool());
 }
 
 TEST(PIController, ConfirmingAfterTheWorkerEndedChangesNothing)
