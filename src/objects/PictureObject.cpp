@@ -363,9 +363,9 @@ bool PictureObject::takeScreenPreview(ScreenPreviews::Preview&& preview)
     return true;
 }
 
-void PictureObject::dropScreenPreview()
+void PictureObject::dropObservedPreviews()
 {
-    _originalPreviewImage.reset();
+    // Each preview registered its file with the folder watch when it was loaded.
     if (_drawPreviewImage) {
         _drawPreviewImage.reset();
         removeObservedPath(_imageFilePath);
@@ -374,6 +374,12 @@ void PictureObject::dropScreenPreview()
         _drawPreviewCIImage.reset();
         removeObservedPath(_imageFilePath);
     }
+}
+
+void PictureObject::dropScreenPreview()
+{
+    _originalPreviewImage.reset();
+    dropObservedPreviews();
     // The screen's drawing holds the preview too.
     ScreenPictureCache::shared().forget(this);
     markRedraw();
@@ -404,14 +410,7 @@ void PictureObject::releaseWithoutMinimumInfo()
     _previewFailedPath.clear();
     _originalPreviewImage.reset();
     _preparedOutputPicture.reset();
-    if (_drawPreviewImage) {
-        _drawPreviewImage.reset();
-        removeObservedPath(_imageFilePath);
-    }
-    if (_drawPreviewCIImage) {
-        _drawPreviewCIImage.reset();
-        removeObservedPath(_imageFilePath);
-    }
+    dropObservedPreviews();
     ScreenPictureCache::shared().forget(this);
     KROBaseObject::releaseWithoutMinimumInfo();
 }

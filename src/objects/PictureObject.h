@@ -164,6 +164,8 @@ protected:
     static QVariantMap effectMap(const ImageEffect& effect);
 
     void releasePreviews();
+    // Drops the page view's previews and unregisters their file from the folder watch.
+    void dropObservedPreviews();
     void rebuildFilteredPreview();
     // The preview of a file at the preview pixel size in a colour space, with the file's pixel
     // size (turned as shown); any thread.
