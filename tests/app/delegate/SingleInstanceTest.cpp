@@ -23,14 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
@@ -93,13 +92,13 @@ TEST(SingleInstance, ACopyThatHoldsTheLockButDoesNotAnswerIsRefused)
     const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    // The socket's path must fit its address: with a long temporary folder it goes in a short one.
-    std::optional<QTemporaryDir> shortFolder;
+    // The socket's path must fit its address: with a long temporary folder it is bound in the
+    // run's own folder through the short name /proc gives an open descriptor of that folder.
     QByteArray path = QFile::encodeName(probe.socketPath());
-    if (!KROSingleInstance::fitsSocketAddress(probe.socketPath())) {
-        shortFolder.emplace(QStringLiteral("/tmp/lumora-test-XXXXXX"));
-        path = QFile::encodeName(shortFolder->filePath("silent.socket"));
-    }
+    const int runFolder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(runFolder, 0);
+    if (!KROSingleInstance::fitsSocketAddress(probe.socketPath()))
+        path = "/proc/self/fd/" + QByteArray::number(runFolder) + "/silent.socket";
     ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
@@ -113,6 +112,7 @@ TEST(SingleInstance, ACopyThatHoldsTheLockButDoesNotAnswerIsRefused)
     EXPECT_EQ(secondStart(folder, {"book.kvd"}, 200, dir.file("runtime-2")), KROSingleInstance::Role::NoAnswer);
     dir.write("data.address", QFile::encodeName(dir.write("plain", "x")) + "\n");
     EXPECT_EQ(secondStart(folder, {"book.kvd"}, 200, dir.file("runtime-2")), KROSingleInstance::Role::NoAnswer);
+    ::close(runFolder);
 }
 
 TEST(SingleInstance, TheLockOfACopyThatDiedIsTakenOver)
