@@ -227,6 +227,27 @@ QByteArray digestOf(const ColorSpace& space)
     return digests().try_emplace(&space, std::move(digest)).first->second;
 }
 
+// A transform kept by key: looked up under the lock, made outside it (building takes
+// milliseconds and other keys need not wait), the whole cache dropped once it holds `limit`.
+template <typename Key, typename Make>
+std::shared_ptr<void> cachedTransform(std::map<Key, std::shared_ptr<void>>& cache, size_t limit, const Key& key,
+                                      const Make& make)
+{
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    cmsHTRANSFORM made = make();
+    if (!made)
+        return nullptr;
+    std::shared_ptr<void> handle(made, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); });
+    std::lock_guard lock(cacheMutex);
+    if (cache.size() >= limit)
+        cache.clear();
+    return cache.try_emplace(key, std::move(handle)).first->second;
+}
+
 } // namespace
 
 void forgetColorSpace(const ColorSpace* space)
@@ -242,25 +263,14 @@ std::shared_ptr<void> sharedLcmsTransform(const ColorSpace& from, uint32_t inFor
     // A book uses a handful of pairs; the bound only keeps a stream of odd profiles from growing it.
     constexpr size_t kMaxEntries = 64;
     static auto& cache = *new std::map<Key, std::shared_ptr<void>>;
-    Key key{digestOf(from), digestOf(to), inFormat, outFormat, intent, flags};
-    {
-        std::lock_guard lock(cacheMutex);
-        if (auto it = cache.find(key); it != cache.end())
-            return it->second;
-    }
-    // Made outside the lock: building takes milliseconds and other pairs need not wait. lcms2
-    // transforms copy their one-pixel cache per call, so one handle serves several threads, and
-    // they keep nothing of the profiles they were made from.
-    cmsHTRANSFORM made = cmsCreateTransform(static_cast<cmsHPROFILE>(from.profileHandle()), inFormat,
-                                            static_cast<cmsHPROFILE>(to.profileHandle()), outFormat,
-                                            cmsUInt32Number(intent), flags);
-    if (!made)
-        return nullptr;
-    std::shared_ptr<void> handle(made, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); });
-    std::lock_guard lock(cacheMutex);
-    if (cache.size() >= kMaxEntries)
-        cache.clear();
-    return cache.try_emplace(std::move(key), std::move(handle)).first->second;
+    const Key key{digestOf(from), digestOf(to), inFormat, outFormat, intent, flags};
+    // lcms2 transforms copy their one-pixel cache per call, so one handle serves several
+    // threads, and they keep nothing of the profiles they were made from.
+    return cachedTransform(cache, kMaxEntries, key, [&] {
+        return cmsCreateTransform(static_cast<cmsHPROFILE>(from.profileHandle()), inFormat,
+                                  static_cast<cmsHPROFILE>(to.profileHandle()), outFormat, cmsUInt32Number(intent),
+                                  flags);
+    });
 }
 
 ColorSpacePtr pixelSpaceFor(const ColorSpacePtr& space)
@@ -280,31 +290,20 @@ std::shared_ptr<void> sharedProofTransform(const ColorSpace& book)
 {
     constexpr size_t kMaxEntries = 16;
     static auto& cache = *new std::map<QByteArray, std::shared_ptr<void>>;
-    const QByteArray key = digestOf(book);
-    {
-        std::lock_guard lock(cacheMutex);
-        if (auto it = cache.find(key); it != cache.end())
-            return it->second;
-    }
-    cmsHPROFILE srgb = static_cast<cmsHPROFILE>(ColorSpace::sRGB()->profileHandle());
-    cmsHPROFILE print = static_cast<cmsHPROFILE>(book.profileHandle());
-    // Into the book's space as the print conversion goes (perceptual), then out of it as PDF
-    // readers show the print (relative colorimetric); black-point compensation both ways.
-    cmsHPROFILE chain[4] = {srgb, print, print, srgb};
-    cmsBool compensate[4] = {TRUE, TRUE, TRUE, TRUE};
-    cmsUInt32Number intents[4] = {INTENT_PERCEPTUAL, INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC,
-                                  INTENT_RELATIVE_COLORIMETRIC};
-    cmsFloat64Number adaptation[4] = {1, 1, 1, 1};
-    // The finer grid keeps the round trip within a level of the exact one on flat colours.
-    cmsHTRANSFORM made = cmsCreateExtendedTransform(nullptr, 4, chain, compensate, intents, adaptation, nullptr, 0,
-                                                    TYPE_BGRA_8, TYPE_BGRA_8, cmsFLAGS_HIGHRESPRECALC);
-    if (!made)
-        return nullptr;
-    std::shared_ptr<void> handle(made, [](void* t) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(t)); });
-    std::lock_guard lock(cacheMutex);
-    if (cache.size() >= kMaxEntries)
-        cache.clear();
-    return cache.try_emplace(key, std::move(handle)).first->second;
+    return cachedTransform(cache, kMaxEntries, digestOf(book), [&book] {
+        cmsHPROFILE srgb = static_cast<cmsHPROFILE>(ColorSpace::sRGB()->profileHandle());
+        cmsHPROFILE print = static_cast<cmsHPROFILE>(book.profileHandle());
+        // Into the book's space as the print conversion goes (perceptual), then out of it as PDF
+        // readers show the print (relative colorimetric); black-point compensation both ways.
+        cmsHPROFILE chain[4] = {srgb, print, print, srgb};
+        cmsBool compensate[4] = {TRUE, TRUE, TRUE, TRUE};
+        cmsUInt32Number intents[4] = {INTENT_PERCEPTUAL, INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC,
+                                      INTENT_RELATIVE_COLORIMETRIC};
+        cmsFloat64Number adaptation[4] = {1, 1, 1, 1};
+        // The finer grid keeps the round trip within a level of the exact one on flat colours.
+        return cmsCreateExtendedTransform(nullptr, 4, chain, compensate, intents, adaptation, nullptr, 0, TYPE_BGRA_8,
+                                          TYPE_BGRA_8, cmsFLAGS_HIGHRESPRECALC);
+    });
 }
 
 } // namespace
