@@ -61,8 +61,17 @@ namespace {
 
 using SaveLoadClock = std::chrono::steady_clock;
 
-constexpr int kPhotoWidth = 4000;
-constexpr int kPhotoHeight = 3000;
+// 12 MP photos, or the WIDTHxHEIGHT that LUMORA_SAVELOAD_PHOTO asks for.
+int saveLoadPhotoDimension(int which, int otherwise)
+{
+    int width = 0, height = 0;
+    const char* asked = std::getenv("LUMORA_SAVELOAD_PHOTO");
+    if (!asked || std::sscanf(asked, "%dx%d", &width, &height) != 2 || width < 64 || height < 64)
+        return otherwise;
+    return which == 0 ? width : height;
+}
+const int kPhotoWidth = saveLoadPhotoDimension(0, 4000);
+const int kPhotoHeight = saveLoadPhotoDimension(1, 3000);
 constexpr int kPhotosPerPage = 3;
 constexpr int kMostPages = 40;
 
@@ -361,6 +370,14 @@ void BM_SaveLoadBook(benchmark::State& state)
     state.counters["save_peak_MB"] = savePeak;
     state.counters["load_peak_MB"] = loadPeak;
     state.counters["copy_peak_MB"] = copyPeak;
+    // The book and the user folders it opens in, kept for bench/pageturn.sh.
+    if (const char* keep = std::getenv("LUMORA_SAVELOAD_KEEP"); keep && ok && pages == kMostPages) {
+        const QString kept = QFile::decodeName(keep);
+        QDir().mkpath(kept);
+        QFile::copy(project, kept + QStringLiteral("/book.kvd"));
+        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            saveLoadCopyFolder(saveLoadFolder() + QLatin1Char('/') + QLatin1String(variable), kept + QLatin1Char('/') + QLatin1String(variable));
+    }
     QDir(bookFolder).removeRecursively();
 }
 BENCHMARK(BM_SaveLoadBook)->Arg(10)->Arg(kMostPages)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
