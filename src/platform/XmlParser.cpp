@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumora {
 
@@ -67,7 +70,7 @@ bool isPlainTextByte(uint8_t c)
 // "=" and white space), when they reach the next "<" or the block's end; 0 when anything else
 // comes first (markup, references, "]]>", control and non-ASCII bytes stay the reader's to
 // check). `lines` gets the line ends among them.
-qint64 plainTextRun(const char* at, qint64 length, int* lines)
+qint64 plainTextRunPortable(const char* at, qint64 length, int* lines)
 {
     const void* markup = std::memchr(at, '<', size_t(length));
     const qint64 run = markup ? static_cast<const char*>(markup) - at : length;
@@ -100,6 +103,82 @@ qint64 plainTextRun(const char* at, qint64 length, int* lines)
     }
     *lines = int(ends);
     return run;
+}
+
+#if defined(__x86_64__)
+// The same in one pass, 32 bytes at a time: the first byte that is not plain text ends the run,
+// which counts only when that byte is the "<" of markup (or there is none). A byte is plain when
+// the class of its low half and the class of its high half share a bit: high halves 0, 2 and 3
+// each have a bit of their own, 4 and 6 (A-O, a-o) one, 5 and 7 (P-Z, p-z) another; every other
+// high half, non-ASCII bytes among them, has none.
+__attribute__((target("avx2,popcnt"))) qint64 plainTextRunAvx2(const char* at, qint64 length, int* lines)
+{
+    constexpr char kControl = 1, kPunctuation = 2, kDigit = 4, kLetterLow = 8, kLetterHigh = 16;
+    // Low halves: tab 9, line feed A, return D (high 0); space 0, "+" B, "/" F (high 2); digits
+    // 0-9, "=" D (high 3); letters 1-F after 4 and 6, 0-A after 5 and 7.
+    constexpr char lowClass[16] = {
+        kPunctuation | kDigit | kLetterHigh,        // 0
+        kDigit | kLetterLow | kLetterHigh,          // 1
+        kDigit | kLetterLow | kLetterHigh,          // 2
+        kDigit | kLetterLow | kLetterHigh,          // 3
+        kDigit | kLetterLow | kLetterHigh,          // 4
+        kDigit | kLetterLow | kLetterHigh,          // 5
+        kDigit | kLetterLow | kLetterHigh,          // 6
+        kDigit | kLetterLow | kLetterHigh,          // 7
+        kDigit | kLetterLow | kLetterHigh,          // 8
+        kControl | kDigit | kLetterLow | kLetterHigh, // 9
+        kControl | kLetterLow | kLetterHigh,        // A
+        kPunctuation | kLetterLow,                  // B
+        kLetterLow,                                 // C
+        kControl | kDigit | kLetterLow,             // D
+        kLetterLow,                                 // E
+        kPunctuation | kLetterLow,                  // F
+    };
+    constexpr char highClass[16] = {kControl, 0, kPunctuation, kDigit, kLetterLow, kLetterHigh, kLetterLow, kLetterHigh,
+                                    0,        0, 0,            0,      0,          0,           0,          0};
+    const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lowClass)));
+    const __m256i highTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(highClass)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+    qint64 i = 0;
+    int64_t ends = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const __m256i low = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
+        const __m256i high = _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        const __m256i other = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        const unsigned newline = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lineFeed)));
+        if (const unsigned stop = unsigned(_mm256_movemask_epi8(other)); stop != 0) {
+            const int first = __builtin_ctz(stop);
+            if (bytes[i + first] != '<')
+                return 0;
+            ends += __builtin_popcount(newline & ((1u << first) - 1));
+            *lines = int(ends);
+            return i + first;
+        }
+        ends += __builtin_popcount(newline);
+    }
+    for (; i < length; ++i) {
+        if (bytes[i] == '<')
+            break;
+        if (!isPlainTextByte(bytes[i]))
+            return 0;
+        ends += bytes[i] == '\n';
+    }
+    *lines = int(ends);
+    return i;
+}
+#endif
+
+qint64 plainTextRun(const char* at, qint64 length, int* lines)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2)
+        return plainTextRunAvx2(at, length, lines);
+#endif
+    return plainTextRunPortable(at, length, lines);
 }
 
 // The reader has taken every byte it was given and stands in element content: the next bytes

@@ -335,6 +335,38 @@ TEST(XmlParser, PlainTextPastTheReaderReadsAsThroughIt)
     }
 }
 
+// Every byte value in the middle of Base64 text, and at the end of a run of whole 32-byte blocks,
+// reads as it does through the reader alone.
+TEST(XmlParser, EveryByteInPlainTextReadsAsThroughTheReader)
+{
+    QByteArray digits;
+    for (int line = 0; line < 6; ++line)
+        digits += QByteArray(59, char('a' + line)) + "Z+/09=\n";
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<r>\n<data>";
+    for (int byte = 0; byte < 256; ++byte)
+        for (const qsizetype cut : {qsizetype(0), qsizetype(31), qsizetype(64)}) {
+            SCOPED_TRACE(std::to_string(byte) + " after " + std::to_string(cut));
+            const QByteArray document = head + digits + digits.left(cut) + char(byte) + digits + "</data></r>\n";
+            PlainTextTaker whole;
+            XmlParser reference(&whole);
+            const bool wellFormed = reference.parse(document);
+            PlainTextTaker streamed;
+            XmlParser parser(&streamed);
+            qint64 at = 0;
+            const bool read = parser.parseStream([&](char* buffer, qint64 capacity) {
+                const qint64 n = std::min({qint64(4096), capacity, qint64(document.size()) - at});
+                std::memcpy(buffer, document.constData() + at, size_t(n));
+                at += n;
+                return n;
+            });
+            ASSERT_EQ(read, wellFormed);
+            if (wellFormed)
+                EXPECT_EQ(streamed.taken, whole.taken);
+            else
+                EXPECT_EQ(parser.parserError().line, reference.parserError().line);
+        }
+}
+
 TEST(XmlDocument, XPathQueriesAttributesChildrenAndText)
 {
     const QByteArray xml =
