@@ -268,11 +268,16 @@ private:
     void takePathNames(const QString& path);
     // The ".idset" section of the project, when that file reads.
     std::optional<QVariantMap> projectIdSet() const;
-    // The page documents read and checked on the worker pool, each into a record of its own,
-    // then the pages built from the records in order. Unless the save mode is known, the
-    // documents are searched for the first picture by path, which decides it.
-    bool readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                           qsizetype count, const QStringList& bookStrings, bool modeKnown);
+    // The page documents read and checked on the worker pool, each into a record of its own;
+    // unless the save mode is known, the documents are searched for the first picture by path,
+    // which decides it. A large book's documents are read from a thread of their own, so the
+    // caller builds the album, its sets and thumbnails meanwhile; a small book's after that, by
+    // finishPageDocuments. Whatever a reading made that no page takes goes with it.
+    struct PageDocumentReading;
+    std::unique_ptr<PageDocumentReading> startPageDocuments(int fd, std::vector<qint64> offsets,
+                                                            std::vector<qint64> sizes, bool modeKnown);
+    // Waits for the documents, then builds the first `count` pages from their records in order.
+    bool finishPageDocuments(PageDocumentReading& reading, qsizetype count, const QStringList& bookStrings);
     void prepareRecord(CKROXmlPageData& record) const;
     int buildPage(const CKROXmlPageData& data, KROPageObject& page);
     std::unique_ptr<KROAlbumObject> m_ownedAlbum;

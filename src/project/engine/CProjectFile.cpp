@@ -194,20 +194,25 @@ qint64 pfFirstMarker(int fd, qint64 from, qint64 to, std::string_view marker)
 // This looks in [from, to) for the first picture by path: nothing when there is none.
 constexpr std::string_view kPathPictureMarker = "<data format-type=\"filepath\"";
 
-// The mode the picture element at `found` stands for.
-int32_t pfSaveModeOfElement(QFile& file, qint64 found, qint64 to, const QString& baseFolder, const QString& projectName)
+// The mode the picture element at `found` stands for, read by position (the file's offset is
+// left to whoever reads it meanwhile).
+int32_t pfSaveModeOfElement(int fd, qint64 found, qint64 to, const QString& baseFolder, const QString& projectName)
 {
-    if (!file.seek(found))
-        return 1;
     // The rest of the element, which may be long.
     QByteArray window;
     qint64 at = found;
     while (window.indexOf('>') < 0 && at < to) {
-        const QByteArray more = file.read(std::min<qint64>(kProjectCopyBlock, to - at));
-        if (more.isEmpty())
+        const qsizetype was = window.size();
+        window.resize(was + qsizetype(std::min<qint64>(kProjectCopyBlock, to - at)));
+        const ssize_t n = ::pread(fd, window.data() + was, size_t(window.size() - was), off_t(at));
+        if (n < 0 && errno == EINTR) {
+            window.resize(was);
+            continue;
+        }
+        window.resize(was + std::max<qsizetype>(qsizetype(n), 0));
+        if (n <= 0)
             break;
-        at += more.size();
-        window += more;
+        at += n;
     }
     const qsizetype end = window.indexOf('>');
     const QByteArray element = window.left(end < 0 ? window.size() : end);
@@ -238,7 +243,7 @@ std::optional<int32_t> pfDetectSaveMode(QFile& file, qint64 from, qint64 to, con
     const qint64 found = pfFirstMarker(file.handle(), from, to, kPathPictureMarker);
     if (found < 0)
         return std::nullopt;
-    return pfSaveModeOfElement(file, found, to, baseFolder, projectName);
+    return pfSaveModeOfElement(file.handle(), found, to, baseFolder, projectName);
 }
 
 } // namespace
@@ -715,6 +720,54 @@ int CProject::writePageDocumentsAtOnce(int fd, qint64 offset, const QString& mat
 
 // --- opening ---
 
+struct CProject::PageDocumentReading {
+    using Result = CheckedDocumentReader::Result;
+    struct PageRead {
+        std::unique_ptr<CKROXmlPageData> record;
+        Result result = Result::Stopped;
+        qint64 markerAt = -1;
+    };
+
+    PageDocumentReading(CProjectProgress* progress, size_t count) : reads(count), contact(progress) {}
+    // Every way out waits for the reading; what no page took goes with it.
+    ~PageDocumentReading()
+    {
+        contact.halt();
+        join();
+        dropFrom(0);
+    }
+    PageDocumentReading(const PageDocumentReading&) = delete;
+    PageDocumentReading& operator=(const PageDocumentReading&) = delete;
+
+    bool overlaps() const { return driver.joinable(); }
+    void join()
+    {
+        if (driver.joinable())
+            driver.join();
+    }
+    // What was decoded for pages that are not built goes again.
+    void dropFrom(size_t first)
+    {
+        for (size_t i = first; i < reads.size(); ++i)
+            if (reads[i].record) {
+                reads[i].record->DiscardMadeFiles();
+                reads[i].record.reset();
+            }
+    }
+
+    std::vector<PageRead> reads;
+    ParallelWorkerContact contact;
+    // The first document that failed: those after it are not read, those before it are, as one
+    // after the other would read them.
+    std::atomic<qsizetype> firstFailed{std::numeric_limits<qsizetype>::max()};
+    // The save mode the documents showed, when it is not the one they were first read in.
+    std::optional<int32_t> modeFound;
+    // A large book's documents are read on `driver` while the album is made; a small book's by
+    // `pending`, on the opening thread afterwards.
+    std::thread driver;
+    std::function<void()> pending;
+};
+
 bool CProject::OpenProject(const QString& path)
 {
     m_nEventType = 3;
@@ -846,13 +899,25 @@ bool CProject::OpenProject(const QString& path)
     const bool modeFromDocuments = !modeBeforeDocuments;
     m_nSaveMode = modeBeforeDocuments.value_or(1);
     reportProgress(22);
+    // The documents, the bulk of the file, are read from here on; the album, its sets and
+    // thumbnails are made meanwhile. Only the documents report progress until they are done.
+    std::vector<qint64> sizes;
+    for (const quint64 size : documentSizes)
+        sizes.push_back(qint64(size));
+    const std::unique_ptr<PageDocumentReading> reading =
+        startPageDocuments(file.handle(), documentOffsets, std::move(sizes), !modeFromDocuments);
+    const bool reportHead = !reading->overlaps();
+    const auto headProgress = [&](double value) {
+        if (reportHead)
+            reportProgress(value);
+    };
     const KROProductDefaultsSnapshot productBefore;
     // A template takes the finish its product offers; a book made for a finish that is no longer
     // offered says so.
     bool finishRefused = false;
     if (!CreateBook(bookStrings, KROUtilsFiles::isKRO2TemplateProjectFileWithUti(path), &finishRefused))
         return refuse(finishRefused ? "STR_ERROR_PROJECT_OPEN_FINISH" : "STR_ERROR_PROJECT_OPEN");
-    reportProgress(25);
+    headProgress(25);
     // From here the book exists: a failure puts the user's product back and leaves the album
     // marked as read in part.
     const auto partial = [&](const char* key) {
@@ -867,13 +932,13 @@ bool CProject::OpenProject(const QString& path)
         m_pProgress->setTemplateSaveMode(m_nTemplateSaveMode);
     if (!file.seek(headerSize) || !SetStencilData(file, qint64(setSizes[0])))
         return partial("STR_ERROR_PROJECT_OPEN");
-    reportProgress(27);
+    headProgress(27);
     if (!SetSlopyBorderData(file, qint64(setSizes[1])))
         return partial("STR_ERROR_PROJECT_OPEN");
     if (organizer && !SetOrganizerThumbnailData(file, qint64(setSizes[2])))
         return partial("STR_ERROR_PROJECT_OPEN");
 
-    reportProgress(30);
+    headProgress(30);
     const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
     if (pages.empty())
         return partial("STR_ERROR_PROJECT_OPEN");
@@ -882,14 +947,11 @@ bool CProject::OpenProject(const QString& path)
         // A thumbnail that does not read leaves the page its own and the error text.
         if (pages[size_t(i)] && file.seek(thumbnailOffsets[size_t(i)]))
             SetThumbnailData(file, qint64(thumbnailSizes[size_t(i)]), hashes[size_t(i)], *pages[size_t(i)]);
-        reportProgress(30 + 5.0 * double(i + 1) / double(count));
+        headProgress(30 + 5.0 * double(i + 1) / double(count));
     }
 
-    reportProgress(35);
-    std::vector<qint64> sizes;
-    for (const quint64 size : documentSizes)
-        sizes.push_back(qint64(size));
-    if (!readPageDocuments(file, documentOffsets, sizes, count, bookStrings, !modeFromDocuments))
+    headProgress(35);
+    if (!finishPageDocuments(*reading, count, bookStrings))
         return partial(nullptr);
 
     file.close();
@@ -915,98 +977,140 @@ bool CProject::OpenProject(const QString& path)
     return true;
 }
 
-bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets, const std::vector<qint64>& sizes,
-                                 qsizetype count, const QStringList& bookStrings, bool modeKnown)
+std::unique_ptr<CProject::PageDocumentReading> CProject::startPageDocuments(int fd, std::vector<qint64> offsets,
+                                                                            std::vector<qint64> sizes, bool modeKnown)
 {
     using Result = CheckedDocumentReader::Result;
-    const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
-    // The documents are independent: each is read, checked and parsed into its own record (its
-    // pictures decoded into the cache as they stream past) while the others are; the pages are
-    // built from the records afterwards, in order, on this thread.
-    struct PageRead {
-        std::unique_ptr<CKROXmlPageData> record;
-        Result result = Result::Stopped;
-        qint64 markerAt = -1;
+    const size_t count = offsets.size();
+    auto reading = std::make_unique<PageDocumentReading>(m_pProgress, count);
+    // The records' context is taken here, on the opening thread: the reading touches no state of
+    // the engine, which the album's building uses meanwhile.
+    CKROXmlPageData context;
+    prepareRecord(context);
+    const auto makeRecord = [isTemplate = context.isTemplate, formatVersion = context.formatVersion,
+                             baseFolder = context.baseFolder, eventType = context.eventType,
+                             albumSaveMode = context.albumSaveMode, cacheFolder = context.cacheFolder](int32_t mode) {
+        auto record = std::make_unique<CKROXmlPageData>();
+        record->saveMode = mode;
+        record->isTemplate = isTemplate;
+        record->formatVersion = formatVersion;
+        record->baseFolder = baseFolder;
+        record->eventType = eventType;
+        record->albumSaveMode = albumSaveMode;
+        record->cacheFolder = cacheFolder;
+        record->deferSync = true;
+        return record;
     };
-    std::vector<PageRead> reads(size_t(std::max<qsizetype>(count, 0)));
-    // A few small documents read in less time than waking the pool takes: they are read here.
     qint64 documentBytes = 0;
-    for (qsizetype i = 0; i < count; ++i)
-        documentBytes += sizes[size_t(i)];
-    const int readers = documentBytes < kInlineDocumentBytes ? 1 : 0;
-    ParallelWorkerContact contact(m_pProgress);
-    const std::function<bool()> keepGoing = [&contact] { return contact.keepGoing(); };
-    const int fd = file.handle();
-    // What was decoded for pages that are not built goes again.
-    const auto dropFrom = [&](qsizetype first) {
-        for (qsizetype i = first; i < count; ++i)
-            if (reads[size_t(i)].record)
-                reads[size_t(i)].record->DiscardMadeFiles();
-    };
-    // Until a picture by path is met, the documents are read as if every picture were inside;
-    // the first one met decides the mode, and a book of linked or copied pictures (short
-    // documents) is read again in its own mode.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!pages[size_t(i)])
-                continue;
-            reads[size_t(i)] = PageRead{std::make_unique<CKROXmlPageData>(), Result::Stopped, -1};
-            prepareRecord(*reads[size_t(i)].record);
-            reads[size_t(i)].record->deferSync = true;
+    for (const qint64 size : sizes)
+        documentBytes += size;
+    // A few small documents read in less time than waking the pool (or a thread) takes: they
+    // are read on the opening thread, after the album is made.
+    const bool small = documentBytes < kInlineDocumentBytes;
+    const int readers = small ? 1 : 0;
+    const QString baseFolder = m_strBaseFolder, projectName = m_strProjectName;
+    const int32_t firstMode = m_nSaveMode;
+    PageDocumentReading& r = *reading;
+    auto work = [&r, fd, offsets = std::move(offsets), sizes = std::move(sizes), modeKnown, readers, baseFolder,
+                 projectName, firstMode, makeRecord]() mutable {
+        const size_t count = offsets.size();
+        int32_t mode = firstMode;
+        // Until a picture by path is met, the documents are read as if every picture were inside;
+        // the first one met decides the mode, and a book of linked or copied pictures (short
+        // documents) is read again in its own mode.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < count; ++i)
+                r.reads[i] = PageDocumentReading::PageRead{makeRecord(mode), Result::Stopped, -1};
+            const double from = pass == 0 ? 35 : 65;
+            const double span = pass == 0 ? 55 : 25;
+            r.contact.restartCount();
+            WorkerPool::shared().parallelFor(
+                int(count), 1,
+                [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    PageDocumentReading::PageRead& read = r.reads[size_t(i)];
+                    if (!r.contact.keepGoing() || i > r.firstFailed.load())
+                        continue;
+                    const std::function<bool()> keepGoing = [&r, i] {
+                        return i < r.firstFailed.load() && r.contact.keepGoing();
+                    };
+                    read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing,
+                                                                   modeKnown ? std::string_view() : kPathPictureMarker,
+                                                                   &read.markerAt);
+                    if (read.result != Result::Read && read.result != Result::Stopped) {
+                        qsizetype seen = r.firstFailed.load();
+                        while (i < seen && !r.firstFailed.compare_exchange_weak(seen, i)) {
+                        }
+                    }
+                    r.contact.itemDone(from, span, qint64(count));
+                }
+                },
+                readers);
+            if (modeKnown || r.contact.halted() || r.firstFailed.load() != std::numeric_limits<qsizetype>::max())
+                break;
+            modeKnown = true;
+            qint64 first = -1;
+            for (const PageDocumentReading::PageRead& read : r.reads)
+                if (read.markerAt >= 0 && (first < 0 || read.markerAt < first))
+                    first = read.markerAt;
+            if (first < 0)
+                break;
+            const qint64 end = offsets.empty() ? first : offsets.back() + sizes.back();
+            const int32_t found = pfSaveModeOfElement(fd, first, end, baseFolder, projectName);
+            if (found == mode)
+                break;
+            r.dropFrom(0);
+            mode = found;
+            r.modeFound = found;
         }
-        const double from = pass == 0 ? 35 : 65;
-        const double span = pass == 0 ? 55 : 25;
-        contact.restartCount();
-        WorkerPool::shared().parallelFor(
-            int(count), 1,
-            [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                PageRead& read = reads[size_t(i)];
-                if (!read.record || !contact.keepGoing())
-                    continue;
-                read.result = read.record->ReadCheckedDocument(fd, offsets[size_t(i)], sizes[size_t(i)], keepGoing,
-                                                               modeKnown ? std::string_view() : kPathPictureMarker,
-                                                               &read.markerAt);
-                // The first document that fails ends the open.
-                if (read.result != Result::Read && read.result != Result::Stopped)
-                    contact.halt();
-                contact.itemDone(from, span, count);
-            }
-            },
-            readers);
-        if (modeKnown || contact.halted())
-            break;
-        modeKnown = true;
-        qint64 first = -1;
-        for (const PageRead& read : reads)
-            if (read.markerAt >= 0 && (first < 0 || read.markerAt < first))
-                first = read.markerAt;
-        if (first < 0)
-            break;
-        const qint64 end = offsets.empty() ? first : offsets.back() + sizes.back();
-        const int32_t mode = pfSaveModeOfElement(file, first, end, m_strBaseFolder, m_strProjectName);
-        if (mode == m_nSaveMode)
-            break;
-        dropFrom(0);
-        m_nSaveMode = mode;
-        m_pAlbum->setSaveMode(mode);
+    };
+    if (small)
+        r.pending = std::move(work);
+    else
+        r.driver = std::thread(std::move(work));
+    return reading;
+}
+
+bool CProject::finishPageDocuments(PageDocumentReading& reading, qsizetype count, const QStringList& bookStrings)
+{
+    using Result = CheckedDocumentReader::Result;
+    if (reading.pending) {
+        reading.pending();
+        reading.pending = nullptr;
     }
+    reading.join();
+    std::vector<PageDocumentReading::PageRead>& reads = reading.reads;
+    const std::vector<std::unique_ptr<KROPageObject>>& pages = m_pAlbum->pageObjects();
+    count = std::min<qsizetype>(count, qsizetype(reads.size()));
+    ParallelWorkerContact& contact = reading.contact;
     if (contact.cancelled() || contact.stopped()) {
-        dropFrom(0);
         if (contact.cancelled())
             m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
         return false;
     }
+    if (reading.modeFound) {
+        m_nSaveMode = *reading.modeFound;
+        m_pAlbum->setSaveMode(m_nSaveMode);
+    }
+    // Documents of pages the album does not have are not used.
+    reading.dropFrom(size_t(std::max<qsizetype>(count, 0)));
+    for (qsizetype i = 0; i < count; ++i)
+        if (!pages[size_t(i)] && reads[size_t(i)].record) {
+            reads[size_t(i)].record->DiscardMadeFiles();
+            reads[size_t(i)].record.reset();
+        }
     // A document that cannot be read at its place is damage of the container; one that does not
     // verify or ends early is refused. The pages before the first such one are built, as they
     // would be one after the other.
     QString failure;
-    for (const PageRead& read : reads)
+    for (qsizetype i = 0; i < count; ++i) {
+        const PageDocumentReading::PageRead& read = reads[size_t(i)];
         if (read.record && read.result != Result::Read && read.result != Result::Stopped) {
             failure = read.result == Result::Unreadable ? QStringLiteral("STR_ERROR_PROJECT_SAVE")
                                                         : QStringLiteral("STR_ERROR_PROJECT_OPEN");
             break;
         }
+    }
     // The pictures of the pages to be built are written already; their way to the disk goes on
     // behind the opening, and the page cache, which names them for a recovery, waits for it.
     qsizetype built = 0;
@@ -1020,12 +1124,12 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
         AtomicFile::syncInBackground(made, pictureCacheFolder());
     for (qsizetype i = 0; i < count; ++i) {
         KROPageObject* page = pages[size_t(i)].get();
-        PageRead& read = reads[size_t(i)];
+        PageDocumentReading::PageRead& read = reads[size_t(i)];
         if (!page || !read.record)
             continue;
         if (read.result != Result::Read) {
             m_strErrorText = failure.isEmpty() ? QStringLiteral("STR_ERROR_PROJECT_OPEN") : failure;
-            dropFrom(i);
+            reading.dropFrom(size_t(i));
             return false;
         }
         CKROXmlPageData& record = *read.record;
@@ -1033,7 +1137,7 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
             record.pageFileId = pfMappedCoverId(record.pageFileId, bookStrings.value(1), bookStrings.value(2));
         if (record.pageFileId.compare(page->getPageFileId(), Qt::CaseInsensitive) != 0) {
             m_strErrorText = QStringLiteral("STR_ERROR_PROJECT_OPEN");
-            dropFrom(i);
+            reading.dropFrom(size_t(i));
             return false;
         }
         if (m_pAlbum->saveMode() == -1) {
@@ -1046,5 +1150,4 @@ bool CProject::readPageDocuments(QFile& file, const std::vector<qint64>& offsets
     }
     return true;
 }
-
 } // namespace lumora

@@ -13,6 +13,27 @@
 
 namespace lumora {
 
+namespace {
+
+// The first `marker` in the block. Its first byte is looked for on its own: in a page document
+// that is the "<" of markup, which the Base64 text of the pictures, the bulk of the bytes, never
+// holds, so the search runs at the speed of memchr.
+const char* findMarker(const char* block, qint64 length, std::string_view marker)
+{
+    const char* end = block + length;
+    for (const char* at = block; end - at >= qint64(marker.size());) {
+        at = static_cast<const char*>(std::memchr(at, marker.front(), size_t(end - at)));
+        if (!at || end - at < qint64(marker.size()))
+            return nullptr;
+        if (std::memcmp(at, marker.data(), marker.size()) == 0)
+            return at;
+        ++at;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset, qint64 size,
                                                           XmlParserDelegate& delegate,
                                                           const std::function<bool()>& keepGoing,
@@ -32,8 +53,8 @@ CheckedDocumentReader::Result CheckedDocumentReader::read(int fd, qint64 offset,
             *markerAt = offset + blockAt - qint64(carry.size()) + qint64(across);
             return;
         }
-        if (const void* hit = ::memmem(block, size_t(length), marker.data(), marker.size())) {
-            *markerAt = offset + blockAt + (static_cast<const char*>(hit) - block);
+        if (const char* hit = findMarker(block, length, marker)) {
+            *markerAt = offset + blockAt + (hit - block);
             return;
         }
         carry.append(block + std::max<qint64>(0, length - qint64(keep)), size_t(std::min<qint64>(length, qint64(keep))));

@@ -721,3 +721,40 @@ TEST_F(ProjectFile, AFinishTheProductDoesNotOfferIsNamedForABookAndReplacedForAT
         EXPECT_EQ(UserDefaults::standard().dictionary("BookAttributes").value("FinishKey").toString(), c.finish);
     }
 }
+
+// A book's page documents are read while its album, sets and thumbnails are made: a set that
+// does not verify, a stop and a cancel, whichever comes while the pictures are being decoded,
+// fail the open as before and leave none of the pictures behind.
+TEST_F(ProjectFileAtOnce, AnOpenEndedWhileItsDocumentsAreReadLeavesNoPicture)
+{
+    fillPictures();
+    const QByteArray current = saveWith(true, QStringLiteral("good.kvd"));
+    const Layout layout = layoutOf(current);
+    struct Case {
+        const char* what;
+        bool damagedSet;
+        int32_t state;
+        bool cancel;
+    };
+    for (const Case& c : {Case{"changed byte in the mask set", true, 0, false}, Case{"stop", false, 2, false},
+                          Case{"cancel", false, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = current;
+        if (c.damagedSet)
+            file[layout.headerSize + 60] = char(file[layout.headerSize + 60] ^ 0x01);
+        const QString cache = dir.file(QStringLiteral("cache-%1").arg(QLatin1String(c.what).left(4)));
+        FakeProjectProgress progress;
+        // Once the first document is read, so the others are under way.
+        progress.state = [&] { return !progress.values.empty() && progress.values.back() > 35 ? c.state : 0; };
+        progress.cancel = [&] { return c.cancel && !progress.values.empty() && progress.values.back() > 35; };
+        CProject reader;
+        reader.m_strCacheFolder = cache;
+        reader.m_pProgress = &progress;
+        EXPECT_FALSE(reader.OpenProject(dir.write(QStringLiteral("ended.kvd"), file)));
+        EXPECT_TRUE(reader.m_bPartiallyRead);
+        if (c.damagedSet || c.cancel)
+            EXPECT_EQ(reader.m_strErrorText, QStringLiteral("STR_ERROR_PROJECT_OPEN"));
+        const QStringList kept = QDir(cache).entryList(QDir::Files);
+        EXPECT_TRUE(kept.isEmpty()) << kept.join(QLatin1Char(' ')).toStdString();
+    }
+}
