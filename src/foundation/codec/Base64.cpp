@@ -307,37 +307,37 @@ void EncodeBase64Block(const uint8_t* bytes, size_t length, char* out)
 #if defined(__x86_64__)
 namespace {
 
-// Eight groups at a time with AVX2: the digits' values by range, checked all at once, then
-// packed four digits into three bytes. Stops before the first eight groups that hold anything
-// but digits; the groups decoded. Each step stores 28 bytes for its 24, so it stops two groups
-// short of the end, whose bytes the caller's steps write.
-// The bytes from `from` to `from + width`, unsigned.
-__attribute__((target("avx2"))) inline __m256i withinAvx2(__m256i v, char from, char width)
-{
-    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(from));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(width)), d);
-}
-
+// Eight groups at a time with AVX2: each digit's class looked up by its two halves (a digit's
+// low-half class and high-half class share no bit; anything else's do), and its value by its high
+// half, then packed four digits into three bytes. Stops before the first eight groups that hold
+// anything but digits; the groups decoded. Each step stores 28 bytes for its 24, so it stops two
+// groups short of the end, whose bytes the caller's steps write.
 __attribute__((target("avx2"))) size_t decodeGroupsAvx2(const char* text, size_t groups, uint8_t* out)
 {
+    const __m256i lowClass = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                              0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                              0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highClass = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // '/' (high half 2, one place down) -> 63, '+' -> 62, '0' -> 52, 'A' and 'P' -> 0 and 15,
+    // 'a' and 'p' -> 26 and 41.
+    const __m256i shiftByHigh = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                                 -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The shuffles read the low four bits of an index and bit 7; 0x2F keeps bit 7 clear.
+    const __m256i halves = _mm256_set1_epi8(0x2F);
     const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10,
                                           9, 8, 14, 13, 12, -1, -1, -1, -1);
     size_t g = 0;
     for (; g + 10 <= groups; g += 8, text += 32, out += 24) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
-        const __m256i upper = withinAvx2(c, 'A', 25), lower = withinAvx2(c, 'a', 25), digit = withinAvx2(c, '0', 9);
-        const __m256i plus = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('+'));
-        const __m256i slash = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/'));
-        const __m256i valid = _mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(digit, _mm256_or_si256(plus, slash)));
-        if (_mm256_movemask_epi8(valid) != -1)
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(c, 4), halves);
+        const __m256i lowBits = _mm256_shuffle_epi8(lowClass, _mm256_and_si256(c, halves));
+        const __m256i highBits = _mm256_shuffle_epi8(highClass, high);
+        if (!_mm256_testz_si256(lowBits, highBits))
             break;
-        // 'A' -> 0, 'a' -> 26, '0' -> 52, '+' -> 62, '/' -> 63.
-        __m256i shift = _mm256_and_si256(upper, _mm256_set1_epi8(-65));
-        shift = _mm256_or_si256(shift, _mm256_and_si256(lower, _mm256_set1_epi8(-71)));
-        shift = _mm256_or_si256(shift, _mm256_and_si256(digit, _mm256_set1_epi8(4)));
-        shift = _mm256_or_si256(shift, _mm256_and_si256(plus, _mm256_set1_epi8(19)));
-        shift = _mm256_or_si256(shift, _mm256_and_si256(slash, _mm256_set1_epi8(16)));
-        const __m256i values = _mm256_add_epi8(c, shift);
+        const __m256i slash = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/'));
+        const __m256i values = _mm256_add_epi8(c, _mm256_shuffle_epi8(shiftByHigh, _mm256_add_epi8(slash, high)));
         // a b c d (6 bits each) -> ab, cd (12 bits) -> abcd (24 bits) -> its three bytes.
         const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
         const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));

@@ -156,8 +156,12 @@ TEST(Base64, WholeGroupsDecodeUpToTheFirstGroupThatIsNotDigits)
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(groups * 3)), bytes.left(qsizetype(groups * 3)));
         EXPECT_EQ(out.back(), 0xEE);
     }
-    for (const char bad : {'=', '-', '\n', '\x80', '\0'})
+    const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int value = 0; value < 256; ++value)
         for (const int at : {0, 3, 31, 32, 77, 120, 199}) {
+            const char bad = char(value);
+            if (alphabet.contains(bad))
+                continue;
             SCOPED_TRACE(std::to_string(int(uint8_t(bad))) + " at " + std::to_string(at));
             QByteArray broken = text.left(200 * 4);
             broken[at] = bad;
