@@ -63,13 +63,14 @@ XmlShapeLimits eventLimits()
 bool isPlainTextByte(uint8_t c)
 {
     return uint8_t((c | 0x20) - 'a') < 26 || uint8_t(c - '0') < 10 || c == '+' || c == '/' || c == '=' || c == ' ' ||
-           c == '\t' || c == '\n' || c == '\r';
+           c == '\t' || c == '\n';
 }
 
 // How many bytes from `at` are plain text that needs nothing of the XML reader (Base64 digits,
-// "=" and white space), when they reach the next "<" or the block's end; 0 when anything else
-// comes first (markup, references, "]]>", control and non-ASCII bytes stay the reader's to
-// check). `lines` gets the line ends among them.
+// "=", spaces, tabs and line feeds), when they reach the next "<" or the block's end; 0 when
+// anything else comes first (markup, references, "]]>", control and non-ASCII bytes stay the
+// reader's to check, and a carriage return, which it turns into a line feed). `lines` gets the
+// line ends among them.
 qint64 plainTextRunPortable(const char* at, qint64 length, int* lines)
 {
     const void* markup = std::memchr(at, '<', size_t(length));
@@ -90,7 +91,7 @@ qint64 plainTextRunPortable(const char* at, qint64 length, int* lines)
         __m128i plain = _mm_or_si128(within(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 25), within(v, '0', 9));
         plain = _mm_or_si128(plain, _mm_or_si128(_mm_or_si128(is(v, '+'), is(v, '/')), is(v, '=')));
         const __m128i newline = is(v, '\n');
-        plain = _mm_or_si128(plain, _mm_or_si128(_mm_or_si128(is(v, ' '), is(v, '\t')), _mm_or_si128(newline, is(v, '\r'))));
+        plain = _mm_or_si128(plain, _mm_or_si128(_mm_or_si128(is(v, ' '), is(v, '\t')), newline));
         if (_mm_movemask_epi8(plain) != 0xFFFF)
             return 0;
         ends += __builtin_popcount(unsigned(_mm_movemask_epi8(newline)));
@@ -114,7 +115,7 @@ qint64 plainTextRunPortable(const char* at, qint64 length, int* lines)
 __attribute__((target("avx2,popcnt"))) qint64 plainTextRunAvx2(const char* at, qint64 length, int* lines)
 {
     constexpr char kControl = 1, kPunctuation = 2, kDigit = 4, kLetterLow = 8, kLetterHigh = 16;
-    // Low halves: tab 9, line feed A, return D (high 0); space 0, "+" B, "/" F (high 2); digits
+    // Low halves: tab 9, line feed A (high 0); space 0, "+" B, "/" F (high 2); digits
     // 0-9, "=" D (high 3); letters 1-F after 4 and 6, 0-A after 5 and 7.
     constexpr char lowClass[16] = {
         kPunctuation | kDigit | kLetterHigh,        // 0
@@ -130,7 +131,7 @@ __attribute__((target("avx2,popcnt"))) qint64 plainTextRunAvx2(const char* at, q
         kControl | kLetterLow | kLetterHigh,        // A
         kPunctuation | kLetterLow,                  // B
         kLetterLow,                                 // C
-        kControl | kDigit | kLetterLow,             // D
+        kDigit | kLetterLow,                        // D
         kLetterLow,                                 // E
         kPunctuation | kLetterLow,                  // F
     };
@@ -395,23 +396,50 @@ bool XmlParser::parseStream(const std::function<qint64(char* buffer, qint64 capa
             break;
         }
         // Base64 text, the bulk of a document with pictures inside, goes to the delegate that
-        // asks for it without the reader copying and checking it byte by byte.
+        // asks for it without the reader copying and checking it byte by byte. The reader gets
+        // the markup before such text up to the end of the tag that opens it, so the text goes
+        // past it wherever it begins in the block.
         const char* at = block.get();
         qint64 left = n;
-        if (n > 0 && delegate_ && !aborted_ && !error_.isError() && readerIsDrained(ctxt) &&
-            delegate_->parserTakesPlainText(*this)) {
-            int lines = 0;
-            if (const qint64 run = plainTextRun(at, left, &lines); run > 0 && run <= std::numeric_limits<int>::max()) {
-                delegate_->parserFoundCharacterBytes(*this, at, int(run));
-                passedLines_ += lines;
-                at += run;
-                left -= run;
-                if (left == 0)
-                    continue;
+        bool ended = false;
+        for (;;) {
+            if (left > 0 && delegate_ && !aborted_ && !error_.isError() && readerIsDrained(ctxt) &&
+                delegate_->parserTakesPlainText(*this)) {
+                int lines = 0;
+                if (const qint64 run = plainTextRun(at, left, &lines); run > 0 && run <= std::numeric_limits<int>::max()) {
+                    delegate_->parserFoundCharacterBytes(*this, at, int(run));
+                    passedLines_ += lines;
+                    at += run;
+                    left -= run;
+                    if (left == 0)
+                        break;
+                }
             }
+            // Only a long text is worth a call of its own: one of some hundred bytes or more
+            // without markup.
+            constexpr qint64 kLongText = 256;
+            qint64 markup = left;
+            for (qint64 from = 0; delegate_ && from < left - kLongText;) {
+                const void* close = std::memchr(at + from, '>', size_t(left - kLongText - from));
+                if (!close)
+                    break;
+                from = static_cast<const char*>(close) - at + 1;
+                if (!std::memchr(at + from, '<', size_t(kLongText))) {
+                    markup = from;
+                    break;
+                }
+            }
+            // Nothing more is handed over once the parse has failed or was aborted.
+            if (xmlParseChunk(ctxt, at, int(markup), n == 0 ? 1 : 0) != 0 || n == 0 || aborted_ || error_.isError()) {
+                ended = true;
+                break;
+            }
+            at += markup;
+            left -= markup;
+            if (left == 0)
+                break;
         }
-        // Nothing more is handed over once the parse has failed or was aborted.
-        if (xmlParseChunk(ctxt, at, int(left), n == 0 ? 1 : 0) != 0 || n == 0 || aborted_ || error_.isError())
+        if (ended)
             break;
     }
     const bool ok = concludeParse(ctxt);
