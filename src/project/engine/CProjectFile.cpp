@@ -42,6 +42,7 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -125,6 +126,16 @@ uint8_t pfSystemByte(const char* name)
 {
     AppServices* services = AppServices::instance();
     return services ? uint8_t(services->getSystemValue(QLatin1String(name)).toInt() & 0xff) : 0;
+}
+
+// The processors this process may run on.
+int pfAllowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Old "bdp" books named their covers by other ids; each id is mapped at most once.
@@ -1007,7 +1018,9 @@ std::unique_ptr<CProject::PageDocumentReading> CProject::startPageDocuments(int 
     // A few small documents read in less time than waking the pool (or a thread) takes: they
     // are read on the opening thread, after the album is made.
     const bool small = documentBytes < kInlineDocumentBytes;
-    const int readers = small ? 1 : 0;
+    // A large book's documents are read by as many threads as the process has processors: more
+    // would only take turns on them, each with its own blocks in the caches.
+    const int readers = small ? 1 : pfAllowedProcessors();
     const QString baseFolder = m_strBaseFolder, projectName = m_strProjectName;
     const int32_t firstMode = m_nSaveMode;
     PageDocumentReading& r = *reading;
