@@ -18,10 +18,13 @@
 //
 // The book definitions are the shipped ones with page sets of 10 and 40 pages, under a user folder
 // of the run's own (the XDG folders are pointed there before anything reads them, so run the
-// case on its own: --benchmark_filter=SaveLoad).
+// case on its own: --benchmark_filter=SaveLoad). The program's picture cache is installed, so the
+// book's boxes use copies of the photos in the cache folder, where the open decodes its pictures
+// too; after each open only the files it made there are removed again.
 #include "foundation/codec/KROSha256.h"
 #include "foundation/utils/KROUtilsPaths.h"
 #include "model/album/KROAlbumObject.h"
+#include "model/cache/KROImageCache.h"
 #include "model/page/KROPageObject.h"
 #include "objects/KROBoxObject.h"
 #include "platform/AtomicFile.h"
@@ -273,8 +276,11 @@ void BM_SaveLoadBook(benchmark::State& state)
         state.SkipWithError("the book definitions could not be prepared");
         return;
     }
+    // As the program has it: the boxes' pictures are copies in the cache folder.
+    KROImageCacheServices::setInstance(&KROImageCache::sharedInstance());
     const std::unique_ptr<KROAlbumObject> album = saveLoadBook(pages);
     if (!album) {
+        KROImageCacheServices::setInstance(nullptr);
         state.SkipWithError("the book was not made");
         return;
     }
@@ -291,6 +297,7 @@ void BM_SaveLoadBook(benchmark::State& state)
     bool ok = true;
     // One open of the written file: false when the book did not come back whole.
     const auto open = [&](double* seconds, double* durableSeconds) {
+        const QStringList cached = QDir(cache).entryList(QDir::Files);
         const long before = saveLoadResetPeak();
         const auto start = SaveLoadClock::now();
         std::unique_ptr<KROAlbumObject> read;
@@ -307,9 +314,12 @@ void BM_SaveLoadBook(benchmark::State& state)
         loadPeak = std::max(loadPeak, saveLoadPeakMB(before));
         opened = opened && read && read->pageObjects().size() == size_t(pages) &&
                  read->pageObjects().back()->getObjectArray().size() == size_t(kPhotosPerPage);
-        // The pictures the open decoded go before the next round.
+        // The pictures the open decoded go before the next round; the copies the book's boxes
+        // use stay.
         read.reset();
-        QDir(cache).removeRecursively();
+        for (const QString& name : QDir(cache).entryList(QDir::Files))
+            if (!cached.contains(name))
+                QFile::remove(cache + QLatin1Char('/') + name);
         return opened;
     };
     const auto copyBook = [&](double* seconds) {
@@ -379,6 +389,8 @@ void BM_SaveLoadBook(benchmark::State& state)
             saveLoadCopyFolder(saveLoadFolder() + QLatin1Char('/') + QLatin1String(variable), kept + QLatin1Char('/') + QLatin1String(variable));
     }
     QDir(bookFolder).removeRecursively();
+    KROImageCache::sharedInstance().deleteCache();
+    KROImageCacheServices::setInstance(nullptr);
 }
 BENCHMARK(BM_SaveLoadBook)->Arg(10)->Arg(kMostPages)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
