@@ -291,6 +291,10 @@ void BM_SaveLoadBook(benchmark::State& state)
     const QString copyFolder = saveLoadFolder() + QStringLiteral("/copy-of-book");
     QDir().mkpath(bookFolder);
     const QString cache = QString::fromStdString(GetUserDirectory(1));
+    // The picture copies are on the disk before anything is timed, so their write-out does not
+    // fall into the first round.
+    for (const QString& name : QDir(cache).entryList(QDir::Files))
+        AtomicFile::syncPath(cache + QLatin1Char('/') + name);
     double save = 0, copied = 0, empty = 0, savePeak = 0, loadPeak = 0, copyPeak = 0;
     double load = 0, loadCold = 0, durable = 0, folderCopy = 0, folderCopyCold = 0;
     qint64 bookBytes = 0;
