@@ -10,8 +10,11 @@ namespace lumora {
 
 namespace {
 
-constexpr qsizetype kDecoderFlushBytes = 1 << 16;
-constexpr qsizetype kDecoderBlockGroups = kDecoderFlushBytes / 3;
+// Decoded bytes go to the file in writes of a megabyte: fewer, larger writes cost the kernel
+// less per page of the picture cache than blocks of 64 KB.
+constexpr qsizetype kDecoderFlushBytes = 1 << 20;
+// Digits are decoded 64 KB of bytes at a time.
+constexpr qsizetype kDecoderBlockGroups = (1 << 16) / 3;
 
 // The value of a Base64 digit; -1 for anything else, padding included.
 int decoderValue(char16_t c)
