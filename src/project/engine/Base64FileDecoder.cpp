@@ -119,7 +119,8 @@ bool Base64FileDecoder::flush()
         failed_ = true;
         return false;
     }
-    buffer_.clear();
+    // The block is kept for the next bytes.
+    buffer_.resize(0);
     return true;
 }
 
