@@ -243,7 +243,11 @@ void buildToneTables(ToneSpaceTables& t, cmsHPROFILE source)
     }
     t.separable = separable;
     if (separable) {
-        constexpr float kTiny = 1e-6f;
+        // A profile stores its matrix in steps of 1/65536: an sRGB profile read from a file (the
+        // one the program ships) comes out a step or two off sRGB's primaries, about 2e-5 across
+        // channels. Far below an 8-bit level (the darkest step is 3e-4 in linear light), it moves
+        // a rounding by one level at most, and rarely.
+        constexpr float kTiny = 1e-4f;
         bool diagonal = true;
         for (int i = 0; i < 3; ++i) {
             diagonal = diagonal && std::fabs(t.base[i]) <= kTiny;
@@ -262,8 +266,8 @@ void buildToneTables(ToneSpaceTables& t, cmsHPROFILE source)
                 t.curve[c][v] = diagonal ? t.decode[c][v][c]
                                          : float(curveOf(c, &samples[(size_t(c) * 511 + size_t(2 * v)) * 3]));
         if (diagonal) {
-            // What is below kTiny is lcms2's rounding: dropping it lets each channel be
-            // encoded alone, as the per-level tables do.
+            // What is below kTiny is the profile's and lcms2's rounding: dropping it lets each
+            // channel be encoded alone, as the per-level tables do.
             for (int i = 0; i < 3; ++i) {
                 t.base[i] = 0;
                 for (int j = 0; j < 3; ++j)

@@ -478,10 +478,18 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                         filtered[size_t(c)] = sums[c].store();
                     (*filter)(filtered, ax.count);
                     if (composite == Composite::Over) {
-                        // The filtered row composites through the same kernel as an unfiltered one.
-                        for (int c = 0; c < ax.count; ++c)
-                            sums[c] = Px4::load(filtered[size_t(c)]);
-                        kernels.over(sums, ax.coverage.data(), rowCover, out + ax.first, ax.count);
+                        // The filtered row composites as an unfiltered one would; a whole opaque
+                        // pixel replaces the target as it is (clamping and rounding keep it).
+                        const float* coverX = ax.coverage.data();
+                        uint32_t* row = out + ax.first;
+                        for (int c = 0; c < ax.count; ++c) {
+                            const uint32_t p = filtered[size_t(c)];
+                            const float m = rowCover * coverX[c];
+                            if (m >= 1.0f && (p >> 24) == 255)
+                                row[c] = p;
+                            else
+                                resamplerOverPixel(Px4::load(p), m, row[c]);
+                        }
                         continue;
                     }
                 }
