@@ -236,6 +236,48 @@ TEST(Resampler, NarrowClipsGiveTheWholeDrawingsPixels)
     }
 }
 
+// The vector kernels and the portable ones are the same integer arithmetic: the same bytes for
+// a grainy picture with a translucent part, at downscales (box steps and long filters), near
+// 1:1 and upscales, mirrored, with widths that leave the vector loops a tail.
+TEST(Resampler, VectorKernelsGiveThePortablePixels)
+{
+    auto picture = Image::create(517, 389);
+    uint32_t seed = 11;
+    for (int y = 0; y < picture->height(); ++y)
+        for (int x = 0; x < picture->width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t a = y < 200 ? 255u : uint32_t(30 + x % 220);
+            uint32_t p = a << 24;
+            for (int s = 0; s < 24; s += 8)
+                p |= ((((seed >> (s + 4)) & 0xFF) + uint32_t(x + y) % 256) / 2 * a / 255) << s;
+            picture->setPixel(x, y, p);
+        }
+    const Resampler::RowFilter invert = [](uint32_t* px, int n) {
+        for (int i = 0; i < n; ++i)
+            px[i] = (px[i] & 0xFF000000u) | ((px[i] >> 24) * 0x010101u - (px[i] & 0x00FFFFFFu));
+    };
+    struct Case {
+        double x, y, w, h;
+        bool mirrorX, mirrorY;
+    } cases[] = {{2.5, 1.75, 123.4, 97.1, false, false}, {0, 0, 251, 190, true, false},
+                 {3.25, 0.5, 280.7, 210.2, false, true}, {1, 2, 611, 455, true, true}, {5, 4, 9, 7, false, false}};
+    const int tw = 300, th = 220;
+    for (const Case& k : cases)
+        for (const Resampler::RowFilter* filter : {static_cast<const Resampler::RowFilter*>(nullptr), &invert}) {
+            std::unique_ptr<Image> out[2];
+            for (int vector = 0; vector < 2; ++vector) {
+                Resampler::setVectorKernels(vector == 1);
+                out[vector] = Image::create(tw, th);
+                ASSERT_TRUE(Resampler::draw(*picture, {out[vector]->data(), tw, th, out[vector]->stride()},
+                                            {k.x, k.y, k.w, k.h}, k.mirrorX, k.mirrorY, {{0, 0, double(tw), double(th)}},
+                                            0.9, Resampler::Composite::Over, filter));
+            }
+            Resampler::setVectorKernels(true);
+            EXPECT_TRUE(sameBytes(*out[0], *out[1])) << k.w << " x " << k.h << (filter ? ", filtered" : "")
+                                                     << ", largest difference " << largestDifference(*out[0], *out[1]);
+        }
+}
+
 // Painting over a target whose pixels are by turns empty and filled, the resampled row goes the
 // same way with or without a (do-nothing) row filter: the unfiltered row is composited two
 // pixels at a time where it can, the filtered one pixel by pixel. The picture's lower half is

@@ -92,26 +92,39 @@ double lanczos3(double x)
     return Resampler::kKernelRadius * std::sin(px) * std::sin(px / Resampler::kKernelRadius) / (px * px);
 }
 
+// Weights in fixed point, 1.0 being 1 << kWeightBits; the vertical pass keeps kColumnBits below
+// the level, so that 255 with the kernel's overshoot still fits 16 bits. Integer sums give the
+// same pixels on every path and in any order, and a flat colour stays exact: each pixel's
+// weights add up to exactly 1.0.
+constexpr int kWeightBits = 14;
+constexpr int kColumnBits = 6;
+constexpr int kColumnShift = kWeightBits - kColumnBits;
+constexpr int kRowShift = kWeightBits + kColumnBits;
+
 // Filter taps of destination pixels [first, first + count) along one axis: a contiguous run of
-// `taps` source pixels from start[i], edges extended.
+// `taps` source pixels from start[i], edges extended; `taps` is even (the last may weigh 0), so
+// that taps go in pairs.
 struct AxisTaps {
     int first = 0, count = 0, taps = 0;
     std::vector<int> start;
-    std::vector<float> weight; // count x taps
+    std::vector<int16_t> weight; // count x taps
     std::vector<float> coverage;
-    // Destination pixels in groups of four, tap by tap: the four weights of tap k of group g at
-    // [(g * taps + k) * 4], so a group's weights for one tap come in one load. Whole groups only.
-    std::vector<float> grouped;
+    // Destination pixels in twos, tap pair by tap pair: the two pixels' weight pairs (each two
+    // 16-bit weights in one 32-bit word) of tap pair j of group g at [(g * taps / 2 + j) * 2].
+    std::vector<int32_t> paired;
 
-    const float* weightsOf(int i) const { return &weight[size_t(i) * size_t(taps)]; }
-    void groupWeights()
+    const int16_t* weightsOf(int i) const { return &weight[size_t(i) * size_t(taps)]; }
+    void pairWeights()
     {
-        const int groups = count / 4;
-        grouped.resize(size_t(groups) * size_t(taps) * 4);
+        const int groups = count / 2, half = taps / 2;
+        paired.resize(size_t(groups) * size_t(half) * 2);
         for (int g = 0; g < groups; ++g)
-            for (int k = 0; k < taps; ++k)
-                for (int j = 0; j < 4; ++j)
-                    grouped[(size_t(g) * size_t(taps) + size_t(k)) * 4 + size_t(j)] = weightsOf(4 * g + j)[k];
+            for (int j = 0; j < half; ++j)
+                for (int p = 0; p < 2; ++p) {
+                    const int16_t* w = weightsOf(2 * g + p) + 2 * j;
+                    paired[(size_t(g) * size_t(half) + size_t(j)) * 2 + size_t(p)] =
+                        int32_t(uint32_t(uint16_t(w[0])) | (uint32_t(uint16_t(w[1])) << 16));
+                }
     }
 };
 
@@ -124,9 +137,11 @@ AxisTaps axisTaps(int n, double logical, double p0, double len, bool mirror, int
     a.first = d0;
     a.count = std::max(0, d1 - d0);
     const double scale = logical / len, f = std::max(1.0, scale), support = Resampler::kKernelRadius * f;
-    a.taps = std::min(n, int(std::ceil(2 * support)) + 2);
+    // The kernel is zero from `support` on: no more than ceil(2 * support) + 1 source pixels weigh.
+    const int taps = std::min(n, int(std::ceil(2 * support)) + 1);
+    a.taps = (taps + 1) / 2 * 2;
     a.start.resize(size_t(a.count));
-    a.weight.assign(size_t(a.count) * size_t(a.taps), 0.0f);
+    a.weight.assign(size_t(a.count) * size_t(a.taps), 0);
     a.coverage.resize(size_t(a.count));
     std::vector<double> w;
     for (int i = 0; i < a.count; ++i) {
@@ -138,50 +153,76 @@ AxisTaps axisTaps(int n, double logical, double p0, double len, bool mirror, int
         const double c = t * logical;
         const int lo = int(std::ceil(c - 0.5 - support)), hi = int(std::floor(c - 0.5 + support));
         const int s = std::clamp(lo, 0, n - 1), e = std::clamp(hi, 0, n - 1);
-        int start = std::min(s, std::max(0, e - a.taps + 1));
-        w.assign(size_t(a.taps), 0.0);
+        int start = std::min(s, std::max(0, e - taps + 1));
+        w.assign(size_t(taps), 0.0);
         double sum = 0;
         for (int k = lo; k <= hi; ++k) {
             const double wk = lanczos3((k + 0.5 - c) / f);
             const int idx = std::clamp(k, 0, n - 1) - start;
-            if (idx >= 0 && idx < a.taps) {
+            if (idx >= 0 && idx < taps) {
                 w[size_t(idx)] += wk;
                 sum += wk;
             }
         }
         a.start[size_t(i)] = start;
-        float* out = &a.weight[size_t(i) * size_t(a.taps)];
-        for (int k = 0; k < a.taps; ++k)
-            out[k] = float(sum != 0 ? w[size_t(k)] / sum : 0);
+        int16_t* out = &a.weight[size_t(i) * size_t(a.taps)];
+        // Rounded weights, the rounding's remainder given to the largest, so that they add up to 1.0.
+        int total = 0, largest = 0;
+        for (int k = 0; k < taps; ++k) {
+            out[k] = int16_t(std::lround(sum != 0 ? w[size_t(k)] / sum * (1 << kWeightBits) : 0));
+            total += out[k];
+            if (out[k] > out[largest])
+                largest = k;
+        }
+        if (sum != 0)
+            out[largest] = int16_t(out[largest] + ((1 << kWeightBits) - total));
     }
     return a;
 }
 
-// One destination row's vertical pass: column[i] = sum over t of rows[t][i] * w[t] (each row
-// already offset to the first source column), taps in order from zero, so every path gives the
-// same floats bit for bit.
-void resamplerVerticalBase(Px4* column, const uint32_t* const* rows, const float* w, int taps, int span)
+int16_t columnValue(int32_t sum)
 {
-    for (int i = 0; i < span; ++i)
-        column[i] = Px4::zero();
-    for (int t = 0; t < taps; ++t) {
-        const Px4 wk = Px4::splat(w[t]);
-        const uint32_t* in = rows[t];
-        for (int i = 0; i < span; ++i)
-            column[i] = column[i] + Px4::load(in[i]) * wk;
+    return int16_t(std::clamp((sum + (1 << (kColumnShift - 1))) >> kColumnShift, -32768, 32767));
+}
+
+// A pixel from its four channel sums: alpha into 0..255, colour into 0..alpha.
+uint32_t packSums(const int32_t* sums)
+{
+    const auto level = [](int32_t v) { return (v + (1 << (kRowShift - 1))) >> kRowShift; };
+    const int32_t a = std::clamp(level(sums[3]), 0, 255);
+    uint32_t out = uint32_t(a) << 24;
+    for (int c = 0; c < 3; ++c)
+        out |= uint32_t(std::clamp(level(sums[c]), 0, a)) << (8 * c);
+    return out;
+}
+
+// One destination row's vertical pass over pixels [from, span): column[i] = sum over t of
+// rows[t][i] * w[t] (each row already offset to the first source column), `taps` even.
+void resamplerVerticalBase(int16_t* column, const uint32_t* const* rows, const int16_t* w, int taps, int from, int span)
+{
+    for (int i = from; i < span; ++i) {
+        int32_t sums[4] = {0, 0, 0, 0};
+        for (int t = 0; t < taps; ++t) {
+            const uint32_t p = rows[t][i];
+            for (int c = 0; c < 4; ++c)
+                sums[c] += int32_t((p >> (8 * c)) & 0xFF) * w[t];
+        }
+        for (int c = 0; c < 4; ++c)
+            column[4 * i + c] = columnValue(sums[c]);
     }
 }
 
-// The horizontal pass of one row: sums[c] = sum over k of column[start[c] - sx0 + k] * w[c][k].
-void resamplerHorizontalBase(Px4* sums, const Px4* column, const AxisTaps& ax, int sx0)
+// The horizontal pass of destination pixels [from, count) of one row into finished pixels.
+void resamplerHorizontalBase(uint32_t* out, const int16_t* column, const AxisTaps& ax, int sx0, int from)
 {
-    for (int c = 0; c < ax.count; ++c) {
-        const float* wx = ax.weightsOf(c);
-        const Px4* in = column + (ax.start[size_t(c)] - sx0);
-        Px4 sum = Px4::zero();
+    for (int c = from; c < ax.count; ++c) {
+        const int16_t* wx = ax.weightsOf(c);
+        const int16_t* in = column + 4 * (ax.start[size_t(c)] - sx0);
+        int32_t sums[4] = {0, 0, 0, 0};
         for (int k = 0; k < ax.taps; ++k)
-            sum = sum + in[k] * Px4::splat(wx[k]);
-        sums[c] = sum;
+            for (int ch = 0; ch < 4; ++ch)
+                sums[ch] += int32_t(in[4 * k + ch]) * wx[k];
+        out[c] = packSums(sums);
     }
 }
 
@@ -198,153 +239,113 @@ inline void resamplerOverPixel(Px4 sum, float m, uint32_t& d)
     }
 }
 
-void resamplerOverBase(const Px4* sums, const float* coverX, float rowCover, uint32_t* out, int count)
-{
-    for (int c = 0; c < count; ++c)
-        resamplerOverPixel(sums[c], rowCover * coverX[c], out[c]);
-}
-
 #if defined(LUMORA_RESAMPLER_AVX2) && defined(__SSE2__)
-// Two ARGB32 pixels as eight floats.
-__attribute__((target("avx2"), always_inline)) inline __m256 resamplerPx2(const uint32_t* p)
+// Eight pixels at a time, two rows per multiply-add: the bytes of two rows interleaved and
+// widened, each pair of 16-bit samples times the pair of the rows' weights.
+__attribute__((target("avx2"))) void resamplerVerticalAvx2(int16_t* column, const uint32_t* const* rows,
+                                                           const int16_t* w, int taps, int span)
 {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-}
-
-// Two pixels per 256-bit lane pair. The accumulators stay in registers across all taps of a
-// block of eight pixels instead of going through memory once per tap. Multiply and add stay
-// separate (no FMA) so the rounding matches the SSE2 path exactly.
-__attribute__((target("avx2"))) void resamplerVerticalAvx2(Px4* column, const uint32_t* const* rows, const float* w,
-                                                           int taps, int span)
-{
-    float* out = reinterpret_cast<float*>(column);
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(1 << (kColumnShift - 1));
     int i = 0;
     for (; i + 8 <= span; i += 8) {
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        for (int t = 0; t < taps; ++t) {
-            const __m256 wk = _mm256_broadcast_ss(w + t);
-            const uint32_t* in = rows[t] + i;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(resamplerPx2(in), wk));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(resamplerPx2(in + 2), wk));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(resamplerPx2(in + 4), wk));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(resamplerPx2(in + 6), wk));
+        __m256i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+        for (int t = 0; t < taps; t += 2) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+            const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t + 1] + i));
+            const __m256i wk = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(w[t])) | (uint32_t(uint16_t(w[t + 1])) << 16)));
+            const __m256i lo = _mm256_unpacklo_epi8(p, q), hi = _mm256_unpackhi_epi8(p, q);
+            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wk));
+            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wk));
+            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wk));
+            a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wk));
         }
-        _mm256_storeu_ps(out + 4 * i, a0);
-        _mm256_storeu_ps(out + 4 * i + 8, a1);
-        _mm256_storeu_ps(out + 4 * i + 16, a2);
-        _mm256_storeu_ps(out + 4 * i + 24, a3);
+        // a0..a3 hold pixels 0..3 in the low lane and 4..7 in the high one.
+        a0 = _mm256_srai_epi32(_mm256_add_epi32(a0, half), kColumnShift);
+        a1 = _mm256_srai_epi32(_mm256_add_epi32(a1, half), kColumnShift);
+        a2 = _mm256_srai_epi32(_mm256_add_epi32(a2, half), kColumnShift);
+        a3 = _mm256_srai_epi32(_mm256_add_epi32(a3, half), kColumnShift);
+        const __m256i v01 = _mm256_packs_epi32(a0, a1), v23 = _mm256_packs_epi32(a2, a3);
+        auto* out = reinterpret_cast<__m256i*>(column + 4 * i);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(v01, v23, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(v01, v23, 0x31));
     }
-    for (; i + 2 <= span; i += 2) {
-        __m256 a0 = _mm256_setzero_ps();
-        for (int t = 0; t < taps; ++t)
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(resamplerPx2(rows[t] + i), _mm256_broadcast_ss(w + t)));
-        _mm256_storeu_ps(out + 4 * i, a0);
-    }
-    if (i < span) {
-        __m128 a0 = _mm_setzero_ps();
-        for (int t = 0; t < taps; ++t) {
-            const __m128 p = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(rows[t][i]))));
-            a0 = _mm_add_ps(a0, _mm_mul_ps(p, _mm_broadcast_ss(w + t)));
-        }
-        _mm_storeu_ps(out + 4 * i, a0);
-    }
+    if (i < span)
+        resamplerVerticalBase(column, rows, w, taps, i, span);
 }
 
-// Four destination pixels at a time, each in its own 128-bit half: four independent sums hide
-// the add latency that bounds a single pixel's chain of taps. Each pixel's taps are summed in
-// the same order as the SSE2 path.
-__attribute__((target("avx2"))) void resamplerHorizontalAvx2(Px4* sums, const Px4* column, const AxisTaps& ax, int sx0)
+// Two destination pixels at a time, one in each 128-bit lane, two taps per multiply-add: the
+// taps' samples interleaved channel by channel, times the pair of weights.
+__attribute__((target("avx2"))) void resamplerHorizontalAvx2(uint32_t* out, const int16_t* column, const AxisTaps& ax,
+                                                             int sx0)
 {
     const int taps = ax.taps;
-    const float* colF = reinterpret_cast<const float*>(column);
-    float* out = reinterpret_cast<float*>(sums);
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                                0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i half = _mm256_set1_epi32(1 << (kRowShift - 1));
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                            3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     int c = 0;
-    for (; c + 4 <= ax.count; c += 4) {
-        const float* i0 = colF + 4 * (ax.start[size_t(c)] - sx0);
-        const float* i1 = colF + 4 * (ax.start[size_t(c) + 1] - sx0);
-        const float* i2 = colF + 4 * (ax.start[size_t(c) + 2] - sx0);
-        const float* i3 = colF + 4 * (ax.start[size_t(c) + 3] - sx0);
-        // Tap k's four weights in both halves, then each half's pair spread over its pixels.
-        const float* wg = ax.grouped.data() + size_t(c) * size_t(taps);
-        const __m256i pick01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), pick23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-        __m256 s01 = _mm256_setzero_ps(), s23 = s01;
-        for (int k = 0; k < taps; ++k) {
-            const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i0 + 4 * k)), _mm_load_ps(i1 + 4 * k), 1);
-            const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(i2 + 4 * k)), _mm_load_ps(i3 + 4 * k), 1);
-            const __m256 wk = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(wg + 4 * k));
-            const __m256 k01 = _mm256_permutevar_ps(wk, pick01), k23 = _mm256_permutevar_ps(wk, pick23);
-            s01 = _mm256_add_ps(s01, _mm256_mul_ps(v01, k01));
-            s23 = _mm256_add_ps(s23, _mm256_mul_ps(v23, k23));
+    for (; c + 2 <= ax.count; c += 2) {
+        const int16_t* i0 = column + 4 * (ax.start[size_t(c)] - sx0);
+        const int16_t* i1 = column + 4 * (ax.start[size_t(c) + 1] - sx0);
+        const int32_t* wg = ax.paired.data() + size_t(c) * size_t(taps / 2);
+        __m256i sum = _mm256_setzero_si256();
+        for (int k = 0; k < taps; k += 2, wg += 2) {
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(i0 + 4 * k))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(i1 + 4 * k)), 1);
+            const __m256i wk = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wg))), spread);
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), wk));
         }
-        _mm256_storeu_ps(out + 4 * c, s01);
-        _mm256_storeu_ps(out + 4 * c + 8, s23);
+        sum = _mm256_srai_epi32(_mm256_add_epi32(sum, half), kRowShift);
+        // To bytes (alpha into 0..255 on the way), then colour into 0..alpha.
+        __m256i px = _mm256_packs_epi32(sum, sum);
+        px = _mm256_packus_epi16(px, px);
+        px = _mm256_min_epu8(px, _mm256_shuffle_epi8(px, alphas));
+        out[c] = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(px)));
+        out[c + 1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(px, 1)));
     }
-    for (; c < ax.count; ++c) {
-        const float* in = colF + 4 * (ax.start[size_t(c)] - sx0);
-        const float* wx = ax.weightsOf(c);
-        __m128 s = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k)
-            s = _mm_add_ps(s, _mm_mul_ps(_mm_load_ps(in + 4 * k), _mm_broadcast_ss(wx + k)));
-        _mm_storeu_ps(out + 4 * c, s);
-    }
-}
-
-// OVER two pixels at a time where both replace the target (the inside of an opaque picture),
-// with the same clamping and rounding as Px4::store; any other pair goes pixel by pixel.
-__attribute__((target("avx2"))) void resamplerOverAvx2(const Px4* sums, const float* coverX, float rowCover, uint32_t* out,
-                                                       int count)
-{
-    const __m256 zero = _mm256_setzero_ps(), full = _mm256_set1_ps(255.0f), opaque = _mm256_set1_ps(254.5f);
-    int c = 0;
-    for (; c + 2 <= count; c += 2) {
-        const float m0 = rowCover * coverX[c], m1 = rowCover * coverX[c + 1];
-        const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(sums + c));
-        const __m256 alpha = _mm256_permute_ps(v, 0xFF);
-        const int solid = _mm256_movemask_ps(_mm256_cmp_ps(alpha, opaque, _CMP_GE_OQ));
-        const int empty = _mm_movemask_ps(_mm_castsi128_ps(
-            _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + c)), _mm_setzero_si128())));
-        const bool first = (solid & 0x01) || (empty & 1), second = (solid & 0x10) || (empty & 2);
-        if (m0 >= 1.0f && m1 >= 1.0f && first && second) {
-            const __m256 a = _mm256_min_ps(_mm256_max_ps(alpha, zero), full);
-            __m256i i = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), a));
-            i = _mm256_packs_epi32(i, i);
-            i = _mm256_packus_epi16(i, i);
-            out[c] = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(i)));
-            out[c + 1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(i, 1)));
-        } else {
-            resamplerOverPixel(sums[c], m0, out[c]);
-            resamplerOverPixel(sums[c + 1], m1, out[c + 1]);
-        }
-    }
-    if (c < count)
-        resamplerOverPixel(sums[c], rowCover * coverX[c], out[c]);
+    if (c < ax.count)
+        resamplerHorizontalBase(out, column, ax, sx0, c);
 }
 #endif
 
-using ResamplerVerticalFn = void (*)(Px4*, const uint32_t* const*, const float*, int, int);
-using ResamplerHorizontalFn = void (*)(Px4*, const Px4*, const AxisTaps&, int);
-using ResamplerOverFn = void (*)(const Px4*, const float*, float, uint32_t*, int);
+void resamplerVerticalPlain(int16_t* column, const uint32_t* const* rows, const int16_t* w, int taps, int span)
+{
+    resamplerVerticalBase(column, rows, w, taps, 0, span);
+}
+
+void resamplerHorizontalPlain(uint32_t* out, const int16_t* column, const AxisTaps& ax, int sx0)
+{
+    resamplerHorizontalBase(out, column, ax, sx0, 0);
+}
+
+using ResamplerVerticalFn = void (*)(int16_t*, const uint32_t* const*, const int16_t*, int, int);
+using ResamplerHorizontalFn = void (*)(uint32_t*, const int16_t*, const AxisTaps&, int);
 
 struct ResamplerKernels {
-    ResamplerVerticalFn vertical = resamplerVerticalBase;
-    ResamplerHorizontalFn horizontal = resamplerHorizontalBase;
-    ResamplerOverFn over = resamplerOverBase;
+    ResamplerVerticalFn vertical = resamplerVerticalPlain;
+    ResamplerHorizontalFn horizontal = resamplerHorizontalPlain;
 };
+
+std::atomic<bool> resamplerVectorKernels{true};
 
 const ResamplerKernels& resamplerKernels()
 {
-    static const ResamplerKernels kernels = [] {
+    static const ResamplerKernels plain;
+    static const ResamplerKernels vector = [] {
         ResamplerKernels k;
 #if defined(LUMORA_RESAMPLER_AVX2) && defined(__SSE2__)
         if (__builtin_cpu_supports("avx2")) {
             k.vertical = resamplerVerticalAvx2;
             k.horizontal = resamplerHorizontalAvx2;
-            k.over = resamplerOverAvx2;
         }
 #endif
         return k;
     }();
-    return kernels;
+    return resamplerVectorKernels.load(std::memory_order_relaxed) ? vector : plain;
 }
 
 // A 2 x 2 box average; an odd last column or row is doubled.
@@ -408,6 +409,7 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         lh /= 2;
     }
     const float a = float(std::min(1.0, alpha));
+    const ResamplerKernels& kernels = resamplerKernels();
     for (const Rect& clip : clips) {
         const double vx0 = std::max({clip.x, placement.x, 0.0}), vx1 = std::min({clip.x + clip.w, placement.x + placement.w, double(target.width)});
         const double vy0 = std::max({clip.y, placement.y, 0.0}), vy1 = std::min({clip.y + clip.h, placement.y + placement.h, double(target.height)});
@@ -418,44 +420,44 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         AxisTaps ax, ay;
         try {
             ax = axisTaps(src->width(), lw, placement.x, placement.w, mirrorX, dx0, dx1, vx0, vx1);
-            if (resamplerKernels().horizontal != resamplerHorizontalBase)
-                ax.groupWeights();
+            if (kernels.horizontal != resamplerHorizontalPlain)
+                ax.pairWeights();
             ay = axisTaps(src->height(), lh, placement.y, placement.h, mirrorY, dy0, dy1, vy0, vy1);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // The source columns any destination column of this clip reads.
+        // The source columns any destination column of this clip reads; a last tap past the
+        // picture's edge weighs nothing and reads the column row's zeroed end.
         int sx0 = src->width(), sx1 = 0;
         for (int i = 0; i < ax.count; ++i) {
             sx0 = std::min(sx0, ax.start[size_t(i)]);
             sx1 = std::max(sx1, ax.start[size_t(i)] + ax.taps);
         }
-        const int span = sx1 - sx0;
+        const int columns = sx1 - sx0, span = std::min(sx1, src->width()) - sx0;
         std::atomic<bool> failed{false};
         const int threads = int64_t(ax.count) * ay.count < kPoolPixels ? 1 : 0;
-        const ResamplerKernels& kernels = resamplerKernels();
+        const bool over = composite == Composite::Over;
         WorkerPool::shared().parallelFor(ay.count, 16, [&](int r0, int r1) {
-            // One block per band: the column row, the row's sums, its filtered pixels and the
-            // non-zero vertical taps (row pointers and weights).
-            const size_t sumsOffset = sizeof(Px4) * size_t(span);
-            const size_t filteredOffset = sumsOffset + sizeof(Px4) * size_t(ax.count);
-            const size_t rowsOffset = filteredOffset + (filter ? sizeof(uint32_t) * size_t(ax.count) : 0);
-            const size_t alignedRows = (rowsOffset + alignof(const uint32_t*) - 1) / alignof(const uint32_t*) * alignof(const uint32_t*);
-            const size_t weightsOffset = alignedRows + sizeof(const uint32_t*) * size_t(ay.taps);
-            const size_t bytes = weightsOffset + sizeof(float) * size_t(ay.taps);
+            // One block per band: the column row (with room for the vector loads' last pair), the
+            // row's pixels and the non-zero vertical taps (row pointers and weights).
+            const size_t columnBytes = (sizeof(int16_t) * 4 * size_t(columns + 2) + 31) / 32 * 32;
+            const size_t rowsOffset = columnBytes + (sizeof(uint32_t) * size_t(ax.count) + 31) / 32 * 32;
+            const size_t weightsOffset = rowsOffset + sizeof(const uint32_t*) * size_t(ay.taps);
+            const size_t bytes = weightsOffset + sizeof(int16_t) * size_t(ay.taps);
             auto* block = static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t(32), std::nothrow));
             if (!block) {
                 failed = true;
                 return;
             }
-            Px4* column = reinterpret_cast<Px4*>(block);
-            Px4* sums = reinterpret_cast<Px4*>(block + sumsOffset);
-            uint32_t* filtered = filter ? reinterpret_cast<uint32_t*>(block + filteredOffset) : nullptr;
-            auto** rows = reinterpret_cast<const uint32_t**>(block + alignedRows);
-            float* weights = reinterpret_cast<float*>(block + weightsOffset);
+            auto* column = reinterpret_cast<int16_t*>(block);
+            std::fill(column + 4 * size_t(span), column + 4 * size_t(columns + 2), int16_t(0));
+            auto* pixels = reinterpret_cast<uint32_t*>(block + columnBytes);
+            auto** rows = reinterpret_cast<const uint32_t**>(block + rowsOffset);
+            auto* weights = reinterpret_cast<int16_t*>(block + weightsOffset);
             for (int r = r0; r < r1; ++r) {
-                // Vertical pass into one row of source columns; zero taps add nothing.
-                const float* wy = ay.weightsOf(r);
+                // Vertical pass into one row of source columns; zero taps add nothing, and an odd
+                // count is made even by one more that weighs nothing.
+                const int16_t* wy = ay.weightsOf(r);
                 const int sy = ay.start[size_t(r)];
                 int used = 0;
                 for (int k = 0; k < ay.taps; ++k) {
@@ -464,49 +466,53 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                     rows[used] = reinterpret_cast<const uint32_t*>(src->row(sy + k)) + sx0;
                     weights[used++] = wy[k];
                 }
+                if (used % 2) {
+                    rows[used] = rows[0];
+                    weights[used++] = 0;
+                }
                 kernels.vertical(column, rows, weights, used, span);
-                // Horizontal pass and compositing.
-                kernels.horizontal(sums, column, ax, sx0);
+                // Horizontal pass into finished pixels, the filter, and compositing.
+                kernels.horizontal(pixels, column, ax, sx0);
+                if (filter)
+                    (*filter)(pixels, ax.count);
                 const float rowCover = ay.coverage[size_t(r)] * a;
-                auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride));
-                if (!filter && composite == Composite::Over) {
-                    kernels.over(sums, ax.coverage.data(), rowCover, out + ax.first, ax.count);
-                    continue;
-                }
-                if (filter) {
-                    for (int c = 0; c < ax.count; ++c)
-                        filtered[size_t(c)] = sums[c].store();
-                    (*filter)(filtered, ax.count);
-                    if (composite == Composite::Over) {
-                        // The filtered row composites as an unfiltered one would; a whole opaque
-                        // pixel replaces the target as it is (clamping and rounding keep it).
-                        const float* coverX = ax.coverage.data();
-                        uint32_t* row = out + ax.first;
-                        for (int c = 0; c < ax.count; ++c) {
-                            const uint32_t p = filtered[size_t(c)];
-                            const float m = rowCover * coverX[c];
-                            if (m >= 1.0f && (p >> 24) == 255)
-                                row[c] = p;
-                            else
-                                resamplerOverPixel(Px4::load(p), m, row[c]);
-                        }
-                        continue;
-                    }
-                }
-                for (int c = 0; c < ax.count; ++c) {
-                    const Px4 sum = filter ? Px4::load(filtered[size_t(c)]) : sums[c];
-                    const float m = rowCover * ax.coverage[size_t(c)];
-                    uint32_t& d = out[ax.first + c];
-                    if (composite != Composite::Over) {
+                const float* coverX = ax.coverage.data();
+                uint32_t* out = reinterpret_cast<uint32_t*>(target.data + size_t(ay.first + r) * size_t(target.stride)) + ax.first;
+                const auto compose = [&](int c) {
+                    const uint32_t p = pixels[c];
+                    const float m = rowCover * coverX[c];
+                    uint32_t& d = out[c];
+                    if (over) {
+                        // A whole pixel that replaces the target is the resampled one as it is (its
+                        // colour is within its alpha; a filter's may not be, so only opaque ones).
+                        if (m >= 1.0f && ((p >> 24) == 255 || (d == 0 && !filter)))
+                            d = p;
+                        else
+                            resamplerOverPixel(Px4::load(p), m, d);
+                    } else {
                         // The target kept or cut by the picture's alpha, lerped by coverage.
-                        const float sa = float(sum.store() >> 24) / 255.0f, cover = m / a;
+                        const float sa = float(p >> 24) / 255.0f, cover = m / a;
                         const float keep = composite == Composite::DestinationIn ? 1.0f - cover + cover * sa * a
                                                                                  : 1.0f - cover * sa * a;
                         d = (Px4::load(d) * Px4::splat(keep)).store();
-                    } else {
-                        resamplerOverPixel(sum, m, d);
+                    }
+                };
+                int c = 0;
+                if (over && rowCover >= 1.0f && ax.count > 2) {
+                    // Between the first and last columns every pixel is covered whole: runs of
+                    // opaque ones replace the target as they are.
+                    compose(0);
+                    for (c = 1; c + 8 < ax.count; c += 8) {
+                        uint32_t all = pixels[c];
+                        for (int i = 1; i < 8; ++i)
+                            all &= pixels[c + i];
+                        if ((all >> 24) != 255)
+                            break;
+                        std::memcpy(out + c, pixels + c, 8 * sizeof(uint32_t));
                     }
                 }
+                for (; c < ax.count; ++c)
+                    compose(c);
             }
             ::operator delete[](block, std::align_val_t(32));
         }, threads);
@@ -514,6 +520,11 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
             return false;
     }
     return true;
+}
+
+void Resampler::setVectorKernels(bool on)
+{
+    resamplerVectorKernels.store(on, std::memory_order_relaxed);
 }
 
 std::unique_ptr<Image> Resampler::resize(const Image& source, int width, int height)

@@ -10,9 +10,11 @@ namespace lumora::gfx {
 
 // Print-quality resampling of premultiplied ARGB32 pictures: reduce-by-two box steps while the
 // picture is at least twice the size asked for on both axes, then one separable Lanczos-3 pass
-// per axis (edges extended), straight from the picture's rows into the destination rows.
-// Every destination row is computed on its own from the same source rows, so rows split into
-// bands on the process's worker pool give the same pixels as one band.
+// per axis (edges extended), straight from the picture's rows into the destination rows, in
+// fixed point (14-bit weights, 6 bits kept below the level between the passes: within a level
+// of exact arithmetic). Every destination row is computed on its own from the same source rows,
+// so rows split into bands on the process's worker pool give the same pixels as one band, and
+// the vector kernels give the same pixels as the portable ones.
 class Resampler {
 public:
     // Filter tolerance against an exact render of the same scale: smooth content stays within
@@ -35,6 +37,9 @@ public:
     // Runs on each resampled row (premultiplied ARGB32, in place) before it meets the target: a
     // per-pixel filter applied at the drawn size. Called from several threads at once.
     using RowFilter = std::function<void(uint32_t* pixels, int count)>;
+
+    // For tests: false runs the portable kernels in place of the processor's vector ones.
+    static void setVectorKernels(bool on);
 
     // The whole picture at width x height; nothing when memory is short.
     static std::unique_ptr<Image> resize(const Image& source, int width, int height);
