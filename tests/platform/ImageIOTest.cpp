@@ -339,7 +339,8 @@ TEST(ImageIO, OnlyAnUntouchedJpegDecodeIsKnownOpaque)
 
 // libjpeg-turbo scales by any M/8 in its inverse DCT: every eighth from 1 to 16 gives the sides
 // it rounds up to and the picture upright; the old halvings are the same decode; output asks
-// for the smallest scale that still holds the size it draws.
+// for the smallest of 1/8, 2/8, 4/8 and 8/8 (the scales with vector inverse DCTs) that still
+// holds the size it draws.
 TEST(ImageIO, JpegDecodesAtEveryEighthScale)
 {
     const QByteArray jpeg = ImageDestination::encodeJPEG(*fixture(203, 101), {0.95, 0, {}, 0, false});
@@ -379,7 +380,15 @@ TEST(ImageIO, JpegDecodesAtEveryEighthScale)
     output.decodeAtLeastMaxPixelSize = true;
     const auto atLeast = source->createThumbnail(output);
     ASSERT_TRUE(atLeast);
-    EXPECT_EQ(atLeast->width(), 600) << "3/8, not the half";
+    EXPECT_EQ(atLeast->width(), 800) << "the half, not 3/8";
+    output.maxPixelSize = 900;
+    const auto most = source->createThumbnail(output);
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->width(), 1600) << "8/8, not 5/8";
+    output.maxPixelSize = 300;
+    const auto quarter = source->createThumbnail(output);
+    ASSERT_TRUE(quarter);
+    EXPECT_EQ(quarter->width(), 400) << "2/8";
     output.maxPixelSize = 5000;
     const auto whole = source->createThumbnail(output);
     ASSERT_TRUE(whole);

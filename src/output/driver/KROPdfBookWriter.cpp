@@ -275,8 +275,10 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     // Pages drawn at once. Each holds its photos decoded and its own page bitmap (hundreds of MB
     // at 350 dpi) until it is appended, so a window as wide as the cores let the peak grow with
     // the book up to the core count; a few pages at once keep it the same for a book of any
-    // length, and each page's drawing spreads over the other cores.
-    const int window = std::min(int(threads), kPagesDrawnAtOnce);
+    // length, and each page's drawing spreads over the other cores. One page fewer than the
+    // cores is as fast (on 3 cores 2 pages take the time 3 take, with a quarter less memory):
+    // the pages' decoding and resampling fill the cores that one page's encoding leaves.
+    const int window = threads <= 2 ? int(threads) : std::min(int(threads) - 1, kPagesDrawnAtOnce);
     // Only the first `window` workers draw pages: memory a thread frees stays with its own
     // allocator arena, so pages drawn on every thread in turn would keep a page's worth per core.
     std::atomic<int> workersStarted{0};

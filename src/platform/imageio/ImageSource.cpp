@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace lumora::imageio {
@@ -193,8 +194,12 @@ std::unique_ptr<gfx::Image> ImageSource::createThumbnail(const ThumbnailOptions&
             const int longest = std::max(props->width, props->height);
             if (options.decodeAtLeastMaxPixelSize) {
                 // Output: the smallest DCT scale in eighths that still leaves the asked size,
-                // never above the picture's own.
+                // never above the picture's own, taken up to the next of 1/8, 2/8, 4/8 and 8/8:
+                // libjpeg-turbo has vector inverse DCTs for those only, and decoding at 6/8 (with
+                // its chroma at 12 x 12) takes about 1.5 times as long as at 8/8. The resampler
+                // makes up the larger reduction for less.
                 eighths = std::min(8, detail::jpegScaleEighths(longest, options.maxPixelSize));
+                eighths = int(std::bit_ceil(unsigned(eighths)));
             } else {
                 // The largest halving that still leaves at least the asked size: the resampler
                 // takes it from there.
