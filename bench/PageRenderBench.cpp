@@ -12,6 +12,8 @@
 #include "objects/KROBoxObject.h"
 #include "objects/KROTextObject.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Resampler.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/WorkerPool.h"
 
 #include "BenchCodecFloor.h"
@@ -156,6 +158,28 @@ void BM_PageRenderOnly_30cm_350dpi(benchmark::State& state)
     state.counters["peakRSS_kB"] = double(bench::processStatusKiB("VmHWM:"));
 }
 BENCHMARK(BM_PageRenderOnly_30cm_350dpi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The resampling alone: the page's largest photo, decoded as print decodes it (8/8), into its
+// box (3858 x 1860 pixels of a 3858-pixel-wide picture), on the cores the run may use.
+void BM_ResamplePhotoIntoBox_30cm_350dpi(benchmark::State& state)
+{
+    const auto source = imageio::ImageSource::createWithFile(photos()[0].path);
+    const std::unique_ptr<gfx::Image> picture = source ? source->createImage(nullptr) : nullptr;
+    if (!picture) {
+        state.SkipWithError("photo not decoded");
+        return;
+    }
+    const int w = 3858, h = 1860;
+    const std::unique_ptr<gfx::Image> box = gfx::Image::create(w, h, gfx::Image::Format::ARGB32);
+    const double drawnHeight = double(w) * picture->height() / picture->width();
+    for (auto _ : state) {
+        if (!gfx::Resampler::draw(*picture, {box->data(), w, h, box->stride()}, {0, (h - drawnHeight) / 2, double(w), drawnHeight},
+                                  false, false, {{0, 0, double(w), double(h)}}, 1.0))
+            state.SkipWithError("not drawn");
+        benchmark::DoNotOptimize(box->data());
+    }
+}
+BENCHMARK(BM_ResamplePhotoIntoBox_30cm_350dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What no page render can beat, through libjpeg-turbo alone: the photos decoded at the DCT scale
 // (any M/8) their boxes need, side by side on the worker pool as the page reads them ahead, and

@@ -102,28 +102,29 @@ constexpr int kColumnShift = kWeightBits - kColumnBits;
 constexpr int kRowShift = kWeightBits + kColumnBits;
 
 // Filter taps of destination pixels [first, first + count) along one axis: a contiguous run of
-// `taps` source pixels from start[i], edges extended; `taps` is even (the last may weigh 0), so
-// that taps go in pairs.
+// `taps` source pixels from start[i], edges extended; `taps` is a multiple of four (the last
+// ones may weigh 0), so that taps go in pairs and fours.
 struct AxisTaps {
     int first = 0, count = 0, taps = 0;
     std::vector<int> start;
     std::vector<int16_t> weight; // count x taps
     std::vector<float> coverage;
-    // Destination pixels in twos, tap pair by tap pair: the two pixels' weight pairs (each two
-    // 16-bit weights in one 32-bit word) of tap pair j of group g at [(g * taps / 2 + j) * 2].
-    std::vector<int32_t> paired;
+    // For the vector kernel, each destination pixel's taps four at a time: the weight pairs of
+    // taps 4q, 4q + 1 four times over, then those of 4q + 2, 4q + 3 (each pair two 16-bit
+    // weights in one 32-bit word), at [(i * taps / 4 + q) * 8].
+    std::vector<int32_t> quads;
 
     const int16_t* weightsOf(int i) const { return &weight[size_t(i) * size_t(taps)]; }
-    void pairWeights()
+    void quadWeights()
     {
-        const int groups = count / 2, half = taps / 2;
-        paired.resize(size_t(groups) * size_t(half) * 2);
-        for (int g = 0; g < groups; ++g)
-            for (int j = 0; j < half; ++j)
-                for (int p = 0; p < 2; ++p) {
-                    const int16_t* w = weightsOf(2 * g + p) + 2 * j;
-                    paired[(size_t(g) * size_t(half) + size_t(j)) * 2 + size_t(p)] =
-                        int32_t(uint32_t(uint16_t(w[0])) | (uint32_t(uint16_t(w[1])) << 16));
+        const int perPixel = taps / 4;
+        quads.resize(size_t(count) * size_t(perPixel) * 8);
+        for (int i = 0; i < count; ++i)
+            for (int q = 0; q < perPixel; ++q)
+                for (int half = 0; half < 2; ++half) {
+                    const int16_t* w = weightsOf(i) + 4 * q + 2 * half;
+                    const int32_t pair = int32_t(uint32_t(uint16_t(w[0])) | (uint32_t(uint16_t(w[1])) << 16));
+                    std::fill_n(&quads[(size_t(i) * size_t(perPixel) + size_t(q)) * 8 + 4 * size_t(half)], 4, pair);
                 }
     }
 };
@@ -137,9 +138,10 @@ AxisTaps axisTaps(int n, double logical, double p0, double len, bool mirror, int
     a.first = d0;
     a.count = std::max(0, d1 - d0);
     const double scale = logical / len, f = std::max(1.0, scale), support = Resampler::kKernelRadius * f;
-    // The kernel is zero from `support` on: no more than ceil(2 * support) + 1 source pixels weigh.
-    const int taps = std::min(n, int(std::ceil(2 * support)) + 1);
-    a.taps = (taps + 1) / 2 * 2;
+    // The kernel is zero from `support` on: the source pixels that weigh lie strictly within
+    // `support` of the centre, ceil(2 * support) of them at most.
+    const int taps = std::min(n, int(std::ceil(2 * support)));
+    a.taps = (taps + 3) / 4 * 4;
     a.start.resize(size_t(a.count));
     a.weight.assign(size_t(a.count) * size_t(a.taps), 0);
     a.coverage.resize(size_t(a.count));
@@ -273,32 +275,32 @@ __attribute__((target("avx2"))) void resamplerVerticalAvx2(int16_t* column, cons
         resamplerVerticalBase(column, rows, w, taps, i, span);
 }
 
-// Two destination pixels at a time, one in each 128-bit lane, two taps per multiply-add: the
-// taps' samples interleaved channel by channel, times the pair of weights.
+// Four taps of one destination pixel per multiply-add (two in each 128-bit lane, their samples
+// interleaved channel by channel), two pixels at a time; the lanes are added at the end.
 __attribute__((target("avx2"))) void resamplerHorizontalAvx2(uint32_t* out, const int16_t* column, const AxisTaps& ax,
                                                              int sx0)
 {
-    const int taps = ax.taps;
+    const int quads = ax.taps / 4;
     const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     const __m256i half = _mm256_set1_epi32(1 << (kRowShift - 1));
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
                                             3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     int c = 0;
     for (; c + 2 <= ax.count; c += 2) {
         const int16_t* i0 = column + 4 * (ax.start[size_t(c)] - sx0);
         const int16_t* i1 = column + 4 * (ax.start[size_t(c) + 1] - sx0);
-        const int32_t* wg = ax.paired.data() + size_t(c) * size_t(taps / 2);
-        __m256i sum = _mm256_setzero_si256();
-        for (int k = 0; k < taps; k += 2, wg += 2) {
-            const __m256i v = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(i0 + 4 * k))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(i1 + 4 * k)), 1);
-            const __m256i wk = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wg))), spread);
-            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(v, interleave), wk));
+        const int32_t* w0 = ax.quads.data() + size_t(c) * size_t(quads) * 8;
+        const int32_t* w1 = w0 + size_t(quads) * 8;
+        __m256i s0 = _mm256_setzero_si256(), s1 = s0;
+        for (int q = 0; q < quads; ++q) {
+            const __m256i v0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(i0 + 16 * q)), interleave);
+            const __m256i v1 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(i1 + 16 * q)), interleave);
+            s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(v0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w0 + 8 * q))));
+            s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(v1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w1 + 8 * q))));
         }
+        // Pixel c's sums in the low lane, pixel c + 1's in the high one.
+        __m256i sum = _mm256_add_epi32(_mm256_permute2x128_si256(s0, s1, 0x20), _mm256_permute2x128_si256(s0, s1, 0x31));
         sum = _mm256_srai_epi32(_mm256_add_epi32(sum, half), kRowShift);
         // To bytes (alpha into 0..255 on the way), then colour into 0..alpha.
         __m256i px = _mm256_packs_epi32(sum, sum);
@@ -421,7 +423,7 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         try {
             ax = axisTaps(src->width(), lw, placement.x, placement.w, mirrorX, dx0, dx1, vx0, vx1);
             if (kernels.horizontal != resamplerHorizontalPlain)
-                ax.pairWeights();
+                ax.quadWeights();
             ay = axisTaps(src->height(), lh, placement.y, placement.h, mirrorY, dy0, dy1, vy0, vy1);
         } catch (const std::bad_alloc&) {
             return false;
@@ -438,9 +440,9 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
         const int threads = int64_t(ax.count) * ay.count < kPoolPixels ? 1 : 0;
         const bool over = composite == Composite::Over;
         WorkerPool::shared().parallelFor(ay.count, 16, [&](int r0, int r1) {
-            // One block per band: the column row (with room for the vector loads' last pair), the
+            // One block per band: the column row (with room for the vector loads' last four), the
             // row's pixels and the non-zero vertical taps (row pointers and weights).
-            const size_t columnBytes = (sizeof(int16_t) * 4 * size_t(columns + 2) + 31) / 32 * 32;
+            const size_t columnBytes = (sizeof(int16_t) * 4 * size_t(columns + 4) + 31) / 32 * 32;
             const size_t rowsOffset = columnBytes + (sizeof(uint32_t) * size_t(ax.count) + 31) / 32 * 32;
             const size_t weightsOffset = rowsOffset + sizeof(const uint32_t*) * size_t(ay.taps);
             const size_t bytes = weightsOffset + sizeof(int16_t) * size_t(ay.taps);
@@ -450,7 +452,7 @@ bool Resampler::draw(const Image& source, const Target& target, const Rect& plac
                 return;
             }
             auto* column = reinterpret_cast<int16_t*>(block);
-            std::fill(column + 4 * size_t(span), column + 4 * size_t(columns + 2), int16_t(0));
+            std::fill(column + 4 * size_t(span), column + 4 * size_t(columns + 4), int16_t(0));
             auto* pixels = reinterpret_cast<uint32_t*>(block + columnBytes);
             auto** rows = reinterpret_cast<const uint32_t**>(block + rowsOffset);
             auto* weights = reinterpret_cast<int16_t*>(block + weightsOffset);
