@@ -59,6 +59,8 @@ private:
 
 TEST_F(PageTurns, ATurnToPicturesNotDecodedReturnsToTheEventLoopBeforeTheirDecodeEnds)
 {
+    // A decode already running (ahead, for the pages beside the shown one) passes no gate.
+    ASSERT_TRUE(waitFor([] { return ScreenPreviews::shared().idle(); }, 30000));
     const auto pictures = undecodedPictures();
     ASSERT_FALSE(pictures.empty()) << "the sample book has pictures on more than one page";
     const auto [target, box] = pictures.front();
@@ -88,6 +90,7 @@ TEST_F(PageTurns, ATurnToPicturesNotDecodedReturnsToTheEventLoopBeforeTheirDecod
 
 TEST_F(PageTurns, ADecodeEndingAfterItsPageWasLeftStaysWithItsOwnPicture)
 {
+    ASSERT_TRUE(waitFor([] { return ScreenPreviews::shared().idle(); }, 30000));
     const auto pictures = undecodedPictures();
     ASSERT_FALSE(pictures.empty());
     const qint64 target = pictures.front().first;
