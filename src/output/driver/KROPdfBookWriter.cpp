@@ -149,6 +149,7 @@ void removePageFiles(const QString& folder)
 }
 
 constexpr int kPagesDrawnAtOnce = 4;
+constexpr int kPagesAheadOfTheDocument = 8;
 
 // The cores this process may run on (taskset or a container may leave it fewer than the machine
 // has): more workers than that only hold more pages in memory at once.
@@ -271,13 +272,16 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     bool textsFailed = false;
     int dispatched = 0;
     int appended = 0;
+    int finished = 0; // pages drawn (or failed), in any order
     bool abandon = false;
     // Pages drawn at once. Each holds its photos decoded and its own page bitmap (hundreds of MB
-    // at 350 dpi) until it is appended, so a window as wide as the cores let the peak grow with
-    // the book up to the core count; a few pages at once keep it the same for a book of any
-    // length, and each page's drawing spreads over the other cores. One page fewer than the
-    // cores is as fast (on 3 cores 2 pages take the time 3 take, with a quarter less memory):
-    // the pages' decoding and resampling fill the cores that one page's encoding leaves.
+    // at 350 dpi) while it is drawn and encoded, so a window as wide as the cores let the peak
+    // grow with the book up to the core count; a few pages at once keep it the same for a book
+    // of any length, and each page's drawing spreads over the other cores. One page fewer than
+    // the cores is as fast (on 3 cores 2 pages take the time 3 take, with a quarter less
+    // memory): the pages' decoding and resampling fill the cores that one page's encoding
+    // leaves. A drawn page holds only its file, so the next page starts when one is drawn, not
+    // when it is appended; the files ahead of the document stay a few.
     const int window = threads <= 2 ? int(threads) : std::min(int(threads) - 1, kPagesDrawnAtOnce);
     // Only the first `window` workers draw pages: memory a thread frees stays with its own
     // allocator arena, so pages drawn on every thread in turn would keep a page's worth per core.
@@ -297,7 +301,8 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
                 } else {
                     changed.wait(lock, [&] {
                         return abandon || textsFailed || dispatched >= n ||
-                               (dispatched < appended + window && textsReady[size_t(dispatched)]);
+                               (dispatched - finished < window && dispatched < appended + kPagesAheadOfTheDocument &&
+                                textsReady[size_t(dispatched)]);
                     });
                     if (abandon || textsFailed || dispatched >= n)
                         return;
@@ -325,6 +330,7 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
             page.releaseWithoutMinimumInfo();
             std::lock_guard<std::mutex> lock(mutex);
             state[size_t(index)] = written ? kDone : kFailed;
+            ++finished;
             changed.notify_all();
         }
     });
