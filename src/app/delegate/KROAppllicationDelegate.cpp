@@ -1,4 +1,5 @@
 #include "app/delegate/KROAppllicationDelegate.h"
+#include "app/delegate/KROStartupOpen.h"
 #include "foundation/controls/AlertTitleWidth.h"
 #include "services/KROServiceWorker.h"
 #include "materials/data/LORMaterialManager.h"
@@ -66,6 +67,8 @@ KROAppllicationDelegate::KROAppllicationDelegate()
 KROAppllicationDelegate::~KROAppllicationDelegate()
 {
     pendingAlertsContext_.reset();
+    // An open begun at start ends (its worker stopped) while what it reaches is still there.
+    startupOpen_.reset();
     // Queries under way stop first; their answers reach nothing of what goes below.
     serviceWorker_.reset();
     if (LOROrderServices::instance() == this)

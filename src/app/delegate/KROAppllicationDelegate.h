@@ -32,6 +32,7 @@ namespace lumora {
 class KROAlbumObject;
 class KROPageObject;
 class KROServiceWorker;
+class KROStartupOpen;
 class LORMainWindowController;
 class LORMaterialManager;
 class LOROrderClient;
@@ -472,6 +473,13 @@ public:
     bool createAlbumObjectWithCashData();
     bool loadAlbumObject(const QString& path);
     bool loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode);
+    // Begins the open of the book named at start on its worker, beside the main window's building:
+    // only for a start that will open it (a run that did not end properly is offered back first).
+    void beginStartupOpen();
+    // Finishes an open begun at start that no open took, and puts back what it set aside.
+    void dropStartupOpen();
+    // Asks for the shown page's picture previews before its first frame asks for them.
+    void decodeShownPageAhead();
     void loadBookInfo(const QVariantMap& snapshot);
     // The book's definitions as the user defaults hold them now.
     static QVariantMap bookDefinitionSnapshot(bool withProofInfo);
@@ -694,6 +702,18 @@ private:
     bool newsDueOnArrival_ = false;  // a book was shown meanwhile: the news comes up on arrival
     bool newsDueAfterProductWindow_ = false; // a book opened from the product window: news once it is gone
     void runStartupChecks();
+    // What an open sets aside before its worker runs, to put back when it fails: the book's
+    // definitions as the user defaults held them and the picture cache folder.
+    struct OpenSetAside {
+        QVariantMap before;
+        QString cacheFolder;
+        QString oldCache;
+        bool cacheSetAside = false;
+    };
+    static OpenSetAside setAsideForOpen();
+    void putBackAfterFailedOpen(const OpenSetAside& aside);
+    std::unique_ptr<KROStartupOpen> startupOpen_;
+    OpenSetAside startupOpenAside_;
     // Last, so that it goes first: no answer arrives once the delegate is being destroyed.
     std::unique_ptr<KROServiceWorker> serviceWorker_;
 };

@@ -7,6 +7,7 @@
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/delegate/KROProductChangeConnection.h"
 #include "app/delegate/KROProductSelectionConnection.h"
+#include "app/delegate/KROStartupOpen.h"
 #include "services/KROConfigurationData.h"
 #include "app/mainwindow/LORMainWindowController.h"
 #include "app/preferences/LORConfigurationController.h"
@@ -348,27 +349,88 @@ bool KROAppllicationDelegate::loadAlbumObject(const QString& path)
     return loadAlbumObjectIsTemplateItemCode(path, false, -1);
 }
 
-bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode)
+KROAppllicationDelegate::OpenSetAside KROAppllicationDelegate::setAsideForOpen()
 {
-    const QVariantMap before = bookDefinitionSnapshot(false);
+    OpenSetAside aside;
+    aside.before = bookDefinitionSnapshot(false);
     // The picture cache folder is set aside in the run's private folder (not a fixed name in
     // the shared temporary folder) so a failed load can put it back.
-    const QString cacheFolder = KROUtilsPaths::appUserRootFolderPath() + QStringLiteral("/cache");
-    const QString oldCache = QDir(ProjectSaveLoadPIController::temporaryFolderPath()).filePath(QStringLiteral("oldCache"));
-    QDir(oldCache).removeRecursively();
-    bool setAside = false;
-    if (QFileInfo(cacheFolder).isDir()) {
-        QDir().mkpath(QFileInfo(oldCache).path());
-        if (!QDir().rename(cacheFolder, oldCache)) {
-            copyDirectoryTree(cacheFolder, oldCache);
-            QDir(cacheFolder).removeRecursively();
+    aside.cacheFolder = KROUtilsPaths::appUserRootFolderPath() + QStringLiteral("/cache");
+    aside.oldCache = QDir(ProjectSaveLoadPIController::temporaryFolderPath()).filePath(QStringLiteral("oldCache"));
+    QDir(aside.oldCache).removeRecursively();
+    if (QFileInfo(aside.cacheFolder).isDir()) {
+        QDir().mkpath(QFileInfo(aside.oldCache).path());
+        if (!QDir().rename(aside.cacheFolder, aside.oldCache)) {
+            copyDirectoryTree(aside.cacheFolder, aside.oldCache);
+            QDir(aside.cacheFolder).removeRecursively();
         }
-        setAside = true;
+        aside.cacheSetAside = true;
     }
+    return aside;
+}
+
+void KROAppllicationDelegate::putBackAfterFailedOpen(const OpenSetAside& aside)
+{
+    loadBookInfo(aside.before);
+    if (aside.cacheSetAside) {
+        QDir(aside.cacheFolder).removeRecursively();
+        copyDirectoryTree(aside.oldCache, aside.cacheFolder);
+    }
+}
+
+void KROAppllicationDelegate::beginStartupOpen()
+{
+    if (startupOpen_ || album_ || filesHandedAtStart_.isEmpty())
+        return;
+    // The open runs through the project workers' own progress window; a replaced worker (a
+    // test's) is asked in the usual order instead.
+    if (!dynamic_cast<ProjectSaveLoadWorkers*>(KROAlbumFileWorkers::instance()))
+        return;
+    // Whatever a run left in the page cache waits for the recovery question, whose answer may
+    // keep the book it holds, and the open would change the definitions that question reads.
+    const QString base = KROPageCache::pageCashName();
+    for (const QFileInfo& entry : QDir(KROUtilsPaths::pageCashFolderPath())
+                                      .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (entry.absoluteFilePath().startsWith(base))
+            return;
+    KROPageCache::deletePageCash();
+    startupOpenAside_ = setAsideForOpen();
+    startupOpen_ = std::make_unique<KROStartupOpen>(filesHandedAtStart_.constFirst());
+}
+
+void KROAppllicationDelegate::dropStartupOpen()
+{
+    if (!startupOpen_)
+        return;
+    const std::unique_ptr<KROStartupOpen> open = std::move(startupOpen_);
+    const OpenSetAside aside = std::exchange(startupOpenAside_, {});
+    if (open->finish(nullptr, nullptr))
+        KROUtilsPaths::writeKROLog(QStringLiteral("the book read at start was not opened: ") + open->path());
+    putBackAfterFailedOpen(aside);
+    QDir(aside.oldCache).removeRecursively();
+}
+
+bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode)
+{
+    // The book begun at start is this one, or it is given up before this open sets its own aside.
+    std::unique_ptr<KROStartupOpen> begun;
+    if (startupOpen_ && !isTemplate && startupOpen_->path() == path)
+        begun = std::move(startupOpen_);
+    else
+        dropStartupOpen();
+    const OpenSetAside aside = begun ? std::exchange(startupOpenAside_, {}) : setAsideForOpen();
 
     qint64 saveMode = 1;
     qint64 formatVersion = 0;
-    std::unique_ptr<KROAlbumObject> loaded = KROAlbumObject::loadProject(path, &saveMode, &formatVersion);
+    std::unique_ptr<KROAlbumObject> loaded = begun ? begun->finish(&saveMode, &formatVersion)
+                                                   : KROAlbumObject::loadProject(path, &saveMode, &formatVersion);
+    // The window of a book read while it was built comes up now, with the book, before any work
+    // that waits for the book's first frame is queued.
+    if (begun && loaded && mainWindowCtrl_ && !mainWindowCtrl_->isVisible()) {
+        mainWindowCtrl_->setWindowTitle(QFileInfo(path).fileName());
+        mainWindowCtrl_->show();
+    }
+    begun.reset();
     const QVariantMap after = bookDefinitionSnapshot(true);
     const bool isTemplateFile = KROUtilsFiles::isKRO2TemplateProjectFileWithUti(path);
     const bool ok = loaded != nullptr;
@@ -388,13 +450,9 @@ bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& p
         UserDefaults::standard().setObject(QStringLiteral("CurrentSaveMode"), album_->saveMode());
         UserDefaults::standard().synchronize();
     } else {
-        loadBookInfo(before);
-        if (setAside) {
-            QDir(cacheFolder).removeRecursively();
-            copyDirectoryTree(oldCache, cacheFolder);
-        }
+        putBackAfterFailedOpen(aside);
     }
-    QDir(oldCache).removeRecursively();
+    QDir(aside.oldCache).removeRecursively();
     // Only a book that opened is worth offering again.
     if (ok)
         setOpenedBookHistory(path);

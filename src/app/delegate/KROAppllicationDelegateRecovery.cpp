@@ -25,7 +25,8 @@ bool KROAppllicationDelegate::offerRecovery()
 {
     // Files handed over while the question is up wait for its answer like those named at start.
     bool recovered = false;
-    if (KROPageCache::existCashData()) {
+    // A book begun at start was begun only over an empty page cache, which it now fills.
+    if (!startupOpen_ && KROPageCache::existCashData()) {
         const int answer = askQuestion(localizedString(QStringLiteral("STR_COMMON_TITLE")),
                                        localizedString(QStringLiteral("STR_WARNING_UNJUST_END")),
                                        {localizedString(QStringLiteral("STR_COMMON_YES_BTN")),
@@ -54,6 +55,8 @@ bool KROAppllicationDelegate::openFilesHandedAtStart()
     bool opened = false;
     for (const QString& file : files)
         opened = openFile(file) || opened;
+    // An open begun for a file that did not get as far as its open gives its book up.
+    dropStartupOpen();
     // A file that was taken but did not open leaves the starting state to the caller.
     return opened && album_;
 }

@@ -2,6 +2,7 @@
 // recovery question, the starting state and books handed over by the desktop.
 #include "app/delegate/KROAppllicationDelegate.h"
 #include "app/delegate/KROSingleInstance.h"
+#include "app/delegate/KROStartupOpen.h"
 
 #include "services/KROConfigurationData.h"
 #include "services/KROSecretStore.h"
@@ -17,6 +18,7 @@
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROPageCache.h"
 #include "model/page/KROPageObject.h"
+#include "objects/PictureObject.h"
 #include "objects/ScreenPreviews.h"
 #include "order/road/LOROrderLeftovers.h"
 #include "platform/AtomicFile.h"
@@ -51,6 +53,39 @@ constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner |
                                                         QFileDevice::ExeOther;
 constexpr QFileDevice::Permissions kFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// A value as the preferences file gives it back: whole numbers 64-bit, reals double. Settings
+// held so compare equal to what a start finds stored, and are not written again at every start.
+QVariant valueAsReadBack(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = valueAsReadBack(it.value());
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list = value.toList();
+        for (QVariant& entry : list)
+            entry = valueAsReadBack(entry);
+        return list;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    default:
+        return value;
+    }
+}
 
 bool versionsDiffer(const QString& a, const QString& b)
 {
@@ -597,8 +632,8 @@ void KROAppllicationDelegate::checkSettingDataValue()
     if (language.isEmpty())
         language = Strings::language();
     defaults.setObject(QStringLiteral("DocumentWindowSetting"),
-                       normalisedDocumentWindowSetting(defaults.dictionary(QStringLiteral("DocumentWindowSetting")),
-                                                       lookup, officeUnit, language));
+                       valueAsReadBack(normalisedDocumentWindowSetting(
+                           defaults.dictionary(QStringLiteral("DocumentWindowSetting")), lookup, officeUnit, language)));
     const QVariantMap thumbnails = defaults.dictionary(QStringLiteral("ThumbnailsInfo"));
     const QString extension = QStringLiteral("FileExtension");
     defaults.setObject(QStringLiteral("ThumbnailsInfo"),
@@ -623,6 +658,9 @@ bool KROAppllicationDelegate::applicationInitialMovement()
     // appearing until it is closed.
     if (KROConfigurationData::sharedInstance().configurationBoolData(KROConfigurationData::kFontCombobox, 0))
         pendingAlerts_.push_back([this](QWidget* over) { showFontAlert(over); });
+    // The book named at start is read while the window is built.
+    if (!launchFinished_)
+        beginStartupOpen();
     buildMainWindow();
     runStartupChecks();
     fetchNewsOnOpening();
@@ -656,27 +694,44 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
         return;
     if (!applicationInitialMovement()) {
         launchFinished_ = true;
+        dropStartupOpen();
         terminate();
         return;
     }
     if (offerRecovery())
         return;
-    KROPageCache::deletePageCash();
+    // The book being read at start has written its own page cache over an empty one.
+    if (!startupOpen_)
+        KROPageCache::deletePageCash();
     // The PDFs of orders that a killed run left behind, away from the window's first paint.
     QThreadPool::globalInstance()->start([] { LOROrderLeftovers::removeLeftoverOrderFolders(); });
     // The book's window comes up first, named after the file, and the opening runs over it:
     // the window is there at once instead of after the whole read. An opening that fails
-    // hides it again for the product selection.
-    if (mainWindowCtrl_ && !album_ && !filesHandedAtStart_.isEmpty()) {
+    // hides it again for the product selection. A book read while the window was built comes
+    // up with the window's first frame instead.
+    if (mainWindowCtrl_ && !album_ && !filesHandedAtStart_.isEmpty() && !(startupOpen_ && startupOpen_->bookReady())) {
         mainWindowCtrl_->setWindowTitle(QFileInfo(filesHandedAtStart_.constFirst()).fileName());
         mainWindowCtrl_->show();
     }
     const bool opened = openFilesHandedAtStart();
+    // The shown page's pictures decode while the window draws its first frame around them.
+    if (opened)
+        decodeShownPageAhead();
     // Posted before the product selection, which may run modally: the warnings then come over
     // it once it is up.
     showPendingAlertsLater();
     if (!opened)
         introduceInitialOperation();
+}
+
+void KROAppllicationDelegate::decodeShownPageAhead()
+{
+    KROPageObject* page = album_ ? album_->getPageObjectAtPage(shownPageNumber()) : nullptr;
+    if (!page)
+        return;
+    for (KROObject* object : page->getObjectArray())
+        if (auto* picture = dynamic_cast<PictureObject*>(object))
+            picture->decodeScreenPreviewAhead();
 }
 
 void KROAppllicationDelegate::showPendingAlertsLater()
@@ -756,7 +811,8 @@ bool KROAppllicationDelegate::openFile(const QString& path)
         terminate();
         return false;
     }
-    KROPageCache::deletePageCash();
+    if (!startupOpen_ || startupOpen_->path() != path)
+        KROPageCache::deletePageCash();
     if (!hooks_.loadBook(path))
         return true;
     NotificationCenter::defaultCenter().post(QStringLiteral("OpenPage"), QVariantList{0});

@@ -773,6 +773,8 @@ public:
     // The board picture tiled at its pixel size over the page's pixel size from the bottom-left
     // corner, then scaled by `scale`; nothing without a board.
     std::unique_ptr<gfx::Image> newDrawBoadImage(double scale) const;
+    // `tile` repeated over width x height from the bottom-left corner.
+    static std::unique_ptr<gfx::Image> tiledBoard(const gfx::Image& tile, int width, int height);
     // The board tiled at a quarter of the page's pixel size, as the page draws it; made at its
     // first use (opening a book makes none), from any thread.
     std::shared_ptr<const gfx::Image> getDrawBoardImage() const;

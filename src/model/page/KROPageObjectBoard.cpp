@@ -74,30 +74,44 @@ std::unique_ptr<gfx::Image> KROPageObject::newDrawBoadImage(double scale) const
     }
     const int tileW = tile ? tile->width() : 0;
     const int tileH = tile ? tile->height() : 0;
-    // The tiles cover every pixel: clearing the page-sized bitmap first would only double the
-    // time it takes.
-    std::unique_ptr<gfx::Image> tiled =
-        tileW > 0 && tileH > 0
-            ? gfx::Image::createUninitialized(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace())
-            : gfx::Image::create(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace());
-    if (!tiled)
-        return nullptr;
-    if (tileW > 0 && tileH > 0) {
-        // Tiles start at the page's bottom-left corner: whole at the left and bottom edges, cut at
-        // the right and top. Pixels are copied as they are, so nothing is interpolated.
-        for (int y = 0; y < pageH; ++y) {
-            const int fromBottom = (pageH - 1 - y) % tileH;
-            const uint8_t* source = tile->row(tileH - 1 - fromBottom);
-            uint8_t* target = tiled->row(y);
-            for (int x = 0; x < pageW; x += tileW) {
-                const int run = std::min(tileW, pageW - x);
-                std::memcpy(target + size_t(x) * 4, source, size_t(run) * 4);
-            }
-        }
+    // The quarter the screen draws is two 2 x 2 box steps of the tiling. Where four divides the
+    // page's and the tile's sides, each 4 x 4 block lies inside one tile, so the steps give the
+    // same pixels run over the tile alone, tiled after: no page-sized bitmap is made.
+    if (scale == 0.25 && tileW >= 8 && tileH >= 8 && tileW % 4 == 0 && tileH % 4 == 0 && pageW % 4 == 0 &&
+        pageH % 4 == 0) {
+        if (const std::unique_ptr<gfx::Image> small = KROUtils::newResizeCGImage(*tile, tileW * scale, tileH * scale))
+            if (small->width() == tileW / 4 && small->height() == tileH / 4)
+                return tiledBoard(*small, pageW / 4, pageH / 4);
     }
-    if (scale == 1)
+    std::unique_ptr<gfx::Image> tiled =
+        tileW > 0 && tileH > 0 ? tiledBoard(*tile, pageW, pageH)
+                               : gfx::Image::create(pageW, pageH, gfx::Image::Format::ARGB32, _boardImage->colorSpace());
+    if (!tiled || scale == 1)
         return tiled;
     return KROUtils::newResizeCGImage(*tiled, pageW * scale, pageH * scale);
+}
+
+// Tiles start at the page's bottom-left corner: whole at the left and bottom edges, cut at the
+// right and top. Pixels are copied as they are, so nothing is interpolated.
+std::unique_ptr<gfx::Image> KROPageObject::tiledBoard(const gfx::Image& tile, int width, int height)
+{
+    // The tiles cover every pixel: clearing the bitmap first would only double the time it takes.
+    std::unique_ptr<gfx::Image> tiled =
+        gfx::Image::createUninitialized(width, height, gfx::Image::Format::ARGB32, tile.colorSpace());
+    if (!tiled)
+        return nullptr;
+    const int tileW = tile.width();
+    const int tileH = tile.height();
+    for (int y = 0; y < height; ++y) {
+        const int fromBottom = (height - 1 - y) % tileH;
+        const uint8_t* source = tile.row(tileH - 1 - fromBottom);
+        uint8_t* target = tiled->row(y);
+        for (int x = 0; x < width; x += tileW) {
+            const int run = std::min(tileW, width - x);
+            std::memcpy(target + size_t(x) * 4, source, size_t(run) * 4);
+        }
+    }
+    return tiled;
 }
 
 } // namespace lumora

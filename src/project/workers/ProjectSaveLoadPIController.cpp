@@ -591,8 +591,10 @@ QVariant ProjectSaveLoadPIController::ProjectLoad()
     _errMsg = keyText(engine->errorText());
     if (opened) {
         _createdAlbum = engine->takeCurentAlbum();
-        if (_createdAlbum)
+        if (_createdAlbum) {
             refreshMaterials(*this);
+            bookOpened(*_createdAlbum);
+        }
     }
     return _createdAlbum != nullptr;
 }

@@ -75,6 +75,8 @@ protected:
     void endThread() override;
     // The error alert of the event (modal).
     virtual void showErrorAlert();
+    // An open has built its book (worker thread, before the book goes to the main thread).
+    virtual void bookOpened(KROAlbumObject& album) { (void)album; }
 
 private:
     QVariant ProjectCreate();

@@ -162,6 +162,42 @@ TEST_F(PageDecoration, TheBoardIsTiledFromTheBottomLeftCornerAndScaled)
     EXPECT_EQ(shown->height(), 175);
 }
 
+// The screen's quarter-size board is the page-sized tiling scaled down, pixel for pixel, whether
+// it is made from the tile scaled first (sides that four divides) or from the whole tiling.
+TEST_F(PageDecoration, TheScreensBoardIsTheScaledDownTilingWhicheverWayItIsMade)
+{
+    const struct {
+        int pageW, pageH, tileW, tileH;
+    } cases[] = {{1000, 700, 64, 48}, {1000, 700, 96, 40}, {1002, 700, 64, 48}, {1000, 700, 66, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pageW << "x" << c.pageH << " tile " << c.tileW << "x" << c.tileH);
+        // Noise, so that a block averaged across a tile's edge or shifted by a row shows.
+        QImage noise(c.tileW, c.tileH, QImage::Format_RGB32);
+        uint32_t state = 12345;
+        for (int y = 0; y < c.tileH; ++y)
+            for (int x = 0; x < c.tileW; ++x) {
+                state = state * 1664525u + 1013904223u;
+                noise.setPixel(x, y, qRgb(int(state >> 24), int(state >> 16) & 0xff, int(state >> 8) & 0xff));
+            }
+        const QString tile = dir.file(QStringLiteral("noise-%1x%2.png").arg(c.tileW).arg(c.tileH));
+        ASSERT_TRUE(noise.save(tile, "PNG"));
+        page = std::make_unique<KROPageObject>(0, pageDescription(c.pageW, c.pageH, 254), nullptr, false);
+        page->setBoard(tile);
+        const std::shared_ptr<const gfx::Image> shown = page->getDrawBoardImage();
+        const std::unique_ptr<gfx::Image> whole = page->newDrawBoadImage(1);
+        ASSERT_TRUE(shown && whole);
+        const std::unique_ptr<gfx::Image> scaled = KROUtils::newResizeCGImage(*whole, c.pageW * 0.25, c.pageH * 0.25);
+        ASSERT_TRUE(scaled);
+        ASSERT_EQ(shown->width(), scaled->width());
+        ASSERT_EQ(shown->height(), scaled->height());
+        int differing = 0;
+        for (int y = 0; y < shown->height(); ++y)
+            for (int x = 0; x < shown->width(); ++x)
+                differing += shown->pixel(x, y) != scaled->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(PageDecoration, SettingTheSameBoardDoesNothingAndRemovingNoneStillRecords)
 {
     const QString tile = picture("board.png", 30, 20);
