@@ -712,8 +712,17 @@ private:
     };
     static OpenSetAside setAsideForOpen();
     void putBackAfterFailedOpen(const OpenSetAside& aside);
+    // The shell's book loading as the delegate installs it, told apart from a replaced one.
+    struct OwnBookLoad {
+        KROAppllicationDelegate* delegate;
+        bool operator()(const QString& path) const;
+    };
     std::unique_ptr<KROStartupOpen> startupOpen_;
     OpenSetAside startupOpenAside_;
+    // The start-up checks wait for the first frame of the book read at start.
+    bool startupChecksDue_ = false;
+    // What waited for that frame: the book's material lists and the start-up checks.
+    void releaseStartupReplies();
     // Last, so that it goes first: no answer arrives once the delegate is being destroyed.
     std::unique_ptr<KROServiceWorker> serviceWorker_;
 };

@@ -16,6 +16,7 @@
 #include "foundation/extensions/StringExtensions.h"
 #include "foundation/utils/KROUtilsFiles.h"
 #include "foundation/utils/KROUtilsPaths.h"
+#include "materials/data/LORMaterialManager.h"
 #include "model/album/KROAlbumFileWorkers.h"
 #include "model/album/KROAlbumObject.h"
 #include "model/cache/KROImageCache.h"
@@ -183,7 +184,7 @@ void KROAppllicationDelegate::installDocumentHooks()
 
     // The start-up sequence and the main window reach document control through the shell hooks.
     hooks_.rebuildFromPageCache = [this] { return createAlbumObjectWithCashData(); };
-    hooks_.loadBook = [this](const QString& path) { return loadAlbumObject(path); };
+    hooks_.loadBook = OwnBookLoad{this};
     hooks_.closeBook = [this] { return deleteAlbumObject(); };
     hooks_.isProductSelectionOpen = [productSelection] { return productSelection->isOpen(); };
     hooks_.closeProductSelection = [productSelection] { productSelection->close(); };
@@ -378,9 +379,12 @@ void KROAppllicationDelegate::putBackAfterFailedOpen(const OpenSetAside& aside)
     }
 }
 
+bool KROAppllicationDelegate::OwnBookLoad::operator()(const QString& path) const { return delegate->loadAlbumObject(path); }
+
 void KROAppllicationDelegate::beginStartupOpen()
 {
-    if (startupOpen_ || album_ || filesHandedAtStart_.isEmpty())
+    // Only the delegate's own open is begun early: a replaced one is left to be asked in turn.
+    if (startupOpen_ || album_ || filesHandedAtStart_.isEmpty() || !hooks_.loadBook.target<OwnBookLoad>())
         return;
     // The open runs through the project workers' own progress window; a replaced worker (a
     // test's) is asked in the usual order instead.
@@ -395,6 +399,9 @@ void KROAppllicationDelegate::beginStartupOpen()
             return;
     KROPageCache::deletePageCash();
     startupOpenAside_ = setAsideForOpen();
+    // The book's material lists, and their replies on the window's thread, wait for its first frame.
+    if (materialManager_)
+        materialManager_->holdCategoryListRefreshes(true);
     startupOpen_ = std::make_unique<KROStartupOpen>(filesHandedAtStart_.constFirst());
 }
 
@@ -408,6 +415,15 @@ void KROAppllicationDelegate::dropStartupOpen()
         KROUtilsPaths::writeKROLog(QStringLiteral("the book read at start was not opened: ") + open->path());
     putBackAfterFailedOpen(aside);
     QDir(aside.oldCache).removeRecursively();
+    releaseStartupReplies();
+}
+
+void KROAppllicationDelegate::releaseStartupReplies()
+{
+    if (materialManager_)
+        materialManager_->holdCategoryListRefreshes(false);
+    if (std::exchange(startupChecksDue_, false))
+        runStartupChecks();
 }
 
 bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& path, bool isTemplate, qint64 itemCode)
@@ -430,6 +446,8 @@ bool KROAppllicationDelegate::loadAlbumObjectIsTemplateItemCode(const QString& p
         mainWindowCtrl_->setWindowTitle(QFileInfo(path).fileName());
         mainWindowCtrl_->show();
     }
+    if (begun)
+        runAfterNextFrame([this] { releaseStartupReplies(); });
     begun.reset();
     const QVariantMap after = bookDefinitionSnapshot(true);
     const bool isTemplateFile = KROUtilsFiles::isKRO2TemplateProjectFileWithUti(path);

@@ -662,7 +662,13 @@ bool KROAppllicationDelegate::applicationInitialMovement()
     if (!launchFinished_)
         beginStartupOpen();
     buildMainWindow();
-    runStartupChecks();
+    // With a book being read at start, the checks and their replies wait for its first frame.
+    if (startupOpen_) {
+        startupChecksRunning_ = true;
+        startupChecksDue_ = true;
+    } else {
+        runStartupChecks();
+    }
     fetchNewsOnOpening();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "materials/data/LORMaterialManager.h"
 
+#include <utility>
+
 #include "foundation/AppServices.h"
 #include "foundation/progress/PIController.h"
 #include "foundation/utils/KROUtilsPaths.h"
@@ -216,7 +218,23 @@ void LORMaterialManager::updateTemplateCategoryList() { updateCategoryList(LORMa
 void LORMaterialManager::requestCategoryListRefresh()
 {
     ++refreshesAsked_;
-    runQueued(refreshContext_.get(), [this] { startCategoryListRefresh(); });
+    runQueued(refreshContext_.get(), [this] {
+        if (refreshesHeld_)
+            ++refreshesDueOnRelease_;
+        else
+            startCategoryListRefresh();
+    });
+}
+
+void LORMaterialManager::holdCategoryListRefreshes(bool hold)
+{
+    refreshesHeld_ = hold;
+    const int due = hold ? 0 : std::exchange(refreshesDueOnRelease_, 0);
+    if (due == 0)
+        return;
+    // One refresh stands for all that were asked meanwhile.
+    refreshesAsked_ -= due - 1;
+    startCategoryListRefresh();
 }
 
 void LORMaterialManager::cancelCategoryListRefresh()

@@ -78,6 +78,10 @@ public:
     // they are; a kind that fails is asked again later while the refresh stands. A newer request
     // supersedes one under way. Any thread.
     void requestCategoryListRefresh();
+    // While held (main thread), a refresh asked for counts as under way and starts once released:
+    // the application keeps the lists' replies off the window's thread until the book opened at
+    // start is on the screen.
+    void holdCategoryListRefreshes(bool hold);
     // Drops the refresh under way without waiting for it: nothing of it is applied any more.
     // Main thread.
     void cancelCategoryListRefresh();
@@ -233,6 +237,8 @@ private:
     // Queued refresh starts are delivered to it, and die with it.
     std::unique_ptr<QObject> refreshContext_;
     std::atomic<int> refreshesAsked_{0};
+    bool refreshesHeld_ = false;
+    int refreshesDueOnRelease_ = 0;
     // The refresh under way: its cancel flag (shared with its jobs) and the lists still to come.
     std::shared_ptr<std::atomic<bool>> refreshCancel_;
     int refreshPending_ = 0;
