@@ -181,21 +181,32 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
 
 bool UserDefaults::synchronize()
 {
-    std::lock_guard lock(mutex_);
-    loadLocked();
-    if (writeBlocked_)
-        return false;
-    // A file removed behind our back is written again.
-    if (!changed_ && QFileInfo::exists(path_))
-        return true;
+    // One write at a time, each of the values as they are when it begins; the values stay
+    // readable and settable meanwhile (the write waits for the disk), and what changes during a
+    // write is left to the next one.
+    std::lock_guard writing(writeMutex_);
+    QVariantMap values;
+    {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        if (writeBlocked_)
+            return false;
+        // A file removed behind our back is written again.
+        if (!changed_ && QFileInfo::exists(path_))
+            return true;
+        values = values_;
+        changed_ = false;
+    }
     QString error;
     QStringList warnings;
-    const bool written = PropertyList::write(path_, values_, &error, &warnings);
+    const bool written = PropertyList::write(path_, values, &error, &warnings);
     for (const QString& warning : warnings)
         qWarning("Settings file %s: %s", qPrintable(path_), qPrintable(warning));
-    if (!written)
+    if (!written) {
         qWarning("Settings file %s not written: %s", qPrintable(path_), qPrintable(error));
-    changed_ = !written;
+        std::lock_guard lock(mutex_);
+        changed_ = true;
+    }
     return written;
 }
 

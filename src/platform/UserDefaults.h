@@ -52,6 +52,7 @@ private:
 
     QString path_;
     mutable std::mutex mutex_;
+    std::mutex writeMutex_; // held by a synchronize from its look at the values to the file's end
     mutable bool loaded_ = false;
     mutable QVariantMap values_;
     mutable bool writeBlocked_ = false; // an unreadable file that could not be set aside
