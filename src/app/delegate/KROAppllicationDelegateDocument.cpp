@@ -411,8 +411,11 @@ void KROAppllicationDelegate::dropStartupOpen()
         return;
     const std::unique_ptr<KROStartupOpen> open = std::move(startupOpen_);
     const OpenSetAside aside = std::exchange(startupOpenAside_, {});
-    if (open->finish(nullptr, nullptr))
+    if (open->finish(nullptr, nullptr)) {
         KROUtilsPaths::writeKROLog(QStringLiteral("the book read at start was not opened: ") + open->path());
+        // Its page cache is no lost run's to offer back.
+        KROPageCache::deletePageCash();
+    }
     putBackAfterFailedOpen(aside);
     QDir(aside.oldCache).removeRecursively();
     releaseStartupReplies();
