@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 namespace lumora {
 
@@ -179,8 +180,41 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         registered_.insert(it.key(), it.value());
 }
 
+namespace {
+
+// The defaults whose writes this thread's batch holds, and how deep the batches nest.
+thread_local UserDefaults* t_batched = nullptr;
+thread_local int t_batchDepth = 0;
+
+} // namespace
+
+UserDefaults::SyncBatch::SyncBatch(UserDefaults& defaults) : defaults_(defaults)
+{
+    if (t_batchDepth == 0)
+        t_batched = &defaults;
+    if (t_batched == &defaults)
+        ++t_batchDepth;
+}
+
+UserDefaults::SyncBatch::~SyncBatch()
+{
+    if (t_batched != &defaults_)
+        return;
+    if (--t_batchDepth > 0)
+        return;
+    t_batched = nullptr;
+    if (std::exchange(defaults_.batchedWriteDue_, false))
+        defaults_.synchronize();
+}
+
 bool UserDefaults::synchronize()
 {
+    if (t_batched == this) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        batchedWriteDue_ = true;
+        return !writeBlocked_;
+    }
     // One write at a time, each of the values as they are when it begins; the values stay
     // readable and settable meanwhile (the write waits for the disk), and what changes during a
     // write is left to the next one.

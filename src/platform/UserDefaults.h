@@ -41,6 +41,20 @@ public:
     // that had to be changed to fit the file is reported as a warning. Values the file already
     // holds, unchanged since it was read or written, are not written again.
     bool synchronize();
+    // Within a batch on its thread, synchronize() of these defaults only marks the values for the
+    // one write the outermost batch makes as it ends: a sequence of settings (the start-up's) costs
+    // one wait for the disk instead of one each. Other threads write as always.
+    class SyncBatch {
+    public:
+        explicit SyncBatch(UserDefaults& defaults);
+        ~SyncBatch();
+        SyncBatch(const SyncBatch&) = delete;
+        SyncBatch& operator=(const SyncBatch&) = delete;
+
+    private:
+        UserDefaults& defaults_;
+    };
+
     // Drops unsaved changes and reads the file again.
     void reload();
     // Forgets every stored value and registered default (a fresh start; tests use it).
@@ -53,6 +67,7 @@ private:
     QString path_;
     mutable std::mutex mutex_;
     std::mutex writeMutex_; // held by a synchronize from its look at the values to the file's end
+    bool batchedWriteDue_ = false; // a synchronize inside this thread's batch is to be made at its end
     mutable bool loaded_ = false;
     mutable QVariantMap values_;
     mutable bool writeBlocked_ = false; // an unreadable file that could not be set aside

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <functional>
+#include <thread>
 #include <cmath>
 
 #include <fcntl.h>
@@ -458,4 +459,35 @@ TEST(PropertyList, WriteRemovesItsOwnStaleTemporariesOnly)
     ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"a", 2}}));
     const QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_EQ(after, before);
+}
+
+// A batch on one thread gathers its synchronizes into one write as it ends; another thread's
+// synchronize still writes at once, the batch's values with it.
+TEST(UserDefaults, ABatchWritesOnceAtItsEndAndOtherThreadsAtOnce)
+{
+    TempDir dir;
+    const QString path = dir.file("batched.plist");
+    UserDefaults defaults(path);
+    const auto onDisk = [&](const char* key) { return UserDefaults(path).string(key); };
+    {
+        const UserDefaults::SyncBatch outer(defaults);
+        defaults.setObject("a", QString("1"));
+        EXPECT_TRUE(defaults.synchronize());
+        {
+            const UserDefaults::SyncBatch inner(defaults);
+            defaults.setObject("b", QString("2"));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        EXPECT_FALSE(QFile::exists(path)) << "nothing written before the outermost batch ends";
+        std::thread([&] { EXPECT_TRUE(defaults.synchronize()); }).join();
+        EXPECT_EQ(onDisk("b"), "2") << "another thread's synchronize writes at once";
+        defaults.setObject("c", QString("3"));
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_TRUE(onDisk("c").isEmpty());
+    }
+    EXPECT_EQ(onDisk("a"), "1");
+    EXPECT_EQ(onDisk("c"), "3");
+    defaults.setObject("d", QString("4"));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(onDisk("d"), "4") << "after the batch every synchronize writes again";
 }

@@ -523,6 +523,8 @@ bool KROAppllicationDelegate::redirectServiceAddresses(QVariantMap* settings, co
 bool KROAppllicationDelegate::applicationWillFinishLaunching()
 {
     UserDefaults& defaults = UserDefaults::standard();
+    // The settings the launch makes (a first start makes a dozen) go to the disk in one write.
+    const UserDefaults::SyncBatch oneWrite(defaults);
     const QString storedVersion = defaults.string(QLatin1String(kModuleVersion));
     purgeForModuleVersion(storedVersion, appVersion_);
     if (!checkUserDataFolder()) {
@@ -647,6 +649,7 @@ void KROAppllicationDelegate::checkSettingDataValue()
 
 bool KROAppllicationDelegate::applicationInitialMovement()
 {
+    const UserDefaults::SyncBatch oneWrite(UserDefaults::standard());
     isInitialized_ = true;
     charsetDic_.clear();
     if (!hooks_.chooseLanguageAndOffice()) {
