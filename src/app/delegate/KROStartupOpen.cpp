@@ -2,6 +2,7 @@
 
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
+#include "platform/UserDefaults.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 
 #include <atomic>
@@ -17,6 +18,13 @@ public:
     bool bookReady() const { return ready_.load(); }
 
 protected:
+    // The book's settings the open makes (a first start makes several) go to the disk in one write.
+    void runThread(const QVariant& input) override
+    {
+        const UserDefaults::SyncBatch oneWrite(UserDefaults::standard());
+        ProjectSaveLoadPIController::runThread(input);
+    }
+
     void bookOpened(KROAlbumObject& album) override
     {
         if (const KROPageObject* first = album.getPageObjectAtPage(0))
