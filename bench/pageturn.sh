@@ -19,27 +19,10 @@ editor="$build/lumora-editor"
 bench="$build/bench/lumora_bench"
 waiter="$build/bench/lumora_input_wait"
 trivial="$build/bench/lumora_trivial_window"
-for tool in "$editor" "$bench" "$waiter" "$trivial"; do
-    [[ -x "$tool" ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
-done
-for tool in xdotool python3 Xvfb; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=":${LUMORA_BENCH_DISPLAY:-88}"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 400); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "the display $display did not come up" >&2; exit 1; }
+source "$(dirname "$0")/x-session.sh"
+need_built "$editor" "$bench" "$waiter" "$trivial"
+need_commands xdotool python3 Xvfb
+own_display "${LUMORA_BENCH_DISPLAY:-88}"
 
 echo "making the 40-page book of 24 MP photos..." >&2
 LUMORA_SAVELOAD_KEEP="$work/book" LUMORA_SAVELOAD_PHOTO=6000x4000 \

@@ -28,27 +28,11 @@ editor="$build/lumora-editor"
 trivial="$build/bench/lumora_trivial_window"
 watch="$build/bench/lumora_frame_watch"
 service=$(find "$build" -maxdepth 4 -type f -name lumora-print-service -perm -u+x | head -n 1)
-for tool in "$editor" "$trivial" "$watch" "$service"; do
-    [[ -x "$tool" ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
-done
-for tool in xdotool python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/x-session.sh"
+need_built "$editor" "$trivial" "$watch" "$service"
+need_commands xdotool python3
 if [[ -z "${DISPLAY:-}" ]]; then
-    display=":${LUMORA_BENCH_DISPLAY:-87}"
-    Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=$display
-    for _ in $(seq 1 400); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-    xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "the display $display did not come up" >&2; exit 1; }
+    own_display "${LUMORA_BENCH_DISPLAY:-87}"
 fi
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
 export XDG_CACHE_HOME="$work/home/cache"

@@ -113,6 +113,14 @@ void RealShell::TearDown()
     cleanUserFolders();
 }
 
+bool RealShell::serviceAsked(const QString& command)
+{
+    for (const QString& request : service_.interfaceRequests())
+        if (request.contains(QStringLiteral("CMD=") + command + QLatin1Char('&')))
+            return true;
+    return false;
+}
+
 void RealShell::stopShell()
 {
     modalPoll_.stop();

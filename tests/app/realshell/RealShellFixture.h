@@ -99,6 +99,8 @@ protected:
     // none of them until told to (printService().service().holdReplies(false)).
     QStringList heldServiceCommands_;
     SamplePrintService& printService() { return service_; }
+    // The service has had a request for that interface command ("PGUPD", "NEWS"...).
+    bool serviceAsked(const QString& command);
     // What the program's end does after the quit: the delegate, its window and its workers go.
     void stopShell();
 

@@ -34,14 +34,6 @@ protected:
         heldServiceCommands_ = {QStringLiteral("PGUPD"), QStringLiteral("XMLUPD"), QStringLiteral("NEWS"),
                                 QStringLiteral("SHIPDATE")};
     }
-
-    bool asked(const QString& command)
-    {
-        for (const QString& request : printService().interfaceRequests())
-            if (request.contains(QStringLiteral("CMD=") + command + QLatin1Char('&')))
-                return true;
-        return false;
-    }
 };
 
 } // namespace
@@ -50,7 +42,7 @@ TEST_F(SilentService, TheBookIsShownWhileTheStartUpQueriesWaitAndTheirAnswersFil
 {
     // The start-up queries have reached the service and wait there (each until its time-out);
     // the book is open and shown.
-    ASSERT_TRUE(waitFor([this] { return asked("PGUPD") && asked("NEWS") && asked("SHIPDATE"); }))
+    ASSERT_TRUE(waitFor([this] { return serviceAsked("PGUPD") && serviceAsked("NEWS") && serviceAsked("SHIPDATE"); }))
         << printService().interfaceRequests().join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(printService().service().heldRequests(), 1);
     EXPECT_TRUE(window()->isVisible());
@@ -64,7 +56,7 @@ TEST_F(SilentService, TheBookIsShownWhileTheStartUpQueriesWaitAndTheirAnswersFil
     EXPECT_TRUE(waitFor([info] { return info->shipDateLabel()->text() == QStringLiteral("Orders placed today ship within 5 days"); }));
     EXPECT_TRUE(waitFor([info] { return info->newsTitleLabel()->text() == QStringLiteral("The sample print service is running"); }));
     EXPECT_TRUE(waitFor([this] { return !delegate().startupChecksRunning(); }));
-    EXPECT_TRUE(asked("XMLUPD"));
+    EXPECT_TRUE(serviceAsked("XMLUPD"));
     EXPECT_FALSE(delegate().shouldEnd());
 }
 
