@@ -216,7 +216,7 @@ std::unique_ptr<KROAlbumObject> saveLoadBook(int pages)
         for (int k = 0; k < kPhotosPerPage; ++k) {
             const QString& path = photos.paths[p * kPhotosPerPage + k];
             auto box = std::make_shared<KROBoxObject>();
-            box->setImagePathOriginalPathImageSizeIsEncodingIsLink(path, path, gfx::Size{kPhotoWidth, kPhotoHeight}, false,
+            box->setImagePathOriginalPathImageSizeIsEncodingIsLink(path, path, gfx::Size{double(kPhotoWidth), double(kPhotoHeight)}, false,
                                                                    false);
             box->setRect(gfx::Rect(5000 + 60000 * k, 10000, 55000, 41250));
             album->pageObjects()[size_t(p)]->addObjectNotUpdate(box);

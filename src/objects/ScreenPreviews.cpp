@@ -2,6 +2,7 @@
 
 #include "foundation/progress/WorkerRuns.h"
 #include "platform/MainThread.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Image.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ bool ScreenPreviews::defers() { return deferringDepth > 0 && QCoreApplication::i
 void ScreenPreviews::startWorkersLocked()
 {
     // A few threads: the shown page's pictures decode side by side while the window stays free.
-    const int wanted = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
+    const int wanted = std::clamp(WorkerPool::usableCores() - 1, 1, 3);
     for (; _workers < wanted; ++_workers)
         std::thread([this] {
             // Below the window's thread: on a busy or a single core the window still answers at

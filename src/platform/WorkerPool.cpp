@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sched.h>
 #include <vector>
 
 namespace lumora {
@@ -61,9 +63,18 @@ struct WorkerPool::Impl {
     }
 };
 
+int WorkerPool::usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 WorkerPool::WorkerPool() : d_(new Impl)
 {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCores();
     for (int i = 0; i + 1 < cores; ++i)
         d_->threads.emplace_back([this] { d_->loop(); });
 }

@@ -14,6 +14,9 @@ public:
     static WorkerPool& shared();
     // How many threads a call can use at most, the caller included.
     int concurrency() const;
+    // The cores this process may run on: taskset or a container's CPU set may leave it fewer
+    // than the machine has, and threads beyond them only wait for each other.
+    static int usableCores();
 
     // work(begin, end) over consecutive chunks of at most `grain` items; at most `maxThreads`
     // threads at once (0: all). Chunks run in any order, each exactly once.

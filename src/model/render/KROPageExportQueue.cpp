@@ -1,6 +1,7 @@
 #include "model/render/KROPageExportQueue.h"
 
 #include "model/page/KROPageObject.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/ImageBufferPool.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool exportOnePage(KROPageObject& page, const QString& path, KROPageExportQueue:
 
 int KROPageExportQueue::defaultThreadCount()
 {
-    return std::max(1, int(std::thread::hardware_concurrency()));
+    return WorkerPool::usableCores();
 }
 
 std::vector<bool> KROPageExportQueue::exportPages(const std::vector<Job>& jobs, Kind kind,

@@ -10,6 +10,7 @@
 #include "output/pdf/CDirectPDF.h"
 #include "output/pdf/CImageInfo.h"
 #include "output/pdf/CTextInfo.h"
+#include "platform/WorkerPool.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/ImageBufferPool.h"
 
@@ -26,8 +27,6 @@
 #include <system_error>
 #include <atomic>
 #include <thread>
-
-#include <sched.h>
 
 namespace lumora {
 
@@ -151,17 +150,6 @@ void removePageFiles(const QString& folder)
 constexpr int kPagesDrawnAtOnce = 4;
 constexpr int kPagesAheadOfTheDocument = 8;
 
-// The cores this process may run on (taskset or a container may leave it fewer than the machine
-// has): more workers than that only hold more pages in memory at once.
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1, int(std::thread::hardware_concurrency()));
-}
-
 // Starts up to `count` threads running `body`; fewer when the system refuses more.
 std::vector<std::thread> startPdfWorkers(size_t count, const std::function<void()>& body)
 {
@@ -231,7 +219,7 @@ bool KROPdfBookWriter::write(const Options& options, const Callbacks& callbacks)
     };
     const auto stopped = [&] { return callbacks.threadStateFlag && callbacks.threadStateFlag->load() == 2; };
     const size_t threads =
-        size_t(std::max(1, options.threads > 0 ? options.threads : usableCores()));
+        size_t(std::max(1, options.threads > 0 ? options.threads : WorkerPool::usableCores()));
 
     // The book's profile, read before any page is drawn: pages of a grey or CMYK book are
     // converted into its space as they are drawn.

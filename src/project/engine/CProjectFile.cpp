@@ -42,7 +42,6 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -126,16 +125,6 @@ uint8_t pfSystemByte(const char* name)
 {
     AppServices* services = AppServices::instance();
     return services ? uint8_t(services->getSystemValue(QLatin1String(name)).toInt() & 0xff) : 0;
-}
-
-// The processors this process may run on.
-int pfAllowedProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Old "bdp" books named their covers by other ids; each id is mapped at most once.
@@ -1020,7 +1009,7 @@ std::unique_ptr<CProject::PageDocumentReading> CProject::startPageDocuments(int 
     const bool small = documentBytes < kInlineDocumentBytes;
     // A large book's documents are read by as many threads as the process has processors: more
     // would only take turns on them, each with its own blocks in the caches.
-    const int readers = small ? 1 : pfAllowedProcessors();
+    const int readers = small ? 1 : WorkerPool::usableCores();
     const QString baseFolder = m_strBaseFolder, projectName = m_strProjectName;
     const int32_t firstMode = m_nSaveMode;
     PageDocumentReading& r = *reading;
