@@ -203,7 +203,7 @@ UserDefaults::SyncBatch::~SyncBatch()
     if (--t_batchDepth > 0)
         return;
     t_batched = nullptr;
-    if (std::exchange(defaults_.batchedWriteDue_, false))
+    if (defaults_.batchedWriteDue_.exchange(false))
         defaults_.synchronize();
 }
 

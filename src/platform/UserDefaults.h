@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <mutex>
 
 namespace lumora {
@@ -67,7 +68,8 @@ private:
     QString path_;
     mutable std::mutex mutex_;
     std::mutex writeMutex_; // held by a synchronize from its look at the values to the file's end
-    bool batchedWriteDue_ = false; // a synchronize inside this thread's batch is to be made at its end
+    // A synchronize inside a batch is to be made at its end (batches of two threads may share it).
+    std::atomic<bool> batchedWriteDue_{false};
     mutable bool loaded_ = false;
     mutable QVariantMap values_;
     mutable bool writeBlocked_ = false; // an unreadable file that could not be set aside
