@@ -619,8 +619,8 @@ class Road:
         j.xdotool("key", "Escape")
         j.wait(lambda: not j.find(cls="lumora::NewsWindowController"), "the news window to close on Escape")
 
-    def book_by_template(self, group, shape, next_page=False):
-        """A template book from the File menu: a group's cell, a shape's tab, the first choice of each step."""
+    def new_from_template_leaving_book_unsaved(self):
+        """File > New from Template…, answering No when it asks to save the open book."""
         j = self.j
         j.menu("File", "New from Template…")
         j.wait(lambda: j.find(kind="cell", cls="lumora::NewTemplateThumbnailView") or
@@ -628,6 +628,11 @@ class Road:
         no = j.find(text="No", cls="QPushButton", under="QMessageBox")
         if no:
             j.click(no)
+
+    def book_by_template(self, group, shape, next_page=False):
+        """A template book from the File menu: a group's cell, a shape's tab, the first choice of each step."""
+        j = self.j
+        self.new_from_template_leaving_book_unsaved()
         j.wait(lambda: len(j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView")) > group, "the template groups")
         tabs = j.click_until(lambda: j.find_all(kind="cell", cls="lumora::NewTemplateThumbnailView")[group],
                              lambda: j.find(cls="lumora::SizeAndShapeTabContainerView"), "the shape tabs")
@@ -691,13 +696,8 @@ class Road:
     def begin_template_route(self):
         j = self.j
         if not j.find(cls="lumora::newSelectProductWindow"):
-            j.menu("File", "New from Template…")
             # The template book just made is left unsaved.
-            j.wait(lambda: j.find(kind="cell", cls="lumora::NewTemplateThumbnailView") or
-                   j.find(text="No", cls="QPushButton", under="QMessageBox"), "the template groups or the unsaved question")
-            no = j.find(text="No", cls="QPushButton", under="QMessageBox")
-            if no:
-                j.click(no)
+            self.new_from_template_leaving_book_unsaved()
             return
         # Start over (the third button of the top bar), then From a template.
         bar = sorted([e for e in j.find_all(cls="lumora::MouseOverButton", under="newSelectProductWindow/QWidget")
