@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace lumora::gfx {
 
@@ -28,12 +29,13 @@ int minStride(int width, Image::Format format)
 } // namespace
 
 namespace {
-// Big pixel buffers (pages, pictures decoded for print) are mapped on 2 MB pages: a fresh
-// buffer is touched a page at a time, and small pages made its first writes cost more than the
-// drawing. The kernel hands the pages out zeroed; a buffer taken back from the pool is zeroed
-// here when asked. The buffers mapped here are listed so that freeing finds them; every other
-// buffer comes from malloc.
-constexpr size_t kHugePage = size_t(2) << 20;
+// Big pixel buffers (pages, pictures decoded for print) get mappings of their own, so that the
+// pool can hand them from page to page and freeing gives them straight back to the system. They
+// stay on the kernel's small pages: a 2 MB page is zeroed whole on its first touch, and on a
+// virtual machine whose host has taken back the guest's idle memory that first touch ran at a
+// twentieth of the small pages' speed and cost more than the drawing. The kernel hands the pages
+// out zeroed; a buffer taken back from the pool is zeroed here when asked. The buffers mapped here
+// are listed so that freeing finds them; every other buffer comes from malloc.
 constexpr size_t kMappedFrom = size_t(8) << 20;
 
 std::mutex& mappedPixelsMutex()
@@ -65,7 +67,8 @@ bool registerMapped(uint8_t* buffer, size_t size)
 
 uint8_t* mapPixels(size_t bytes, bool zeroed)
 {
-    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t size = (bytes + page - 1) / page * page;
     size_t keptSize = 0;
     if (uint8_t* kept = ImageBufferPool::take(size, &keptSize)) {
         if (!registerMapped(kept, keptSize))
@@ -74,19 +77,11 @@ uint8_t* mapPixels(size_t bytes, bool zeroed)
             std::memset(kept, 0, bytes);
         return kept;
     }
-    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
-    auto* base = static_cast<uint8_t*>(raw);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(base);
-    const size_t head = (kHugePage - at % kHugePage) % kHugePage;
-    if (head)
-        munmap(base, head);
-    if (kHugePage - head)
-        munmap(base + head + size, kHugePage - head);
-    uint8_t* aligned = base + head;
-    madvise(aligned, size, MADV_HUGEPAGE);
-    return registerMapped(aligned, size) ? aligned : nullptr;
+    auto* mapped = static_cast<uint8_t*>(raw);
+    return registerMapped(mapped, size) ? mapped : nullptr;
 }
 
 void releasePixels(uint8_t* buffer)

@@ -7,7 +7,7 @@ namespace lumora::gfx {
 
 // Keeps the big pixel buffers (pages, pictures decoded for print) that images free during a
 // batch of renders, so that the next page takes them back instead of mapping fresh memory. A
-// fresh mapping costs a fault and a kernel-zeroed page for every 2 MB on first touch and a TLB
+// fresh mapping costs a fault and a kernel-zeroed page for every page on first touch and a TLB
 // shootdown on every thread when it goes; with pages rendered on all cores those serialise on
 // the process's memory map and cost more than the drawing they feed.
 //
