@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -14,6 +15,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <unistd.h>
@@ -70,14 +73,51 @@ QByteArray ImageDestination::encodeJPEG(const gfx::Image& source, const Options&
 }
 
 namespace {
+// The encoder's output straight into the bytes it returns. libjpeg's memory destination starts at
+// 4 KB and doubles into a fresh buffer each time, then the result is copied once more: for a print
+// page that is three times its size in fresh memory and two copies. Here the first guess holds
+// most pages, and growing reallocates in place where the allocator can (a big buffer is remapped,
+// not copied).
+struct ByteArrayDestination {
+    jpeg_destination_mgr pub{};
+    QByteArray bytes;
+
+    explicit ByteArrayDestination(qsizetype guess)
+    {
+        pub.init_destination = [](j_compress_ptr c) {
+            auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
+            d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->bytes.data());
+            d->pub.free_in_buffer = size_t(d->bytes.size());
+        };
+        pub.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+            auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
+            const qsizetype used = d->bytes.size();
+            bool grown = true;
+            try {
+                d->bytes.resize(used * 2);
+            } catch (const std::bad_alloc&) {
+                grown = false;
+            }
+            if (!grown)
+                ERREXIT(c, JERR_OUT_OF_MEMORY);
+            d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->bytes.data()) + used;
+            d->pub.free_in_buffer = size_t(d->bytes.size() - used);
+            return TRUE;
+        };
+        pub.term_destination = [](j_compress_ptr c) {
+            auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
+            d->bytes.resize(d->bytes.size() - qsizetype(d->pub.free_in_buffer));
+        };
+        bytes.resize(guess);
+    }
+};
+
 QByteArray encodeJpegRows(const gfx::Image& source, const ImageDestination::Options& options)
 {
     struct State {
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
+        std::unique_ptr<ByteArrayDestination> destination;
         const gfx::Image* image = nullptr;
         QByteArray exif;
-        ~State() { std::free(buffer); }
     };
     const auto statePtr = std::make_unique<State>();
     State& s = *statePtr;
@@ -94,7 +134,15 @@ QByteArray encodeJpegRows(const gfx::Image& source, const ImageDestination::Opti
         return {};
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &s.buffer, &s.size);
+    // About what a photo page takes at the highest qualities; pages pay no more than they write.
+    const qsizetype guess = std::clamp<qsizetype>(qsizetype(image->width()) * image->height() * 3 / 4, 16 << 10, 256 << 20);
+    try {
+        s.destination = std::make_unique<ByteArrayDestination>(guess);
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_compress(&cinfo);
+        return {};
+    }
+    cinfo.dest = &s.destination->pub;
     cinfo.image_width = JDIMENSION(image->width());
     cinfo.image_height = JDIMENSION(image->height());
     cinfo.input_components = 4;
@@ -130,7 +178,7 @@ QByteArray encodeJpegRows(const gfx::Image& source, const ImageDestination::Opti
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return QByteArray(reinterpret_cast<const char*>(s.buffer), int(s.size));
+    return std::move(s.destination->bytes);
 }
 } // namespace
 
