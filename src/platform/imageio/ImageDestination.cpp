@@ -107,6 +107,10 @@ struct ByteArrayDestination {
         pub.term_destination = [](j_compress_ptr c) {
             auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
             d->bytes.resize(d->bytes.size() - qsizetype(d->pub.free_in_buffer));
+            try {
+                d->bytes.squeeze(); // gives the guess's unused tail back, in place
+            } catch (const std::bad_alloc&) {
+            }
         };
         bytes.resize(guess);
     }
