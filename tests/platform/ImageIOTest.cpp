@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -305,6 +307,35 @@ TEST(ImageIO, InterlacedAndPlainPngDecodeAlike)
     // Cut inside the pixel data, neither gives a picture.
     const QByteArray cut = pngRgba(w, h, rgba, true);
     EXPECT_FALSE(ImageSource::createWithData(cut.left(cut.size() * 2 / 3))->createImage());
+}
+
+// Noise at full quality takes more than the encoder's first guess of its size, so its output
+// has to grow while it is written: every byte must still come out in order.
+TEST(ImageIO, AJpegLargerThanItsFirstGuessComesOutWhole)
+{
+    const int w = 257, h = 131;
+    auto noise = gfx::Image::create(w, h);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise->setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    const QByteArray jpeg = ImageDestination::encodeJPEG(*noise, {1.0, 0, {}, 0, false});
+    ASSERT_GT(jpeg.size(), qsizetype(w) * h);
+    EXPECT_EQ(jpeg.right(2), QByteArray("\xFF\xD9", 2));
+    const auto source = ImageSource::createWithData(jpeg);
+    const auto decoded = source ? source->createImage() : nullptr;
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width(), w);
+    ASSERT_EQ(decoded->height(), h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int shift : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((decoded->pixel(x, y) >> shift) & 0xFF) -
+                                                 int((noise->pixel(x, y) >> shift) & 0xFF)));
+    EXPECT_LE(worst, 12);
 }
 
 // A decoded JPEG is vouched opaque, so output drawing need not scan it; any write forgets that,
