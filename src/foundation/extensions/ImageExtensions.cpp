@@ -2,7 +2,9 @@
 
 #include "platform/StandardFolders.h"
 
+#include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,7 +16,14 @@ namespace {
 
 QImage load(const QString& path)
 {
-    QImage image(path);
+    // A missing file is a null picture at once: a reader given the name would try it again with
+    // each picture format's suffix appended, and the window's buttons ask for over a hundred
+    // pictures the shared data does not hold.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file);
+    const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
