@@ -127,6 +127,25 @@ TEST_F(FontList, FirstUseBeforeTheReplyWaitsNoLongerThanTheTimeOutAndNeverBuilds
     EXPECT_EQ(names(*list).size(), 3);
 }
 
+TEST_F(FontList, AHeldReplyBuildsOnReleaseWhileAUseBuildsAtOnce)
+{
+    LORFontList::holdQueuedBuilds(true);
+    auto waiting = listOf({"DejaVu Sans"});
+    auto used = listOf({"IPAGothic"});
+    waiting->start();
+    used->start();
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(waiting->isBuilt());
+    EXPECT_EQ(names(*used), (QStringList{"DejaVu Sans", "DejaVu Sans Bold"}));
+    LORFontList::holdQueuedBuilds(false);
+    EXPECT_TRUE(waiting->isBuilt());
+    EXPECT_EQ(names(*waiting), (QStringList{"DejaVu Sans Bold", "IPAGothic"}));
+    EXPECT_EQ(waiting->buildCount(), 1);
+    EXPECT_EQ(used->buildCount(), 1);
+}
+
 TEST_F(FontList, AMarkerLeftByACrashBuildsAPlainListAndIsCleared)
 {
     UserDefaults::standard().setObject(QStringLiteral("FontCombobox"),

@@ -14,6 +14,7 @@
 #include "objects/KROObjectTypes.h"
 #include "objects/PictureObject.h"
 #include "order/road/LOROrderClient.h"
+#include "propertybar/text/LORFontList.h"
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 
@@ -69,6 +70,8 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
     pendingAlertsContext_.reset();
     // An open begun at start ends (its worker stopped) while what it reaches is still there.
     startupOpen_.reset();
+    // A start that never showed its book leaves no font list waiting for it.
+    LORFontList::holdQueuedBuilds(false);
     // Queries under way stop first; their answers reach nothing of what goes below.
     serviceWorker_.reset();
     if (LOROrderServices::instance() == this)

@@ -27,6 +27,7 @@
 #include "order/road/OrderUploadCompletedWindowController.h"
 #include "platform/Strings.h"
 #include "platform/UserDefaults.h"
+#include "propertybar/text/LORFontList.h"
 #include "project/dialogs/KROOpenSaveTempWindowController.h"
 #include "output/preview/PreviewWindowController.h"
 #include "project/workers/CProjectEngine.h"
@@ -399,9 +400,11 @@ void KROAppllicationDelegate::beginStartupOpen()
             return;
     KROPageCache::deletePageCash();
     startupOpenAside_ = setAsideForOpen();
-    // The book's material lists, and their replies on the window's thread, wait for its first frame.
+    // The book's material lists, and their replies on the window's thread, wait for its first
+    // frame; so does the font list, which only the text pane shows.
     if (materialManager_)
         materialManager_->holdCategoryListRefreshes(true);
+    LORFontList::holdQueuedBuilds(true);
     startupOpen_ = std::make_unique<KROStartupOpen>(filesHandedAtStart_.constFirst());
 }
 
@@ -425,6 +428,7 @@ void KROAppllicationDelegate::releaseStartupReplies()
 {
     if (materialManager_)
         materialManager_->holdCategoryListRefreshes(false);
+    LORFontList::holdQueuedBuilds(false);
     if (std::exchange(startupChecksDue_, false))
         runStartupChecks();
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <utility>
 
 namespace lumora {
 
@@ -49,6 +50,18 @@ std::mutex& poolHandOver()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The builds held back, main thread only.
+struct HeldBuilds {
+    bool held = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+HeldBuilds& heldBuilds()
+{
+    static HeldBuilds builds;
+    return builds;
 }
 
 } // namespace
@@ -91,8 +104,14 @@ void LORFontList::start()
     started_ = std::chrono::steady_clock::now();
     std::weak_ptr<bool> alive = alive_;
     const auto buildLater = [this, alive] {
-        if (!alive.expired() && !built_)
-            build();
+        const auto buildNow = [this, alive] {
+            if (!alive.expired() && !built_)
+                build();
+        };
+        if (heldBuilds().held)
+            heldBuilds().waiting.push_back(buildNow);
+        else
+            buildNow();
     };
     // The reply (or its failure) builds the list on the main thread; so does the time-out. The
     // application waits for the pool's work when it ends, so no query outlives it.
@@ -113,6 +132,16 @@ void LORFontList::start()
     }
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(timeout_, app, buildLater);
+}
+
+void LORFontList::holdQueuedBuilds(bool hold)
+{
+    HeldBuilds& builds = heldBuilds();
+    builds.held = hold;
+    if (hold)
+        return;
+    for (const std::function<void()>& build : std::exchange(builds.waiting, {}))
+        build();
 }
 
 const std::vector<LORFontList::Entry>& LORFontList::entries()

@@ -50,6 +50,9 @@ public:
 
     // Starts the exclusion query and arms the time-out (main thread; once).
     void start();
+    // While held, a build the query's reply or its time-out would run waits for the release
+    // (main thread); entries() still builds at once. A start holds it until the book's first frame.
+    static void holdQueuedBuilds(bool hold);
     // Builds now when not built yet, waiting for the query at most until its time-out.
     const std::vector<Entry>& entries();
     bool isBuilt() const { return built_; }
