@@ -348,6 +348,15 @@ double KROTextLayout::getFitPointSizeFor(gfx::Size target, double currentPoint, 
     return fit;
 }
 
+double KROTextLayout::fittedPointSizeForGrid(gfx::Size gridSize, double layoutSize, const QString& text,
+                                             const KROTextStyle& style)
+{
+    if (text.isEmpty())
+        return 0;
+    return getFitPointSizeFor({std::min(gridSize.width, kMaxGridLength), std::min(gridSize.height, kMaxGridLength)},
+                              layoutSize, text, style);
+}
+
 double searchFitPointSize(gfx::Size target, double currentPoint, const QString& text, const KROTextStyle& style)
 {
     const double tw = target.width, th = target.height;

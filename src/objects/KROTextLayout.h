@@ -133,6 +133,10 @@ struct KROTextLayout {
     // current size is kept when it already measures exactly the target.
     static double getFitPointSizeFor(gfx::Size target, double currentPoint, const QString& text,
                                      const KROTextStyle& style);
+    // The size drawText fits a text of that grid size to (the grid kept to kMaxGridLength). The
+    // search is remembered for the process, on any thread, so one made ahead spares the drawing.
+    static double fittedPointSizeForGrid(gfx::Size gridSize, double layoutSize, const QString& text,
+                                         const KROTextStyle& style);
 
     // --- geometry of the object's rectangle (micrometres, page coordinates) ---
     // N's centre turned by -angle about O's centre, with N's size: keeps the anchored side of a

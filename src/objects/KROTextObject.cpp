@@ -488,6 +488,12 @@ bool KROTextObject::drawObject(gfx::Context& context, const gfx::Rect& rect, con
     return true;
 }
 
+void KROTextObject::prepareFittedSize() const
+{
+    KROTextLayout::fittedPointSizeForGrid(KROTextLayout::microMToGridSize(_Rect.size), _fontPointSizeFor800DPI,
+                                          _textStorage, style());
+}
+
 void KROTextObject::drawObjectForPDF(gfx::Context& context, const gfx::Rect& rect)
 {
     // The transform is computed locally: this drawing runs on output threads and changes nothing.

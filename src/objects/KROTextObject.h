@@ -46,6 +46,9 @@ public:
     // Black text into an 800-dpi bitmap whose user space points down; `rect` in its pixels.
     // Safe on a worker thread: the object is only read.
     void drawObjectForPDF(gfx::Context& context, const gfx::Rect& rect);
+    // Makes the fitted size the drawing needs (a search of many layouts), so that a drawing
+    // that follows on another thread finds it made; changes nothing of the text.
+    void prepareFittedSize() const;
     void drawTracker(gfx::Context& context, const gfx::Rect& rect, bool isActive, bool isInGroup,
                      bool isDrawTracker) override;
     bool hasResizeTracker(long tracker) const override;

@@ -174,6 +174,22 @@ TEST(TextLayout, FittingIsStableAndKeepsTheLines)
     EXPECT_EQ(KROTextLayout::getFitPointSizeFor({100, 100}, 20, QString(), style), 0);
 }
 
+TEST(TextLayoutDraw, TheFitMadeAheadIsTheOneTheDrawingUses)
+{
+    const struct {
+        gfx::Size grid;
+        double layoutSize;
+    } cases[] = {{{600, 300}, 0}, {{600, 300}, 40}, {{40000, 40000}, 0}, {{900, 50000}, 12}};
+    for (const auto& c : cases) {
+        const double ahead = KROTextLayout::fittedPointSizeForGrid(c.grid, c.layoutSize, "Summer by the Lake", sans());
+        auto ctx = whitePage(100, 100);
+        const KROTextDrawResult drawn = KROTextLayout::drawText(*ctx, {0, 0, 100, 100}, c.grid, c.layoutSize, -1,
+                                                                "Summer by the Lake", sans(), nullptr, {}, kBlack);
+        EXPECT_EQ(drawn.fit, ahead) << c.grid.width << " x " << c.grid.height;
+    }
+    EXPECT_EQ(KROTextLayout::fittedPointSizeForGrid({600, 300}, 0, QString(), sans()), 0);
+}
+
 TEST(TextLayoutDraw, NothingForEmptyTextOrTinyFit)
 {
     auto ctx = whitePage(60, 60);

@@ -2,6 +2,7 @@
 
 #include "model/album/KROAlbumObject.h"
 #include "model/page/KROPageObject.h"
+#include "objects/KROTextObject.h"
 #include "platform/UserDefaults.h"
 #include "project/workers/ProjectSaveLoadPIController.h"
 
@@ -12,7 +13,8 @@ namespace lumora {
 namespace {
 
 // The worker also makes what the first page's first frame would otherwise make on the window's
-// thread: the page's board, tiled at the page's size and scaled down, a large fresh bitmap.
+// thread: the page's board, tiled at the page's size and scaled down, a large fresh bitmap, and
+// the fitted sizes of its texts, each a search through many layouts.
 class StartupOpenController final : public ProjectSaveLoadPIController {
 public:
     bool bookReady() const { return ready_.load(); }
@@ -27,8 +29,12 @@ protected:
 
     void bookOpened(KROAlbumObject& album) override
     {
-        if (const KROPageObject* first = album.getPageObjectAtPage(0))
+        if (const KROPageObject* first = album.getPageObjectAtPage(0)) {
             first->getDrawBoardImage();
+            for (const KROObject* object : first->getObjectArray())
+                if (const auto* text = dynamic_cast<const KROTextObject*>(object))
+                    text->prepareFittedSize();
+        }
         ready_ = true;
     }
 
