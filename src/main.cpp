@@ -29,7 +29,6 @@ int main(int argc, char** argv)
     app.setOrganizationName(QStringLiteral("Zudidodi"));
     app.setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     app.setDesktopFileName(QStringLiteral("lumora-editor"));
-    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
     // The main window's close ends the run through the delegate, never on its own.
     app.setQuitOnLastWindowClosed(false);
 

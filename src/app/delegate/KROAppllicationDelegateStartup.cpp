@@ -31,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -729,6 +730,9 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     // Posted before the product selection, which may run modally: the warnings then come over
     // it once it is up.
     showPendingAlertsLater();
+    // The icon's look-up in the desktop's icon themes takes longer than it is worth before the
+    // first frame: the windows take it a moment later.
+    runAfterNextFrame([] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor"))); });
     if (!opened)
         introduceInitialOperation();
 }

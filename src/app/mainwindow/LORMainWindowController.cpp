@@ -54,7 +54,7 @@ bool holdsPicture(const KROObject* object)
 LORMainWindowController::LORMainWindowController(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("LORMainWindow"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
+    // The window shows the application's icon, which the start-up sets after the first frame.
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
