@@ -461,8 +461,17 @@ bool KROAppllicationDelegate::checkUserDataFolder()
 
     // Every sloppy border takes its frame shape from the shipped base picture: a user folder made
     // before it was shipped gets the shipped borders, or no border would ever draw.
-    if (!QFileInfo::exists(KROUtilsPaths::sloppyBorderBaseImagePath()))
-        replacePreset(KROUtilsPaths::sloppyBorderRootFolderPath(), KROUtilsPaths::sloppyBorderOriginalRootFolderPath());
+    // A folder not there yet is copied like the others, reaching the disk behind the start; one
+    // that lacks the base picture has each shipped file copied over the user's.
+    if (!QFileInfo::exists(KROUtilsPaths::sloppyBorderBaseImagePath())) {
+        const QString borders = KROUtilsPaths::sloppyBorderRootFolderPath();
+        const bool fresh = !QFileInfo::exists(borders) &&
+                           copyTree(KROUtilsPaths::sloppyBorderOriginalRootFolderPath(), borders);
+        if (fresh)
+            applyShellAttributes(borders);
+        else
+            replacePreset(borders, KROUtilsPaths::sloppyBorderOriginalRootFolderPath());
+    }
 
     const QString cache = KROUtilsPaths::pageCashFolderPath();
     if (QFileInfo::exists(cache)) {

@@ -187,7 +187,14 @@ TEST_F(Startup, AUserFolderWithoutTheSloppyBorderBaseGetsTheShippedBorders)
     D delegate;
     ASSERT_TRUE(delegate.checkUserDataFolder());
     const QString base = KROUtilsPaths::sloppyBorderBaseImagePath();
-    EXPECT_EQ(TempDir::read(base), TempDir::read(KROUtilsPaths::sloppyBorderOriginalRootFolderPath() + QStringLiteral("/BASE.png")));
+    // A first start copies every shipped border, open to reading like the rest of the folder.
+    const QDir shipped(KROUtilsPaths::sloppyBorderOriginalRootFolderPath());
+    for (const QString& name : shipped.entryList(QDir::Files)) {
+        const QString copy = KROUtilsPaths::sloppyBorderRootFolderPath() + QLatin1Char('/') + name;
+        EXPECT_EQ(TempDir::read(copy), TempDir::read(shipped.filePath(name))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(copy).permissions().testFlag(QFileDevice::ReadOther)) << name.toStdString();
+    }
+    EXPECT_FALSE(shipped.entryList(QDir::Files).isEmpty());
     // A folder made before the borders were shipped: the base and the shipped borders come back,
     // the user's own border stays.
     QDir(KROUtilsPaths::sloppyBorderRootFolderPath()).removeRecursively();
