@@ -70,8 +70,10 @@ KROAppllicationDelegate::~KROAppllicationDelegate()
     pendingAlertsContext_.reset();
     // An open begun at start ends (its worker stopped) while what it reaches is still there.
     startupOpen_.reset();
-    // A start that never showed its book leaves no font list waiting for it.
+    // A start that never showed its book leaves no font list waiting for it, and writes the
+    // settings it made.
     LORFontList::holdQueuedBuilds(false);
+    startupSettingsBatch_.reset();
     // Queries under way stop first; their answers reach nothing of what goes below.
     serviceWorker_.reset();
     if (LOROrderServices::instance() == this)

@@ -4,6 +4,7 @@
 #include "model/album/KROAlbumCommandHost.h"
 #include "order/road/LOROrderServices.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "tabmenu/LORTabMenuServices.h"
 
 #include <QDateTime>
@@ -719,6 +720,9 @@ private:
     };
     std::unique_ptr<KROStartupOpen> startupOpen_;
     OpenSetAside startupOpenAside_;
+    // The settings a start with a book writes on the window's thread until the book's first
+    // frame (a first start writes a dozen) go to the disk in one write after it.
+    std::unique_ptr<UserDefaults::SyncBatch> startupSettingsBatch_;
     // The start-up checks wait for the first frame of the book read at start.
     bool startupChecksDue_ = false;
     // What waited for that frame: the book's material lists and the start-up checks.

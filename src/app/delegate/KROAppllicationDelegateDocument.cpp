@@ -405,6 +405,7 @@ void KROAppllicationDelegate::beginStartupOpen()
     if (materialManager_)
         materialManager_->holdCategoryListRefreshes(true);
     LORFontList::holdQueuedBuilds(true);
+    startupSettingsBatch_ = std::make_unique<UserDefaults::SyncBatch>(UserDefaults::standard());
     startupOpen_ = std::make_unique<KROStartupOpen>(filesHandedAtStart_.constFirst());
 }
 
@@ -429,6 +430,7 @@ void KROAppllicationDelegate::releaseStartupReplies()
     if (materialManager_)
         materialManager_->holdCategoryListRefreshes(false);
     LORFontList::holdQueuedBuilds(false);
+    startupSettingsBatch_.reset();
     if (std::exchange(startupChecksDue_, false))
         runStartupChecks();
 }
