@@ -58,6 +58,7 @@ int main(int argc, char** argv)
         const QString message = localizedString(QLatin1String(key)).replace(QStringLiteral("%@"), failed);
         std::fprintf(stderr, "lumora-editor: %s\n", qPrintable(message));
         const QString title = localizedString(QStringLiteral("STR_APPLICATION_RUNNING_TITLE"));
+        app.setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor")));
         QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton);
         box.setInformativeText(message);
         box.addButton(localizedString(QStringLiteral("STR_APPLICATION_FAILED_OK_BTN")), QMessageBox::AcceptRole);

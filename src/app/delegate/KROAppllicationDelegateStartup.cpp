@@ -717,6 +717,12 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
         terminate();
         return;
     }
+    // The icon's look-up in the desktop's icon themes takes longer than it is worth before the
+    // first frame: the windows take it a moment later. The recovery question, when it comes
+    // first, shows it at once.
+    const auto setIcon = [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor"))); };
+    if (!startupOpen_ && KROPageCache::existCashData())
+        setIcon();
     if (offerRecovery())
         return;
     // The book being read at start has written its own page cache over an empty one.
@@ -739,9 +745,7 @@ void KROAppllicationDelegate::applicationDidFinishLaunching()
     // Posted before the product selection, which may run modally: the warnings then come over
     // it once it is up.
     showPendingAlertsLater();
-    // The icon's look-up in the desktop's icon themes takes longer than it is worth before the
-    // first frame: the windows take it a moment later.
-    runAfterNextFrame([] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("lumora-editor"))); });
+    runAfterNextFrame(setIcon);
     if (!opened)
         introduceInitialOperation();
 }
