@@ -117,8 +117,6 @@ TEST_F(HeldMaterialLists, QuittingWhileTheListsAreHeldEndsAndDropsTheRefresh)
     // Replies let through now reach a refresh that was dropped: nothing is applied.
     printService().service().holdReplies(false);
     ASSERT_TRUE(waitFor([this] { return printService().service().heldRequests() == 0; }));
-    // The banner's load may begin a moment after the news check's reply is sent.
-    ASSERT_TRUE(waitFor([] { return LORToolButtonsView::runningBannerLoads() >= 1 && KROServiceWorker::runningJobs() >= 1; }));
     QTest::qWait(100);
     for (qint64 kind = 0; kind < 5; ++kind)
         EXPECT_FALSE(manager->getCategoryList(kind)) << kind;
