@@ -144,10 +144,45 @@ bool sameValue(const QVariant& a, const QVariant& b)
     }
 }
 
+// A value as the file gives it back: whole numbers 64-bit, reals double. Stored so, a value set
+// during a run reads as it will after a restart, and compares equal to the one a start finds
+// stored, so that an unchanged setting is not written again at every start.
+QVariant valueAsReadBack(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = valueAsReadBack(it.value());
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list = value.toList();
+        for (QVariant& entry : list)
+            entry = valueAsReadBack(entry);
+        return list;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(value.toLongLong());
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    default:
+        return value;
+    }
+}
+
 } // namespace
 
-void UserDefaults::setObject(const QString& key, const QVariant& value)
+void UserDefaults::setObject(const QString& key, const QVariant& given)
 {
+    const QVariant value = valueAsReadBack(given);
     // The value already held needs no check and changes nothing to be written.
     {
         std::lock_guard lock(mutex_);

@@ -491,3 +491,32 @@ TEST(UserDefaults, ABatchWritesOnceAtItsEndAndOtherThreadsAtOnce)
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(onDisk("d"), "4") << "after the batch every synchronize writes again";
 }
+
+// A setting of ints and floats is held as the file gives it back, so the same setting made again
+// at the next start changes nothing and is not written.
+TEST(UserDefaults, NumbersAreHeldAsTheFileGivesThemBackAndAnUnchangedOneIsNotWrittenAgain)
+{
+    TempDir dir;
+    const QString path = dir.file("numbers.plist");
+    const QVariantMap setting{{"count", int(3)}, {"dpi", float(96.7f)}, {"sizes", QVariantList{short(2), 1.5f}}};
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    {
+        UserDefaults first(path);
+        first.setObject("info", setting);
+        ASSERT_TRUE(first.synchronize());
+        const QVariantMap held = first.object("info").toMap();
+        EXPECT_EQ(held.value("count").typeId(), QMetaType::LongLong);
+        EXPECT_EQ(held.value("dpi").typeId(), QMetaType::Double);
+        EXPECT_EQ(held.value("dpi").toDouble(), double(96.7f));
+        EXPECT_EQ(held.value("sizes").toList().value(1).typeId(), QMetaType::Double);
+    }
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    UserDefaults next(path);
+    next.setObject("info", setting);
+    EXPECT_TRUE(next.synchronize());
+    EXPECT_EQ(inode(), written) << "an unchanged setting is written again";
+}

@@ -174,11 +174,9 @@ void KROAppllicationDelegate::addDisplayValues(QVariantMap* settings)
     settings->insert(QStringLiteral("DISPLAY_SIZE"), QSizeF(width, height));
     settings->insert(QStringLiteral("DISPLAY_DPI"), dpi);
     defaults.setObject(QStringLiteral("DisplayInfo"),
-                       // Single precision, held as the file gives it back, so that an unchanged
-                       // display is not written again at every start.
-                       QVariantMap{{QStringLiteral("DisplayHorzPixel"), double(float(width))},
-                                   {QStringLiteral("DisplayVertPixel"), double(float(height))},
-                                   {QStringLiteral("DisplayDpi"), double(float(dpi))}});
+                       QVariantMap{{QStringLiteral("DisplayHorzPixel"), float(width)},
+                                   {QStringLiteral("DisplayVertPixel"), float(height)},
+                                   {QStringLiteral("DisplayDpi"), float(dpi)}});
     defaults.synchronize();
 }
 

@@ -55,39 +55,6 @@ constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner |
 constexpr QFileDevice::Permissions kFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-// A value as the preferences file gives it back: whole numbers 64-bit, reals double. Settings
-// held so compare equal to what a start finds stored, and are not written again at every start.
-QVariant valueAsReadBack(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
-        QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = valueAsReadBack(it.value());
-        return map;
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list = value.toList();
-        for (QVariant& entry : list)
-            entry = valueAsReadBack(entry);
-        return list;
-    }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return QVariant(value.toLongLong());
-    case QMetaType::Float:
-        return QVariant(value.toDouble());
-    default:
-        return value;
-    }
-}
-
 bool versionsDiffer(const QString& a, const QString& b)
 {
     return StringExtensions::compareVersion(a, b) != OrderedSame ||
@@ -644,8 +611,8 @@ void KROAppllicationDelegate::checkSettingDataValue()
     if (language.isEmpty())
         language = Strings::language();
     defaults.setObject(QStringLiteral("DocumentWindowSetting"),
-                       valueAsReadBack(normalisedDocumentWindowSetting(
-                           defaults.dictionary(QStringLiteral("DocumentWindowSetting")), lookup, officeUnit, language)));
+                       normalisedDocumentWindowSetting(defaults.dictionary(QStringLiteral("DocumentWindowSetting")),
+                                                       lookup, officeUnit, language));
     const QVariantMap thumbnails = defaults.dictionary(QStringLiteral("ThumbnailsInfo"));
     const QString extension = QStringLiteral("FileExtension");
     defaults.setObject(QStringLiteral("ThumbnailsInfo"),
