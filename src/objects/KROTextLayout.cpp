@@ -528,7 +528,8 @@ KROTextDrawResult KROTextLayout::drawText(gfx::Context& ctx, gfx::Rect r, gfx::S
         H = kMaxGridLength;
     }
 
-    double fit = getFitPointSizeFor({W, H}, layoutSize, text, style);
+    // The call a fit made ahead goes through, so that the drawing finds that search remembered.
+    double fit = fittedPointSizeForGrid(gridSize, layoutSize, text, style);
     if (!(fit >= 5)) {
         ctx.restoreGState();
         result.fit = fit;

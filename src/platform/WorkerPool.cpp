@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
-#include <vector>
 
 namespace lumora {
 
