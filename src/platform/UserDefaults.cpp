@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace lumora {
@@ -144,19 +145,22 @@ bool sameValue(const QVariant& a, const QVariant& b)
     }
 }
 
-// A value as the file gives it back: whole numbers 64-bit, reals double. Stored so, a value set
-// during a run reads as it will after a restart, and compares equal to the one a start finds
-// stored, so that an unchanged setting is not written again at every start.
+// A value as the file gives it back: whole numbers 64-bit, reals double, hashes maps and lists of
+// text lists. Stored so, a value set during a run reads as it will after a restart, and compares
+// equal to the one a start finds stored, so that an unchanged setting is not written again at
+// every start.
 QVariant valueAsReadBack(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
         QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
             it.value() = valueAsReadBack(it.value());
         return map;
     }
-    case QMetaType::QVariantList: {
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
         QVariantList list = value.toList();
         for (QVariant& entry : list)
             entry = valueAsReadBack(entry);
@@ -171,6 +175,11 @@ QVariant valueAsReadBack(const QVariant& value)
     case QMetaType::SChar:
     case QMetaType::UChar:
         return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        // The file reads a whole number back as signed wherever it fits.
+        return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()) ? QVariant(value.toLongLong())
+                                                                                  : QVariant(value.toULongLong());
     case QMetaType::Float:
         return QVariant(value.toDouble());
     default:

@@ -492,13 +492,17 @@ TEST(UserDefaults, ABatchWritesOnceAtItsEndAndOtherThreadsAtOnce)
     EXPECT_EQ(onDisk("d"), "4") << "after the batch every synchronize writes again";
 }
 
-// A setting of ints and floats is held as the file gives it back, so the same setting made again
+// A setting of ints, floats and text lists is held as the file gives it back, so the same setting made again
 // at the next start changes nothing and is not written.
 TEST(UserDefaults, NumbersAreHeldAsTheFileGivesThemBackAndAnUnchangedOneIsNotWrittenAgain)
 {
     TempDir dir;
     const QString path = dir.file("numbers.plist");
-    const QVariantMap setting{{"count", int(3)}, {"dpi", float(96.7f)}, {"sizes", QVariantList{short(2), 1.5f}}};
+    const QVariantMap setting{{"count", int(3)},
+                              {"dpi", float(96.7f)},
+                              {"sizes", QVariantList{short(2), 1.5f}},
+                              {"names", QStringList{"a", "b"}},
+                              {"big", quint64(7)}};
     const auto inode = [&] {
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
@@ -512,6 +516,8 @@ TEST(UserDefaults, NumbersAreHeldAsTheFileGivesThemBackAndAnUnchangedOneIsNotWri
         EXPECT_EQ(held.value("dpi").typeId(), QMetaType::Double);
         EXPECT_EQ(held.value("dpi").toDouble(), double(96.7f));
         EXPECT_EQ(held.value("sizes").toList().value(1).typeId(), QMetaType::Double);
+        EXPECT_EQ(held.value("names").typeId(), QMetaType::QVariantList);
+        EXPECT_EQ(held.value("big").typeId(), QMetaType::LongLong);
     }
     const ino_t written = inode();
     ASSERT_NE(written, ino_t(0));
