@@ -406,24 +406,19 @@ TEST(ImageIO, JpegDecodesAtEveryEighthScale)
     const auto source = ImageSource::createWithData(large);
     ASSERT_TRUE(source);
     ImageSource::ThumbnailOptions output;
-    output.maxPixelSize = 500;
     output.fromImageAlways = true;
     output.decodeAtLeastMaxPixelSize = true;
-    const auto atLeast = source->createThumbnail(output);
-    ASSERT_TRUE(atLeast);
-    EXPECT_EQ(atLeast->width(), 800) << "the half, not 3/8";
-    output.maxPixelSize = 900;
-    const auto most = source->createThumbnail(output);
-    ASSERT_TRUE(most);
-    EXPECT_EQ(most->width(), 1600) << "8/8, not 5/8";
-    output.maxPixelSize = 300;
-    const auto quarter = source->createThumbnail(output);
-    ASSERT_TRUE(quarter);
-    EXPECT_EQ(quarter->width(), 400) << "2/8";
-    output.maxPixelSize = 5000;
-    const auto whole = source->createThumbnail(output);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->width(), 1600) << "never above its own size";
+    const struct {
+        int asked, width;
+        const char* why;
+    } decoded[] = {{500, 800, "the half, not 3/8"}, {900, 1600, "8/8, not 5/8"}, {300, 400, "2/8"},
+                   {5000, 1600, "never above its own size"}};
+    for (const auto& d : decoded) {
+        output.maxPixelSize = d.asked;
+        const auto image = source->createThumbnail(output);
+        ASSERT_TRUE(image) << d.asked;
+        EXPECT_EQ(image->width(), d.width) << d.why;
+    }
     output.maxPixelSize = 500;
     output.decodeAtLeastMaxPixelSize = false;
     const auto fitted = source->createThumbnail(output);
