@@ -113,6 +113,13 @@ void RealShell::TearDown()
     cleanUserFolders();
 }
 
+QPointF pagePoint(const KROPageObject& page, double fx, double fy)
+{
+    const gfx::Rect layer = page.getLayerRect();
+    const gfx::Point p = page.getViewPointFromLayerPoint({layer.minX() + layer.width() * fx, layer.minY() + layer.height() * fy});
+    return {p.x, p.y};
+}
+
 bool RealShell::serviceAsked(const QString& command)
 {
     for (const QString& request : service_.interfaceRequests())

@@ -123,4 +123,7 @@ private:
     QTimer modalPoll_;
 };
 
+// A point of the page (fractions of its layer) in the view's coordinates.
+QPointF pagePoint(const KROPageObject& page, double fx, double fy);
+
 } // namespace lumora::testing

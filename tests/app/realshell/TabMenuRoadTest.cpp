@@ -31,14 +31,6 @@ using namespace lumora::testing;
 
 namespace {
 
-// A point of the page (fractions of its layer) in the view's coordinates.
-QPointF pagePoint(const KROPageObject& page, double fx, double fy)
-{
-    const gfx::Rect layer = page.getLayerRect();
-    const gfx::Point p = page.getViewPointFromLayerPoint({layer.minX() + layer.width() * fx, layer.minY() + layer.height() * fy});
-    return {p.x, p.y};
-}
-
 // A press on a cell of a grid and a move away from it with the button held, as a user starts a
 // drag. Offscreen the drag session ends at once; the release comes back over the cell.
 void pressAndDrag(QWidget* grid, QPointF from)

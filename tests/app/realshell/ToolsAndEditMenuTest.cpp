@@ -20,14 +20,6 @@ using namespace lumora::testing;
 
 namespace {
 
-// A point of the page (fractions of its layer) in the view's coordinates.
-QPointF pagePoint(const KROPageObject& page, double fx, double fy)
-{
-    const gfx::Rect layer = page.getLayerRect();
-    const gfx::Point p = page.getViewPointFromLayerPoint({layer.minX() + layer.width() * fx, layer.minY() + layer.height() * fy});
-    return {p.x, p.y};
-}
-
 int toolMode() { return int(ToolButtonsViewController::sharedInstance().toolMode()); }
 bool shownOn(int tool) { return ToolButtonsViewController::sharedInstance().view()->isButtonOn(tool); }
 
